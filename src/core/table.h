@@ -1,0 +1,119 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <variant>
+#include <vector>
+
+namespace kestrova {
+
+// The kind of one value in a table.
+enum class CellKind : std::uint8_t { Missing, Int, Float, Bool, Text, DateTime };
+
+// One table value: a whole number, a decimal number, a boolean, a text,
+// a date-time, or nothing (missing).
+class Cell {
+public:
+    Cell() = default;
+    Cell(std::int64_t v) : value_(v) {}
+    Cell(int v) : value_(std::int64_t(v)) {}
+    Cell(double v) : value_(v) {}
+    Cell(bool v) : value_(v) {}
+    Cell(const QString& v) : value_(v) {}
+    Cell(const QDateTime& v) : value_(v) {}
+    Cell(const char*) = delete; // say QStringLiteral: no silent bool conversion
+
+    CellKind kind() const { return CellKind(value_.index()); }
+    bool is_missing() const { return kind() == CellKind::Missing; }
+    bool is_number() const { return kind() == CellKind::Int || kind() == CellKind::Float; }
+
+    // Plain accessors: valid only for the matching kind.
+    std::int64_t int_value() const { return std::get<std::int64_t>(value_); }
+    double float_value() const { return std::get<double>(value_); }
+    bool bool_value() const { return std::get<bool>(value_); }
+    const QString& text_value() const { return std::get<QString>(value_); }
+    const QDateTime& datetime_value() const { return std::get<QDateTime>(value_); }
+
+    // Typed reads with conversion; nothing when the value does not convert.
+    std::optional<double> to_double() const;     // numbers, booleans, numeric texts
+    std::optional<std::int64_t> to_int() const;  // as to_double, cut toward zero
+    QString to_display_text() const;             // the value as the CSV writer would write it; "" when missing
+
+    // Exact equality of kind and value (1 and 1.0 differ; two missing cells are equal).
+    bool operator==(const Cell& other) const;
+
+private:
+    std::variant<std::monostate, std::int64_t, double, bool, QString, QDateTime> value_;
+};
+
+// The storage kind of a column, as a data-frame library holds it:
+// Int (every present cell whole), Float (decimals, or whole numbers with a gap),
+// Bool (only True/False, no gap), DateTime, Text (texts, possibly with gaps),
+// Mixed (values of several kinds).
+enum class ColumnKind : std::uint8_t { Int, Float, Bool, Text, DateTime, Mixed };
+
+// Rows under named, ordered columns. Storage is per column and typed, so a
+// large table costs about as much memory as the file it came from.
+class Table {
+public:
+    Table();
+    explicit Table(const QStringList& columns); // Text columns, no rows
+    Table(const Table&);
+    Table(Table&&) noexcept;
+    Table& operator=(const Table&);
+    Table& operator=(Table&&) noexcept;
+    ~Table();
+
+    // Shape.
+    int column_count() const;
+    qsizetype row_count() const;
+    bool has_rows() const { return row_count() > 0; }
+    QStringList columns() const;
+    QString column_name(int column) const;
+    int column_index(const QString& name) const; // -1 when absent
+    bool has_column(const QString& name) const { return column_index(name) >= 0; }
+    ColumnKind column_kind(int column) const;
+
+    // Cells. Reading out of range gives a missing cell.
+    Cell cell(qsizetype row, int column) const;
+    Cell cell(qsizetype row, const QString& column) const;
+    // Storing a value of another kind widens the column (Int to Float for a
+    // decimal or a gap; anything else to Mixed), as a data-frame library would.
+    void set_cell(qsizetype row, int column, const Cell& value);
+
+    // Columns.
+    int add_column(const QString& name, ColumnKind kind = ColumnKind::Text); // all cells missing
+    void convert_column(int column, ColumnKind kind); // Text<->Mixed, Int->Float, ...; cells that do not fit become missing
+    void set_column_kind_inferred(int column);        // re-run the reader's kind inference over the present cells
+
+    // Rows.
+    void reserve_rows(qsizetype rows);
+    void append_row(const std::vector<Cell>& cells); // one cell per column, in column order; missing for a short row
+    void remove_rows(const std::function<bool(qsizetype row)>& predicate);
+    Table filter(const std::function<bool(const Table&, qsizetype row)>& keep) const;
+    Table take_rows(const std::vector<qsizetype>& rows) const; // in the given order
+    // Stable sort by one column; missing values after all others.
+    void sort_by(int column, bool ascending = true);
+
+    // Sum of a numeric column per distinct value of a key column, keys in first-seen order.
+    std::vector<std::pair<Cell, double>> group_sum(int key_column, int value_column) const;
+
+    // Same column names in the same order, same row count, same kind per
+    // column and equal cells row by row.
+    bool operator==(const Table& other) const;
+
+    // Approximate bytes held, for the memory benchmark.
+    std::size_t memory_bytes() const;
+
+private:
+    struct Data;
+    std::unique_ptr<Data> d_;
+};
+
+} // namespace kestrova
