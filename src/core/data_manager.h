@@ -10,7 +10,11 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <QDateTime>
+
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace kestrova {
 
@@ -57,6 +61,10 @@ public:
     void set_sync_engine(std::shared_ptr<SyncTarget> sync_engine);
     void trigger_sync_for_module(const QString& module);
 
+    // The local time used for backup stamps and row stamps; tests may set
+    // another clock. An empty function restores the current time.
+    void set_clock(std::function<QDateTime()> clock);
+
     // The store lock, for a sync that must read, merge and write a file
     // without a row operation slipping in between.
     QRecursiveMutex& store_lock() const { return lock_; }
@@ -66,7 +74,19 @@ signals:
     void error_occurred(const QString& message);
 
 private:
+    QDateTime now() const;
+    QString label(const QString& module, const QString& filename) const;
+    // After a successful write: the "write" signal and the sync trigger.
+    void announce_write(const QString& module);
+    void announce_change(const QString& module, const QString& operation);
+    // The shared read, select by id, change and write of update_row and delete_row.
+    struct RowMessages;
+    using RowChange = std::function<void(Table& table, const std::vector<qsizetype>& rows)>;
+    bool change_rows(const QString& module, const QString& filename, const QVariant& row_id,
+                     const QString& id_column, const RowMessages& messages, const RowChange& change);
+
     QString data_dir_;
+    std::function<QDateTime()> clock_;
     mutable QRecursiveMutex lock_;
     struct SyncState;
     std::unique_ptr<SyncState> sync_;

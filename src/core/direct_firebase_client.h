@@ -6,11 +6,22 @@
 #include <QMutex>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
 
 namespace kestrova {
+
+// What a client is built from besides its folder; tests give their own.
+struct DirectFirebaseClientOptions {
+    // The web configuration (both key forms); built from the working folder when absent.
+    std::optional<QJsonObject> web_config;
+    // Where the settings files and the alternative session file are looked for; empty: the current folder.
+    QString working_dir;
+    // Local time now; empty: the system clock.
+    std::function<QDateTime()> clock;
+};
 
 // Result of a database read: ok, the value (absent on failure) and a message.
 struct DownloadResult {
@@ -27,6 +38,7 @@ public:
     // Builds the web configuration and restores a saved session.
     // app_dir: where data/config/firebase_session.json lives.
     explicit DirectFirebaseClient(const QString& app_dir);
+    DirectFirebaseClient(const QString& app_dir, const DirectFirebaseClientOptions& options);
     ~DirectFirebaseClient();
     DirectFirebaseClient(const DirectFirebaseClient&) = delete;
     DirectFirebaseClient& operator=(const DirectFirebaseClient&) = delete;
@@ -47,7 +59,16 @@ public:
     void sign_out();
 
 private:
+    struct Session;
     struct Private;
+    bool load_session();
+    bool check_loaded_session(const QString& path);
+    void delete_session_file() const;
+    void set_signed_in(const QJsonObject& user, const QByteArray& user_json);
+    std::pair<bool, QString> sign_in_via_firebase_client(const QString& email, const QString& password);
+    std::pair<bool, QString> sign_in_via_rest(const QString& email, const QString& password);
+    void verify_saved_file() const;
+
     std::unique_ptr<Private> d_;
 };
 

@@ -22,11 +22,20 @@ bool g_echo = true;
 void category_filter(QLoggingCategory* category)
 {
     const QByteArray name(category->categoryName());
-    auto set_min = [category](QtMsgType min) {
-        category->setEnabled(QtDebugMsg, min <= QtDebugMsg);
-        category->setEnabled(QtInfoMsg, min <= QtInfoMsg || min == QtDebugMsg);
-        category->setEnabled(QtWarningMsg, true);
-        category->setEnabled(QtCriticalMsg, true);
+    // QtMsgType values are not ordered by severity (QtInfoMsg is 4).
+    auto rank = [](QtMsgType type) {
+        switch (type) {
+        case QtDebugMsg: return 0;
+        case QtInfoMsg: return 1;
+        case QtWarningMsg: return 2;
+        case QtCriticalMsg: return 3;
+        case QtFatalMsg: return 4;
+        }
+        return 0;
+    };
+    auto set_min = [category, rank](QtMsgType min) {
+        for (QtMsgType type : {QtDebugMsg, QtInfoMsg, QtWarningMsg, QtCriticalMsg})
+            category->setEnabled(type, rank(type) >= rank(min));
     };
     if (name.startsWith("qt.") || name.startsWith("js") || name == "qt")
         set_min(QtWarningMsg);

@@ -24,6 +24,29 @@ struct SecureFirebaseConfig {
     bool is_auto_sync() const;
     int sync_interval_seconds() const;
     QString backend_type_text() const;
+    // functions_base_url non-empty and enabled.
+    bool is_configured() const;
+
+    static SecureFirebaseConfig defaults();
+};
+
+// Loads the backend settings once: the first existing file of
+// config/secure_firebase_config.json, secure_firebase_config_replit.json and
+// secure_firebase_config.json in the working folder; writes the defaults to
+// the first of them when none exists.
+class SecureConfigManager {
+public:
+    explicit SecureConfigManager(const QString& working_dir);
+
+    const SecureFirebaseConfig& config() const { return config_; }
+    QString config_path() const { return config_path_; }
+
+private:
+    void load();
+    void save_defaults() const;
+
+    QString config_path_;
+    SecureFirebaseConfig config_;
 };
 
 // The process-wide backend settings, loaded at the first call.

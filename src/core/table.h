@@ -112,6 +112,7 @@ public:
     std::size_t memory_bytes() const;
 
 private:
+    friend struct TableAccess;
     struct Data;
     std::unique_ptr<Data> d_;
 };

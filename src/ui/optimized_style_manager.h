@@ -42,8 +42,11 @@ public:
     void cleanup();
 
 private:
+    void preload_themes();
+    QString sheet_source(const QString& theme) const;
     QPalette generate_palette(const QString& theme) const;
     void apply_theme_optimized(const QString& theme, const QString& sheet, const QPalette& palette);
+    void repolish_visible_windows();
 
     QApplication* app_;
     SimpleStylesheetCache cache_;

@@ -34,3 +34,10 @@ TEST(LoggingTest, CriticalIsTheErrorLevel)
     EXPECT_EQ(level_name(QtCriticalMsg).toStdString(), "ERROR");
     EXPECT_EQ(level_name(QtDebugMsg).toStdString(), "DEBUG");
 }
+
+TEST(LoggingTest, TestsRunWithTheirEnvironment)
+{
+    // CTest hands every test the offscreen platform and the tree's paths.
+    EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), QByteArray("offscreen"));
+    EXPECT_FALSE(qgetenv("KESTROVA_BINARY_DIR").isEmpty());
+}

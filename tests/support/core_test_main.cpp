@@ -2,10 +2,13 @@
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
+#include "support/test_environment.h"
+
 // Core tests get an application object so signals, timers and network
 // replies have an event loop to run in.
 int main(int argc, char** argv)
 {
+    kestrova_prepare_test_environment();
     QStandardPaths::setTestModeEnabled(true);
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Personal Finance Tests"));

@@ -2,11 +2,12 @@
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
+#include "support/test_environment.h"
+
 // Widget tests run on the offscreen platform unless a display is chosen.
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    kestrova_prepare_test_environment();
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Personal Finance Tests"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QMap>
 #include <QString>
 
 namespace kestrova {
@@ -8,6 +9,14 @@ namespace kestrova {
 // The application's current_theme property; without it, a window colour
 // lightness below 128 means "dark", else "light"; "dark" without an application.
 QString get_current_theme();
+
+// Calendar day-state colours of a theme: success, warning, error, neutral and
+// their *_text colours; "light" and "colorwave" have their own, any other name the dark ones.
+QMap<QString, QString> get_calendar_colors(const QString& theme = QStringLiteral("dark"));
+
+// The state's colour (a state other than the four gives neutral) for a theme
+// (the current one when empty).
+QColor get_calendar_color_for_state(const QString& state, const QString& theme = {});
 
 // Calendar day-state colour (success, warning, error, neutral; anything else
 // neutral) for a theme (the current one when empty), with the given alpha.

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+namespace kestrova::atomic_file {
+
+struct ReplaceResult {
+    QString error;         // empty on success
+    bool replaced = false; // the rename went through (the target holds the new bytes)
+};
+
+// Writes `bytes` to `temp_path`, flushes and fsyncs it, renames it over
+// `target` in one step and fsyncs the folder, so a crash leaves either the old
+// or the new content at `target`. An existing target's permissions are kept.
+ReplaceResult replace_file(const QString& target, const QString& temp_path, QByteArrayView bytes);
+
+// Copies `source` over `destination` (in-kernel copy) and gives the copy the
+// source's modification time. Returns an error text, empty on success.
+QString copy_keeping_mtime(const QString& source, const QString& destination);
+
+// Puts a copy of `source` (with its modification time) in place of `target`
+// through `temp_path`, with the same all-or-nothing rename as replace_file.
+QString replace_with_copy(const QString& source, const QString& target, const QString& temp_path);
+
+} // namespace kestrova::atomic_file

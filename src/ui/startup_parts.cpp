@@ -1,0 +1,83 @@
+// The real pieces of the start: the cloud session and its dialogs, the
+// configuration file, the data folder choice, the store and the main window.
+#include "ui/application_startup.h"
+
+#include "core/app_config.h"
+#include "core/data_folder_choice.h"
+#include "core/data_manager.h"
+#include "core/direct_firebase_client.h"
+#include "core/secure_config.h"
+#include "ui/direct_firebase_auth_dialog.h"
+#include "ui/loading_screen.h"
+#include "ui/main_window.h"
+#include "ui/startup_login_dialog.h"
+
+#include <QApplication>
+#include <QDir>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace kestrova {
+namespace {
+
+class ClientSession final : public StartupSession {
+public:
+    explicit ClientSession(DirectFirebaseClient& client)
+        : client_(client)
+    {
+    }
+    bool is_authenticated() const override { return client_.is_authenticated(); }
+    QString email() const override { return client_.current_user().value(u"email"_s).toString(); }
+    bool remember_session() const override { return client_.remember_session(); }
+    QString session_file() const override { return client_.session_file(); }
+    void save_session() override { client_._save_session(); }
+
+private:
+    DirectFirebaseClient& client_;
+};
+
+StartupSession& process_session()
+{
+    static ClientSession session(*get_direct_firebase_client());
+    return session;
+}
+
+bool run_startup_login_dialog()
+{
+    StartupLoginDialog dialog;
+    return dialog.exec() == QDialog::Accepted;
+}
+
+std::unique_ptr<QWidget> build_main_window(DataManager* store, const AppConfig& config, ProgressCallback progress)
+{
+    return std::make_unique<MainWindow>(store, config, std::move(progress));
+}
+
+void after_shown(QWidget* window)
+{
+    if (auto* main_window = qobject_cast<MainWindow*>(window))
+        main_window->trigger_post_loading_dialogs();
+}
+
+} // namespace
+
+StartupParts default_startup_parts()
+{
+    StartupParts parts;
+    parts.session = &process_session;
+    parts.backend_type = [] { return get_secure_config().backend_type_text(); };
+    parts.run_direct_sign_in = [] { return show_direct_firebase_auth_dialog(nullptr); };
+    parts.run_startup_sign_in = &run_startup_login_dialog;
+    parts.load_config = [] { return AppConfig::load_from_file(); };
+    parts.choose_data_folder = [](const QString& configured) {
+        return DataFolderChoice(QDir::currentPath()).choose(configured);
+    };
+    parts.create_store = [](const QString& folder) { return std::make_shared<DataManager>(folder); };
+    parts.create_main_window = &build_main_window;
+    parts.after_main_window_shown = &after_shown;
+    parts.create_loading_screen = [] { return std::make_unique<LoadingScreen>(); };
+    parts.run_event_loop = [] { return QApplication::exec(); };
+    return parts;
+}
+
+} // namespace kestrova

@@ -1,0 +1,412 @@
+#include "support/firebase_stand_in.h"
+
+#include <QAbstractHttpServer>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMap>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QThread>
+#include <QUrlQuery>
+#include <QUuid>
+
+namespace kestrova::testing {
+namespace {
+
+using Status = QHttpServerResponder::StatusCode;
+
+struct Account {
+    QString local_id;
+    QString email;
+    QString password;
+    QString display_name;
+};
+
+struct IdToken {
+    QString local_id;
+    bool expired = false;
+};
+
+struct Reply {
+    int status = 200;
+    QByteArray body;
+};
+
+QString random_text(const QString& prefix)
+{
+    return prefix + QUuid::createUuid().toString(QUuid::Id128);
+}
+
+QByteArray json_bytes(const QJsonValue& value)
+{
+    return QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+}
+
+Reply service_error(const QString& message)
+{
+    const QJsonObject inner{{QStringLiteral("message"), message}, {QStringLiteral("reason"), QStringLiteral("invalid")},
+                            {QStringLiteral("domain"), QStringLiteral("global")}};
+    const QJsonObject error{{QStringLiteral("code"), 400}, {QStringLiteral("message"), message},
+                            {QStringLiteral("errors"), QJsonArray{inner}}};
+    return {400, json_bytes(QJsonObject{{QStringLiteral("error"), error}})};
+}
+
+Reply database_error(int status, const QString& message)
+{
+    return {status, json_bytes(QJsonObject{{QStringLiteral("error"), message}})};
+}
+
+QStringList segments(const QString& path)
+{
+    return path.split(u'/', Qt::SkipEmptyParts);
+}
+
+QJsonValue value_at(const QJsonValue& root, const QStringList& keys)
+{
+    QJsonValue node = root;
+    for (const QString& key : keys) {
+        if (!node.isObject())
+            return QJsonValue::Null;
+        node = node.toObject().value(key);
+    }
+    return node.isUndefined() ? QJsonValue(QJsonValue::Null) : node;
+}
+
+QJsonValue with_value(const QJsonValue& node, QStringList keys, const QJsonValue& value)
+{
+    if (keys.isEmpty())
+        return value;
+    QJsonObject object = node.toObject();
+    const QString key = keys.takeFirst();
+    const QJsonValue child = with_value(object.value(key), keys, value);
+    // The database keeps no empty branches.
+    if (child.isNull() || (child.isObject() && child.toObject().isEmpty()))
+        object.remove(key);
+    else
+        object.insert(key, child);
+    return object;
+}
+
+} // namespace
+
+struct FirebaseStandIn::State {
+    mutable QMutex mutex;
+    QString api_key = QStringLiteral("test-api-key");
+    QMap<QString, Account> accounts;            // by e-mail
+    QMap<QString, IdToken> id_tokens;
+    QMap<QString, QString> refresh_tokens;      // token -> localId
+    QJsonValue tree = QJsonObject{};
+    int fail_count = 0;
+    int fail_status = 500;
+    int delay_count = 0;
+    int delay_ms = 0;
+    QList<Request> log;
+
+    QString new_id_token(const QString& local_id)
+    {
+        const QString token = random_text(QStringLiteral("id."));
+        id_tokens.insert(token, IdToken{local_id, false});
+        return token;
+    }
+    QString new_refresh_token(const QString& local_id)
+    {
+        const QString token = random_text(QStringLiteral("rt."));
+        refresh_tokens.insert(token, local_id);
+        return token;
+    }
+
+    Reply sign_in(const QHttpServerRequest& request);
+    Reply refresh(const QHttpServerRequest& request);
+    Reply database(const QHttpServerRequest& request, const QString& path);
+    Reply answer(const QHttpServerRequest& request, int& delay);
+};
+
+Reply FirebaseStandIn::State::sign_in(const QHttpServerRequest& request)
+{
+    if (request.query().queryItemValue(QStringLiteral("key")) != api_key)
+        return service_error(QStringLiteral("API key not valid. Please pass a valid API key."));
+    const QJsonObject body = QJsonDocument::fromJson(request.body()).object();
+    const QString email = body.value(QStringLiteral("email")).toString();
+    const QString password = body.value(QStringLiteral("password")).toString();
+    if (email.isEmpty())
+        return service_error(QStringLiteral("INVALID_EMAIL"));
+    if (password.isEmpty())
+        return service_error(QStringLiteral("MISSING_PASSWORD"));
+    const auto account = accounts.constFind(email);
+    if (account == accounts.cend())
+        return service_error(QStringLiteral("EMAIL_NOT_FOUND"));
+    if (account->password != password)
+        return service_error(QStringLiteral("INVALID_PASSWORD"));
+    QJsonObject answer{
+        {QStringLiteral("kind"), QStringLiteral("identitytoolkit#VerifyPasswordResponse")},
+        {QStringLiteral("localId"), account->local_id},
+        {QStringLiteral("email"), account->email},
+        {QStringLiteral("idToken"), new_id_token(account->local_id)},
+        {QStringLiteral("registered"), true},
+        {QStringLiteral("refreshToken"), new_refresh_token(account->local_id)},
+        {QStringLiteral("expiresIn"), QStringLiteral("3600")},
+    };
+    if (!account->display_name.isEmpty())
+        answer.insert(QStringLiteral("displayName"), account->display_name);
+    return {200, json_bytes(answer)};
+}
+
+Reply FirebaseStandIn::State::refresh(const QHttpServerRequest& request)
+{
+    if (request.query().queryItemValue(QStringLiteral("key")) != api_key)
+        return service_error(QStringLiteral("API key not valid. Please pass a valid API key."));
+    const QUrlQuery form(QString::fromUtf8(request.body()));
+    if (form.queryItemValue(QStringLiteral("grant_type")) != u"refresh_token")
+        return service_error(QStringLiteral("INVALID_GRANT_TYPE"));
+    const QString token = form.queryItemValue(QStringLiteral("refresh_token"), QUrl::FullyDecoded);
+    const auto owner = refresh_tokens.constFind(token);
+    if (owner == refresh_tokens.cend())
+        return service_error(QStringLiteral("INVALID_REFRESH_TOKEN"));
+    const QString id_token = new_id_token(*owner);
+    const QJsonObject answer{
+        {QStringLiteral("access_token"), id_token},
+        {QStringLiteral("expires_in"), QStringLiteral("3600")},
+        {QStringLiteral("token_type"), QStringLiteral("Bearer")},
+        {QStringLiteral("refresh_token"), token},
+        {QStringLiteral("id_token"), id_token},
+        {QStringLiteral("user_id"), *owner},
+        {QStringLiteral("project_id"), QStringLiteral("demo-kestrova")},
+    };
+    return {200, json_bytes(answer)};
+}
+
+Reply FirebaseStandIn::State::database(const QHttpServerRequest& request, const QString& path)
+{
+    const QString token = request.query().queryItemValue(QStringLiteral("auth"), QUrl::FullyDecoded);
+    const auto known = id_tokens.constFind(token);
+    if (known == id_tokens.cend())
+        return database_error(401, QStringLiteral("Permission denied"));
+    if (known->expired)
+        return database_error(401, QStringLiteral("Auth token is expired"));
+    QStringList keys = segments(path);
+    if (keys.size() < 2 || keys.at(0) != u"users" || keys.at(1) != known->local_id)
+        return database_error(401, QStringLiteral("Permission denied"));
+    switch (request.method()) {
+    case QHttpServerRequest::Method::Get:
+        return {200, json_bytes(value_at(tree, keys))};
+    case QHttpServerRequest::Method::Put: {
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson("[" + request.body() + "]", &error);
+        if (error.error != QJsonParseError::NoError)
+            return database_error(400, QStringLiteral("Invalid data; couldn't parse JSON object, array, or value."));
+        const QJsonValue value = document.array().at(0);
+        tree = with_value(tree, keys, value);
+        return {200, json_bytes(value)};
+    }
+    case QHttpServerRequest::Method::Delete:
+        tree = with_value(tree, keys, QJsonValue::Null);
+        return {200, "null"};
+    default:
+        return database_error(405, QStringLiteral("Method not allowed"));
+    }
+}
+
+Reply FirebaseStandIn::State::answer(const QHttpServerRequest& request, int& delay)
+{
+    QMutexLocker lock(&mutex);
+    QUrlQuery logged = request.query();
+    logged.removeAllQueryItems(QStringLiteral("auth"));
+    const QString path = request.url().path();
+    log.append(Request{QString::fromLatin1(QVariant::fromValue(request.method()).toString().toLatin1()).toUpper(),
+                       path, logged.toString(), request.body()});
+    if (delay_count > 0) {
+        --delay_count;
+        delay = delay_ms;
+    }
+    if (fail_count > 0) {
+        --fail_count;
+        return database_error(fail_status, QStringLiteral("Internal server error"));
+    }
+    const bool post = request.method() == QHttpServerRequest::Method::Post;
+    if (post && path == u"/identitytoolkit.googleapis.com/v1/accounts:signInWithPassword")
+        return sign_in(request);
+    if (post && path == u"/securetoken.googleapis.com/v1/token")
+        return refresh(request);
+    if (path.startsWith(QStringLiteral("/db/")) && path.endsWith(QStringLiteral(".json")))
+        return database(request, path.mid(4).chopped(5));
+    return database_error(404, QStringLiteral("Not found"));
+}
+
+class FirebaseStandIn::Server final : public QAbstractHttpServer {
+public:
+    explicit Server(std::shared_ptr<State> state) : state_(std::move(state)) {}
+
+protected:
+    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override
+    {
+        int delay = 0;
+        const Reply reply = state_->answer(request, delay);
+        if (delay > 0)
+            QThread::msleep(ulong(delay));
+        makeResponder(request, socket).write(reply.body, "application/json", Status(reply.status));
+        return true;
+    }
+    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override
+    {
+        makeResponder(request, socket).write(Status::NotFound);
+    }
+
+private:
+    std::shared_ptr<State> state_;
+};
+
+struct FirebaseStandIn::Runner {
+    QThread thread;
+    QObject* context = nullptr;
+    Server* server = nullptr;
+    quint16 port = 0;
+};
+
+FirebaseStandIn::FirebaseStandIn()
+    : state_(std::make_shared<State>())
+    , runner_(std::make_unique<Runner>())
+{
+    runner_->thread.start();
+    runner_->context = new QObject;
+    runner_->context->moveToThread(&runner_->thread);
+    QMetaObject::invokeMethod(runner_->context, [this] {
+        runner_->server = new Server(state_);
+        runner_->port = runner_->server->listen(QHostAddress::LocalHost, 0);
+    }, Qt::BlockingQueuedConnection);
+}
+
+FirebaseStandIn::~FirebaseStandIn()
+{
+    QMetaObject::invokeMethod(runner_->context, [this] {
+        delete runner_->server;
+        delete runner_->context;
+    }, Qt::BlockingQueuedConnection);
+    runner_->thread.quit();
+    runner_->thread.wait();
+}
+
+bool FirebaseStandIn::is_running() const { return runner_->port != 0; }
+quint16 FirebaseStandIn::port() const { return runner_->port; }
+QString FirebaseStandIn::base_url() const { return QStringLiteral("http://127.0.0.1:%1").arg(runner_->port); }
+QString FirebaseStandIn::identity_url() const { return base_url() + QStringLiteral("/identitytoolkit.googleapis.com"); }
+QString FirebaseStandIn::securetoken_url() const { return base_url() + QStringLiteral("/securetoken.googleapis.com"); }
+QString FirebaseStandIn::database_url() const { return base_url() + QStringLiteral("/db"); }
+
+QString FirebaseStandIn::api_key() const
+{
+    QMutexLocker lock(&state_->mutex);
+    return state_->api_key;
+}
+
+QJsonObject FirebaseStandIn::web_config() const
+{
+    const QString key = api_key();
+    return QJsonObject{
+        {QStringLiteral("api_key"), key}, {QStringLiteral("apiKey"), key},
+        {QStringLiteral("database_url"), database_url()}, {QStringLiteral("databaseURL"), database_url()},
+        {QStringLiteral("project_id"), QStringLiteral("demo-kestrova")}, {QStringLiteral("projectId"), QStringLiteral("demo-kestrova")},
+        {QStringLiteral("auth_domain"), QStringLiteral("demo-kestrova.firebaseapp.com")},
+        {QStringLiteral("authDomain"), QStringLiteral("demo-kestrova.firebaseapp.com")},
+        {QStringLiteral("identity_url"), identity_url()},
+        {QStringLiteral("securetoken_url"), securetoken_url()},
+    };
+}
+
+QString FirebaseStandIn::add_user(const QString& email, const QString& password, const QString& display_name)
+{
+    QMutexLocker lock(&state_->mutex);
+    const QString local_id = random_text(QStringLiteral("uid"));
+    state_->accounts.insert(email, Account{local_id, email, password, display_name});
+    return local_id;
+}
+
+QString FirebaseStandIn::issue_id_token(const QString& local_id)
+{
+    QMutexLocker lock(&state_->mutex);
+    return state_->new_id_token(local_id);
+}
+
+QString FirebaseStandIn::issue_refresh_token(const QString& local_id)
+{
+    QMutexLocker lock(&state_->mutex);
+    return state_->new_refresh_token(local_id);
+}
+
+void FirebaseStandIn::expire_id_token(const QString& id_token)
+{
+    QMutexLocker lock(&state_->mutex);
+    if (state_->id_tokens.contains(id_token))
+        state_->id_tokens[id_token].expired = true;
+}
+
+void FirebaseStandIn::expire_all_id_tokens()
+{
+    QMutexLocker lock(&state_->mutex);
+    for (auto& token : state_->id_tokens)
+        token.expired = true;
+}
+
+void FirebaseStandIn::revoke_refresh_token(const QString& refresh_token)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->refresh_tokens.remove(refresh_token);
+}
+
+bool FirebaseStandIn::is_valid_id_token(const QString& id_token) const
+{
+    QMutexLocker lock(&state_->mutex);
+    const auto it = state_->id_tokens.constFind(id_token);
+    return it != state_->id_tokens.cend() && !it->expired;
+}
+
+void FirebaseStandIn::set_value(const QString& path, const QJsonValue& value)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->tree = with_value(state_->tree, segments(path), value);
+}
+
+QJsonValue FirebaseStandIn::value(const QString& path) const
+{
+    QMutexLocker lock(&state_->mutex);
+    return value_at(state_->tree, segments(path));
+}
+
+void FirebaseStandIn::fail_next_requests(int count, int status)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->fail_count = count;
+    state_->fail_status = status;
+}
+
+void FirebaseStandIn::delay_next_requests(int count, int delay_ms)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->delay_count = count;
+    state_->delay_ms = delay_ms;
+}
+
+QList<FirebaseStandIn::Request> FirebaseStandIn::requests() const
+{
+    QMutexLocker lock(&state_->mutex);
+    return state_->log;
+}
+
+int FirebaseStandIn::request_count(const QString& path_prefix) const
+{
+    QMutexLocker lock(&state_->mutex);
+    int count = 0;
+    for (const Request& request : state_->log)
+        count += request.path.startsWith(path_prefix) ? 1 : 0;
+    return count;
+}
+
+void FirebaseStandIn::clear_requests()
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->log.clear();
+}
+
+} // namespace kestrova::testing

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+namespace kestrova::testing {
+
+// A stand-in for the cloud services on 127.0.0.1, for tests:
+//  - the identity service's password sign-in under identity_url(),
+//  - the secure-token service's refresh under securetoken_url(),
+//  - the realtime database's REST reads and writes under database_url().
+// It answers on a thread of its own, so blocking clients on any thread
+// (the GUI thread included) reach it. The database takes an ID token only
+// as the `auth` query parameter and lets a user reach users/{uid}/... only;
+// it answers 401 {"error":"Permission denied"} otherwise and
+// {"error":"Auth token is expired"} for a token marked expired.
+class FirebaseStandIn {
+public:
+    struct Request {
+        QString method;
+        QString path;    // e.g. /db/users/u1/data/expenses/expenses.json
+        QString query;   // without the auth parameter
+        QByteArray body;
+    };
+
+    FirebaseStandIn();   // listens on a free port; check is_running()
+    ~FirebaseStandIn();
+    FirebaseStandIn(const FirebaseStandIn&) = delete;
+    FirebaseStandIn& operator=(const FirebaseStandIn&) = delete;
+
+    bool is_running() const;
+    quint16 port() const;
+    QString base_url() const;          // http://127.0.0.1:PORT
+    QString identity_url() const;      // .../identitytoolkit.googleapis.com
+    QString securetoken_url() const;   // .../securetoken.googleapis.com
+    QString database_url() const;      // .../db
+    QString api_key() const;           // the only key the services take
+
+    // The web configuration of the session client (both key forms, service addresses included).
+    QJsonObject web_config() const;
+
+    // Accounts; returns the new user's localId.
+    QString add_user(const QString& email, const QString& password, const QString& display_name = {});
+    // A fresh ID token and refresh token for a user, as a sign-in would give.
+    QString issue_id_token(const QString& local_id);
+    QString issue_refresh_token(const QString& local_id);
+    void expire_id_token(const QString& id_token);
+    void expire_all_id_tokens();
+    void revoke_refresh_token(const QString& refresh_token);
+    bool is_valid_id_token(const QString& id_token) const;
+
+    // The database tree; paths without leading slash or .json, e.g. users/u1/data.
+    void set_value(const QString& path, const QJsonValue& value);
+    QJsonValue value(const QString& path) const;
+
+    // Faults: the next `count` requests answer `status` with a plain error body,
+    // or are answered only after `delay_ms`.
+    void fail_next_requests(int count, int status = 500);
+    void delay_next_requests(int count, int delay_ms);
+
+    QList<Request> requests() const;
+    // Requests whose path starts with prefix (e.g. "/db/", "/securetoken").
+    int request_count(const QString& path_prefix) const;
+    void clear_requests();
+
+private:
+    struct State;
+    class Server;
+    std::shared_ptr<State> state_;
+    struct Runner;
+    std::unique_ptr<Runner> runner_;
+};
+
+} // namespace kestrova::testing
