@@ -547,31 +547,30 @@ public:
 
     void stamp(std::int64_t value, bool date_only)
     {
-        const QDateTime when = datetime_from_stamp(value);
-        const QDate date = when.date();
-        if (date.year() < 1000 || date.year() > 9999) {
+        const StampParts parts = parts_from_stamp(value);
+        if (parts.year < 1000 || parts.year > 9999) {
+            const QDateTime when = datetime_from_stamp(value);
             const QByteArray text =
                 when.toString(date_only ? QStringLiteral("yyyy-MM-dd") : QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1();
             out_.put(text.constData(), text.size());
             return;
         }
         char* buffer = out_.room(19);
-        put_digits(buffer, date.year(), 4);
+        put_digits(buffer, parts.year, 4);
         buffer[4] = '-';
-        put_digits(buffer + 5, date.month(), 2);
+        put_digits(buffer + 5, parts.month, 2);
         buffer[7] = '-';
-        put_digits(buffer + 8, date.day(), 2);
+        put_digits(buffer + 8, parts.day, 2);
         if (date_only) {
             out_.advance(buffer + 10);
             return;
         }
-        const QTime time = when.time();
         buffer[10] = ' ';
-        put_digits(buffer + 11, time.hour(), 2);
+        put_digits(buffer + 11, parts.hour, 2);
         buffer[13] = ':';
-        put_digits(buffer + 14, time.minute(), 2);
+        put_digits(buffer + 14, parts.minute, 2);
         buffer[16] = ':';
-        put_digits(buffer + 17, time.second(), 2);
+        put_digits(buffer + 17, parts.second, 2);
         out_.advance(buffer + 19);
     }
 

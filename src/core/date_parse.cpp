@@ -55,7 +55,63 @@ std::optional<QTime> parse_time(QStringView text)
     return QTime(hour, minute, second, msec);
 }
 
+template <typename Text>
+int digits_at(const Text& text, size_t pos, int count)
+{
+    if (pos + size_t(count) > size_t(text.size()))
+        return -1;
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+        const auto c = char16_t(text[pos + size_t(i)]);
+        if (c < u'0' || c > u'9')
+            return -1;
+        value = value * 10 + (c - u'0');
+    }
+    return value;
+}
+
+bool leap_year(int year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int days_in_month(int year, int month)
+{
+    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && leap_year(year) ? 29 : days[month - 1];
+}
+
 } // namespace
+
+std::optional<StoreStampFields> parse_store_stamp_fields(std::string_view text)
+{
+    StoreStampFields f;
+    if (text.size() < 10 || text[4] != '-' || text[7] != '-')
+        return std::nullopt;
+    f.year = digits_at(text, 0, 4);
+    f.month = digits_at(text, 5, 2);
+    f.day = digits_at(text, 8, 2);
+    // Year 0 is no calendar year (QDate refuses it too).
+    if (f.year <= 0 || f.month < 1 || f.month > 12 || f.day < 1 || f.day > days_in_month(f.year, f.month))
+        return std::nullopt;
+    if (text.size() == 10)
+        return f;
+    if (text.size() < 19 || (text[10] != ' ' && text[10] != 'T') || text[13] != ':' || text[16] != ':')
+        return std::nullopt;
+    f.hour = digits_at(text, 11, 2);
+    f.minute = digits_at(text, 14, 2);
+    f.second = digits_at(text, 17, 2);
+    if (f.hour < 0 || f.hour > 23 || f.minute < 0 || f.minute > 59 || f.second < 0 || f.second > 59)
+        return std::nullopt;
+    if (text.size() > 19) {
+        const size_t fraction = text.size() - 20;
+        if (text[19] != '.' || fraction < 1 || fraction > 6 || digits_at(text, 20, int(fraction)) < 0)
+            return std::nullopt;
+        for (size_t i = 0; i < 3; ++i)
+            f.msec = f.msec * 10 + (i < fraction ? text[20 + i] - '0' : 0);
+    }
+    return f;
+}
 
 std::optional<QDateTime> parse_store_datetime(QStringView text)
 {
@@ -63,13 +119,13 @@ std::optional<QDateTime> parse_store_datetime(QStringView text)
     if (!date)
         return std::nullopt;
     if (text.size() == 10)
-        return QDateTime(*date, QTime(0, 0));
+        return QDateTime(*date, QTime(0, 0), Qt::UTC);
     if (text[10] != u' ' && text[10] != u'T')
         return std::nullopt;
     const auto time = parse_time(text.mid(11));
     if (!time)
         return std::nullopt;
-    return QDateTime(*date, *time);
+    return QDateTime(*date, *time, Qt::UTC);
 }
 
 } // namespace kestrova

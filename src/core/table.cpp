@@ -68,6 +68,11 @@ bool Cell::operator==(const Cell& other) const
     if (kind() == CellKind::Float && other.kind() == CellKind::Float && std::isnan(float_value())
         && std::isnan(other.float_value()))
         return true;
+    // Table date-times are wall-clock values without a zone: compare the
+    // calendar fields, not instants.
+    if (kind() == CellKind::DateTime && other.kind() == CellKind::DateTime)
+        return datetime_value().date() == other.datetime_value().date()
+            && datetime_value().time() == other.datetime_value().time();
     return value_ == other.value_;
 }
 
@@ -434,11 +439,36 @@ int Table::add_column(const QString& name, ColumnKind kind)
     return column_count() - 1;
 }
 
+// Reading converts whole text columns to date-times: parse the UTF-8 slices
+// directly instead of building a QString and a QDateTime per cell.
+static TableColumn text_to_datetime(const TableColumn& column)
+{
+    TableColumn out;
+    out.name = column.name;
+    out.kind = ColumnKind::DateTime;
+    const qsizetype rows = column.size();
+    out.stamps.reserve(size_t(rows));
+    for (qsizetype row = 0; row < rows; ++row) {
+        if (column.spans[size_t(row)].size == TextSpan::kMissing) {
+            out.stamps.push_back(kMissingStamp);
+            continue;
+        }
+        const auto f = parse_store_stamp_fields(column.text_at(row));
+        out.stamps.push_back(f ? stamp_from_parts(f->year, f->month, f->day, f->hour, f->minute, f->second, f->msec)
+                               : kMissingStamp);
+    }
+    return out;
+}
+
 void Table::convert_column(int column, ColumnKind kind)
 {
     if (column < 0 || column >= column_count())
         return;
     TableColumn& target = d_->columns[size_t(column)];
+    if (target.kind == ColumnKind::Text && kind == ColumnKind::DateTime) {
+        target = text_to_datetime(target);
+        return;
+    }
     target = rebuilt(target, kind, true);
 }
 

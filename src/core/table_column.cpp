@@ -47,6 +47,45 @@ std::int64_t stamp_from_datetime(const QDateTime& value)
     return value.date().toJulianDay() * kMsecsPerDay + value.time().msecsSinceStartOfDay();
 }
 
+namespace {
+// 1970-01-01 as a Julian day number.
+constexpr std::int64_t kUnixEpochJulianDay = 2440588;
+}
+
+// Days from 1970-01-01 to a civil date and back (H. Hinnant's algorithms).
+std::int64_t stamp_from_parts(int year, int month, int day, int hour, int minute, int second, int msec)
+{
+    const std::int64_t y = year - (month <= 2 ? 1 : 0);
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const std::int64_t yoe = y - era * 400;
+    const std::int64_t doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    const std::int64_t days = era * 146097 + doe - 719468;
+    return (days + kUnixEpochJulianDay) * kMsecsPerDay
+        + ((std::int64_t(hour) * 60 + minute) * 60 + second) * 1000 + msec;
+}
+
+StampParts parts_from_stamp(std::int64_t stamp)
+{
+    std::int64_t julian = stamp / kMsecsPerDay;
+    std::int64_t msecs = stamp % kMsecsPerDay;
+    if (msecs < 0) {
+        msecs += kMsecsPerDay;
+        --julian;
+    }
+    const std::int64_t z = julian - kUnixEpochJulianDay + 719468;
+    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const std::int64_t doe = z - era * 146097;
+    const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const std::int64_t mp = (5 * doy + 2) / 153;
+    const int day = int(doy - (153 * mp + 2) / 5 + 1);
+    const int month = int(mp < 10 ? mp + 3 : mp - 9);
+    const int year = int(yoe + era * 400 + (month <= 2 ? 1 : 0));
+    const int ms = int(msecs);
+    return {year, month, day, ms / 3600000, (ms / 60000) % 60, (ms / 1000) % 60, ms % 1000};
+}
+
 QDateTime datetime_from_stamp(std::int64_t stamp)
 {
     std::int64_t day = stamp / kMsecsPerDay;
@@ -55,7 +94,9 @@ QDateTime datetime_from_stamp(std::int64_t stamp)
         msecs += kMsecsPerDay;
         --day;
     }
-    return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(int(msecs)));
+    // Stamps are wall-clock values without a zone; a UTC QDateTime carries
+    // them without the cost (and the daylight-saving gaps) of local time.
+    return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(int(msecs)), Qt::UTC);
 }
 
 qsizetype TableColumn::size() const

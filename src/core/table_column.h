@@ -21,6 +21,13 @@ inline constexpr std::int64_t kMissingStamp = std::numeric_limits<std::int64_t>:
 std::int64_t stamp_from_datetime(const QDateTime& value); // kMissingStamp when invalid
 QDateTime datetime_from_stamp(std::int64_t stamp);
 
+// Proleptic Gregorian arithmetic on stamps, much cheaper than QDate's calendar.
+struct StampParts {
+    int year, month, day, hour, minute, second, msec;
+};
+std::int64_t stamp_from_parts(int year, int month, int day, int hour, int minute, int second, int msec);
+StampParts parts_from_stamp(std::int64_t stamp);
+
 // QString::fromUtf8 drops a leading byte-order mark; a cell keeps it as U+FEFF.
 QString text_from_utf8(std::string_view utf8);
 
