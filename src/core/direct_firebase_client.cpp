@@ -385,8 +385,9 @@ std::pair<bool, QString> DirectFirebaseClient::sign_in_with_email_password(const
 {
     try {
         if (d_->firebase) {
-            auto result = sign_in_via_firebase_client(email, password);
-            if (result.first)
+            bool worth_retry = false;
+            auto result = sign_in_via_firebase_client(email, password, worth_retry);
+            if (result.first || !worth_retry)
                 return result;
             qCWarning(lcClient).noquote() << QStringLiteral("⚠️ Firebase client sign-in failed, trying REST API: ") + result.second;
         }
@@ -396,11 +397,17 @@ std::pair<bool, QString> DirectFirebaseClient::sign_in_with_email_password(const
     }
 }
 
-std::pair<bool, QString> DirectFirebaseClient::sign_in_via_firebase_client(const QString& email, const QString& password)
+std::pair<bool, QString> DirectFirebaseClient::sign_in_via_firebase_client(const QString& email, const QString& password,
+                                                                          bool& worth_retry)
 {
     const RestResult result = d_->firebase->sign_in_with_password(email, password);
-    if (!result.ok)
+    worth_retry = result.worth_another_route();
+    if (!result.ok && (result.status == 0 || result.status == 200))
         return {false, result.error};
+    if (!result.ok) {
+        const QString message = FirebaseRestClient::service_error_message(result.body);
+        return {false, QStringLiteral("Authentication failed: ") + (message.isEmpty() ? QStringLiteral("Unknown error") : message)};
+    }
     set_signed_in(result.value.toObject(), result.body);
     if (remember_session())
         _save_session();
@@ -560,6 +567,8 @@ std::pair<bool, QString> DirectFirebaseClient::upload_data(const QString& module
                 return {true, QStringLiteral("Data uploaded successfully via Firebase client")};
             }
             qCWarning(lcClient).noquote() << QStringLiteral("⚠️ Firebase client upload failed: ") + result.error;
+            if (!result.worth_another_route())
+                return {false, QStringLiteral("All upload methods failed")};
         }
         if (id_token().isEmpty()) {
             qCWarning(lcClient).noquote() << QStringLiteral("Authentication token not available");
@@ -597,6 +606,8 @@ DownloadResult DirectFirebaseClient::download_data(const QString& module, const 
             }
             qCWarning(lcClient).noquote() << QStringLiteral("⚠️ Firebase client download failed: ")
                     + (result.ok ? QStringLiteral("No data found") : result.error);
+            if (!result.worth_another_route())
+                return {false, std::nullopt, QStringLiteral("All download methods failed")};
         }
         if (id_token().isEmpty()) {
             qCWarning(lcClient).noquote() << QStringLiteral("Authentication token not available");

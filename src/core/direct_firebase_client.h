@@ -65,7 +65,7 @@ private:
     bool check_loaded_session(const QString& path);
     void delete_session_file() const;
     void set_signed_in(const QJsonObject& user, const QByteArray& user_json);
-    std::pair<bool, QString> sign_in_via_firebase_client(const QString& email, const QString& password);
+    std::pair<bool, QString> sign_in_via_firebase_client(const QString& email, const QString& password, bool& worth_retry);
     std::pair<bool, QString> sign_in_via_rest(const QString& email, const QString& password);
     void verify_saved_file() const;
 

@@ -43,6 +43,7 @@ RestResult to_result(const HttpResponse& response)
     RestResult result;
     result.status = response.status;
     result.body = response.body;
+    result.timed_out = response.timed_out;
     if (!response.has_reply()) {
         result.error = response.error;
         return result;

@@ -16,6 +16,12 @@ struct RestResult {
     QString error;             // why it failed: the call's failure or the service's message
     QByteArray body;           // the answer as sent, for log lines
     bool token_expired = false; // the database refused an expired ID token
+    bool timed_out = false;     // the service did not answer in time
+
+    // Another route to the same service may still succeed after a server
+    // error or a refused connection; after an answer or a time-out it only
+    // repeats the outcome (and doubles the wait).
+    bool worth_another_route() const { return !ok && !timed_out && (status == 0 || status >= 500); }
 };
 
 // The service addresses and key of the cloud project.

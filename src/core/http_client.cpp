@@ -87,6 +87,7 @@ HttpResponse HttpClient::send(const HttpRequest& request)
 
     if (timed_out && !reply->isFinished()) {
         reply->abort();
+        response.timed_out = true;
         response.error = QStringLiteral("Request timed out after %1 s: %2")
                              .arg(QString::number(timeout / 1000.0), loggable(request.url));
         return response;

@@ -25,6 +25,7 @@ struct HttpResponse {
     QByteArray body;
     HttpHeaders headers;
     QString error;            // empty when a reply arrived; never holds the URL's query
+    bool timed_out = false;   // no reply within the time-out
 
     bool has_reply() const { return error.isEmpty(); }
     bool is_success() const { return has_reply() && status >= 200 && status < 300; }

@@ -11,6 +11,7 @@
 #include <QMutex>
 #include <QTemporaryDir>
 #include <QTcpServer>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -238,7 +239,10 @@ TEST_F(DirectFirebaseClientTest, SlowReplyEndsAtTheTimeOut)
     EXPECT_FALSE(ok);
     EXPECT_TRUE(message.startsWith(QStringLiteral("Request timed out after 0.3 s"))) << message.toStdString();
     EXPECT_FALSE(message.contains(server.api_key()));
-    EXPECT_LT(timer.elapsed(), 1500);
+    // One time-out, not one per route: the request is not sent twice.
+    EXPECT_LT(timer.elapsed(), 550);
+    QTest::qWait(1800); // let the stand-in log the delayed request
+    EXPECT_EQ(server.request_count(QStringLiteral("/identitytoolkit")), 1);
 }
 
 TEST_F(DirectFirebaseClientTest, RememberSessionOffWritesNothing)
@@ -444,7 +448,9 @@ TEST_F(DirectFirebaseClientTest, RefusedTokenIsNotRetried)
     EXPECT_FALSE(ok);
     EXPECT_EQ(message.toStdString(), "All upload methods failed");
     EXPECT_EQ(server.request_count(QStringLiteral("/securetoken")), 0);
-    EXPECT_TRUE(LogCapture::contains(QStringLiteral("REST API upload failed: 401 - {\"error\":\"Permission denied\"}")));
+    // The refusal is final: the same request is not sent again by another route.
+    EXPECT_EQ(server.request_count(QStringLiteral("/db/")), 1);
+    EXPECT_TRUE(LogCapture::contains(QStringLiteral("Firebase client upload failed: HTTP 401: Permission denied")));
 }
 
 TEST_F(DirectFirebaseClientTest, ExpiredTokenIsRefreshedOnceAndTheRequestRepeated)
