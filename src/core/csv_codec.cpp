@@ -13,6 +13,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 #if defined(__SSE2__)
@@ -22,6 +26,115 @@
 namespace kestrova {
 
 namespace {
+
+// ---- worker pool --------------------------------------------------------------
+
+// A few long-lived workers shared by reading and writing: starting threads on
+// every call would cost about as much as parsing a small file.
+class WorkerPool {
+public:
+    static WorkerPool& instance()
+    {
+        static WorkerPool pool;
+        return pool;
+    }
+
+    std::size_t size() const { return workers_.size() + 1; }
+
+    // Runs task(i) for every i below count on the workers and the calling
+    // thread; returns when all are done, rethrowing the first failure.
+    void run(std::size_t count, const std::function<void(std::size_t)>& task)
+    {
+        const std::lock_guard one_job(job_mutex_);
+        {
+            const std::lock_guard lock(mutex_);
+            task_ = &task;
+            count_ = count;
+            next_ = 0;
+            failure_ = nullptr;
+            open_ = true;
+            ++generation_;
+        }
+        wake_.notify_all();
+        take_tasks(task, count);
+        std::unique_lock lock(mutex_);
+        open_ = false;
+        done_.wait(lock, [this] { return active_ == 0; });
+        task_ = nullptr;
+        if (failure_)
+            std::rethrow_exception(std::exchange(failure_, nullptr));
+    }
+
+private:
+    WorkerPool()
+    {
+        const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+        for (std::size_t t = 1; t < threads; ++t)
+            workers_.emplace_back([this] { work(); });
+    }
+
+    ~WorkerPool()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& worker : workers_)
+            worker.join();
+    }
+
+    void take_tasks(const std::function<void(std::size_t)>& task, std::size_t count)
+    {
+        try {
+            for (std::size_t i = next_++; i < count; i = next_++)
+                task(i);
+        } catch (...) {
+            const std::lock_guard lock(mutex_);
+            if (!failure_)
+                failure_ = std::current_exception();
+        }
+    }
+
+    void work()
+    {
+        std::uint64_t seen = 0;
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
+            if (stopping_)
+                return;
+            seen = generation_;
+            if (!open_)
+                continue; // that job is already over
+            ++active_;
+            const auto* task = task_;
+            const std::size_t count = count_;
+            lock.unlock();
+            take_tasks(*task, count);
+            lock.lock();
+            if (--active_ == 0)
+                done_.notify_all();
+        }
+    }
+
+    std::mutex job_mutex_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    const std::function<void(std::size_t)>* task_ = nullptr;
+    std::size_t count_ = 0;
+    std::atomic<std::size_t> next_{0};
+    std::size_t active_ = 0;
+    std::uint64_t generation_ = 0;
+    bool open_ = false;
+    bool stopping_ = false;
+    std::exception_ptr failure_;
+    std::vector<std::thread> workers_;
+};
+
+// Work below this many bytes is done on the calling thread.
+constexpr qsizetype kParallelBytes = 192 << 10;
 
 // ---- reading ----------------------------------------------------------------
 
@@ -136,10 +249,14 @@ const char* find_any(const char* p, const char* end, const char* readable = null
 
 class Tokenizer {
 public:
-    Tokenizer(const char* begin, const char* end) : begin_(begin), end_(end), p_(begin) {}
+    Tokenizer(const char* begin, const char* end, const char* start = nullptr)
+        : begin_(begin), end_(end), p_(start ? start : begin)
+    {
+    }
 
     bool at_end() const { return p_ >= end_; }
     qsizetype consumed() const { return p_ - begin_; }
+    const char* position() const { return p_; }
     qsizetype line() const { return line_; }
     const QString& error() const { return error_; }
 
@@ -403,33 +520,33 @@ private:
     const std::vector<RawField>& fields_;
 };
 
-// Columns are typed independently; large files use a few threads for it.
-constexpr qsizetype kParallelBytes = 4 << 20;
+// The fields of each column, per chunk of rows.
+using ChunkFields = std::vector<std::vector<RawField>>;
 
-void build_columns(const char* base, std::vector<std::vector<RawField>>& fields, const QStringList& names,
+// Columns are typed independently; large files share the work among the pool.
+void build_columns(const char* base, std::vector<ChunkFields>& chunks, const QStringList& names,
                    std::vector<TableColumn>& columns, bool parallel)
 {
-    auto build_one = [&](size_t c) {
-        columns[c] = ColumnBuilder(base, fields[c]).build(names[qsizetype(c)]);
-        std::vector<RawField>().swap(fields[c]);
+    auto build_one = [&](std::size_t c) {
+        std::vector<RawField> fields = std::move(chunks.front()[c]);
+        if (chunks.size() > 1) {
+            std::size_t total = 0;
+            for (const ChunkFields& chunk : chunks)
+                total += chunk[c].size();
+            fields.reserve(total);
+            for (std::size_t k = 1; k < chunks.size(); ++k) {
+                fields.insert(fields.end(), chunks[k][c].begin(), chunks[k][c].end());
+                std::vector<RawField>().swap(chunks[k][c]);
+            }
+        }
+        columns[c] = ColumnBuilder(base, fields).build(names[qsizetype(c)]);
     };
-    const size_t threads = parallel ? std::min<size_t>({fields.size(), std::thread::hardware_concurrency(), 8}) : 1;
-    if (threads <= 1) {
-        for (size_t c = 0; c < fields.size(); ++c)
+    if (!parallel || columns.size() <= 1) {
+        for (std::size_t c = 0; c < columns.size(); ++c)
             build_one(c);
         return;
     }
-    std::atomic<size_t> next{0};
-    auto worker = [&] {
-        for (size_t c = next++; c < fields.size(); c = next++)
-            build_one(c);
-    };
-    std::vector<std::thread> pool;
-    for (size_t t = 1; t < threads; ++t)
-        pool.emplace_back(worker);
-    worker();
-    for (std::thread& thread : pool)
-        thread.join();
+    WorkerPool::instance().run(columns.size(), build_one);
 }
 
 CsvReadResult failure(CsvStatus status, QString reason)
@@ -720,7 +837,8 @@ QByteArray write_csv_bytes(const Table& table, QByteArrayView line_end)
     writer.put(line_end);
     std::vector<char> date_only(columns.size());
     for (size_t c = 0; c < columns.size(); ++c)
-        date_only[c] = columns[c].kind == ColumnKind::DateTime && all_at_midnight(columns[c]);
+        date_only[c] = columns[c].kind == ColumnKind::DateTime && !columns[c].datetimes_in_full
+                       && all_at_midnight(columns[c]);
     for (qsizetype row = 0; row < rows; ++row) {
         for (size_t c = 0; c < columns.size(); ++c) {
             if (c > 0)

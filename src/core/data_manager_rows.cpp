@@ -9,6 +9,7 @@
 #include <QMutexLocker>
 
 #include <exception>
+#include <optional>
 #include <vector>
 
 namespace kestrova {
@@ -94,6 +95,22 @@ QList<QPair<QString, Cell>> cleaned_row(const RowData& row, const QStringList& d
     return cells;
 }
 
+// A stamp text (or an empty one) stored into a date-time column would turn
+// it into a column of texts and date-times, written cell by cell and all in
+// full form. Kept a date-time column written in full, it gives the same file
+// without the per-cell cost. Any other text takes the general path.
+std::optional<Cell> as_stamp_in_date_column(const Table& table, int column, const Cell& cell)
+{
+    if (table.column_kind(column) != ColumnKind::DateTime || cell.kind() != CellKind::Text)
+        return std::nullopt;
+    if (cell.text_value().isEmpty())
+        return Cell();
+    const auto parsed = parse_store_datetime(cell.text_value());
+    if (!parsed || parsed->date().year() < 1000 || value_cleaning::stamp_text(*parsed) != cell.text_value())
+        return std::nullopt;
+    return Cell(*parsed);
+}
+
 void append_cells(Table& table, const QList<QPair<QString, Cell>>& cells)
 {
     for (const auto& entry : cells) {
@@ -101,8 +118,15 @@ void append_cells(Table& table, const QList<QPair<QString, Cell>>& cells)
             table.add_column(entry.first);
     }
     std::vector<Cell> values(size_t(table.column_count()));
-    for (const auto& [column, cell] : cells)
-        values[size_t(table.column_index(column))] = cell;
+    for (const auto& [name, cell] : cells) {
+        const int column = table.column_index(name);
+        if (const auto stamp = as_stamp_in_date_column(table, column, cell)) {
+            values[size_t(column)] = *stamp;
+            table.set_datetimes_written_in_full(column);
+        } else {
+            values[size_t(column)] = cell;
+        }
+    }
     table.append_row(values);
 }
 

@@ -25,6 +25,20 @@ QString securetoken_url() { return QStringLiteral("https://securetoken.googleapi
 QString placeholder_api_key_prefix() { return QStringLiteral("AIzaSyXXXX"); }
 } // namespace deployment
 
+QJsonObject read_json_object(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(file.errorString().toStdString());
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError)
+        throw std::runtime_error(error.errorString().toStdString());
+    if (!document.isObject())
+        throw std::runtime_error("the JSON text is not an object");
+    return document.object();
+}
+
 namespace {
 
 QJsonObject deployment_defaults_client_form()
@@ -40,19 +54,6 @@ QJsonObject deployment_defaults_client_form()
     };
 }
 
-QJsonObject read_json_object(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(file.errorString().toStdString());
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-    if (error.error != QJsonParseError::NoError)
-        throw std::runtime_error(error.errorString().toStdString());
-    if (!document.isObject())
-        throw std::runtime_error("the JSON text is not an object");
-    return document.object();
-}
 
 QString text_of(const QJsonObject& object, const QString& key)
 {

@@ -40,6 +40,10 @@ QJsonObject load_firebase_web_config(const QString& working_dir, const FirebaseM
 
 // A service base URL from the configuration: https, or http on a loopback
 // host only; anything else (logged) gives the fallback. Empty gives the fallback.
+// Reads a UTF-8 JSON file whose top level must be an object; throws
+// std::runtime_error with the reason otherwise.
+QJsonObject read_json_object(const QString& path);
+
 QString checked_service_url(const QString& configured, const QString& fallback, const QString& what);
 
 } // namespace kestrova

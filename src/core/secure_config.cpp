@@ -122,16 +122,7 @@ void SecureConfigManager::load()
         return;
     }
     try {
-        QFile file(config_path_);
-        if (!file.open(QIODevice::ReadOnly))
-            throw std::runtime_error(file.errorString().toStdString());
-        QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-        if (error.error != QJsonParseError::NoError)
-            throw std::runtime_error(error.errorString().toStdString());
-        if (!document.isObject())
-            throw std::runtime_error("the settings file does not hold a JSON object");
-        const QJsonObject object = document.object();
+        const QJsonObject object = read_json_object(config_path_);
         SecureFirebaseConfig loaded = SecureFirebaseConfig::defaults();
         for (const auto& [key, field] : fields()) {
             const QString name = QString::fromLatin1(key);

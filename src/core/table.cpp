@@ -221,6 +221,7 @@ TableColumn rebuilt(const TableColumn& column, ColumnKind kind, bool coerce)
     TableColumn out;
     out.name = column.name;
     out.kind = kind_for_gaps(kind, has_gap);
+    out.datetimes_in_full = column.datetimes_in_full;
     out.reserve(rows);
     for (const Cell& cell : cells)
         out.push(cell);
@@ -480,6 +481,12 @@ void Table::set_column_kind_inferred(int column)
     const ColumnKind kind = target.kind == ColumnKind::Text ? inferred_from_texts(target) : inferred_from_values(target);
     if (kind != target.kind)
         target = rebuilt(target, kind, true);
+}
+
+void Table::set_datetimes_written_in_full(int column)
+{
+    if (column >= 0 && column < column_count())
+        d_->columns[size_t(column)].datetimes_in_full = true;
 }
 
 void Table::reserve_rows(qsizetype rows)

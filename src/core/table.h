@@ -91,6 +91,9 @@ public:
     int add_column(const QString& name, ColumnKind kind = ColumnKind::Text); // all cells missing
     void convert_column(int column, ColumnKind kind); // Text<->Mixed, Int->Float, ...; cells that do not fit become missing
     void set_column_kind_inferred(int column);        // re-run the reader's kind inference over the present cells
+    // A date-time column written with the time of day even when every value
+    // is at midnight, as a column that also holds date-time texts is written.
+    void set_datetimes_written_in_full(int column);
 
     // Rows.
     void reserve_rows(qsizetype rows);

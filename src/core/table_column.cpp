@@ -226,6 +226,7 @@ TableColumn TableColumn::take(const std::vector<qsizetype>& rows) const
     TableColumn out;
     out.name = name;
     out.kind = kind;
+    out.datetimes_in_full = datetimes_in_full;
     switch (kind) {
     case ColumnKind::Int: out.ints = take_values(ints, rows); break;
     case ColumnKind::Float: out.floats = take_values(floats, rows); break;

@@ -42,6 +42,7 @@ struct TableColumn {
     std::string arena;                // Text bytes
     std::vector<std::int64_t> stamps; // DateTime
     std::vector<Cell> cells;          // Mixed
+    bool datetimes_in_full = false;   // DateTime: never written date-only
 
     qsizetype size() const;
     bool is_missing(qsizetype row) const;

@@ -143,7 +143,7 @@ void StartupLoginDialog::setup_ui()
 
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("loginTabs"));
-    tabs_->addTab(create_email_tab(), QStringLiteral("Email & Password"));
+    tabs_->addTab(create_email_tab(), QStringLiteral("Email && Password") /* "&&" shows one ampersand, not a mnemonic */);
     tabs_->addTab(create_phone_tab(), QStringLiteral("Phone Number"));
     layout->addWidget(tabs_);
 
@@ -250,7 +250,7 @@ QWidget* StartupLoginDialog::create_phone_tab()
     send_code_button_->setObjectName(QStringLiteral("loginSendCodeButton"));
     send_code_button_->setAutoDefault(false);
     send_code_button_->setStyleSheet(button_style("#007ACC", "#005A9E", "#004578"));
-    verify_button_ = new QPushButton(QStringLiteral("Verify & Sign In"), tab);
+    verify_button_ = new QPushButton(QStringLiteral("Verify && Sign In"), tab);
     verify_button_->setObjectName(QStringLiteral("loginVerifyButton"));
     verify_button_->setAutoDefault(false);
     verify_button_->setStyleSheet(button_style("#28A745", "#218838", "#1E7E34"));
