@@ -102,24 +102,27 @@ measure() {
     return 1
   fi
   ms="$(sed 's/[^0-9]//g' <<<"$line")"
-  echo $((ms - PRESCRIBED_MS))
+  built="$(grep -o 'Main window built in [0-9]* ms' "$out" | sed 's/[^0-9]//g' || true)"
+  echo "$((ms - PRESCRIBED_MS)) ${built:-?}"
 }
 
 run_case() {
-  local name="$1" with_expenses="$2" dir="$WORK/$1" results=() worst=0 r
+  local name="$1" with_expenses="$2" dir="$WORK/$1" results=() builds=() worst=0 r b
   mkdir -p "$dir/app" "$dir/work/data"
   cp "$BINARY" "$dir/app/kestrova"
   write_session "$dir/app"
   [ "$with_expenses" = yes ] && write_expenses "$dir/work"
   for _ in $(seq 1 "$RUNS"); do
     write_session "$dir/app"
-    r="$(measure "$dir")"
+    read -r r b <<<"$(measure "$dir")"
     results+=("$r")
+    builds+=("$b")
     [ "$r" -gt "$worst" ] && worst="$r"
   done
   local verdict="ok"
   [ "$worst" -gt "$TARGET_MS" ] && verdict="over the ${TARGET_MS} ms target"
-  printf '%-28s %s ms (worst %s ms, %s)\n' "$name" "${results[*]}" "$worst" "$verdict"
+  printf '%-28s %s ms (worst %s ms, %s); main window built in %s ms (target 300)\n' \
+    "$name" "${results[*]}" "$worst" "$verdict" "${builds[*]}"
 }
 
 echo "Start-up to main window, minus ${PRESCRIBED_MS} ms of prescribed waits:"

@@ -11,6 +11,7 @@
 #include <array>
 #include <atomic>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <condition_variable>
@@ -53,7 +54,7 @@ public:
             next_ = 0;
             failure_ = nullptr;
             open_ = true;
-            ++generation_;
+            published_.store(++generation_, std::memory_order_release);
         }
         wake_.notify_all();
         take_tasks(task, count);
@@ -115,6 +116,13 @@ private:
             lock.lock();
             if (--active_ == 0)
                 done_.notify_all();
+            lock.unlock();
+            // Reading and writing run a few jobs back to back: stay awake
+            // briefly rather than pay a wake-up for each.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(300);
+            while (published_.load(std::memory_order_acquire) == seen && std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
+            lock.lock();
         }
     }
 
@@ -127,6 +135,7 @@ private:
     std::atomic<std::size_t> next_{0};
     std::size_t active_ = 0;
     std::uint64_t generation_ = 0;
+    std::atomic<std::uint64_t> published_{0};
     bool open_ = false;
     bool stopping_ = false;
     std::exception_ptr failure_;
@@ -249,8 +258,8 @@ const char* find_any(const char* p, const char* end, const char* readable = null
 
 class Tokenizer {
 public:
-    Tokenizer(const char* begin, const char* end, const char* start = nullptr)
-        : begin_(begin), end_(end), p_(start ? start : begin)
+    Tokenizer(const char* begin, const char* end, const char* start = nullptr, qsizetype line = 1)
+        : begin_(begin), end_(end), p_(start ? start : begin), line_(line)
     {
     }
 
@@ -341,7 +350,7 @@ private:
     const char* begin_;
     const char* end_;
     const char* p_;
-    qsizetype line_ = 1;
+    qsizetype line_;
     QString error_;
 };
 
@@ -764,35 +773,21 @@ qsizetype estimated_size(const std::vector<TableColumn>& columns, qsizetype rows
 
 } // namespace
 
-CsvReadResult read_csv_bytes(QByteArrayView bytes)
+namespace {
+
+// Splits the records after the header into fields, from `start` up to the
+// record that ends at `stop`. False with `error` set when the input does not
+// tokenize; with `exact` false the chunk did not end exactly at `stop`.
+bool tokenize_rows(const char* begin, const char* end, const char* start, qsizetype line_at_start, const char* stop,
+                   std::size_t width, ChunkFields& fields, CsvReadResult& error, bool& exact)
 {
-    const char* begin = bytes.data();
-    const char* end = begin + bytes.size();
-    if (bytes.size() >= 3 && std::memcmp(begin, "\xEF\xBB\xBF", 3) == 0)
-        begin += 3;
-    if (const QString reason = utf8_error(reinterpret_cast<const unsigned char*>(bytes.data()), size_t(bytes.size()));
-        !reason.isEmpty())
-        return failure(CsvStatus::InvalidUtf8, reason);
-    if (end - begin >= qsizetype(RawField::kEscaped))
-        return failure(CsvStatus::ParseError, QStringLiteral("file larger than 2 GiB"));
-
-    Tokenizer tokenizer(begin, end);
-    while (!tokenizer.at_end() && tokenizer.skip_blank_line()) {
-    }
-    if (tokenizer.at_end())
-        return failure(CsvStatus::NoColumns, QStringLiteral("No columns to parse from file"));
-
-    std::vector<std::string> header;
-    if (tokenizer.read_record([&](int, RawField f) { header.push_back(unescaped(begin, f)); }) < 0)
-        return failure(CsvStatus::ParseError, tokenizer.error());
-    const size_t width = header.size();
-
-    std::vector<std::vector<RawField>> fields(width);
-    const qsizetype header_bytes = tokenizer.consumed();
+    Tokenizer tokenizer(begin, end, start, line_at_start);
+    fields.assign(width, {});
+    const qsizetype start_offset = start - begin;
     qsizetype records = 0;
-    while (!tokenizer.at_end()) {
+    while (!tokenizer.at_end() && tokenizer.position() < stop) {
         if (++records == kSampleRows)
-            reserve_for_estimate(fields, end - begin, header_bytes, tokenizer.consumed(), records);
+            reserve_for_estimate(fields, stop - begin, start_offset, tokenizer.consumed(), records);
         if (tokenizer.skip_blank_line())
             continue;
         const qsizetype line = tokenizer.line();
@@ -800,33 +795,148 @@ CsvReadResult read_csv_bytes(QByteArrayView bytes)
             if (size_t(index) < width)
                 fields[size_t(index)].push_back(f);
         });
-        if (count < 0)
-            return failure(CsvStatus::ParseError, tokenizer.error());
-        if (size_t(count) > width)
-            return failure(CsvStatus::ParseError,
-                           QStringLiteral("Error tokenizing data. C error: Expected %1 fields in line %2, saw %3")
-                               .arg(width)
-                               .arg(line)
-                               .arg(count));
+        if (count < 0) {
+            error = failure(CsvStatus::ParseError, tokenizer.error());
+            return false;
+        }
+        if (size_t(count) > width) {
+            error = failure(CsvStatus::ParseError,
+                            QStringLiteral("Error tokenizing data. C error: Expected %1 fields in line %2, saw %3")
+                                .arg(width)
+                                .arg(line)
+                                .arg(count));
+            return false;
+        }
         for (size_t c = size_t(count); c < width; ++c)
             fields[c].push_back({});
+    }
+    exact = tokenizer.position() == stop;
+    return true;
+}
+
+// Large inputs are cut into chunks at line breaks, tokenized and checked in
+// parallel. A chunk start is a true record start when the chunk before it
+// ended exactly there, so any cut inside a quoted field shows as a mismatch;
+// then, and on any error, the caller falls back to the single pass (which
+// also gives the exact message and line). True when the chunks were usable.
+bool tokenize_in_chunks(const char* begin, const char* end, const char* body, std::size_t width,
+                        std::vector<ChunkFields>& chunks)
+{
+    WorkerPool& pool = WorkerPool::instance();
+    const auto count = std::min<std::size_t>(pool.size(), std::size_t((end - body) / (kParallelBytes / 2)));
+    if (count < 2)
+        return false;
+    std::vector<const char*> starts(count + 1);
+    starts[0] = body;
+    starts[count] = end;
+    for (std::size_t k = 1; k < count; ++k) {
+        const char* guess = body + (end - body) * qsizetype(k) / qsizetype(count);
+        const void* line_break = std::memchr(guess, '\n', size_t(end - guess));
+        starts[k] = std::max(starts[k - 1], line_break ? static_cast<const char*>(line_break) + 1 : end);
+    }
+    chunks.resize(count);
+    std::vector<char> usable(count, 0);
+    pool.run(count, [&](std::size_t k) {
+        const auto* from = reinterpret_cast<const unsigned char*>(starts[k]);
+        if (!utf8_error(from, size_t(starts[k + 1] - starts[k])).isEmpty())
+            return;
+        CsvReadResult error;
+        bool exact = false;
+        usable[k] = tokenize_rows(begin, end, starts[k], 1, starts[k + 1], width, chunks[k], error, exact) && exact;
+    });
+    return std::all_of(usable.begin(), usable.end(), [](char ok) { return ok != 0; });
+}
+
+} // namespace
+
+CsvReadResult read_csv_bytes(QByteArrayView bytes)
+{
+    const char* begin = bytes.data();
+    const char* end = begin + bytes.size();
+    if (bytes.size() >= 3 && std::memcmp(begin, "\xEF\xBB\xBF", 3) == 0)
+        begin += 3;
+    const auto whole_utf8_error = [&] {
+        return utf8_error(reinterpret_cast<const unsigned char*>(bytes.data()), size_t(bytes.size()));
+    };
+    if (end - begin >= qsizetype(RawField::kEscaped)) {
+        if (const QString reason = whole_utf8_error(); !reason.isEmpty())
+            return failure(CsvStatus::InvalidUtf8, reason);
+        return failure(CsvStatus::ParseError, QStringLiteral("file larger than 2 GiB"));
+    }
+    // A large input checks its encoding chunk by chunk along with tokenizing.
+    const bool parallel = end - begin >= kParallelBytes && WorkerPool::instance().size() > 1;
+    if (!parallel) {
+        if (const QString reason = whole_utf8_error(); !reason.isEmpty())
+            return failure(CsvStatus::InvalidUtf8, reason);
+    }
+
+    Tokenizer tokenizer(begin, end);
+    while (!tokenizer.at_end() && tokenizer.skip_blank_line()) {
+    }
+    std::vector<std::string> header;
+    const bool no_columns = tokenizer.at_end();
+    const bool header_ok =
+        !no_columns && tokenizer.read_record([&](int, RawField f) { header.push_back(unescaped(begin, f)); }) >= 0;
+    const char* body = tokenizer.position();
+    std::vector<ChunkFields> chunks;
+    const bool chunked = parallel && header_ok && tokenize_in_chunks(begin, end, body, header.size(), chunks);
+    if (parallel && !chunked) {
+        if (const QString reason = whole_utf8_error(); !reason.isEmpty())
+            return failure(CsvStatus::InvalidUtf8, reason);
+    } else if (chunked) {
+        const auto* head = reinterpret_cast<const unsigned char*>(bytes.data());
+        if (!utf8_error(head, size_t(body - bytes.data())).isEmpty())
+            return failure(CsvStatus::InvalidUtf8, whole_utf8_error());
+    }
+    if (no_columns)
+        return failure(CsvStatus::NoColumns, QStringLiteral("No columns to parse from file"));
+    if (!header_ok)
+        return failure(CsvStatus::ParseError, tokenizer.error());
+    const size_t width = header.size();
+
+    if (!chunked) {
+        chunks.resize(1);
+        CsvReadResult error;
+        bool exact = false;
+        if (!tokenize_rows(begin, end, body, tokenizer.line(), end, width, chunks.front(), error, exact))
+            return error;
     }
 
     const QStringList names = header_names(header);
     std::vector<TableColumn> columns(width);
-    build_columns(begin, fields, names, columns, end - begin >= kParallelBytes);
+    build_columns(begin, chunks, names, columns, parallel);
     const qsizetype rows = width > 0 ? columns.front().size() : 0;
     CsvReadResult result;
     result.table = TableAccess::make(std::move(columns), rows);
     return result;
 }
 
+namespace {
+
+void write_rows(OutBuffer& out, const std::vector<TableColumn>& columns, const std::vector<char>& date_only,
+                QByteArrayView line_end, qsizetype from, qsizetype to)
+{
+    Writer writer(out);
+    const bool lone = columns.size() == 1;
+    for (qsizetype row = from; row < to; ++row) {
+        for (size_t c = 0; c < columns.size(); ++c) {
+            if (c > 0)
+                writer.put(',');
+            write_field(writer, columns[c], row, lone, date_only[c]);
+        }
+        writer.put(line_end);
+    }
+}
+
+} // namespace
+
 QByteArray write_csv_bytes(const Table& table, QByteArrayView line_end)
 {
     const auto& columns = TableAccess::columns(table);
     const qsizetype rows = table.row_count();
     const bool lone = columns.size() == 1;
-    OutBuffer out(estimated_size(columns, rows));
+    const qsizetype estimate = estimated_size(columns, rows);
+    OutBuffer out(estimate);
     Writer writer(out);
     for (size_t c = 0; c < columns.size(); ++c) {
         if (c > 0)
@@ -839,15 +949,33 @@ QByteArray write_csv_bytes(const Table& table, QByteArrayView line_end)
     for (size_t c = 0; c < columns.size(); ++c)
         date_only[c] = columns[c].kind == ColumnKind::DateTime && !columns[c].datetimes_in_full
                        && all_at_midnight(columns[c]);
-    for (qsizetype row = 0; row < rows; ++row) {
-        for (size_t c = 0; c < columns.size(); ++c) {
-            if (c > 0)
-                writer.put(',');
-            write_field(writer, columns[c], row, lone, date_only[c]);
-        }
-        writer.put(line_end);
+
+    WorkerPool& pool = WorkerPool::instance();
+    const auto parts = std::min<std::size_t>(pool.size(), std::size_t(estimate / kParallelBytes));
+    if (parts < 2 || rows < qsizetype(parts)) {
+        write_rows(out, columns, date_only, line_end, 0, rows);
+        return out.take();
     }
-    return out.take();
+    // Row ranges are written side by side, then laid end to end.
+    QByteArray header = out.take();
+    std::vector<QByteArray> pieces(parts);
+    pool.run(parts, [&](std::size_t k) {
+        const qsizetype from = rows * qsizetype(k) / qsizetype(parts);
+        const qsizetype to = rows * qsizetype(k + 1) / qsizetype(parts);
+        OutBuffer piece(estimate / qsizetype(parts) + 64);
+        write_rows(piece, columns, date_only, line_end, from, to);
+        pieces[k] = piece.take();
+    });
+    std::vector<qsizetype> offsets(parts + 1, header.size());
+    for (std::size_t k = 0; k < parts; ++k)
+        offsets[k + 1] = offsets[k] + pieces[k].size();
+    QByteArray bytes(offsets[parts], Qt::Uninitialized);
+    std::memcpy(bytes.data(), header.constData(), size_t(header.size()));
+    pool.run(parts, [&](std::size_t k) {
+        std::memcpy(bytes.data() + offsets[k], pieces[k].constData(), size_t(pieces[k].size()));
+        pieces[k] = QByteArray();
+    });
+    return bytes;
 }
 
 } // namespace kestrova

@@ -86,7 +86,8 @@ QString short_function_name(const char* signature)
         return QStringLiteral("<module>");
     QString text = QString::fromLatin1(signature);
     // Lambdas report as "...::<lambda(...)>": name them after their owner.
-    text.remove(QRegularExpression(QStringLiteral("<lambda\\([^)]*\\)>")));
+    static const QRegularExpression lambda(QStringLiteral("<lambda\\([^)]*\\)>"));
+    text.remove(lambda);
     int depth = 0;
     int paren = -1;
     // The argument list is the last top-level parenthesis group.

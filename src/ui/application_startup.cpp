@@ -261,9 +261,13 @@ void ApplicationStartup::create_main_window(const AppConfig& config)
         report(percent, message, detail, step.isEmpty() ? detail : step);
     };
     try {
+        QElapsedTimer building;
+        building.start();
         main_window_ = parts_.create_main_window(store_.get(), config, progress);
         if (!main_window_)
             throw std::runtime_error("the main window was not built");
+        // Read by the start-up benchmark; includes the loading screen's repaints.
+        qCInfo(lcStartup).noquote() << u"Main window built in %1 ms"_s.arg(building.elapsed());
     } catch (const std::exception& error) {
         const QString reason = QString::fromUtf8(error.what());
         report(0, u"Error"_s, u"Failed to create main window: "_s + reason, u"Error: "_s + reason);

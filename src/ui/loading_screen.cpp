@@ -1,5 +1,7 @@
 #include "ui/loading_screen.h"
 
+#include "ui/step_label.h"
+
 #include <QApplication>
 #include <QColor>
 #include <QEasingCurve>
@@ -358,7 +360,7 @@ void LoadingScreen::advance_dots()
 void LoadingScreen::add_step(const QString& text, const QString& status)
 {
     const StepStyle style = step_style(status);
-    auto* line = new QLabel(style.icon + u' ' + text);
+    auto* line = new StepLabel(style.icon + u' ' + text);
     line->setWordWrap(true);
     line->setFont(segoe(10));
     line->setMinimumHeight(20);

@@ -281,3 +281,82 @@ TEST(CsvRoundTripTest, ByteOrderMarksInsideTheDataStay)
     EXPECT_EQ(first.cell(0, 1), Cell(QString(QChar(0xFEFF)) + u'y'));
     EXPECT_TRUE(read_ok(write_csv_bytes(first)) == first) << write_csv_bytes(first).toStdString();
 }
+
+// Large inputs are read and written in parallel pieces; the result must be
+// that of one pass, whichever way the pieces fall against quoted line breaks.
+namespace {
+
+// Quoted notes every seventh row; with line breaks in them, cuts at line
+// breaks land inside quoted fields, without them the input splits cleanly.
+QByteArray quoted_note(bool line_breaks)
+{
+    return line_breaks ? QByteArray("\"line\n\n\nbreaks, \"\"q\"\"\n\n\"") : QByteArray("\"no breaks, \"\"q\"\"\"");
+}
+
+QString quoted_note_text(bool line_breaks)
+{
+    return line_breaks ? QStringLiteral("line\n\n\nbreaks, \"q\"\n\n") : QStringLiteral("no breaks, \"q\"");
+}
+
+QByteArray large_csv(int rows, bool line_breaks = true)
+{
+    QByteArray out = "id,amount,note,flag\n";
+    for (int i = 0; i < rows; ++i) {
+        out += QByteArray::number(i) + ',' + QByteArray::number(i) + ".5,";
+        out += i % 7 == 0 ? quoted_note(line_breaks) : QByteArray("plain text");
+        out += i % 2 ? ",True\n" : ",False\n";
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(CsvLargeInputTest, ReadsAndWritesLargeInputs)
+{
+    // With line breaks inside quotes the reader must notice its chunks do not
+    // line up; without them the chunks are read apart and joined.
+    for (const bool line_breaks : {true, false}) {
+        const int rows = 40000;
+        const Table table = read_ok(large_csv(rows, line_breaks));
+        ASSERT_EQ(table.row_count(), rows) << line_breaks;
+        EXPECT_EQ(kind_name(table.column_kind(0)), "Int");
+        EXPECT_EQ(kind_name(table.column_kind(1)), "Float");
+        EXPECT_EQ(kind_name(table.column_kind(3)), "Bool");
+        for (const int row : {0, 1, 6999, 7000, 23456, 31111, rows - 1}) {
+            EXPECT_EQ(table.cell(row, 0), Cell(row)) << row;
+            EXPECT_EQ(table.cell(row, 1), Cell(row + 0.5)) << row;
+            EXPECT_EQ(table.cell(row, 2), Cell(row % 7 == 0 ? quoted_note_text(line_breaks) : QStringLiteral("plain text")))
+                << row;
+            EXPECT_EQ(table.cell(row, 3), Cell(row % 2 == 1)) << row;
+        }
+        EXPECT_EQ(write_csv_bytes(table), large_csv(rows, line_breaks));
+    }
+}
+
+TEST(CsvLargeInputTest, ErrorsNameTheirLineAndPosition)
+{
+    QByteArray extra_field = large_csv(30000);
+    extra_field += "1,2.5,x,True,surplus\n" + large_csv(100).mid(20);
+    const int lines = 30000 + 2; // lines count records: the header, then one per row
+    EXPECT_EQ(read_csv_bytes(extra_field).error.toStdString(),
+              QStringLiteral("Error tokenizing data. C error: Expected 4 fields in line %1, saw 5")
+                  .arg(lines)
+                  .toStdString());
+
+    QByteArray bad_utf8 = large_csv(30000);
+    const qsizetype position = bad_utf8.size() * 3 / 4;
+    bad_utf8[position] = char(0xFF);
+    bad_utf8[bad_utf8.size() - 2] = char(0xFF);
+    const CsvReadResult result = read_csv_bytes(bad_utf8);
+    EXPECT_EQ(result.status, CsvStatus::InvalidUtf8);
+    EXPECT_EQ(result.error.toStdString(),
+              QStringLiteral("'utf-8' codec can't decode byte 0xff in position %1: invalid start byte")
+                  .arg(position)
+                  .toStdString());
+
+    const QByteArray unclosed = large_csv(30000) + "1,2.5,\"never closed\n";
+    EXPECT_EQ(read_csv_bytes(unclosed).error.toStdString(),
+              QStringLiteral("Error tokenizing data. C error: EOF inside string starting at row %1")
+                  .arg(lines - 1)
+                  .toStdString());
+}

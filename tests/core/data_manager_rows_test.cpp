@@ -162,6 +162,18 @@ TEST_F(DataManagerRowsTest, AppendKeepsEarlierStampsAndAddsNewColumnsLast)
               QByteArray("id,title,created_at,tag\n1,a,2025-01-01 00:00:00,\n2,b,2025-03-14 09:15:02,x\n"));
 }
 
+TEST_F(DataManagerRowsTest, AppendWritesEveryDateColumnValueInFullForm)
+{
+    // Date-only columns, a blank due date and a stamped row: after the append
+    // each touched date column is written with its time of day throughout.
+    put(u"todos"_s, u"t.csv"_s, "id,date,due_date,note\n1,2025-01-01,2025-02-01,a\n2,2025-01-02,,b\n");
+    ASSERT_TRUE(store_->append_row(u"todos"_s, u"t.csv"_s, {{u"date"_s, u"2025-03-01"_s}, {u"note"_s, u"c"_s}},
+                                   {u"id"_s, u"date"_s, u"due_date"_s, u"note"_s}));
+    EXPECT_EQ(contents(u"todos"_s, u"t.csv"_s),
+              QByteArray("id,date,due_date,note\n1,2025-01-01 00:00:00,2025-02-01 00:00:00,a\n"
+                         "2,2025-01-02 00:00:00,,b\n3,2025-03-01 00:00:00,,c\n"));
+}
+
 struct UpdateCase {
     const char* name;
     QVariant id;
