@@ -1,6 +1,11 @@
 #include "ui/step_label.h"
 
 #include <QMargins>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTextDocument>
 
 namespace kestrova {
 
@@ -49,6 +54,42 @@ int StepLabel::heightForWidth(int width) const
     const int height = QLabel::heightForWidth(width);
     heights_.insert(width, height);
     return height;
+}
+
+void StepLabel::paintEvent(QPaintEvent* event)
+{
+    // Only plain text is drawn from the cache; anything else paints as usual.
+    if (textFormat() == Qt::RichText || Qt::mightBeRichText(text()) || margin() != 0 || indent() > 0
+        || textInteractionFlags() != Qt::NoTextInteraction) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    drawFrame(&painter);
+    const QRect area = contentsRect();
+    QStyleOption option;
+    option.initFrom(this);
+    const Qt::LayoutDirection direction = text().isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+    const int flags = int(QStyle::visualAlignment(direction, alignment()))
+        | (direction == Qt::LeftToRight ? Qt::TextForceLeftToRight : Qt::TextForceRightToLeft);
+    const qreal ratio = devicePixelRatioF();
+    const QString key = font().key() + u'|' + text() + u'|' + QString::number(area.width()) + u'x'
+        + QString::number(area.height()) + u'@' + QString::number(ratio) + u'|'
+        + QString::number(option.palette.cacheKey()) + u'|' + QString::number(flags) + u'|'
+        + QString::number(int(isEnabled()));
+    if (key != painted_for_ || painted_.isNull()) {
+        QPixmap pixmap(area.size() * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter into(&pixmap);
+        into.setFont(font());
+        style()->drawItemText(&into, QRect(QPoint(), area.size()), flags, option.palette, isEnabled(), text(),
+                              foregroundRole());
+        into.end();
+        painted_ = pixmap;
+        painted_for_ = key;
+    }
+    painter.drawPixmap(area.topLeft(), painted_);
 }
 
 } // namespace kestrova

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QLabel>
+#include <QPixmap>
 #include <QSize>
 
 namespace kestrova {
@@ -10,7 +11,8 @@ namespace kestrova {
 // every style change re-lays out the whole list and measures each line again,
 // and shaping the emoji icon decodes a colour glyph every time; so the sizes
 // are remembered for as long as what they depend on (text, font, margins)
-// stays the same.
+// stays the same. Painting is remembered the same way: a step line never
+// changes once added, but the list repaints it on every progress report.
 class StepLabel final : public QLabel {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(StepLabel)
@@ -22,6 +24,9 @@ public:
     QSize minimumSizeHint() const override;
     int heightForWidth(int width) const override;
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     // Forgets every remembered size when the label's look has changed.
     void check_measures() const;
@@ -30,6 +35,8 @@ private:
     mutable QSize size_hint_;
     mutable QSize minimum_size_hint_;
     mutable QHash<int, int> heights_;
+    QPixmap painted_;
+    QString painted_for_;
 };
 
 } // namespace kestrova

@@ -1,10 +1,12 @@
 #include "ui/step_label.h"
 
 #include <QFont>
+#include <QImage>
 #include <QLabel>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 using namespace kestrova;
 using namespace Qt::Literals::StringLiterals;
@@ -58,3 +60,46 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Change>& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+QImage grabbed(QWidget& widget)
+{
+    return widget.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+} // namespace
+
+TEST(StepLabelPaintTest, PaintsExactlyLikeAPlainLabelAlsoAfterChanges)
+{
+    // Step lines sit on a translucent style-sheet background over a gradient:
+    // the remembered painting must not draw that background twice or go stale.
+    const QString sheet = u"QLabel { color: #4CAF50; background-color: rgba(76, 175, 80, 0.1); padding: 4px 8px;"
+                          u" border-radius: 4px; margin: 1px 0px; font-weight: bold; }"_s;
+    auto board = [&](QLabel* label) {
+        auto* widget = new QWidget;
+        widget->setObjectName(u"board"_s);
+        widget->setStyleSheet(u"QWidget#board { background: qlineargradient(x1:0, y1:0, x2:1, y2:1,"
+                              u" stop:0 #1e3c72, stop:1 #2a5298); }"_s);
+        widget->resize(420, 60);
+        label->setParent(widget);
+        label->setWordWrap(true);
+        label->setStyleSheet(sheet);
+        label->setGeometry(10, 10, 400, 40);
+        widget->show();
+        return std::unique_ptr<QWidget>(widget);
+    };
+    auto* plain = new QLabel(u"✅ Data storage system ready"_s);
+    auto* step = new StepLabel(u"✅ Data storage system ready"_s);
+    const auto plain_board = board(plain);
+    const auto step_board = board(step);
+    EXPECT_EQ(grabbed(*step_board), grabbed(*plain_board));
+    EXPECT_EQ(grabbed(*step_board), grabbed(*plain_board)); // painted again from what it remembered
+
+    for (QLabel* label : {plain, static_cast<QLabel*>(step)})
+        label->setText(u"🔄 Setting up data storage system"_s);
+    EXPECT_EQ(grabbed(*step_board), grabbed(*plain_board));
+    for (QLabel* label : {plain, static_cast<QLabel*>(step)})
+        label->setStyleSheet(sheet + u"QLabel { color: #f44336; }"_s);
+    EXPECT_EQ(grabbed(*step_board), grabbed(*plain_board));
+}
