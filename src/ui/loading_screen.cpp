@@ -1,6 +1,6 @@
 #include "ui/loading_screen.h"
 
-#include "ui/step_label.h"
+#include "ui/cached_label.h"
 
 #include <QApplication>
 #include <QColor>
@@ -166,7 +166,7 @@ QHash<QString, QString> LoadingScreen::theme_colors(const QString& theme)
 QLabel* LoadingScreen::make_label(const QString& text, const QString& object_name, int points, int height,
                                   int weight, bool wrap)
 {
-    auto* label = new QLabel(text);
+    auto* label = new CachedLabel(text);
     label->setObjectName(object_name);
     label->setFont(segoe(points, weight));
     label->setFixedHeight(height);
@@ -360,7 +360,7 @@ void LoadingScreen::advance_dots()
 void LoadingScreen::add_step(const QString& text, const QString& status)
 {
     const StepStyle style = step_style(status);
-    auto* line = new StepLabel(style.icon + u' ' + text);
+    auto* line = new CachedLabel(style.icon + u' ' + text);
     line->setWordWrap(true);
     line->setFont(segoe(10));
     line->setMinimumHeight(20);

@@ -1,4 +1,4 @@
-#include "ui/step_label.h"
+#include "ui/cached_label.h"
 
 #include <QFont>
 #include <QImage>
@@ -20,14 +20,14 @@ struct Change {
     std::function<void(QLabel&)> apply;
 };
 
-class StepLabelTest : public ::testing::TestWithParam<Change> {
+class CachedLabelTest : public ::testing::TestWithParam<Change> {
 protected:
     static void prepare(QLabel& label)
     {
         label.setWordWrap(true);
         label.setFont(QFont(u"Segoe UI"_s, 10));
     }
-    static void expect_same(const QLabel& expected, const StepLabel& actual)
+    static void expect_same(const QLabel& expected, const CachedLabel& actual)
     {
         EXPECT_EQ(expected.sizeHint(), actual.sizeHint());
         EXPECT_EQ(expected.minimumSizeHint(), actual.minimumSizeHint());
@@ -36,11 +36,11 @@ protected:
     }
 };
 
-TEST_P(StepLabelTest, SizesFollowEveryChange)
+TEST_P(CachedLabelTest, SizesFollowEveryChange)
 {
     const QString text = u"🔄 Setting up application styling and visual themes for every page"_s;
     QLabel plain(text);
-    StepLabel step(text);
+    CachedLabel step(text);
     prepare(plain);
     prepare(step);
     expect_same(plain, step);
@@ -51,7 +51,7 @@ TEST_P(StepLabelTest, SizesFollowEveryChange)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Changes, StepLabelTest,
+    Changes, CachedLabelTest,
     ::testing::Values(Change{"font", [](QLabel& l) { l.setFont(QFont(u"Segoe UI"_s, 22, QFont::Bold)); }},
                       Change{"text", [](QLabel& l) { l.setText(u"✅ Done"_s); }},
                       Change{"margins", [](QLabel& l) { l.setContentsMargins(20, 8, 20, 8); }},
@@ -70,7 +70,7 @@ QImage grabbed(QWidget& widget)
 
 } // namespace
 
-TEST(StepLabelPaintTest, PaintsExactlyLikeAPlainLabelAlsoAfterChanges)
+TEST(CachedLabelPaintTest, PaintsExactlyLikeAPlainLabelAlsoAfterChanges)
 {
     // Step lines sit on a translucent style-sheet background over a gradient:
     // the remembered painting must not draw that background twice or go stale.
@@ -90,7 +90,7 @@ TEST(StepLabelPaintTest, PaintsExactlyLikeAPlainLabelAlsoAfterChanges)
         return std::unique_ptr<QWidget>(widget);
     };
     auto* plain = new QLabel(u"✅ Data storage system ready"_s);
-    auto* step = new StepLabel(u"✅ Data storage system ready"_s);
+    auto* step = new CachedLabel(u"✅ Data storage system ready"_s);
     const auto plain_board = board(plain);
     const auto step_board = board(step);
     EXPECT_EQ(grabbed(*step_board), grabbed(*plain_board));

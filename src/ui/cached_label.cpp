@@ -1,4 +1,4 @@
-#include "ui/step_label.h"
+#include "ui/cached_label.h"
 
 #include <QMargins>
 #include <QPainter>
@@ -9,12 +9,12 @@
 
 namespace kestrova {
 
-StepLabel::StepLabel(const QString& text, QWidget* parent)
+CachedLabel::CachedLabel(const QString& text, QWidget* parent)
     : QLabel(text, parent)
 {
 }
 
-void StepLabel::check_measures() const
+void CachedLabel::check_measures() const
 {
     const QMargins m = contentsMargins();
     const QString key = font().key() + u'|'
@@ -29,7 +29,7 @@ void StepLabel::check_measures() const
     heights_.clear();
 }
 
-QSize StepLabel::sizeHint() const
+QSize CachedLabel::sizeHint() const
 {
     check_measures();
     if (!size_hint_.isValid())
@@ -37,7 +37,7 @@ QSize StepLabel::sizeHint() const
     return size_hint_;
 }
 
-QSize StepLabel::minimumSizeHint() const
+QSize CachedLabel::minimumSizeHint() const
 {
     check_measures();
     if (!minimum_size_hint_.isValid())
@@ -45,7 +45,7 @@ QSize StepLabel::minimumSizeHint() const
     return minimum_size_hint_;
 }
 
-int StepLabel::heightForWidth(int width) const
+int CachedLabel::heightForWidth(int width) const
 {
     check_measures();
     const auto known = heights_.constFind(width);
@@ -56,7 +56,7 @@ int StepLabel::heightForWidth(int width) const
     return height;
 }
 
-void StepLabel::paintEvent(QPaintEvent* event)
+void CachedLabel::paintEvent(QPaintEvent* event)
 {
     // Only plain text is drawn from the cache; anything else paints as usual.
     if (textFormat() == Qt::RichText || Qt::mightBeRichText(text()) || margin() != 0 || indent() > 0

@@ -7,18 +7,17 @@
 
 namespace kestrova {
 
-// A word-wrapped line of the loading screen's step log. Every new line and
-// every style change re-lays out the whole list and measures each line again,
-// and shaping the emoji icon decodes a colour glyph every time; so the sizes
-// are remembered for as long as what they depend on (text, font, margins)
-// stays the same. Painting is remembered the same way: a step line never
-// changes once added, but the list repaints it on every progress report.
-class StepLabel final : public QLabel {
+// A plain-text label of the loading screen. Start-up runs on the GUI thread
+// and repaints the screen at every progress report; each repaint would lay
+// out the text again, and shaping an emoji decodes a colour glyph every time.
+// So sizes and the painted text are remembered for as long as what they
+// depend on (text, font, margins, palette, size) stays the same.
+class CachedLabel final : public QLabel {
     Q_OBJECT
-    Q_DISABLE_COPY_MOVE(StepLabel)
+    Q_DISABLE_COPY_MOVE(CachedLabel)
 
 public:
-    explicit StepLabel(const QString& text, QWidget* parent = nullptr);
+    explicit CachedLabel(const QString& text, QWidget* parent = nullptr);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
