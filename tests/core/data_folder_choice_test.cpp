@@ -1,4 +1,5 @@
 #include "core/data_folder_choice.h"
+#include "support/log_capture.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,25 +10,10 @@
 #include <vector>
 
 using namespace kestrova;
+using kestrova::testing::LogCapture;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-// Collects every log message while alive.
-class LogCapture {
-public:
-    LogCapture() { previous_ = qInstallMessageHandler(&LogCapture::handle); messages().clear(); }
-    ~LogCapture() { qInstallMessageHandler(previous_); }
-    static QStringList& messages()
-    {
-        static QStringList list;
-        return list;
-    }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext&, const QString& message) { messages().append(message); }
-    QtMessageHandler previous_ = nullptr;
-};
 
 // The working folder is {tmp}/work, so "../data" is {tmp}/data.
 class DataFolderChoiceTest : public ::testing::Test {
@@ -136,8 +122,8 @@ TEST_F(DataFolderChoiceTest, LogsWhyAFolderWasChosen)
             write_lines(u"data"_s, *c.lines_under_data);
         LogCapture capture;
         const QString chosen = choose(c.configured);
-        EXPECT_TRUE(LogCapture::messages().contains(c.expected_message))
-            << c.expected_message.toStdString() << " not in: " << LogCapture::messages().join(u" | "_s).toStdString();
+        EXPECT_TRUE(LogCapture::lines().contains(c.expected_message))
+            << c.expected_message.toStdString() << " not in: " << LogCapture::lines().join(u" | "_s).toStdString();
         EXPECT_EQ(chosen.toStdString(), c.expected_message.section(u": "_s, -1).toStdString());
     }
 }

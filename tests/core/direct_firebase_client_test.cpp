@@ -1,6 +1,7 @@
 #include "core/direct_firebase_client.h"
 #include "core/http_client.h"
 #include "support/firebase_stand_in.h"
+#include "support/log_capture.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -8,7 +9,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QMutex>
 #include <QTemporaryDir>
 #include <QTcpServer>
 #include <QTest>
@@ -18,42 +18,9 @@
 
 using namespace kestrova;
 using kestrova::testing::FirebaseStandIn;
+using kestrova::testing::LogCapture;
 
 namespace {
-
-// Collects every log line written while a test runs.
-class LogCapture {
-public:
-    LogCapture() { previous_ = qInstallMessageHandler(&LogCapture::handler); }
-    ~LogCapture() { qInstallMessageHandler(previous_); }
-    static QStringList lines()
-    {
-        QMutexLocker lock(&mutex_);
-        return lines_;
-    }
-    static bool contains(const QString& text)
-    {
-        for (const QString& line : lines())
-            if (line.contains(text))
-                return true;
-        return false;
-    }
-    static void clear()
-    {
-        QMutexLocker lock(&mutex_);
-        lines_.clear();
-    }
-
-private:
-    static void handler(QtMsgType, const QMessageLogContext&, const QString& message)
-    {
-        QMutexLocker lock(&mutex_);
-        lines_ << message;
-    }
-    QtMessageHandler previous_ = nullptr;
-    static inline QMutex mutex_;
-    static inline QStringList lines_;
-};
 
 QString iso(const QDateTime& when)
 {

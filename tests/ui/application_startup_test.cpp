@@ -2,6 +2,7 @@
 
 #include "core/data_manager.h"
 #include "core/logging.h"
+#include "support/log_capture.h"
 #include "ui/loading_screen.h"
 
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include <stdexcept>
 
 using namespace kestrova;
+using kestrova::testing::LogCapture;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -64,25 +66,6 @@ public:
 
 private:
     QTimer timer_;
-};
-
-class LogCapture {
-public:
-    LogCapture() { previous_ = qInstallMessageHandler(&LogCapture::handle); messages().clear(); }
-    ~LogCapture() { qInstallMessageHandler(previous_); }
-    static QStringList& messages()
-    {
-        static QStringList list;
-        return list;
-    }
-    static bool has_prefix(const QString& prefix)
-    {
-        return std::any_of(messages().begin(), messages().end(), [&](const QString& m) { return m.startsWith(prefix); });
-    }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext&, const QString& message) { messages().append(message); }
-    QtMessageHandler previous_ = nullptr;
 };
 
 class ApplicationStartupTest : public ::testing::Test {
@@ -194,7 +177,7 @@ TEST_F(ApplicationStartupTest, SavedSessionSkipsTheDialogAndReachesTheWindow)
     EXPECT_EQ(run_startup(), 0);
 
     EXPECT_EQ(startup_dialogs_ + direct_dialogs_, 0);
-    EXPECT_TRUE(logs.messages().contains(u"✅ User already authenticated via saved session: asha@example.org"_s));
+    EXPECT_TRUE(logs.lines().contains(u"✅ User already authenticated via saved session: asha@example.org"_s));
     const QList<int> expected{15, 18, 22, 25, 28, 32, 35, 40, 42, 45, 60, 70, 90, 92, 95, 98, 100};
     EXPECT_EQ(reported_percents(), expected);
     EXPECT_TRUE(step_texts().contains(u"User authenticated: asha@example.org"_s));
@@ -218,8 +201,8 @@ TEST_F(ApplicationStartupTest, SavedSessionSkipsTheDialogAndReachesTheWindow)
     EXPECT_EQ(post_loading_calls_, 1);
     EXPECT_TRUE(window_visible_in_loop_);
     EXPECT_FALSE(startup_->main_window()->isVisible()) << "clean-up closes the window";
-    EXPECT_TRUE(logs.messages().contains(u"Application exiting, performing cleanup..."_s));
-    EXPECT_TRUE(logs.messages().contains(u"Cleanup completed"_s));
+    EXPECT_TRUE(logs.lines().contains(u"Application exiting, performing cleanup..."_s));
+    EXPECT_TRUE(logs.lines().contains(u"Cleanup completed"_s));
     EXPECT_TRUE(logs.has_prefix(u"Main window shown after "_s));
 }
 
@@ -326,9 +309,9 @@ protected:
         for (const char* arg : args)
             argv.push_back(const_cast<char*>(arg));
         argv.push_back(nullptr);
-        testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStdout();
         const int code = run_program(int(args.size()), argv.data(), [this] { return parts_; });
-        const QString out = QString::fromStdString(testing::internal::GetCapturedStdout());
+        const QString out = QString::fromStdString(::testing::internal::GetCapturedStdout());
         logging::shutdown_logging();
         return {code, out};
     }

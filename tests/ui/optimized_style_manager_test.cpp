@@ -1,5 +1,6 @@
 #include "ui/optimized_style_manager.h"
 #include "ui/style_manager.h"
+#include "support/log_capture.h"
 
 #include <QApplication>
 #include <QMetaObject>
@@ -8,63 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
-#include <vector>
 
 using namespace Qt::StringLiterals;
 
 namespace kestrova {
 namespace {
 
-struct LogLine {
-    QString category;
-    QtMsgType type;
-    QString text;
-};
-
-// Collects the lines of the style manager's loggers while it lives.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        active_ = this;
-        previous_ = qInstallMessageHandler(&LogCapture::handle);
-    }
-    ~LogCapture()
-    {
-        qInstallMessageHandler(previous_);
-        active_ = nullptr;
-    }
-    Q_DISABLE_COPY_MOVE(LogCapture)
-
-    int count(QtMsgType type, const QString& text) const
-    {
-        int n = 0;
-        for (const LogLine& line : lines_)
-            n += (line.type == type && line.text == text) ? 1 : 0;
-        return n;
-    }
-    bool has(QtMsgType type, const QString& text) const { return count(type, text) > 0; }
-    bool has_prefix(QtMsgType type, const QString& prefix) const
-    {
-        for (const LogLine& line : lines_)
-            if (line.type == type && line.text.startsWith(prefix))
-                return true;
-        return false;
-    }
-    void clear() { lines_.clear(); }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
-    {
-        const QString category = QString::fromLatin1(context.category);
-        if (active_ && category.startsWith(u"src.ui.optimized_style_manager"_s))
-            active_->lines_.push_back({category, type, text});
-    }
-
-    static inline LogCapture* active_ = nullptr;
-    QtMessageHandler previous_ = nullptr;
-    std::vector<LogLine> lines_;
-};
+using kestrova::testing::LogCapture;
 
 class OptimizedStyleManagerTest : public ::testing::Test {
 protected:
@@ -74,7 +25,8 @@ protected:
         qApp->setPalette(QPalette());
     }
 
-    LogCapture log_;
+    // The style manager's loggers only.
+    LogCapture log_{u"src.ui.optimized_style_manager"_s};
 };
 
 TEST_F(OptimizedStyleManagerTest, PreloadsTheThreeThemes)

@@ -1,43 +1,16 @@
 #include "ui/themes/chart_templates.h"
 
+#include "support/log_capture.h"
+
 #include <QJsonArray>
 #include <gtest/gtest.h>
-
-#include <vector>
 
 using namespace Qt::StringLiterals;
 
 namespace kestrova {
 namespace {
 
-// Collects the chart template logger's lines while it lives.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        active_ = this;
-        previous_ = qInstallMessageHandler(&LogCapture::handle);
-    }
-    ~LogCapture()
-    {
-        qInstallMessageHandler(previous_);
-        active_ = nullptr;
-    }
-    Q_DISABLE_COPY_MOVE(LogCapture)
-
-    const std::vector<QString>& lines() const { return lines_; }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext& context, const QString& text)
-    {
-        if (active_ && qstrcmp(context.category, "src.ui.themes.chart_templates") == 0)
-            active_->lines_.push_back(text);
-    }
-
-    static inline LogCapture* active_ = nullptr;
-    QtMessageHandler previous_ = nullptr;
-    std::vector<QString> lines_;
-};
+using kestrova::testing::LogCapture;
 
 QString at(const QJsonObject& object, std::initializer_list<const char*> path)
 {
@@ -67,10 +40,10 @@ class ChartTemplateTest : public ::testing::TestWithParam<TemplateCase> {};
 TEST_P(ChartTemplateTest, ConfiguringMakesTheThemeTemplateTheDefault)
 {
     const TemplateCase& c = GetParam();
-    LogCapture log;
+    LogCapture log(u"src.ui.themes.chart_templates"_s);
     configure_plotly_theme(QString::fromLatin1(c.theme));
     EXPECT_EQ(default_plotly_template_name(), QString::fromLatin1(c.name));
-    ASSERT_EQ(log.lines().size(), 1u);
+    ASSERT_EQ(log.lines().size(), 1);
     EXPECT_EQ(log.lines().front(), QString::fromLatin1(c.log_line));
 
     const QJsonObject layout = default_plotly_template();
