@@ -238,12 +238,15 @@ void FirebaseSyncEngine::sync_module(const QString& module, bool force)
 
 SyncResult FirebaseSyncEngine::sync_file(const QString& module, const QString& filename, bool force)
 {
-    // Held for the whole file: no row operation lands between this sync's
-    // read and its write, so no change of the user is overwritten.
-    QMutexLocker store_locker(&d_->data_manager->store_lock());
     const QString path = d_->data_manager->get_file_path(module, filename);
-    const QString local_hash = get_file_hash(path);
-    const QString modified = get_file_modified_time(path);
+    QString local_hash;
+    QString modified;
+    {
+        // Measured under the store lock so a half-done write is never hashed.
+        QMutexLocker store_locker(&d_->data_manager->store_lock());
+        local_hash = get_file_hash(path);
+        modified = get_file_modified_time(path);
+    }
 
     std::optional<SyncMetadata> record;
     {
@@ -265,47 +268,77 @@ SyncResult FirebaseSyncEngine::sync_file(const QString& module, const QString& f
 
 SyncResult FirebaseSyncEngine::compare_and_resolve(const QString& module, const QString& filename)
 {
+    // Network calls run outside the store lock; the local read, the merge and
+    // its write run under it, so no row operation lands between them and a
+    // slow service never blocks the user's changes.
     std::optional<Table> remote = download_file(module, filename);
-    const Table local = d_->data_manager->read_csv(module, filename);
-    if (!local.has_rows())
-        return {}; // a copy without rows never replaces anything, nor is it sent
-    if (!remote || !remote->has_rows())
-        return upload_file(module, filename);
-
-    parse_store_date_columns(*remote);
-    if (tables_equal(local, *remote)) {
-        qCDebug(lcSyncEngine).noquote()
-            << u"Data identical for "_s + file_label(module, filename) + u", no sync needed"_s;
-        return {};
+    if (remote && remote->has_rows())
+        parse_store_date_columns(*remote);
+    bool upload = false;
+    bool merged = false;
+    {
+        QMutexLocker store_locker(&d_->data_manager->store_lock());
+        const Table local = d_->data_manager->read_csv(module, filename);
+        if (!local.has_rows())
+            return {}; // a copy without rows never replaces anything, nor is it sent
+        if (!remote || !remote->has_rows()) {
+            upload = true;
+        } else if (tables_equal(local, *remote)) {
+            qCDebug(lcSyncEngine).noquote()
+                << u"Data identical for "_s + file_label(module, filename) + u", no sync needed"_s;
+            return {};
+        } else {
+            qCInfo(lcSyncEngine).noquote()
+                << u"Conflict detected for "_s + file_label(module, filename) + u", resolving..."_s;
+            merged = write_resolution(module, filename, local, *remote);
+        }
     }
-    qCInfo(lcSyncEngine).noquote()
-        << u"Conflict detected for "_s + file_label(module, filename) + u", resolving..."_s;
-    resolve_conflict(module, filename, local, *remote);
+    if (upload)
+        return upload_file(module, filename);
+    if (merged)
+        upload_resolution(module, filename);
     return {};
 }
 
-void FirebaseSyncEngine::resolve_conflict(const QString& module, const QString& filename, const Table& local,
+bool FirebaseSyncEngine::write_resolution(const QString& module, const QString& filename, const Table& local,
                                           const Table& remote)
 {
-    const QString label = file_label(module, filename);
     QMutexLocker store_locker(&d_->data_manager->store_lock());
+    const QString label = file_label(module, filename);
     try {
         if (local.has_column(u"id"_s) && remote.has_column(u"id"_s)) {
             d_->data_manager->write_csv(module, filename, merge_by_timestamp(local, remote));
-            const SyncResult uploaded = upload_file(module, filename);
-            if (!uploaded.ok)
-                throw std::runtime_error(uploaded.error.toStdString());
-            qCInfo(lcSyncEngine).noquote() << u"Resolved conflict for "_s + label + u" by merging"_s;
-        } else {
-            d_->data_manager->write_csv(module, filename, remote);
-            qCInfo(lcSyncEngine).noquote() << u"Resolved conflict for "_s + label + u" using remote data"_s;
+            return true;
         }
+        d_->data_manager->write_csv(module, filename, remote);
+        qCInfo(lcSyncEngine).noquote() << u"Resolved conflict for "_s + label + u" using remote data"_s;
     } catch (const std::exception& error) {
         qCCritical(lcSyncEngine).noquote()
             << u"Error resolving conflict for "_s + label + u": "_s + QString::fromUtf8(error.what());
         if (on_creating_thread(u"conflict_detected('%1', '%2')"_s.arg(module, filename)))
             emit conflict_detected(module, filename);
     }
+    return false;
+}
+
+void FirebaseSyncEngine::upload_resolution(const QString& module, const QString& filename)
+{
+    const QString label = file_label(module, filename);
+    const SyncResult uploaded = upload_file(module, filename);
+    if (uploaded.ok) {
+        qCInfo(lcSyncEngine).noquote() << u"Resolved conflict for "_s + label + u" by merging"_s;
+        return;
+    }
+    qCCritical(lcSyncEngine).noquote() << u"Error resolving conflict for "_s + label + u": "_s + uploaded.error;
+    if (on_creating_thread(u"conflict_detected('%1', '%2')"_s.arg(module, filename)))
+        emit conflict_detected(module, filename);
+}
+
+void FirebaseSyncEngine::resolve_conflict(const QString& module, const QString& filename, const Table& local,
+                                          const Table& remote)
+{
+    if (write_resolution(module, filename, local, remote))
+        upload_resolution(module, filename);
 }
 
 Table FirebaseSyncEngine::merge_by_timestamp(const Table& local, const Table& remote)
@@ -317,12 +350,15 @@ Table FirebaseSyncEngine::merge_by_timestamp(const Table& local, const Table& re
 
 SyncResult FirebaseSyncEngine::upload_file(const QString& module, const QString& filename)
 {
-    QMutexLocker store_locker(&d_->data_manager->store_lock());
     const QString path = d_->data_manager->get_file_path(module, filename);
-    if (!QFileInfo::exists(path))
-        return fail_upload(u"File not found: "_s + path);
-
-    const Table table = d_->data_manager->read_csv(module, filename);
+    Table table;
+    {
+        // The read is consistent under the lock; the upload runs without it.
+        QMutexLocker store_locker(&d_->data_manager->store_lock());
+        if (!QFileInfo::exists(path))
+            return fail_upload(u"File not found: "_s + path);
+        table = d_->data_manager->read_csv(module, filename);
+    }
     const QJsonObject value = encode_remote_table(table, QDateTime::currentDateTime());
     const auto [ok, message] = d_->client->upload_data(module, filename, value);
     if (!ok) {

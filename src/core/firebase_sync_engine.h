@@ -99,6 +99,9 @@ private:
     void report_progress(const QString& operation, int current, int total);
     QString ensure_database_exists();
     SyncResult compare_and_resolve(const QString& module, const QString& filename);
+    // Writes the merged (true: to be uploaded) or the remote table.
+    bool write_resolution(const QString& module, const QString& filename, const Table& local, const Table& remote);
+    void upload_resolution(const QString& module, const QString& filename);
     SyncResult fail_upload(const QString& error);
 
     struct Private;

@@ -223,6 +223,25 @@ TEST_F(SyncEngineTest, FailedUploadReportsAndLeavesNoRecordSoTheNextSyncRetries)
     EXPECT_EQ(remote_column(remote_expenses(), u"id"_s), (QStringList{u"1"_s, u"2"_s}));
 }
 
+TEST_F(SyncEngineTest, RowOperationsDoNotWaitForTheServiceDuringASync)
+{
+    // The store lock covers the file's read, merge and write, never a network
+    // call: a slow service must not freeze the user's changes.
+    home.write_file(u"expenses"_s, u"expenses.csv"_s, kExpenses);
+    stand_in.delay_next_requests(1, 1500);
+    std::thread worker([this] { engine().sync_module(u"expenses"_s); });
+    QThread::msleep(300); // the sync is now waiting for the slow upload
+    QElapsedTimer timer;
+    timer.start();
+    const bool appended = home.store->append_row(u"expenses"_s, u"expenses.csv"_s,
+                                                 {{u"amount"_s, 12.5}, {u"category"_s, u"Food"_s}},
+                                                 {u"id"_s, u"date"_s, u"amount"_s, u"category"_s, u"created_at"_s});
+    const qint64 waited = timer.elapsed();
+    worker.join();
+    EXPECT_TRUE(appended);
+    EXPECT_LT(waited, 700);
+}
+
 TEST_F(SyncEngineTest, SignalsFromAnotherThreadAreDropped)
 {
     home.write_file(u"expenses"_s, u"expenses.csv"_s, kExpenses);
