@@ -106,18 +106,25 @@ ColumnKind kind_of_value(CellKind kind)
     return ColumnKind::Float;
 }
 
-// The kind a column takes after holding a value of `value`'s kind in a
-// table of `rows` rows where every other cell is missing.
-ColumnKind kind_over_gaps(CellKind value, qsizetype rows)
+// Int and Bool storage has no gap: such a column holding one widens.
+ColumnKind kind_for_gaps(ColumnKind kind, bool has_gap)
 {
-    const ColumnKind kind = kind_of_value(value);
-    if (rows <= 1 || value == CellKind::Missing)
-        return value == CellKind::Missing ? ColumnKind::Text : kind;
+    if (!has_gap)
+        return kind;
     if (kind == ColumnKind::Int)
         return ColumnKind::Float;
     if (kind == ColumnKind::Bool)
         return ColumnKind::Mixed;
     return kind;
+}
+
+// The kind a column takes after holding a value of `value`'s kind in a
+// table of `rows` rows where every other cell is missing.
+ColumnKind kind_over_gaps(CellKind value, qsizetype rows)
+{
+    if (value == CellKind::Missing)
+        return ColumnKind::Text;
+    return kind_for_gaps(kind_of_value(value), rows > 1);
 }
 
 // The kind a column must take to hold `value` (for the row being stored).
@@ -194,18 +201,6 @@ Cell coerced(const Cell& value, ColumnKind kind)
     case ColumnKind::Mixed: return value;
     }
     return value;
-}
-
-// Int and Bool storage has no gap: such a column holding one widens.
-ColumnKind kind_for_gaps(ColumnKind kind, bool has_gap)
-{
-    if (!has_gap)
-        return kind;
-    if (kind == ColumnKind::Int)
-        return ColumnKind::Float;
-    if (kind == ColumnKind::Bool)
-        return ColumnKind::Mixed;
-    return kind;
 }
 
 TableColumn rebuilt(const TableColumn& column, ColumnKind kind, bool coerce)
