@@ -1,6 +1,6 @@
 // Reading and writing expenses.csv against the targets set by pandas:
 // read <= 1/10 of pandas read_csv, write <= 1/8 of pandas to_csv, memory <= 4x the file.
-#include "core/csv_codec.h"
+#include "core/table/csv_codec.h"
 #include "expense_file_generator.h"
 
 #include <QCoreApplication>

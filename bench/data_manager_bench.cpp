@@ -1,6 +1,6 @@
 // append_row on expenses.csv (read, backup, fsynced temporary file, rename)
 // against a plain read plus fsynced rewrite of the same file; target <= 3x.
-#include "core/data_manager.h"
+#include "core/store/data_manager.h"
 #include "expense_file_generator.h"
 
 #include <QCoreApplication>

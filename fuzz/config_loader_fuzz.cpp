@@ -1,6 +1,6 @@
 // Any bytes as config.json: loading never crashes, and a loaded
 // configuration survives a save and a second load unchanged.
-#include "core/app_config.h"
+#include "core/config/app_config.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 // form that reads back to an equal table and is written again byte for byte.
 // Large inputs are read and written in parallel chunks: the written rows,
 // repeated past that size, must read back as the same rows repeated.
-#include "core/csv_codec.h"
+#include "core/table/csv_codec.h"
 
 #include <QHashFunctions>
 

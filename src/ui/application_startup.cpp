@@ -1,7 +1,7 @@
 #include "ui/application_startup.h"
 
-#include "core/app_paths.h"
-#include "core/logging.h"
+#include "core/base/app_paths.h"
+#include "core/base/logging.h"
 #include "ui/loading_screen.h"
 
 #include <QApplication>

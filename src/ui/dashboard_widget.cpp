@@ -1,6 +1,6 @@
 #include "ui/dashboard_widget.h"
 
-#include "core/app_config.h"
+#include "core/config/app_config.h"
 #include "ui/placeholder_page.h"
 
 #include <QFrame>

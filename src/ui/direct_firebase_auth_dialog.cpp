@@ -1,6 +1,6 @@
 #include "ui/direct_firebase_auth_dialog.h"
 
-#include "core/direct_firebase_client.h"
+#include "core/cloud/direct_firebase_client.h"
 #include "ui/return_key_filter.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "ui/main_window.h"
 
-#include "core/data_manager.h"
-#include "core/firebase_sync_engine.h"
+#include "core/store/data_manager.h"
+#include "core/cloud/firebase_sync_engine.h"
 #include "ui/absent_page_dialogs.h"
 #include "ui/error_box.h"
 #include "ui/main_menus.h"

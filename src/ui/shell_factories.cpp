@@ -1,6 +1,6 @@
 #include "ui/shell_factories.h"
 
-#include "core/firebase_sync_engine.h"
+#include "core/cloud/firebase_sync_engine.h"
 
 namespace kestrova {
 

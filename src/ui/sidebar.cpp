@@ -1,6 +1,6 @@
 #include "ui/sidebar.h"
 
-#include "core/app_config.h"
+#include "core/config/app_config.h"
 
 #include <QButtonGroup>
 #include <QFrame>

@@ -1,7 +1,7 @@
 #include "ui/startup_login_dialog.h"
 
-#include "core/direct_firebase_client.h"
-#include "core/secure_config.h"
+#include "core/cloud/direct_firebase_client.h"
+#include "core/config/secure_config.h"
 #include "ui/return_key_filter.h"
 
 #include <QApplication>

@@ -2,11 +2,11 @@
 // configuration file, the data folder choice, the store and the main window.
 #include "ui/application_startup.h"
 
-#include "core/app_config.h"
-#include "core/data_folder_choice.h"
-#include "core/data_manager.h"
-#include "core/direct_firebase_client.h"
-#include "core/secure_config.h"
+#include "core/config/app_config.h"
+#include "core/config/data_folder_choice.h"
+#include "core/store/data_manager.h"
+#include "core/cloud/direct_firebase_client.h"
+#include "core/config/secure_config.h"
 #include "ui/direct_firebase_auth_dialog.h"
 #include "ui/loading_screen.h"
 #include "ui/main_window.h"

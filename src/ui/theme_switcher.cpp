@@ -1,6 +1,6 @@
 #include "ui/theme_switcher.h"
 
-#include "core/app_config.h"
+#include "core/config/app_config.h"
 #include "ui/optimized_style_manager.h"
 #include "ui/page_contract.h"
 #include "ui/themes/chart_templates.h"

@@ -1,7 +1,7 @@
 #include "ui/application_startup.h"
 
-#include "core/data_manager.h"
-#include "core/logging.h"
+#include "core/store/data_manager.h"
+#include "core/base/logging.h"
 #include "support/log_capture.h"
 #include "ui/loading_screen.h"
 

@@ -1,7 +1,7 @@
 #include "modal_answerer.h"
 
-#include "core/app_config.h"
-#include "core/data_manager.h"
+#include "core/config/app_config.h"
+#include "core/store/data_manager.h"
 #include "ui/dashboard_widget.h"
 #include "ui/main_status_bar.h"
 #include "ui/main_window.h"

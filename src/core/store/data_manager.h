@@ -1,0 +1,95 @@
+#pragma once
+
+#include "core/table/table.h"
+
+#include <QObject>
+#include <QPair>
+#include <QRecursiveMutex>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <QDateTime>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace kestrova {
+
+class SyncTarget;
+
+// A row handed to the store: column name to value, in the caller's key order.
+// Values are QVariant: null, qint64/int, double, bool, QString or QDateTime.
+using RowData = QList<QPair<QString, QVariant>>;
+
+// The one CSV store through which every module reads and writes its files
+// under {data_dir}/{module}/{filename}, with rolling per-file backups.
+// Thread-safe: file operations are serialised by one re-entrant store lock;
+// signals and sync triggers are issued after the lock is released.
+class DataManager final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DataManager)
+
+public:
+    // Creates the data folder and the eight module folders; throws
+    // std::runtime_error when a folder cannot be created.
+    explicit DataManager(const QString& data_directory = QStringLiteral("data"), QObject* parent = nullptr);
+    ~DataManager() override; // cancels scheduled syncs and joins their threads
+
+    QString data_dir() const { return data_dir_; }
+    QString get_file_path(const QString& module, const QString& filename) const;
+    bool file_exists(const QString& module, const QString& filename) const;
+
+    Table read_csv(const QString& module, const QString& filename, const QStringList& default_columns = {});
+    void write_csv(const QString& module, const QString& filename, const Table& data);
+    bool backup_data(const QString& backup_name = {});
+
+    bool append_row(const QString& module, const QString& filename, const RowData& row_data,
+                    const QStringList& default_columns);
+    bool update_row(const QString& module, const QString& filename, const QVariant& row_id,
+                    const RowData& update_data, const QString& id_column = QStringLiteral("id"));
+    bool delete_row(const QString& module, const QString& filename, const QVariant& row_id,
+                    const QString& id_column = QStringLiteral("id"));
+
+    // total_files, total_records, last_modified (QDateTime or null), files
+    // (list of maps: name, records, size, modified). Empty for a missing folder.
+    QVariantMap get_module_summary(const QString& module);
+
+    // Attaches the cloud sync engine and turns background sync on.
+    void set_sync_engine(std::shared_ptr<SyncTarget> sync_engine);
+    void trigger_sync_for_module(const QString& module);
+
+    // The local time used for backup stamps and row stamps; tests may set
+    // another clock. An empty function restores the current time.
+    void set_clock(std::function<QDateTime()> clock);
+
+    // The store lock, for a sync that must read, merge and write a file
+    // without a row operation slipping in between.
+    QRecursiveMutex& store_lock() const { return lock_; }
+
+signals:
+    void data_changed(const QString& module, const QString& operation);
+    void error_occurred(const QString& message);
+
+private:
+    QDateTime now() const;
+    QString label(const QString& module, const QString& filename) const;
+    // After a successful write: the "write" signal and the sync trigger.
+    void announce_write(const QString& module);
+    void announce_change(const QString& module, const QString& operation);
+    // The shared read, select by id, change and write of update_row and delete_row.
+    struct RowMessages;
+    using RowChange = std::function<void(Table& table, const std::vector<qsizetype>& rows)>;
+    bool change_rows(const QString& module, const QString& filename, const QVariant& row_id,
+                     const QString& id_column, const RowMessages& messages, const RowChange& change);
+
+    QString data_dir_;
+    std::function<QDateTime()> clock_;
+    mutable QRecursiveMutex lock_;
+    struct SyncState;
+    std::unique_ptr<SyncState> sync_;
+};
+
+} // namespace kestrova

@@ -1,0 +1,43 @@
+#include "core/base/logging.h"
+
+#include <QDateTime>
+#include <gtest/gtest.h>
+
+using namespace kestrova::logging;
+
+TEST(LoggingTest, LineHasFiveFieldsWithMillisecondStamp)
+{
+    const QDateTime when(QDate(2025, 3, 14), QTime(9, 15, 2, 41));
+    const QString line = format_line(when, QStringLiteral("src.core.data_manager.DataManager"), QtWarningMsg,
+                                     "void kestrova::DataManager::write_csv(const QString&, const QString&)", 120,
+                                     QStringLiteral("Warning: expenses/expenses.csv is empty"));
+    EXPECT_EQ(line.toStdString(),
+              "2025-03-14 09:15:02,041 - src.core.data_manager.DataManager - WARNING - write_csv:120 - "
+              "Warning: expenses/expenses.csv is empty");
+}
+
+TEST(LoggingTest, FunctionNamesAreShortened)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"int main(int, char**)", "main"},
+        {"bool kestrova::DataManager::append_row(const QString&, const RowData&)", "append_row"},
+        {"kestrova::DataManager::DataManager(const QString&, QObject*)", "DataManager"},
+        {"auto kestrova::Foo::run()::<lambda()>", "run"},
+        {"", "<module>"},
+    };
+    for (const auto& [signature, expected] : cases)
+        EXPECT_EQ(short_function_name(signature).toStdString(), expected) << signature;
+}
+
+TEST(LoggingTest, CriticalIsTheErrorLevel)
+{
+    EXPECT_EQ(level_name(QtCriticalMsg).toStdString(), "ERROR");
+    EXPECT_EQ(level_name(QtDebugMsg).toStdString(), "DEBUG");
+}
+
+TEST(LoggingTest, TestsRunWithTheirEnvironment)
+{
+    // CTest hands every test the offscreen platform and the tree's paths.
+    EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), QByteArray("offscreen"));
+    EXPECT_FALSE(qgetenv("KESTROVA_BINARY_DIR").isEmpty());
+}

@@ -1,0 +1,396 @@
+#include "sync_test_fixture.h"
+
+#include "core/cloud/module_sync_registry.h"
+#include "core/cloud/remote_table_codec.h"
+
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+
+#include <thread>
+
+using namespace kestrova;
+using namespace kestrova::testing;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kEmail = u"asha@example.com"_s;
+const QString kPassword = u"secret-pass"_s;
+
+const QByteArray kExpenses = "id,date,amount,category,created_at\n"
+                             "1,2025-01-01,100.0,Food,2025-01-01 09:00:00\n"
+                             "2,2025-01-02,250.5,Travel,2025-01-02 09:00:00\n";
+
+class SyncEngineTest : public ::testing::Test {
+protected:
+    FirebaseStandIn stand_in;
+    QString uid = stand_in.add_user(kEmail, kPassword);
+    Installation home{stand_in, kEmail, kPassword};
+
+    FirebaseSyncEngine& engine() { return *home.engine; }
+    QString expenses_path() const { return remote_path(uid, u"expenses"_s, u"expenses"_s); }
+    QJsonValue remote_expenses() const { return stand_in.value(expenses_path()); }
+
+    QList<FirebaseStandIn::Request> database_requests(const QString& method) const
+    {
+        QList<FirebaseStandIn::Request> out;
+        for (const auto& request : stand_in.requests()) {
+            if (request.path.startsWith(u"/db/"_s) && request.method == method)
+                out << request;
+        }
+        return out;
+    }
+
+    // A first sync that leaves a record for expenses.csv.
+    void synced_once()
+    {
+        home.write_file(u"expenses"_s, u"expenses.csv"_s, kExpenses);
+        engine().sync_module(u"expenses"_s);
+        ASSERT_NE(engine().sync_metadata().find(u"expenses/expenses.csv"_s), nullptr);
+        stand_in.clear_requests();
+    }
+
+    // The remote copy as another installation would leave it.
+    void set_remote_rows(const QJsonArray& records, const QJsonArray& columns)
+    {
+        stand_in.set_value(expenses_path(),
+                           QJsonObject{{u"records"_s, records}, {u"columns"_s, columns},
+                                       {u"metadata"_s, QJsonObject{{u"backend"_s, u"direct_firebase"_s}}}});
+    }
+};
+
+} // namespace
+
+TEST_F(SyncEngineTest, FileWithoutRecordIsUploadedToTheUsersPath)
+{
+    home.write_file(u"expenses"_s, u"expenses.csv"_s, kExpenses);
+
+    engine().sync_module(u"expenses"_s);
+
+    const auto puts = database_requests(u"PUT"_s);
+    ASSERT_EQ(puts.size(), 1);
+    EXPECT_EQ(puts[0].path, u"/db/"_s + expenses_path() + u".json"_s);
+    EXPECT_TRUE(database_requests(u"GET"_s).isEmpty());
+
+    const QJsonObject body = QJsonDocument::fromJson(puts[0].body).object();
+    EXPECT_EQ(body.value(u"columns"_s).toArray(),
+              (QJsonArray{u"id"_s, u"date"_s, u"amount"_s, u"category"_s, u"created_at"_s}));
+    const QJsonObject first = body.value(u"records"_s).toArray().at(0).toObject();
+    EXPECT_EQ(first.value(u"id"_s).toInteger(), 1);
+    EXPECT_EQ(first.value(u"date"_s).toString(), u"2025-01-01 00:00:00"_s);
+    EXPECT_EQ(first.value(u"amount"_s).toDouble(), 100.0);
+    EXPECT_EQ(first.value(u"category"_s).toString(), u"Food"_s);
+    const QJsonObject metadata = body.value(u"metadata"_s).toObject();
+    EXPECT_EQ(metadata.value(u"row_count"_s).toInteger(), 2);
+    EXPECT_EQ(metadata.value(u"column_count"_s).toInteger(), 5);
+    EXPECT_EQ(metadata.value(u"backend"_s).toString(), u"direct_firebase"_s);
+    EXPECT_EQ(remote_column(remote_expenses(), u"category"_s), (QStringList{u"Food"_s, u"Travel"_s}));
+
+    const SyncMetadata* record = engine().sync_metadata().find(u"expenses/expenses.csv"_s);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->sync_count, 1);
+    EXPECT_EQ(record->local_hash, QString::fromLatin1(QCryptographicHash::hash(kExpenses, QCryptographicHash::Md5).toHex()));
+    EXPECT_EQ(record->last_modified,
+              FirebaseSyncEngine::get_file_modified_time(home.store->get_file_path(u"expenses"_s, u"expenses.csv"_s)));
+    EXPECT_EQ(record->remote_hash, QString());
+}
+
+TEST_F(SyncEngineTest, UnchangedFileIsSkippedEvenWhenTheRemoteChanged)
+{
+    synced_once();
+    set_remote_rows(QJsonArray{QJsonObject{{u"id"_s, 9}}}, QJsonArray{u"id"_s});
+
+    engine().sync_module(u"expenses"_s);
+
+    EXPECT_EQ(stand_in.request_count(u"/db/"_s), 0);
+    EXPECT_EQ(engine().sync_metadata().find(u"expenses/expenses.csv"_s)->sync_count, 1);
+    EXPECT_EQ(home.file_bytes(u"expenses"_s, u"expenses.csv"_s), kExpenses);
+}
+
+TEST_F(SyncEngineTest, ChangedFileIsMergedByIdInTimestampOrderAndUploaded)
+{
+    synced_once();
+    // Remote: row 2 edited later elsewhere, row 5 added elsewhere.
+    set_remote_rows(QJsonArray{QJsonObject{{u"id"_s, 1}, {u"date"_s, u"2025-01-01 00:00:00"_s},
+                                           {u"amount"_s, 100}, {u"category"_s, u"Food"_s},
+                                           {u"created_at"_s, u"2025-01-01 09:00:00"_s}},
+                               QJsonObject{{u"id"_s, 5}, {u"date"_s, u"2025-01-05 00:00:00"_s},
+                                           {u"amount"_s, 5}, {u"category"_s, u"Remote"_s},
+                                           {u"created_at"_s, u"2025-01-01 12:00:00"_s}}},
+                    QJsonArray{u"id"_s, u"date"_s, u"amount"_s, u"category"_s, u"created_at"_s});
+    // Local: a third row (row 2 is absent remotely and must stay).
+    home.write_file(u"expenses"_s, u"expenses.csv"_s,
+                    kExpenses + "3,2025-01-03,7.0,Local,2025-01-03 09:00:00\n");
+
+    engine().sync_module(u"expenses"_s);
+
+    const Table merged = home.store->read_csv(u"expenses"_s, u"expenses.csv"_s);
+    EXPECT_EQ(local_column(merged, u"id"_s), (QStringList{u"1"_s, u"5"_s, u"2"_s, u"3"_s}));
+    EXPECT_EQ(local_column(merged, u"category"_s), (QStringList{u"Food"_s, u"Remote"_s, u"Travel"_s, u"Local"_s}));
+    EXPECT_EQ(remote_column(remote_expenses(), u"id"_s), (QStringList{u"1"_s, u"5"_s, u"2"_s, u"3"_s}));
+    EXPECT_EQ(database_requests(u"GET"_s).size(), 1);
+    EXPECT_EQ(database_requests(u"PUT"_s).size(), 1);
+    EXPECT_EQ(engine().sync_metadata().find(u"expenses/expenses.csv"_s)->sync_count, 2);
+}
+
+TEST_F(SyncEngineTest, RemoteWithoutIdColumnReplacesTheLocalFile)
+{
+    home.write_file(u"budget"_s, u"plan.csv"_s, "category,limit\nFood,5000\n");
+    engine().sync_module(u"budget"_s);
+    stand_in.set_value(remote_path(uid, u"budget"_s, u"plan"_s),
+                       QJsonObject{{u"records"_s, QJsonArray{QJsonObject{{u"category"_s, u"Rent"_s}, {u"limit"_s, 9000}}}},
+                                   {u"columns"_s, QJsonArray{u"category"_s, u"limit"_s}}});
+    home.write_file(u"budget"_s, u"plan.csv"_s, "category,limit\nFood,6000\n");
+    stand_in.clear_requests();
+
+    engine().sync_module(u"budget"_s);
+
+    EXPECT_EQ(home.file_bytes(u"budget"_s, u"plan.csv"_s), "category,limit\nRent,9000\n");
+    EXPECT_TRUE(database_requests(u"PUT"_s).isEmpty());
+}
+
+TEST_F(SyncEngineTest, EmptyMarkerOrFailedDownloadLeadsToUploadOfLocalRows)
+{
+    struct Case {
+        const char* name;
+        bool empty_marker;
+    };
+    for (const Case c : {Case{"empty marker", true}, Case{"download fails", false}}) {
+        SCOPED_TRACE(c.name);
+        synced_once();
+        if (c.empty_marker) {
+            stand_in.set_value(expenses_path(), encode_remote_table(Table(), QDateTime::currentDateTime()));
+        } else {
+            stand_in.fail_next_requests(2, 500); // both of the client's routes
+        }
+        home.write_file(u"expenses"_s, u"expenses.csv"_s, kExpenses + "3,2025-01-03,1.0,New,2025-01-03 09:00:00\n");
+
+        engine().sync_module(u"expenses"_s);
+
+        EXPECT_EQ(database_requests(u"PUT"_s).size(), 1);
+        EXPECT_EQ(remote_column(remote_expenses(), u"id"_s), (QStringList{u"1"_s, u"2"_s, u"3"_s}));
+    }
+}
+
+TEST_F(SyncEngineTest, LocalTableWithoutRowsSendsNothingButUpdatesTheRecord)
+{
+    synced_once();
+    home.write_file(u"expenses"_s, u"expenses.csv"_s, "id,date,amount,category,created_at\n");
+
+    engine().sync_module(u"expenses"_s);
+
+    EXPECT_TRUE(database_requests(u"PUT"_s).isEmpty());
+    EXPECT_EQ(remote_column(remote_expenses(), u"id"_s), (QStringList{u"1"_s, u"2"_s}));
+    EXPECT_EQ(engine().sync_metadata().find(u"expenses/expenses.csv"_s)->sync_count, 2);
+}
+
+TEST_F(SyncEngineTest, IdenticalDataAfterATouchNeedsNoUploadOrWrite)
+{
+    synced_once();
+    const QString path = home.store->get_file_path(u"expenses"_s, u"expenses.csv"_s);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime));
+    file.close();
+
+    engine().sync_module(u"expenses"_s);
+
+    EXPECT_EQ(database_requests(u"GET"_s).size(), 1);
+    EXPECT_TRUE(database_requests(u"PUT"_s).isEmpty());
+    EXPECT_EQ(home.file_bytes(u"expenses"_s, u"expenses.csv"_s), kExpenses);
+    EXPECT_EQ(engine().sync_metadata().find(u"expenses/expenses.csv"_s)->last_modified,
+              FirebaseSyncEngine::get_file_modified_time(path));
+}
+
+TEST_F(SyncEngineTest, FailedUploadReportsAndLeavesNoRecordSoTheNextSyncRetries)
+{
+    home.write_file(u"expenses"_s, u"expenses.csv"_s, kExpenses);
+    QSignalSpy errors(&engine(), &FirebaseSyncEngine::sync_error);
+    stand_in.fail_next_requests(2, 500); // both of the client's routes
+
+    engine().sync_module(u"expenses"_s);
+
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0][0].toString().startsWith(u"Upload failed: "_s)) << errors[0][0].toString().toStdString();
+    EXPECT_EQ(engine().sync_metadata().find(u"expenses/expenses.csv"_s), nullptr);
+
+    engine().sync_module(u"expenses"_s);
+    EXPECT_EQ(remote_column(remote_expenses(), u"id"_s), (QStringList{u"1"_s, u"2"_s}));
+}
+
+TEST_F(SyncEngineTest, RowOperationsDoNotWaitForTheServiceDuringASync)
+{
+    // The store lock covers the file's read, merge and write, never a network
+    // call: a slow service must not freeze the user's changes.
+    home.write_file(u"expenses"_s, u"expenses.csv"_s, kExpenses);
+    stand_in.delay_next_requests(1, 1500);
+    std::thread worker([this] { engine().sync_module(u"expenses"_s); });
+    QThread::msleep(300); // the sync is now waiting for the slow upload
+    QElapsedTimer timer;
+    timer.start();
+    const bool appended = home.store->append_row(u"expenses"_s, u"expenses.csv"_s,
+                                                 {{u"amount"_s, 12.5}, {u"category"_s, u"Food"_s}},
+                                                 {u"id"_s, u"date"_s, u"amount"_s, u"category"_s, u"created_at"_s});
+    const qint64 waited = timer.elapsed();
+    worker.join();
+    EXPECT_TRUE(appended);
+    EXPECT_LT(waited, 700);
+}
+
+TEST_F(SyncEngineTest, SignalsFromAnotherThreadAreDropped)
+{
+    home.write_file(u"expenses"_s, u"expenses.csv"_s, kExpenses);
+    QSignalSpy errors(&engine(), &FirebaseSyncEngine::sync_error);
+    stand_in.fail_next_requests(2, 500); // both of the client's routes
+
+    std::thread worker([this] { engine().sync_module(u"expenses"_s); });
+    worker.join();
+
+    EXPECT_EQ(stand_in.request_count(u"/db/"_s), 2);
+    EXPECT_EQ(errors.size(), 0);
+}
+
+TEST_F(SyncEngineTest, MissingFolderOrNoCsvFilesDoesNothing)
+{
+    home.write_file(u"habits"_s, u"notes.txt"_s, "not a table");
+    engine().sync_module(u"habits"_s);
+    engine().sync_module(u"no_such_module"_s);
+    EXPECT_EQ(stand_in.request_count(u"/db/"_s), 0);
+    EXPECT_EQ(engine().sync_metadata().size(), 0);
+}
+
+TEST_F(SyncEngineTest, SecondModuleSyncOfTheSameEngineReturnsAtOnce)
+{
+    home.write_file(u"expenses"_s, u"expenses.csv"_s, kExpenses);
+    stand_in.delay_next_requests(1, 1500);
+    std::thread first([this] { engine().sync_module(u"expenses"_s); });
+    while (!ModuleSyncRegistry::instance().is_busy(u"expenses"_s))
+        QThread::msleep(5);
+
+    QElapsedTimer timer;
+    timer.start();
+    engine().sync_module(u"expenses"_s);
+    const qint64 elapsed = timer.elapsed();
+    first.join();
+
+    EXPECT_LT(elapsed, 500);
+    EXPECT_EQ(database_requests(u"PUT"_s).size(), 1);
+}
+
+TEST_F(SyncEngineTest, OtherEngineWaitsForTheModuleInsteadOfSyncingAlongside)
+{
+    home.write_file(u"expenses"_s, u"expenses.csv"_s, kExpenses);
+    auto settings_tab_engine = home.new_engine();
+    stand_in.delay_next_requests(1, 800);
+    std::thread store_sync([this] { engine().sync_module(u"expenses"_s); });
+    while (!ModuleSyncRegistry::instance().is_busy(u"expenses"_s))
+        QThread::msleep(5);
+
+    QElapsedTimer timer;
+    timer.start();
+    settings_tab_engine->sync_module(u"expenses"_s);
+    const qint64 waited = timer.elapsed();
+    store_sync.join();
+
+    EXPECT_GE(waited, 500);
+    // Both engines synced the file, one after the other: two uploads (no record in either).
+    EXPECT_EQ(database_requests(u"PUT"_s).size(), 2);
+    EXPECT_NE(settings_tab_engine->sync_metadata().find(u"expenses/expenses.csv"_s), nullptr);
+}
+
+TEST_F(SyncEngineTest, FullSyncReportsProgressAndCompletion)
+{
+    home.write_file(u"expenses"_s, u"expenses.csv"_s, kExpenses);
+    QSignalSpy started(&engine(), &FirebaseSyncEngine::sync_started);
+    QSignalSpy progress(&engine(), &FirebaseSyncEngine::sync_progress);
+    QSignalSpy completed(&engine(), &FirebaseSyncEngine::sync_completed);
+    QSignalSpy errors(&engine(), &FirebaseSyncEngine::sync_error);
+
+    engine().sync_all_data();
+
+    EXPECT_EQ(started.size(), 1);
+    EXPECT_EQ(errors.size(), 0);
+    QStringList seen;
+    for (const auto& args : progress)
+        seen << u"%1 %2/%3"_s.arg(args[0].toString()).arg(args[1].toInt()).arg(args[2].toInt());
+    EXPECT_EQ(seen, (QStringList{u"Initializing database... 0/8"_s, u"Syncing expenses... 0/7"_s,
+                                 u"Syncing income... 1/7"_s, u"Syncing habits... 2/7"_s,
+                                 u"Syncing attendance... 3/7"_s, u"Syncing todos... 4/7"_s,
+                                 u"Syncing investments... 5/7"_s, u"Syncing budget... 6/7"_s}));
+    ASSERT_EQ(completed.size(), 1);
+    EXPECT_EQ(completed[0][0].toBool(), true);
+    EXPECT_EQ(completed[0][1].toString(), u"Successfully synced 7 modules"_s);
+
+    const QJsonObject status = engine().get_sync_status();
+    EXPECT_EQ(status.value(u"status"_s).toString(), u"idle"_s);
+    EXPECT_EQ(status.value(u"available"_s).toBool(), true);
+    EXPECT_TRUE(status.value(u"last_sync"_s).toString().endsWith(u"+00:00"_s));
+    EXPECT_EQ(status.value(u"synced_files"_s).toInteger(), 1);
+    EXPECT_EQ(status.value(u"auto_sync_enabled"_s).toBool(), false);
+    EXPECT_TRUE(QFileInfo::exists(engine().metadata_file()));
+}
+
+TEST_F(SyncEngineTest, FullSyncWhileOneRunsIsRefused)
+{
+    QSignalSpy errors(&engine(), &FirebaseSyncEngine::sync_error);
+    QSignalSpy completed(&engine(), &FirebaseSyncEngine::sync_completed);
+    QObject::connect(&engine(), &FirebaseSyncEngine::sync_started, &engine(), [this] { engine().sync_all_data(); });
+
+    engine().sync_all_data();
+
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0][0].toString(), u"Sync already in progress"_s);
+    EXPECT_EQ(completed.size(), 1);
+}
+
+TEST_F(SyncEngineTest, SignedOutClientMakesEverySyncUnavailable)
+{
+    home.write_file(u"expenses"_s, u"expenses.csv"_s, kExpenses);
+    home.client->sign_out();
+    QSignalSpy started(&engine(), &FirebaseSyncEngine::sync_started);
+    QSignalSpy progress(&engine(), &FirebaseSyncEngine::sync_progress);
+    QSignalSpy errors(&engine(), &FirebaseSyncEngine::sync_error);
+
+    engine().sync_all_data();
+    engine().sync_module(u"expenses"_s);
+
+    EXPECT_EQ(started.size(), 0);
+    EXPECT_EQ(progress.size(), 0);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors[0][0].toString(),
+              u"Sync unavailable: Please sign in to Firebase to enable data synchronization"_s);
+    EXPECT_EQ(stand_in.request_count(u"/db/"_s), 0);
+    EXPECT_EQ(engine().get_sync_status().value(u"available"_s).toBool(), false);
+    EXPECT_TRUE(engine().get_sync_status().value(u"last_sync"_s).isNull());
+}
+
+TEST_F(SyncEngineTest, ModuleSyncSavesMetadataSoARestartSkipsUnchangedFiles)
+{
+    synced_once();
+    ASSERT_TRUE(QFileInfo::exists(home.metadata_path()));
+
+    auto after_restart = home.new_engine();
+    after_restart->sync_module(u"expenses"_s);
+
+    EXPECT_EQ(after_restart->sync_metadata().size(), 1);
+    EXPECT_EQ(stand_in.request_count(u"/db/"_s), 0);
+}
+
+TEST_F(SyncEngineTest, AutoSyncRunsOnlyWhenEnabledAndSignedIn)
+{
+    engine().start_auto_sync(1);
+    EXPECT_FALSE(engine().auto_sync_timer_active());
+
+    auto periodic = home.new_engine(sync_settings(true));
+    QSignalSpy completed(periodic.get(), &FirebaseSyncEngine::sync_completed);
+    periodic->start_auto_sync(1);
+    EXPECT_TRUE(periodic->auto_sync_timer_active());
+    EXPECT_TRUE(completed.wait(3000));
+    periodic->stop_auto_sync();
+    EXPECT_FALSE(periodic->auto_sync_timer_active());
+}

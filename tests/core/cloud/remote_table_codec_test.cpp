@@ -1,0 +1,170 @@
+#include "core/cloud/remote_table_codec.h"
+#include "core/table/table_merge.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace kestrova;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QDateTime at(int y, int m, int d, int hh = 0, int mm = 0, int ss = 0)
+{
+    return QDateTime(QDate(y, m, d), QTime(hh, mm, ss));
+}
+
+// Goes through JSON text, as the value does on its way to the database and back.
+QJsonValue over_the_wire(const QJsonObject& value)
+{
+    return QJsonDocument::fromJson(QJsonDocument(value).toJson(QJsonDocument::Compact)).object();
+}
+
+Table expenses_table()
+{
+    Table table;
+    table.add_column(u"id"_s, ColumnKind::Int);
+    table.add_column(u"date"_s, ColumnKind::DateTime);
+    table.add_column(u"amount"_s, ColumnKind::Float);
+    table.add_column(u"category"_s, ColumnKind::Text);
+    table.add_column(u"is_recurring"_s, ColumnKind::Bool);
+    table.append_row({Cell(1), Cell(at(2025, 1, 2)), Cell(150.0), Cell(u"Food"_s), Cell(false)});
+    table.append_row({Cell(2), Cell(at(2025, 1, 3, 14, 5, 9)), Cell(99.5), Cell(), Cell(true)});
+    return table;
+}
+
+} // namespace
+
+TEST(RemoteCellEncoding, EachKindMapsToItsJsonForm)
+{
+    struct Case {
+        const char* name;
+        Cell cell;
+        QJsonValue expected;
+    };
+    const Case cases[] = {
+        {"missing", Cell(), QJsonValue(QJsonValue::Null)},
+        {"whole", Cell(42), QJsonValue(qint64(42))},
+        {"decimal", Cell(2.25), QJsonValue(2.25)},
+        {"nan", Cell(std::numeric_limits<double>::quiet_NaN()), QJsonValue(QJsonValue::Null)},
+        {"infinite", Cell(std::numeric_limits<double>::infinity()), QJsonValue(QJsonValue::Null)},
+        {"bool", Cell(true), QJsonValue(true)},
+        {"text", Cell(u"Chai ☕"_s), QJsonValue(u"Chai ☕"_s)},
+        {"midnight date", Cell(at(2025, 3, 4)), QJsonValue(u"2025-03-04 00:00:00"_s)},
+        {"date-time", Cell(at(2025, 3, 4, 23, 59, 1)), QJsonValue(u"2025-03-04 23:59:01"_s)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(encode_remote_cell(c.cell), c.expected) << c.name;
+}
+
+TEST(RemoteTableEncoding, RecordsColumnsAndMetadata)
+{
+    const QDateTime uploaded = at(2025, 5, 6, 7, 8, 9);
+    const QJsonObject value = encode_remote_table(expenses_table(), uploaded);
+
+    EXPECT_EQ(value.value(u"columns"_s).toArray(),
+              (QJsonArray{u"id"_s, u"date"_s, u"amount"_s, u"category"_s, u"is_recurring"_s}));
+    const QJsonArray records = value.value(u"records"_s).toArray();
+    ASSERT_EQ(records.size(), 2);
+    const QJsonObject second = records[1].toObject();
+    EXPECT_EQ(second.value(u"id"_s), QJsonValue(qint64(2)));
+    EXPECT_EQ(second.value(u"date"_s), QJsonValue(u"2025-01-03 14:05:09"_s));
+    EXPECT_EQ(second.value(u"amount"_s), QJsonValue(99.5));
+    EXPECT_TRUE(second.contains(u"category"_s));
+    EXPECT_TRUE(second.value(u"category"_s).isNull());
+    EXPECT_EQ(second.value(u"is_recurring"_s), QJsonValue(true));
+
+    const QJsonObject metadata = value.value(u"metadata"_s).toObject();
+    EXPECT_EQ(metadata.value(u"row_count"_s).toInteger(), 2);
+    EXPECT_EQ(metadata.value(u"column_count"_s).toInteger(), 5);
+    EXPECT_EQ(metadata.value(u"uploaded_at"_s).toString(), u"2025-05-06T07:08:09"_s);
+    EXPECT_EQ(metadata.value(u"backend"_s).toString(), u"direct_firebase"_s);
+    EXPECT_FALSE(metadata.contains(u"empty"_s));
+}
+
+TEST(RemoteTableEncoding, TableWithoutRowsGivesTheEmptyMarker)
+{
+    // Columns but no rows: the marker still carries no columns.
+    const Table header_only(QStringList{u"id"_s, u"amount"_s});
+    const QJsonObject value = encode_remote_table(header_only, at(2025, 1, 1, 10));
+
+    EXPECT_EQ(value.value(u"records"_s).toArray(), QJsonArray());
+    EXPECT_EQ(value.value(u"columns"_s).toArray(), QJsonArray());
+    const QJsonObject metadata = value.value(u"metadata"_s).toObject();
+    EXPECT_EQ(metadata.value(u"row_count"_s).toInteger(), 0);
+    EXPECT_EQ(metadata.value(u"column_count"_s).toInteger(), 0);
+    EXPECT_EQ(metadata.value(u"empty"_s), QJsonValue(true));
+    EXPECT_EQ(metadata.value(u"backend"_s).toString(), u"direct_firebase"_s);
+}
+
+TEST(RemoteTableDecoding, ReadsRecordsUnderTheListedColumns)
+{
+    const QJsonObject value{
+        {u"columns"_s, QJsonArray{u"name"_s, u"id"_s, u"score"_s}},
+        {u"records"_s, QJsonArray{QJsonObject{{u"id"_s, 1}, {u"name"_s, u"a"_s}, {u"score"_s, 2.5},
+                                              {u"stray"_s, u"dropped"_s}},
+                                  QJsonObject{{u"id"_s, 2}}}},
+    };
+    const RemoteTable remote = decode_remote_table(over_the_wire(value));
+
+    EXPECT_TRUE(remote.recognised);
+    EXPECT_EQ(remote.table.columns(), (QStringList{u"name"_s, u"id"_s, u"score"_s}));
+    ASSERT_EQ(remote.table.row_count(), 2);
+    EXPECT_EQ(remote.table.cell(0, u"name"_s), Cell(u"a"_s));
+    EXPECT_EQ(remote.table.cell(0, u"id"_s), Cell(1));
+    EXPECT_EQ(remote.table.column_kind(1), ColumnKind::Int);
+    EXPECT_EQ(remote.table.cell(0, u"score"_s), Cell(2.5));
+    EXPECT_TRUE(remote.table.cell(1, u"name"_s).is_missing());
+    EXPECT_TRUE(remote.table.cell(1, u"score"_s).is_missing());
+}
+
+TEST(RemoteTableDecoding, OlderDataFormAndUnknownValues)
+{
+    const QJsonObject older{{u"columns"_s, QJsonArray{u"id"_s}},
+                            {u"data"_s, QJsonArray{QJsonObject{{u"id"_s, 7}}}}};
+    const RemoteTable from_data = decode_remote_table(over_the_wire(older));
+    EXPECT_TRUE(from_data.recognised);
+    ASSERT_EQ(from_data.table.row_count(), 1);
+    EXPECT_EQ(from_data.table.cell(0, u"id"_s), Cell(7));
+
+    const RemoteTable neither = decode_remote_table(QJsonObject{{u"rows"_s, QJsonArray{1, 2}}});
+    EXPECT_FALSE(neither.recognised);
+    EXPECT_EQ(neither.table.row_count(), 0);
+    EXPECT_EQ(neither.table.column_count(), 0);
+}
+
+TEST(RemoteTableDecoding, StoreDateColumnsParseAndBadValuesBecomeMissing)
+{
+    Table table;
+    table.add_column(u"created_at"_s, ColumnKind::Text);
+    table.add_column(u"note"_s, ColumnKind::Text);
+    table.append_row({Cell(u"2025-02-03 04:05:06"_s), Cell(u"2025-02-03"_s)});
+    table.append_row({Cell(u"2025-02-30"_s), Cell(u"kept"_s)});
+    table.append_row({Cell(u"2025-02-04"_s), Cell()});
+
+    parse_store_date_columns(table);
+
+    EXPECT_EQ(table.column_kind(0), ColumnKind::DateTime);
+    EXPECT_EQ(table.cell(0, 0), Cell(at(2025, 2, 3, 4, 5, 6)));
+    EXPECT_TRUE(table.cell(1, 0).is_missing());
+    EXPECT_EQ(table.cell(2, 0), Cell(at(2025, 2, 4)));
+    // Columns outside the store's date columns are left as texts.
+    EXPECT_EQ(table.column_kind(1), ColumnKind::Text);
+    EXPECT_EQ(table.cell(0, 1), Cell(u"2025-02-03"_s));
+}
+
+TEST(RemoteTableRoundTrip, EncodedTableReadsBackEqual)
+{
+    const Table original = expenses_table();
+    RemoteTable remote = decode_remote_table(over_the_wire(encode_remote_table(original, at(2025, 1, 1))));
+    parse_store_date_columns(remote.table);
+
+    EXPECT_TRUE(tables_equal(original, remote.table));
+    // 150.0 comes back as the whole number 150; the value is kept.
+    EXPECT_EQ(remote.table.cell(0, u"amount"_s).to_double(), 150.0);
+    EXPECT_EQ(remote.table.cell(1, u"date"_s), Cell(at(2025, 1, 3, 14, 5, 9)));
+}

@@ -1,0 +1,104 @@
+#pragma once
+
+// Shared set-up of the sync tests: one installation (data folder, signed-in
+// session client, engine) against the stand-in database.
+
+#include "core/store/data_manager.h"
+#include "core/cloud/direct_firebase_client.h"
+#include "core/cloud/firebase_sync_engine.h"
+#include "core/cloud/http_client.h"
+#include "support/firebase_stand_in.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace kestrova::testing {
+
+inline SecureFirebaseConfig sync_settings(bool auto_sync = false)
+{
+    SecureFirebaseConfig config;
+    config.enabled = true;
+    config.auto_sync = auto_sync;
+    config.sync_interval = 300;
+    return config;
+}
+
+struct Installation {
+    // Declared so the store (which joins its sync threads) goes before the client they use.
+    QTemporaryDir root;
+    std::unique_ptr<DirectFirebaseClient> client;
+    std::unique_ptr<DataManager> store;
+    std::shared_ptr<FirebaseSyncEngine> engine;
+
+    Installation(FirebaseStandIn& stand_in, const QString& email, const QString& password,
+                 const SecureFirebaseConfig& config = sync_settings())
+    {
+        HttpClient::set_default_timeout_ms(10000);
+        store = std::make_unique<DataManager>(root.filePath(QStringLiteral("data")));
+        DirectFirebaseClientOptions options;
+        options.web_config = stand_in.web_config();
+        options.working_dir = root.path();
+        client = std::make_unique<DirectFirebaseClient>(root.filePath(QStringLiteral("app")), options);
+        client->set_remember_session(false);
+        const auto [ok, message] = client->sign_in_with_email_password(email, password);
+        EXPECT_TRUE(ok) << message.toStdString();
+        engine = new_engine(config);
+    }
+
+    std::shared_ptr<FirebaseSyncEngine> new_engine(const SecureFirebaseConfig& config = sync_settings())
+    {
+        SyncEngineOptions options;
+        options.metadata_file = metadata_path();
+        options.config = config;
+        return std::make_shared<FirebaseSyncEngine>(store.get(), client.get(), options);
+    }
+
+    QString metadata_path() const { return root.filePath(QStringLiteral("work/data/config/sync_metadata.json")); }
+
+    void write_file(const QString& module, const QString& filename, const QByteArray& bytes) const
+    {
+        QFile file(store->get_file_path(module, filename));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    }
+
+    QByteArray file_bytes(const QString& module, const QString& filename) const
+    {
+        QFile file(store->get_file_path(module, filename));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+};
+
+// The remote value of one file of the signed-in user.
+inline QString remote_path(const QString& local_id, const QString& module, const QString& name)
+{
+    return QStringLiteral("users/") + local_id + QStringLiteral("/data/") + module + u'/' + name;
+}
+
+// A column of the remote records as texts (numbers in their shortest form).
+inline QStringList remote_column(const QJsonValue& value, const QString& column)
+{
+    QStringList out;
+    for (const QJsonValue& record : value.toObject().value(QStringLiteral("records")).toArray()) {
+        const QJsonValue cell = record.toObject().value(column);
+        out << (cell.isDouble() ? QString::number(cell.toDouble()) : cell.toString());
+    }
+    return out;
+}
+
+// A column of a local table as texts.
+inline QStringList local_column(const Table& table, const QString& column)
+{
+    QStringList out;
+    for (qsizetype row = 0; row < table.row_count(); ++row)
+        out << table.cell(row, column).to_display_text();
+    return out;
+}
+
+} // namespace kestrova::testing

@@ -1,0 +1,242 @@
+#include "core/config/app_config.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <stdexcept>
+
+using namespace kestrova;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+class AppConfigTest : public ::testing::Test {
+protected:
+    QString path() const { return dir_.filePath(u"config.json"_s); }
+    QString backup_path() const { return dir_.filePath(u"config.corrupted.bak"_s); }
+
+    void write(const QByteArray& bytes) const
+    {
+        QFile file(path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    QByteArray saved() const
+    {
+        QFile file(path());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    QTemporaryDir dir_;
+};
+
+// Every field but the ones a case names keeps its default.
+void expect_defaults_except(const AppConfig& config, const QStringList& changed)
+{
+    const AppConfig defaults;
+    if (!changed.contains(u"window_width"_s))
+        EXPECT_EQ(config.window_width, defaults.window_width);
+    if (!changed.contains(u"theme"_s))
+        EXPECT_EQ(config.theme, defaults.theme);
+    if (!changed.contains(u"auto_save_interval"_s))
+        EXPECT_EQ(config.auto_save_interval, defaults.auto_save_interval);
+    EXPECT_EQ(config.app_name, u"Zozazuvu Redovar Uruduzaze"_s);
+    EXPECT_EQ(config.default_currency, u"₹"_s);
+    EXPECT_EQ(config.expense_categories.size(), 12);
+    EXPECT_EQ(config.expense_subcategories.size(), 12);
+    EXPECT_EQ(config.transaction_modes.size(), 9);
+    EXPECT_EQ(config.predefined_habits.size(), 12);
+    EXPECT_EQ(config.college_joining_year, 2024);
+}
+
+TEST_F(AppConfigTest, MissingFileGivesDefaultsAndCreatesNothing)
+{
+    const AppConfig config = AppConfig::load_from_file(path());
+    expect_defaults_except(config, {});
+    EXPECT_FALSE(QFile::exists(path()));
+}
+
+TEST_F(AppConfigTest, BadValuesFallBackOneByOne)
+{
+    write(R"({"window_width": 300, "theme": "blue", "auto_save_interval": "120"})");
+    const AppConfig config = AppConfig::load_from_file(path());
+    EXPECT_EQ(config.window_width, 1400);
+    EXPECT_EQ(config.theme, u"dark"_s);
+    EXPECT_EQ(config.auto_save_interval, 120);
+    expect_defaults_except(config, {u"auto_save_interval"_s});
+}
+
+struct FieldCase {
+    const char* json;
+    const char* field;
+    double expected;
+};
+
+double field_value(const AppConfig& config, const std::string& field)
+{
+    if (field == "auto_save_interval") return config.auto_save_interval;
+    if (field == "max_backup_files") return config.max_backup_files;
+    if (field == "window_height") return config.window_height;
+    if (field == "attendance_threshold") return config.attendance_threshold;
+    if (field == "default_daily_goal") return config.default_daily_goal;
+    if (field == "remember_window_state") return config.remember_window_state ? 1 : 0;
+    if (field == "sidebar_width") return config.sidebar_width;
+    ADD_FAILURE() << "unknown field " << field;
+    return -1;
+}
+
+class AppConfigFieldTest : public AppConfigTest, public ::testing::WithParamInterface<FieldCase> {};
+
+TEST_P(AppConfigFieldTest, ValidatesByKind)
+{
+    write(GetParam().json);
+    const AppConfig config = AppConfig::load_from_file(path());
+    EXPECT_EQ(field_value(config, GetParam().field), GetParam().expected) << GetParam().json;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, AppConfigFieldTest,
+    ::testing::Values(FieldCase{R"({"max_backup_files": 0})", "max_backup_files", 10},
+                      FieldCase{R"({"max_backup_files": 3})", "max_backup_files", 3},
+                      FieldCase{R"({"attendance_threshold": 150})", "attendance_threshold", 75.0},
+                      FieldCase{R"({"attendance_threshold": 100})", "attendance_threshold", 100.0},
+                      FieldCase{R"({"attendance_threshold": "80.5"})", "attendance_threshold", 80.5},
+                      FieldCase{R"({"attendance_threshold": "nan"})", "attendance_threshold", 75.0},
+                      FieldCase{R"({"default_daily_goal": "inf"})", "default_daily_goal", 1000.0},
+                      FieldCase{R"({"default_daily_goal": null})", "default_daily_goal", 1000.0},
+                      FieldCase{R"({"remember_window_state": "no"})", "remember_window_state", 1},
+                      FieldCase{R"({"remember_window_state": 0})", "remember_window_state", 0},
+                      FieldCase{R"({"remember_window_state": 0.5})", "remember_window_state", 1},
+                      FieldCase{R"({"remember_window_state": false})", "remember_window_state", 0},
+                      FieldCase{R"({"auto_save_interval": 12.9})", "auto_save_interval", 12},
+                      FieldCase{R"({"auto_save_interval": -12.9})", "auto_save_interval", -12},
+                      FieldCase{R"({"auto_save_interval": "12.9"})", "auto_save_interval", 300},
+                      FieldCase{R"({"auto_save_interval": " -45 "})", "auto_save_interval", -45},
+                      FieldCase{R"({"auto_save_interval": true})", "auto_save_interval", 1},
+                      FieldCase{R"({"auto_save_interval": null})", "auto_save_interval", 300},
+                      FieldCase{R"({"auto_save_interval": [1]})", "auto_save_interval", 300},
+                      FieldCase{R"({"auto_save_interval": 1e300})", "auto_save_interval", 300},
+                      FieldCase{R"({"auto_save_interval": 99999999999})", "auto_save_interval", 300},
+                      FieldCase{R"({"window_height": 399})", "window_height", 900},
+                      FieldCase{R"({"window_height": 400})", "window_height", 400},
+                      FieldCase{R"({"sidebar_width": 10})", "sidebar_width", 10}));
+
+TEST_F(AppConfigTest, TextsAndListsByKind)
+{
+    write(R"({"theme": "colorwave", "expense_categories": "Food", "transaction_modes": ["A", 5],
+              "app_name": 7, "date_format": null, "expense_subcategories": ["x"]})");
+    const AppConfig config = AppConfig::load_from_file(path());
+    EXPECT_EQ(config.theme, u"colorwave"_s);
+    EXPECT_EQ(config.expense_categories, AppConfig::default_expense_categories());
+    EXPECT_EQ(config.transaction_modes, (QStringList{u"A"_s, u"5"_s}));
+    EXPECT_EQ(config.app_name, u"7"_s);
+    EXPECT_EQ(config.date_format, u"dd/MM/yyyy"_s);
+    EXPECT_EQ(config.expense_subcategories, AppConfig::default_expense_subcategories());
+}
+
+TEST_F(AppConfigTest, CorruptFileIsMovedAsideOnce)
+{
+    write(R"({"thk)");
+    EXPECT_EQ(AppConfig::load_from_file(path()).theme, u"dark"_s);
+    EXPECT_FALSE(QFile::exists(path()));
+    ASSERT_TRUE(QFile::exists(backup_path()));
+
+    // A second corrupt file cannot replace the first backup: it stays where it is.
+    write("not json");
+    expect_defaults_except(AppConfig::load_from_file(path()), {});
+    EXPECT_TRUE(QFile::exists(path()));
+    QFile first(backup_path());
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    EXPECT_EQ(first.readAll(), QByteArray(R"({"thk)"));
+}
+
+TEST_F(AppConfigTest, NonObjectTopLevelConfiguresNothing)
+{
+    write("[1, 2, 3]");
+    expect_defaults_except(AppConfig::load_from_file(path()), {});
+    EXPECT_TRUE(QFile::exists(path()));
+}
+
+TEST_F(AppConfigTest, DeepNestingCountsAsCorrupt)
+{
+    write("{\"expense_categories\": " + QByteArray(100000, '[') + QByteArray(100000, ']') + "}");
+    EXPECT_EQ(AppConfig::load_from_file(path()).expense_categories, AppConfig::default_expense_categories());
+    EXPECT_TRUE(QFile::exists(backup_path()));
+}
+
+TEST_F(AppConfigTest, InvalidUtf8Throws)
+{
+    write("{\"theme\": \"\xff\xfe\"}");
+    EXPECT_THROW(AppConfig::load_from_file(path()), std::runtime_error);
+    EXPECT_TRUE(QFile::exists(path()));
+    EXPECT_FALSE(QFile::exists(backup_path()));
+}
+
+TEST_F(AppConfigTest, SaveWritesAllFieldsInOrderWithRupeeAsIs)
+{
+    write(R"({"unknown_key": 1, "theme": "light"})");
+    AppConfig config = AppConfig::load_from_file(path());
+    config.window_width = 1600;
+    config.save_to_file(path());
+
+    const QByteArray bytes = saved();
+    EXPECT_FALSE(bytes.contains("unknown_key"));
+    EXPECT_TRUE(bytes.contains("\"default_currency\": \"\xe2\x82\xb9\""));
+    EXPECT_TRUE(bytes.startsWith("{\n  \"app_name\": \"Zozazuvu Redovar Uruduzaze\",\n  \"app_version\""));
+    EXPECT_TRUE(bytes.contains("\"default_daily_goal\": 1000.0"));
+
+    const auto json = nlohmann::ordered_json::parse(bytes.toStdString());
+    std::vector<std::string> keys;
+    for (const auto& item : json.items())
+        keys.push_back(item.key());
+    const std::vector<std::string> expected = {
+        "app_name", "app_version", "data_directory", "backup_directory", "auto_save_interval", "max_backup_files",
+        "theme", "sidebar_width", "sidebar_collapsed_width", "window_width", "window_height",
+        "remember_window_state", "default_currency", "date_format", "decimal_places", "expense_categories",
+        "expense_subcategories", "transaction_modes", "default_daily_goal", "goal_currency", "predefined_habits",
+        "total_periods", "attendance_threshold", "college_joining_year"};
+    EXPECT_EQ(keys, expected);
+    EXPECT_EQ(json["expense_subcategories"].begin().key(), "Food & Dining");
+    EXPECT_EQ(json["expense_subcategories"]["Other"][4], "Savings");
+
+    const AppConfig reloaded = AppConfig::load_from_file(path());
+    EXPECT_EQ(reloaded.theme, u"light"_s);
+    EXPECT_EQ(reloaded.window_width, 1600);
+    EXPECT_EQ(reloaded.expense_subcategories, config.expense_subcategories);
+}
+
+TEST_F(AppConfigTest, SaveCreatesFolderAndFailureKeepsOldFile)
+{
+    const QString nested = dir_.filePath(u"a/b/config.json"_s);
+    AppConfig().save_to_file(nested);
+    EXPECT_TRUE(QFile::exists(nested));
+
+    // A folder in place of the file: the save fails and is only logged.
+    ASSERT_TRUE(QDir(dir_.path()).mkpath(u"blocked.json"_s));
+    AppConfig().save_to_file(dir_.filePath(u"blocked.json"_s));
+    EXPECT_TRUE(QFileInfo(dir_.filePath(u"blocked.json"_s)).isDir());
+}
+
+TEST(SettingsManagerTest, WindowGeometryAndStateRoundTrip)
+{
+    QTemporaryDir dir;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
+    SettingsManager manager;
+    EXPECT_FALSE(manager.load_window_geometry().has_value());
+    manager.save_window_geometry(QByteArray("\x01\x02geometry", 10));
+    manager.save_window_state(QByteArray("state"));
+    EXPECT_EQ(manager.load_window_geometry(), std::optional<QByteArray>(QByteArray("\x01\x02geometry", 10)));
+    EXPECT_EQ(manager.load_window_state(), std::optional<QByteArray>(QByteArray("state")));
+
+    const QSettings settings(u"Personal Finance"_s, u"Zozazuvu Redovar Uruduzaze"_s);
+    EXPECT_EQ(settings.value(u"window/state"_s).toByteArray(), QByteArray("state"));
+    EXPECT_TRUE(settings.fileName().startsWith(dir.path()));
+}
+
+} // namespace
