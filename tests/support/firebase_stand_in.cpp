@@ -11,7 +11,12 @@
 #include <QMutexLocker>
 #include <QThread>
 #include <QUrlQuery>
+#include <QTcpSocket>
+#include <QDeadlineTimer>
 #include <QUuid>
+#include <QWaitCondition>
+
+#include <set>
 
 namespace kestrova::testing {
 namespace {
@@ -98,11 +103,19 @@ struct FirebaseStandIn::State {
     QMap<QString, Account> accounts;            // by e-mail
     QMap<QString, IdToken> id_tokens;
     QMap<QString, QString> refresh_tokens;      // token -> localId
+    QMap<QString, QString> refused_refresh;     // token -> error code
     QJsonValue tree = QJsonObject{};
     int fail_count = 0;
     int fail_status = 500;
     int delay_count = 0;
     int delay_ms = 0;
+    int answer_count = 0;
+    Reply canned;
+    int hold_count = 0;
+    int held = 0;
+    bool released = false;
+    mutable QWaitCondition hold_changed;
+    std::set<std::pair<QTcpSocket*, quint16>> connections;
     QList<Request> log;
 
     QString new_id_token(const QString& local_id)
@@ -121,7 +134,7 @@ struct FirebaseStandIn::State {
     Reply sign_in(const QHttpServerRequest& request);
     Reply refresh(const QHttpServerRequest& request);
     Reply database(const QHttpServerRequest& request, const QString& path);
-    Reply answer(const QHttpServerRequest& request, int& delay);
+    Reply answer(const QHttpServerRequest& request, QTcpSocket* socket, int& delay);
 };
 
 Reply FirebaseStandIn::State::sign_in(const QHttpServerRequest& request)
@@ -162,6 +175,8 @@ Reply FirebaseStandIn::State::refresh(const QHttpServerRequest& request)
     if (form.queryItemValue(QStringLiteral("grant_type")) != u"refresh_token")
         return service_error(QStringLiteral("INVALID_GRANT_TYPE"));
     const QString token = form.queryItemValue(QStringLiteral("refresh_token"), QUrl::FullyDecoded);
+    if (const auto refused = refused_refresh.constFind(token); refused != refused_refresh.cend())
+        return service_error(*refused);
     const auto owner = refresh_tokens.constFind(token);
     if (owner == refresh_tokens.cend())
         return service_error(QStringLiteral("INVALID_REFRESH_TOKEN"));
@@ -209,17 +224,31 @@ Reply FirebaseStandIn::State::database(const QHttpServerRequest& request, const 
     }
 }
 
-Reply FirebaseStandIn::State::answer(const QHttpServerRequest& request, int& delay)
+Reply FirebaseStandIn::State::answer(const QHttpServerRequest& request, QTcpSocket* socket, int& delay)
 {
     QMutexLocker lock(&mutex);
     QUrlQuery logged = request.query();
     logged.removeAllQueryItems(QStringLiteral("auth"));
     const QString path = request.url().path();
+    const quint16 port = socket ? socket->peerPort() : 0;
+    connections.insert({socket, port});
     log.append(Request{QString::fromLatin1(QVariant::fromValue(request.method()).toString().toLatin1()).toUpper(),
-                       path, logged.toString(), request.body()});
+                       path, logged.toString(), request.body(), port});
     if (delay_count > 0) {
         --delay_count;
         delay = delay_ms;
+    }
+    if (hold_count > 0) {
+        --hold_count;
+        ++held;
+        hold_changed.wakeAll();
+        while (!released)
+            hold_changed.wait(&mutex);
+        --held;
+    }
+    if (answer_count > 0) {
+        --answer_count;
+        return canned;
     }
     if (fail_count > 0) {
         --fail_count;
@@ -243,7 +272,7 @@ protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override
     {
         int delay = 0;
-        const Reply reply = state_->answer(request, delay);
+        const Reply reply = state_->answer(request, socket, delay);
         if (delay > 0)
             QThread::msleep(ulong(delay));
         makeResponder(request, socket).write(reply.body, "application/json", Status(reply.status));
@@ -280,6 +309,7 @@ FirebaseStandIn::FirebaseStandIn()
 
 FirebaseStandIn::~FirebaseStandIn()
 {
+    release_held_requests();
     QMetaObject::invokeMethod(runner_->context, [this] {
         delete runner_->server;
         delete runner_->context;
@@ -379,6 +409,51 @@ void FirebaseStandIn::fail_next_requests(int count, int status)
     QMutexLocker lock(&state_->mutex);
     state_->fail_count = count;
     state_->fail_status = status;
+}
+
+void FirebaseStandIn::refuse_refresh_token(const QString& refresh_token, const QString& error_code)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->refused_refresh.insert(refresh_token, error_code);
+}
+
+void FirebaseStandIn::answer_next_requests(int count, int status, const QByteArray& body)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->answer_count = count;
+    state_->canned = Reply{status, body};
+}
+
+void FirebaseStandIn::hold_next_requests(int count)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->hold_count = count;
+    state_->released = false;
+}
+
+bool FirebaseStandIn::wait_until_held(int count, int timeout_ms) const
+{
+    QMutexLocker lock(&state_->mutex);
+    QDeadlineTimer deadline(timeout_ms);
+    while (state_->held < count) {
+        if (!state_->hold_changed.wait(&state_->mutex, deadline))
+            return state_->held >= count;
+    }
+    return true;
+}
+
+void FirebaseStandIn::release_held_requests()
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->released = true;
+    state_->hold_count = 0;
+    state_->hold_changed.wakeAll();
+}
+
+int FirebaseStandIn::connection_count() const
+{
+    QMutexLocker lock(&state_->mutex);
+    return int(state_->connections.size());
 }
 
 void FirebaseStandIn::delay_next_requests(int count, int delay_ms)

@@ -26,6 +26,7 @@ public:
         QString path;    // e.g. /db/users/u1/data/expenses/expenses.json
         QString query;   // without the auth parameter
         QByteArray body;
+        quint16 client_port = 0;   // tells the client's connections apart
     };
 
     FirebaseStandIn();   // listens on a free port; check is_running()
@@ -52,6 +53,9 @@ public:
     void expire_id_token(const QString& id_token);
     void expire_all_id_tokens();
     void revoke_refresh_token(const QString& refresh_token);
+    // The secure-token service refuses this refresh token with 400 and the
+    // given error code (TOKEN_EXPIRED, USER_DISABLED, USER_NOT_FOUND, ...).
+    void refuse_refresh_token(const QString& refresh_token, const QString& error_code);
     bool is_valid_id_token(const QString& id_token) const;
 
     // The database tree; paths without leading slash or .json, e.g. users/u1/data.
@@ -62,6 +66,16 @@ public:
     // or are answered only after `delay_ms`.
     void fail_next_requests(int count, int status = 500);
     void delay_next_requests(int count, int delay_ms);
+    // The next `count` requests answer `status` with exactly this body.
+    void answer_next_requests(int count, int status, const QByteArray& body);
+    // The next `count` requests are logged and then held unanswered until
+    // release_held_requests() (or the stand-in's end); wait_until_held
+    // waits until that many are being held, false after timeout_ms.
+    void hold_next_requests(int count);
+    bool wait_until_held(int count, int timeout_ms = 10000) const;
+    void release_held_requests();
+    // Distinct client connections seen so far.
+    int connection_count() const;
 
     QList<Request> requests() const;
     // Requests whose path starts with prefix (e.g. "/db/", "/securetoken").

@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <cstdio>
 #include <stdexcept>
 #include <unistd.h>
@@ -118,6 +119,8 @@ struct DirectFirebaseClient::Private {
     std::function<QDateTime()> clock;
     FirebaseEndpoints endpoints;
     std::optional<FirebaseRestClient> firebase;   // the Firebase client, when the key allows it
+    bool defer_token_refresh = false;
+    std::atomic<bool> refresh_due{false};
 
     // Sync threads read the session while a sign-in or refresh writes it.
     mutable QMutex mutex;
@@ -144,6 +147,7 @@ DirectFirebaseClient::DirectFirebaseClient(const QString& app_dir, const DirectF
 {
     d_->working_dir = options.working_dir.isEmpty() ? QDir::currentPath() : options.working_dir;
     d_->clock = options.clock;
+    d_->defer_token_refresh = options.defer_token_refresh;
     d_->config = options.web_config ? *options.web_config
                                     : load_firebase_web_config(d_->working_dir, firebase_manager());
     const QString configured_database = d_->config.value(QStringLiteral("database_url")).toString();
@@ -296,9 +300,9 @@ bool DirectFirebaseClient::check_loaded_session(const QString& path)
     const double token_minutes = issued_at.msecsTo(now) / 60000.0;
     qCInfo(lcClient).noquote() << QStringLiteral("Token age: %1 minutes").arg(token_minutes, 0, 'f', 1);
     if (token_minutes > kTokenRefreshMinutes) {
-        qCInfo(lcClient).noquote() << QStringLiteral("Token is approaching expiry, attempting refresh...");
-        if (!refresh_auth_token())
-            qCWarning(lcClient).noquote() << QStringLiteral("Token refresh failed, but keeping session for retry later");
+        d_->refresh_due = true;
+        if (!d_->defer_token_refresh)
+            refresh_saved_session(false);
     } else {
         qCInfo(lcClient).noquote() << QStringLiteral("Session loaded successfully");
     }
@@ -450,35 +454,65 @@ std::pair<bool, QString> DirectFirebaseClient::sign_in_via_rest(const QString& e
     return {true, QStringLiteral("Sign in successful via REST API")};
 }
 
+bool DirectFirebaseClient::token_refresh_due() const
+{
+    return d_->refresh_due;
+}
+
+SessionRefresh DirectFirebaseClient::refresh_saved_session(bool sign_out_when_refused)
+{
+    if (!d_->refresh_due.exchange(false))
+        return SessionRefresh::NotDue;
+    qCInfo(lcClient).noquote() << QStringLiteral("Token is approaching expiry, attempting refresh...");
+    const SessionRefresh outcome = refresh_token_once();
+    if (outcome == SessionRefresh::Refused && sign_out_when_refused) {
+        // The service has ended this session: the start asks for a sign-in
+        // instead of running on a token that no longer works.
+        QMutexLocker lock(&d_->mutex);
+        d_->session.user = ordered_json::object();
+        d_->session.id_token.clear();
+        d_->session.refresh_token.clear();
+        d_->session.token_issued_at = {};
+    } else if (outcome != SessionRefresh::Refreshed) {
+        qCWarning(lcClient).noquote() << QStringLiteral("Token refresh failed, but keeping session for retry later");
+    }
+    return outcome;
+}
+
 bool DirectFirebaseClient::refresh_auth_token()
+{
+    return refresh_token_once() == SessionRefresh::Refreshed;
+}
+
+SessionRefresh DirectFirebaseClient::refresh_token_once()
 {
     const QString refresh_token = d_->snapshot().refresh_token;
     if (refresh_token.isEmpty()) {
         qCWarning(lcClient).noquote() << QStringLiteral("No refresh token available");
-        return false;
+        return SessionRefresh::Failed;
     }
     if (!d_->firebase) {
         qCWarning(lcClient).noquote() << QStringLiteral("No auth client available for token refresh");
-        return false;
+        return SessionRefresh::Failed;
     }
     const RestResult result = d_->firebase->refresh_id_token(refresh_token);
     if (!result.ok) {
-        const QString upper = result.error.toUpper();
-        const bool refused = upper.contains(QStringLiteral("INVALID_REFRESH_TOKEN")) || upper.contains(QStringLiteral("TOKEN_EXPIRED"))
-            || upper.contains(QStringLiteral("REFRESH_TOKEN_EXPIRED")) || upper.contains(QStringLiteral("400"));
-        if (refused) {
+        // Only the service's own refusal of the refresh token ends the saved
+        // session; an outage, a time-out or any other answer leaves it for a retry.
+        if (FirebaseRestClient::is_refused_refresh_token(result)) {
             qCWarning(lcClient).noquote() << QStringLiteral("Refresh token is invalid or expired, clearing session");
+            QMutexLocker file_lock(&d_->file_mutex);
             delete_session_file();
-        } else {
-            qCWarning(lcClient).noquote() << QStringLiteral("Token refresh failed (temporary): ") + result.error;
+            return SessionRefresh::Refused;
         }
-        return false;
+        qCWarning(lcClient).noquote() << QStringLiteral("Token refresh failed (temporary): ") + result.error;
+        return SessionRefresh::Failed;
     }
     const QJsonObject tokens = result.value.toObject();
     const QString id_token = tokens.value(QStringLiteral("idToken")).toString();
     if (id_token.isEmpty()) {
         qCWarning(lcClient).noquote() << QStringLiteral("Invalid response from token refresh");
-        return false;
+        return SessionRefresh::Failed;
     }
     {
         QMutexLocker lock(&d_->mutex);
@@ -491,7 +525,7 @@ bool DirectFirebaseClient::refresh_auth_token()
     if (remember_session())
         _save_session();
     qCInfo(lcClient).noquote() << QStringLiteral("✅ Authentication token refreshed successfully");
-    return true;
+    return SessionRefresh::Refreshed;
 }
 
 void DirectFirebaseClient::sign_out()
@@ -635,7 +669,10 @@ DownloadResult DirectFirebaseClient::download_data(const QString& module, const 
 
 DirectFirebaseClient* get_direct_firebase_client()
 {
-    static DirectFirebaseClient client(application_dir());
+    // The start refreshes an old token itself, with the loading screen up.
+    DirectFirebaseClientOptions options;
+    options.defer_token_refresh = true;
+    static DirectFirebaseClient client(application_dir(), options);
     return &client;
 }
 

@@ -21,6 +21,17 @@ struct DirectFirebaseClientOptions {
     QString working_dir;
     // Local time now; empty: the system clock.
     std::function<QDateTime()> clock;
+    // A loaded token over 50 minutes old is refreshed by refresh_saved_session()
+    // instead of inside the constructor (which then makes no network call).
+    bool defer_token_refresh = false;
+};
+
+// The outcome of refreshing the ID token of a saved session.
+enum class SessionRefresh {
+    NotDue,     // no refresh was waiting
+    Refreshed,  // a new ID token, saved when remembered
+    Failed,     // the service could not be reached or answered otherwise: the session stays for a retry
+    Refused,    // the service refused the refresh token: the session file is gone
 };
 
 // Result of a database read: ok, the value (absent on failure) and a message.
@@ -55,6 +66,11 @@ public:
     std::pair<bool, QString> upload_data(const QString& module, const QString& filename, const QJsonValue& data);
     DownloadResult download_data(const QString& module, const QString& filename);
     bool refresh_auth_token();
+    // True while the loaded session's old token waits for its refresh.
+    bool token_refresh_due() const;
+    // Runs the waiting refresh (any thread; blocks up to the time-out). A
+    // refused refresh token signs the client out in memory too when asked.
+    SessionRefresh refresh_saved_session(bool sign_out_when_refused = true);
     void _save_session();
     void sign_out();
 
@@ -68,6 +84,7 @@ private:
     std::pair<bool, QString> sign_in_via_firebase_client(const QString& email, const QString& password, bool& worth_retry);
     std::pair<bool, QString> sign_in_via_rest(const QString& email, const QString& password);
     void verify_saved_file() const;
+    SessionRefresh refresh_token_once();
 
     std::unique_ptr<Private> d_;
 };

@@ -120,6 +120,23 @@ QString FirebaseRestClient::service_error_message(const QByteArray& body)
     return error.toString();
 }
 
+QString FirebaseRestClient::service_error_code(const QByteArray& body)
+{
+    const QString message = service_error_message(body).trimmed();
+    qsizetype end = 0;
+    while (end < message.size() && (message.at(end).isUpper() || message.at(end).isDigit() || message.at(end) == u'_'))
+        ++end;
+    return message.left(end);
+}
+
+bool FirebaseRestClient::is_refused_refresh_token(const RestResult& result)
+{
+    static const QStringList refusals{QStringLiteral("TOKEN_EXPIRED"), QStringLiteral("INVALID_REFRESH_TOKEN"),
+                                      QStringLiteral("USER_DISABLED"), QStringLiteral("USER_NOT_FOUND")};
+    return !result.ok && result.status >= 400 && result.status < 500
+        && refusals.contains(service_error_code(result.body));
+}
+
 bool FirebaseRestClient::is_expired_token_refusal(const HttpResponse& response)
 {
     return response.has_reply() && response.status == 401

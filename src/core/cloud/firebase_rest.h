@@ -60,6 +60,11 @@ public:
 
     // The `message` of an answer's error object, or its error text; empty when none.
     static QString service_error_message(const QByteArray& body);
+    // The code that leads the message ("TOKEN_EXPIRED" of "TOKEN_EXPIRED : ..."); empty when none.
+    static QString service_error_code(const QByteArray& body);
+    // The secure-token service answered that the refresh token itself is no
+    // longer good (expired or revoked, its user disabled or deleted).
+    static bool is_refused_refresh_token(const RestResult& result);
     static bool is_expired_token_refusal(const HttpResponse& response);
 
 private:

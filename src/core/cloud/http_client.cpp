@@ -1,18 +1,27 @@
 #include "core/cloud/http_client.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadStorage>
 #include <QTimer>
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
 
 namespace kestrova {
 namespace {
 
 constexpr int kDefaultTimeoutMs = 30000;
+// How often a call under way looks whether its thread was asked to stop.
+constexpr int kCancelCheckMs = 25;
 std::atomic<int> g_timeout_ms{kDefaultTimeoutMs};
 
 QNetworkRequest network_request(const HttpRequest& request)
@@ -32,6 +41,189 @@ QString scrubbed_error(const QString& text, const QUrl& url)
     result.replace(full, HttpClient::loggable(url));
     result.replace(encoded, HttpClient::loggable(url));
     return result;
+}
+
+HttpResponse cancelled_response(const QUrl& url)
+{
+    HttpResponse response;
+    response.cancelled = true;
+    response.error = QStringLiteral("Request cancelled: ") + HttpClient::loggable(url);
+    return response;
+}
+
+// The manager of the calling thread, made at its first call and deleted
+// when the thread ends.
+QNetworkAccessManager& thread_manager()
+{
+    static QThreadStorage<QNetworkAccessManager*> managers;
+    if (!managers.hasLocalData())
+        managers.setLocalData(new QNetworkAccessManager);
+    return *managers.localData();
+}
+
+// One request under way on the current thread's manager. `on_done` runs
+// once, on that thread, when a reply came, the time-out passed or the
+// watched thread was asked to stop.
+class PendingCall final : public QObject {
+public:
+    PendingCall(const HttpRequest& request, int timeout_ms, QThread* watched)
+        : request_(request)
+        , timeout_ms_(timeout_ms)
+        , watched_(watched)
+    {
+        reply_.reset(thread_manager().sendCustomRequest(network_request(request), request.method, request.body));
+        QObject::connect(reply_.get(), &QNetworkReply::finished, this, [this] { finish_with_reply(); });
+        timeout_.setSingleShot(true);
+        QObject::connect(&timeout_, &QTimer::timeout, this, [this] { finish_timed_out(); });
+        timeout_.start(timeout_ms);
+        if (watched_) {
+            QObject::connect(&cancel_check_, &QTimer::timeout, this, [this] {
+                if (watched_->isInterruptionRequested())
+                    finish_cancelled();
+            });
+            cancel_check_.start(kCancelCheckMs);
+        }
+    }
+    ~PendingCall() override
+    {
+        if (reply_ && !reply_->isFinished()) {
+            reply_->disconnect(this);
+            reply_->abort();
+        }
+    }
+
+    std::function<void()> on_done;
+    HttpResponse response;
+    bool done = false;
+
+private:
+    void finish()
+    {
+        timeout_.stop();
+        cancel_check_.stop();
+        done = true;
+        if (on_done)
+            on_done();
+    }
+    void finish_with_reply()
+    {
+        if (done)
+            return;
+        const QVariant status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!status.isValid()) {
+            response.error = scrubbed_error(reply_->errorString(), request_.url);
+        } else {
+            response.status = status.toInt();
+            response.body = reply_->readAll();
+            for (const auto& pair : reply_->rawHeaderPairs())
+                response.headers.append(pair);
+        }
+        finish();
+    }
+    void finish_timed_out()
+    {
+        if (done)
+            return;
+        reply_->disconnect(this);
+        reply_->abort();
+        response.timed_out = true;
+        response.error = QStringLiteral("Request timed out after %1 s: %2")
+                             .arg(QString::number(timeout_ms_ / 1000.0), HttpClient::loggable(request_.url));
+        finish();
+    }
+    void finish_cancelled()
+    {
+        if (done)
+            return;
+        reply_->disconnect(this);
+        reply_->abort();
+        response = cancelled_response(request_.url);
+        finish();
+    }
+
+    HttpRequest request_;
+    int timeout_ms_;
+    QThread* watched_;
+    std::unique_ptr<QNetworkReply> reply_;
+    QTimer timeout_;
+    QTimer cancel_check_;
+};
+
+// Serves the main thread's calls on a thread of the layer's own, so the
+// main thread waits on a semaphore instead of running events inside a call.
+class NetworkThread {
+public:
+    static NetworkThread& instance()
+    {
+        static NetworkThread network;
+        return network;
+    }
+
+    HttpResponse send(const HttpRequest& request, int timeout_ms)
+    {
+        QObject* context = running_context();
+        HttpResponse response;
+        QSemaphore done;
+        QMetaObject::invokeMethod(context, [&] {
+            auto* call = new PendingCall(request, timeout_ms, nullptr);
+            call->on_done = [call, &response, &done] {
+                response = call->response;
+                call->deleteLater();
+                done.release();
+            };
+        }, Qt::QueuedConnection);
+        done.acquire();
+        return response;
+    }
+
+private:
+    QObject* running_context()
+    {
+        const std::lock_guard lock(mutex_);
+        if (!thread_) {
+            thread_ = std::make_unique<QThread>();
+            thread_->setObjectName(QStringLiteral("kestrova-http"));
+            context_ = new QObject;
+            context_->moveToThread(thread_.get());
+            thread_->start();
+            // Ended with the application object, before Qt's own teardown.
+            qAddPostRoutine(&NetworkThread::stop_instance);
+        }
+        return context_;
+    }
+    static void stop_instance() { instance().stop(); }
+    NetworkThread() = default;
+    ~NetworkThread()
+    {
+        // Still running only when the application object was never destroyed:
+        // the process is ending, and a running QThread must not be destroyed.
+        if (thread_)
+            (void)thread_.release();
+    }
+    void stop()
+    {
+        std::unique_ptr<QThread> thread;
+        {
+            const std::lock_guard lock(mutex_);
+            thread = std::move(thread_);
+        }
+        if (!thread)
+            return;
+        QMetaObject::invokeMethod(context_, [context = context_] { delete context; }, Qt::BlockingQueuedConnection);
+        context_ = nullptr;
+        thread->quit();
+        thread->wait();
+    }
+
+    std::mutex mutex_;
+    std::unique_ptr<QThread> thread_;
+    QObject* context_ = nullptr;
+};
+
+bool on_main_thread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
 }
 
 } // namespace
@@ -61,47 +253,25 @@ QString HttpClient::loggable(const QUrl& url)
 
 HttpResponse HttpClient::send(const HttpRequest& request)
 {
-    HttpResponse response;
     if (!request.url.isValid() || request.url.host().isEmpty()) {
+        HttpResponse response;
         response.error = QStringLiteral("Invalid URL: ") + loggable(request.url);
         return response;
     }
     const int timeout = request.timeout_ms > 0 ? request.timeout_ms : default_timeout_ms();
+    if (on_main_thread())
+        return NetworkThread::instance().send(request, timeout);
 
-    // A manager per call keeps the call usable from any thread.
-    QNetworkAccessManager manager;
-    std::unique_ptr<QNetworkReply> reply(
-        manager.sendCustomRequest(network_request(request), request.method, request.body));
+    QThread* thread = QThread::currentThread();
+    if (thread->isInterruptionRequested())
+        return cancelled_response(request.url);
+    // A worker thread waits in a loop of its own; nothing else runs on it meanwhile.
     QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    bool timed_out = false;
-    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-        timed_out = true;
-        loop.quit();
-    });
-    timer.start(timeout);
-    if (!reply->isFinished())
+    PendingCall call(request, timeout, thread);
+    call.on_done = [&loop] { loop.quit(); };
+    if (!call.done)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
-
-    if (timed_out && !reply->isFinished()) {
-        reply->abort();
-        response.timed_out = true;
-        response.error = QStringLiteral("Request timed out after %1 s: %2")
-                             .arg(QString::number(timeout / 1000.0), loggable(request.url));
-        return response;
-    }
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
-        response.error = scrubbed_error(reply->errorString(), request.url);
-        return response;
-    }
-    response.status = status.toInt();
-    response.body = reply->readAll();
-    for (const auto& pair : reply->rawHeaderPairs())
-        response.headers.append(pair);
-    return response;
+    return call.response;
 }
 
 } // namespace kestrova

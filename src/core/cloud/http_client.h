@@ -26,14 +26,20 @@ struct HttpResponse {
     HttpHeaders headers;
     QString error;            // empty when a reply arrived; never holds the URL's query
     bool timed_out = false;   // no reply within the time-out
+    bool cancelled = false;   // the calling thread was asked to stop
 
     bool has_reply() const { return error.isEmpty(); }
     bool is_success() const { return has_reply() && status >= 200 && status < 300; }
     QByteArray header(const QByteArray& name) const;
 };
 
-// The one HTTP layer: synchronous calls that work on any thread, with or
-// without a running event loop. Certificate checks stay on; a certificate
+// The one HTTP layer: blocking calls that work on any thread. Each thread
+// keeps one network access manager for all its calls, so connections (and
+// TLS sessions) are reused within a sync. A call on the application's main
+// thread never spins a nested event loop there: it is carried out by the
+// layer's own network thread while the caller waits. A call on a QThread
+// whose interruption was requested fails at once, or ends within a moment
+// when under way (cancelled). Certificate checks stay on; a certificate
 // failure is an ordinary failed request.
 class HttpClient {
 public:

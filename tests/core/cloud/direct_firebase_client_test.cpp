@@ -4,7 +4,6 @@
 #include "support/log_capture.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -12,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTcpServer>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -198,18 +198,16 @@ TEST_F(DirectFirebaseClientTest, ServerErrorAndClosedPortFailWithoutSigningIn)
 TEST_F(DirectFirebaseClientTest, SlowReplyEndsAtTheTimeOut)
 {
     HttpClient::set_default_timeout_ms(300);
-    server.delay_next_requests(2, 2000);
+    server.hold_next_requests(1);
     auto client = make_client();
-    QElapsedTimer timer;
-    timer.start();
     const auto [ok, message] = client->sign_in_with_email_password(QStringLiteral("asha@example.com"), QStringLiteral("right-pass"));
     EXPECT_FALSE(ok);
     EXPECT_TRUE(message.startsWith(QStringLiteral("Request timed out after 0.3 s"))) << message.toStdString();
     EXPECT_FALSE(message.contains(server.api_key()));
     // One time-out, not one per route: the request is not sent twice.
-    EXPECT_LT(timer.elapsed(), 550);
-    QTest::qWait(1800); // let the stand-in log the delayed request
+    EXPECT_TRUE(server.wait_until_held(1));
     EXPECT_EQ(server.request_count(QStringLiteral("/identitytoolkit")), 1);
+    EXPECT_FALSE(client->is_authenticated());
 }
 
 TEST_F(DirectFirebaseClientTest, RememberSessionOffWritesNothing)
@@ -302,15 +300,94 @@ TEST_F(DirectFirebaseClientTest, OldTokenIsRefreshedAtLoad)
     }
 }
 
-TEST_F(DirectFirebaseClientTest, RefusedRefreshDeletesTheFileButKeepsTheRun)
+QByteArray service_error_body(const QString& message)
 {
+    return QJsonDocument(QJsonObject{{QStringLiteral("error"), QJsonObject{{QStringLiteral("code"), 400},
+                                                                           {QStringLiteral("message"), message}}}})
+        .toJson(QJsonDocument::Compact);
+}
+
+// The session file goes only when the secure-token service refuses the
+// refresh token itself; every other failure keeps it for the next start.
+TEST_F(DirectFirebaseClientTest, OnlyARefusedRefreshTokenDeletesTheSession)
+{
+    struct Case {
+        const char* name;
+        std::function<void(FirebaseStandIn&, const QString& refresh_token)> fault;
+        bool deleted;
+    };
+    const Case cases[] = {
+        {"revoked", [](FirebaseStandIn& s, const QString& t) { s.revoke_refresh_token(t); }, true},
+        {"TOKEN_EXPIRED", [](FirebaseStandIn& s, const QString& t) { s.refuse_refresh_token(t, QStringLiteral("TOKEN_EXPIRED")); }, true},
+        {"USER_DISABLED", [](FirebaseStandIn& s, const QString& t) { s.refuse_refresh_token(t, QStringLiteral("USER_DISABLED")); }, true},
+        {"USER_NOT_FOUND", [](FirebaseStandIn& s, const QString& t) {
+             s.refuse_refresh_token(t, QStringLiteral("USER_NOT_FOUND : the user may have been deleted"));
+         }, true},
+        {"outage whose text holds 400", [](FirebaseStandIn& s, const QString&) {
+             s.answer_next_requests(1, 503, service_error_body(QStringLiteral("upstream gave 400 after 400 ms")));
+         }, false},
+        {"plain 400 page from a proxy", [](FirebaseStandIn& s, const QString&) {
+             s.answer_next_requests(1, 400, "<html>400 Bad Request</html>");
+         }, false},
+        {"another 400 code", [](FirebaseStandIn& s, const QString&) {
+             s.answer_next_requests(1, 400, service_error_body(QStringLiteral("QUOTA_EXCEEDED")));
+         }, false},
+        {"refusal code with a server status", [](FirebaseStandIn& s, const QString&) {
+             s.answer_next_requests(1, 500, service_error_body(QStringLiteral("TOKEN_EXPIRED")));
+         }, false},
+        {"no answer in time", [](FirebaseStandIn& s, const QString&) { s.hold_next_requests(1); }, false},
+    };
+    HttpClient::set_default_timeout_ms(300);
+    for (const Case& c : cases) {
+        write_session(saved_session(3600, 3600));
+        c.fault(server, refresh_token);
+        LogCapture::clear();
+        auto client = make_client();
+        server.release_held_requests();
+        EXPECT_TRUE(client->is_authenticated()) << c.name << ": a refresh failure at load never signs out";
+        EXPECT_EQ(QFile::exists(session_path()), !c.deleted) << c.name;
+        EXPECT_EQ(LogCapture::contains(QStringLiteral("Refresh token is invalid or expired, clearing session")), c.deleted)
+            << c.name;
+        EXPECT_TRUE(LogCapture::contains(QStringLiteral("Token refresh failed, but keeping session for retry later"))) << c.name;
+    }
+}
+
+TEST_F(DirectFirebaseClientTest, DeferredRefreshWaitsForItsCall)
+{
+    auto deferred = [this] {
+        DirectFirebaseClientOptions options;
+        options.web_config = server.web_config();
+        options.working_dir = work.path();
+        options.clock = [this] { return now; };
+        options.defer_token_refresh = true;
+        return std::make_unique<DirectFirebaseClient>(app.path(), options);
+    };
     write_session(saved_session(3600, 3600));
-    server.revoke_refresh_token(refresh_token);
-    auto client = make_client();
+    const QString old_token = session_json().value(QStringLiteral("id_token")).toString();
+    server.clear_requests();
+    auto client = deferred();
+    EXPECT_TRUE(server.requests().isEmpty()) << "building the client makes no network call";
     EXPECT_TRUE(client->is_authenticated());
+    EXPECT_TRUE(client->token_refresh_due());
+    EXPECT_EQ(client->refresh_saved_session(), SessionRefresh::Refreshed);
+    EXPECT_NE(client->id_token(), old_token);
+    EXPECT_FALSE(client->token_refresh_due());
+    EXPECT_EQ(client->refresh_saved_session(), SessionRefresh::NotDue);
+    EXPECT_EQ(server.request_count(QStringLiteral("/securetoken")), 1);
+
+    // Refused: the file goes and, at the start, the client signs out so the sign-in follows.
+    write_session(saved_session(3600, 3600));
+    server.refuse_refresh_token(refresh_token, QStringLiteral("INVALID_REFRESH_TOKEN"));
+    auto refused = deferred();
+    EXPECT_EQ(refused->refresh_saved_session(), SessionRefresh::Refused);
+    EXPECT_FALSE(refused->is_authenticated());
     EXPECT_FALSE(QFile::exists(session_path()));
-    EXPECT_TRUE(LogCapture::contains(QStringLiteral("Refresh token is invalid or expired, clearing session")));
-    EXPECT_TRUE(LogCapture::contains(QStringLiteral("Token refresh failed, but keeping session for retry later")));
+
+    // A young token has nothing waiting.
+    write_session(saved_session(60, 60));
+    auto young = deferred();
+    EXPECT_FALSE(young->token_refresh_due());
+    EXPECT_EQ(young->refresh_saved_session(), SessionRefresh::NotDue);
 }
 
 TEST_F(DirectFirebaseClientTest, InvalidSessionFilesAreDeletedAndTheBackupStays)
