@@ -112,6 +112,7 @@ struct FirebaseStandIn::State {
     int answer_count = 0;
     Reply canned;
     int hold_count = 0;
+    QString hold_method;
     int held = 0;
     bool released = false;
     mutable QWaitCondition hold_changed;
@@ -238,7 +239,7 @@ Reply FirebaseStandIn::State::answer(const QHttpServerRequest& request, QTcpSock
         --delay_count;
         delay = delay_ms;
     }
-    if (hold_count > 0) {
+    if (hold_count > 0 && (hold_method.isEmpty() || hold_method == log.last().method)) {
         --hold_count;
         ++held;
         hold_changed.wakeAll();
@@ -424,10 +425,11 @@ void FirebaseStandIn::answer_next_requests(int count, int status, const QByteArr
     state_->canned = Reply{status, body};
 }
 
-void FirebaseStandIn::hold_next_requests(int count)
+void FirebaseStandIn::hold_next_requests(int count, const QString& method)
 {
     QMutexLocker lock(&state_->mutex);
     state_->hold_count = count;
+    state_->hold_method = method.toUpper();
     state_->released = false;
 }
 

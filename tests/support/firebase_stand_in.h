@@ -68,10 +68,11 @@ public:
     void delay_next_requests(int count, int delay_ms);
     // The next `count` requests answer `status` with exactly this body.
     void answer_next_requests(int count, int status, const QByteArray& body);
-    // The next `count` requests are logged and then held unanswered until
-    // release_held_requests() (or the stand-in's end); wait_until_held
-    // waits until that many are being held, false after timeout_ms.
-    void hold_next_requests(int count);
+    // The next `count` requests (of that method, e.g. "PUT", when given) are
+    // logged and then held unanswered until release_held_requests() (or the
+    // stand-in's end); wait_until_held waits until that many are being held,
+    // false after timeout_ms.
+    void hold_next_requests(int count, const QString& method = {});
     bool wait_until_held(int count, int timeout_ms = 10000) const;
     void release_held_requests();
     // Distinct client connections seen so far.

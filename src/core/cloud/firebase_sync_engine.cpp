@@ -44,6 +44,9 @@ struct FirebaseSyncEngine::Private {
     QString metadata_file;
     QThread* creating_thread = nullptr;
     QTimer* auto_sync_timer = nullptr;
+    // The periodic full sync's thread; set and read on the creating thread only.
+    std::unique_ptr<QThread> auto_sync_worker;
+    std::chrono::milliseconds module_busy_wait{2000};
 
     // Guards everything below: syncs of different modules run on several threads.
     mutable QMutex mutex;
@@ -69,13 +72,23 @@ FirebaseSyncEngine::FirebaseSyncEngine(DataManager* data_manager, DirectFirebase
                             ? QDir::current().absoluteFilePath(u"data/config/sync_metadata.json"_s)
                             : options.metadata_file;
     d_->creating_thread = QThread::currentThread();
+    d_->module_busy_wait = options.module_busy_wait;
     load_metadata();
     d_->auto_sync_timer = new QTimer(this);
     connect(d_->auto_sync_timer, &QTimer::timeout, this, &FirebaseSyncEngine::auto_sync);
     qCInfo(lcSyncEngine).noquote() << u"FirebaseSyncEngine initialized"_s;
 }
 
-FirebaseSyncEngine::~FirebaseSyncEngine() = default;
+FirebaseSyncEngine::~FirebaseSyncEngine()
+{
+    // A periodic sync still running is asked to stop (its network calls end
+    // at once) and joined: it must not outlive the engine it works for.
+    d_->auto_sync_timer->stop();
+    if (d_->auto_sync_worker) {
+        d_->auto_sync_worker->requestInterruption();
+        d_->auto_sync_worker->wait();
+    }
+}
 
 const QStringList& FirebaseSyncEngine::syncable_modules()
 {
@@ -95,24 +108,37 @@ QString FirebaseSyncEngine::status() const
     return d_->status;
 }
 
-bool FirebaseSyncEngine::on_creating_thread(const QString& signal_text) const
+void FirebaseSyncEngine::deliver(const QString& signal_text, const std::function<void()>& emission)
 {
-    if (QThread::currentThread() == d_->creating_thread)
-        return true;
+    QThread* here = QThread::currentThread();
+    if (here == d_->creating_thread) {
+        emission();
+        return;
+    }
+    // The periodic sync runs on the engine's own worker: its signals reach
+    // the engine's thread queued, as if it had run there.
+    if (d_->auto_sync_worker && here == d_->auto_sync_worker.get()) {
+        QMetaObject::invokeMethod(this, emission, Qt::QueuedConnection);
+        return;
+    }
     qCDebug(lcSyncEngine).noquote() << u"Background thread signal emission suppressed: "_s + signal_text;
-    return false;
 }
 
 void FirebaseSyncEngine::report_error(const QString& message)
 {
-    if (on_creating_thread(u"sync_error('"_s + message + u"')"_s))
-        emit sync_error(message);
+    deliver(u"sync_error('"_s + message + u"')"_s, [this, message] { emit sync_error(message); });
 }
 
 void FirebaseSyncEngine::report_progress(const QString& operation, int current, int total)
 {
-    if (on_creating_thread(u"sync_progress('%1', %2, %3)"_s.arg(operation).arg(current).arg(total)))
-        emit sync_progress(operation, current, total);
+    deliver(u"sync_progress('%1', %2, %3)"_s.arg(operation).arg(current).arg(total),
+            [this, operation, current, total] { emit sync_progress(operation, current, total); });
+}
+
+void FirebaseSyncEngine::report_conflict(const QString& module, const QString& filename)
+{
+    deliver(u"conflict_detected('%1', '%2')"_s.arg(module, filename),
+            [this, module, filename] { emit conflict_detected(module, filename); });
 }
 
 // ---- full sync -------------------------------------------------------------
@@ -156,8 +182,7 @@ void FirebaseSyncEngine::sync_all_data(bool force)
         QMutexLocker locker(&d_->mutex);
         d_->status = kIdle;
     });
-    if (on_creating_thread(u"sync_started()"_s))
-        emit sync_started();
+    deliver(u"sync_started()"_s, [this] { emit sync_started(); });
 
     const QStringList& modules = syncable_modules();
     try {
@@ -187,8 +212,8 @@ void FirebaseSyncEngine::sync_all_data(bool force)
         const QString message = ok ? u"Successfully synced %1 modules"_s.arg(done)
                                    : u"Sync completed with %1 errors:\n"_s.arg(errors.size())
                                          + errors.join(u'\n');
-        if (on_creating_thread(u"sync_completed(%1, '%2')"_s.arg(ok ? u"True"_s : u"False"_s, message)))
-            emit sync_completed(ok, message);
+        deliver(u"sync_completed(%1, '%2')"_s.arg(ok ? u"True"_s : u"False"_s, message),
+                [this, ok, message] { emit sync_completed(ok, message); });
     } catch (const std::exception& error) {
         report_error(u"Sync failed: "_s + QString::fromUtf8(error.what()));
     }
@@ -219,9 +244,14 @@ void FirebaseSyncEngine::sync_module(const QString& module, bool force)
         const QStringList files = folder.entryList({u"*.csv"_s}, QDir::Files, QDir::Unsorted);
         if (files.isEmpty())
             return;
-        // The other engine may be on this module: wait for it rather than
-        // drop this request, so the change that asked for it still goes up.
-        ModuleSyncLease lease(module);
+        // The other engine may be on this module: wait a moment for it, then
+        // leave the module to the next sync rather than queue behind a whole sync.
+        ModuleSyncLease lease(module, d_->module_busy_wait);
+        if (!lease.held()) {
+            qCInfo(lcSyncEngine).noquote()
+                << u"Module "_s + module + u" is busy with another sync, leaving it to the next sync"_s;
+            return;
+        }
         for (const QString& filename : files) {
             const SyncResult result = sync_file(module, filename, force);
             if (!result.ok)
@@ -243,7 +273,7 @@ SyncResult FirebaseSyncEngine::sync_file(const QString& module, const QString& f
     QString modified;
     {
         // Measured under the store lock so a half-done write is never hashed.
-        QMutexLocker store_locker(&d_->data_manager->store_lock());
+        DataManager::StoreLock store_locker(*d_->data_manager);
         local_hash = get_file_hash(path);
         modified = get_file_modified_time(path);
     }
@@ -277,7 +307,7 @@ SyncResult FirebaseSyncEngine::compare_and_resolve(const QString& module, const 
     bool upload = false;
     bool merged = false;
     {
-        QMutexLocker store_locker(&d_->data_manager->store_lock());
+        DataManager::StoreLock store_locker(*d_->data_manager);
         const Table local = d_->data_manager->read_csv(module, filename);
         if (!local.has_rows())
             return {}; // a copy without rows never replaces anything, nor is it sent
@@ -303,7 +333,7 @@ SyncResult FirebaseSyncEngine::compare_and_resolve(const QString& module, const 
 bool FirebaseSyncEngine::write_resolution(const QString& module, const QString& filename, const Table& local,
                                           const Table& remote)
 {
-    QMutexLocker store_locker(&d_->data_manager->store_lock());
+    DataManager::StoreLock store_locker(*d_->data_manager);
     const QString label = file_label(module, filename);
     try {
         if (local.has_column(u"id"_s) && remote.has_column(u"id"_s)) {
@@ -315,8 +345,7 @@ bool FirebaseSyncEngine::write_resolution(const QString& module, const QString& 
     } catch (const std::exception& error) {
         qCCritical(lcSyncEngine).noquote()
             << u"Error resolving conflict for "_s + label + u": "_s + QString::fromUtf8(error.what());
-        if (on_creating_thread(u"conflict_detected('%1', '%2')"_s.arg(module, filename)))
-            emit conflict_detected(module, filename);
+        report_conflict(module, filename);
     }
     return false;
 }
@@ -330,8 +359,7 @@ void FirebaseSyncEngine::upload_resolution(const QString& module, const QString&
         return;
     }
     qCCritical(lcSyncEngine).noquote() << u"Error resolving conflict for "_s + label + u": "_s + uploaded.error;
-    if (on_creating_thread(u"conflict_detected('%1', '%2')"_s.arg(module, filename)))
-        emit conflict_detected(module, filename);
+    report_conflict(module, filename);
 }
 
 void FirebaseSyncEngine::resolve_conflict(const QString& module, const QString& filename, const Table& local,
@@ -354,7 +382,7 @@ SyncResult FirebaseSyncEngine::upload_file(const QString& module, const QString&
     Table table;
     {
         // The read is consistent under the lock; the upload runs without it.
-        QMutexLocker store_locker(&d_->data_manager->store_lock());
+        DataManager::StoreLock store_locker(*d_->data_manager);
         if (!QFileInfo::exists(path))
             return fail_upload(u"File not found: "_s + path);
         table = d_->data_manager->read_csv(module, filename);
@@ -514,8 +542,22 @@ bool FirebaseSyncEngine::auto_sync_timer_active() const
 
 void FirebaseSyncEngine::auto_sync()
 {
-    if (status() == kIdle && is_available())
-        sync_all_data();
+    if (status() != kIdle || !is_available())
+        return;
+    if (d_->auto_sync_worker) {
+        if (d_->auto_sync_worker->isRunning())
+            return;
+        d_->auto_sync_worker->wait();
+    }
+    // The full sync waits on the network: it runs on a worker, never in the timer's thread.
+    d_->auto_sync_worker.reset(QThread::create([this] { sync_all_data(); }));
+    d_->auto_sync_worker->setObjectName(u"kestrova-auto-sync"_s);
+    d_->auto_sync_worker->start();
+}
+
+bool FirebaseSyncEngine::auto_sync_running() const
+{
+    return d_->auto_sync_worker && d_->auto_sync_worker->isRunning();
 }
 
 } // namespace kestrova

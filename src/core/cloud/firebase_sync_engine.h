@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -31,6 +33,9 @@ struct SyncEngineOptions {
     QString metadata_file;
     // Empty: the process-wide backend settings.
     std::optional<SecureFirebaseConfig> config;
+    // How long a module sync waits for a module that another engine is
+    // syncing before it leaves the module to the next sync.
+    std::chrono::milliseconds module_busy_wait{2000};
 };
 
 // Syncs module CSV files with the user's tree in the realtime database.
@@ -82,8 +87,11 @@ public:
     void start_auto_sync(int interval_seconds = 0);
     void stop_auto_sync();
     bool auto_sync_timer_active() const;
+    bool auto_sync_running() const;
 
 public slots:
+    // The timer's slot: starts a full sync on the engine's worker thread when
+    // idle and available; returns at once.
     void auto_sync();
 
 signals:
@@ -94,8 +102,11 @@ signals:
     void conflict_detected(const QString& module, const QString& filename);
 
 private:
-    bool on_creating_thread(const QString& signal_text) const;
+    // Emits on the creating thread; from the periodic sync's worker queued to
+    // it; from any other thread the signal is dropped (logged).
+    void deliver(const QString& signal_text, const std::function<void()>& emission);
     void report_error(const QString& message);
+    void report_conflict(const QString& module, const QString& filename);
     void report_progress(const QString& operation, int current, int total);
     QString ensure_database_exists();
     SyncResult compare_and_resolve(const QString& module, const QString& filename);

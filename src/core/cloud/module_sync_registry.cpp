@@ -1,5 +1,7 @@
 #include "core/cloud/module_sync_registry.h"
 
+#include <QDeadlineTimer>
+
 namespace kestrova {
 
 ModuleSyncRegistry& ModuleSyncRegistry::instance()
@@ -8,12 +10,16 @@ ModuleSyncRegistry& ModuleSyncRegistry::instance()
     return registry;
 }
 
-void ModuleSyncRegistry::acquire(const QString& module)
+bool ModuleSyncRegistry::try_acquire(const QString& module, std::chrono::milliseconds wait)
 {
     QMutexLocker locker(&mutex_);
-    while (busy_.contains(module))
-        released_.wait(&mutex_);
+    const QDeadlineTimer deadline(wait);
+    while (busy_.contains(module)) {
+        if (!released_.wait(&mutex_, deadline) && busy_.contains(module))
+            return false;
+    }
     busy_.insert(module);
+    return true;
 }
 
 void ModuleSyncRegistry::release(const QString& module)
@@ -29,14 +35,16 @@ bool ModuleSyncRegistry::is_busy(const QString& module) const
     return busy_.contains(module);
 }
 
-ModuleSyncLease::ModuleSyncLease(const QString& module) : module_(module)
+ModuleSyncLease::ModuleSyncLease(const QString& module, std::chrono::milliseconds wait)
+    : module_(module)
+    , held_(ModuleSyncRegistry::instance().try_acquire(module, wait))
 {
-    ModuleSyncRegistry::instance().acquire(module_);
 }
 
 ModuleSyncLease::~ModuleSyncLease()
 {
-    ModuleSyncRegistry::instance().release(module_);
+    if (held_)
+        ModuleSyncRegistry::instance().release(module_);
 }
 
 } // namespace kestrova

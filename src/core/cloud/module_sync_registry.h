@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWaitCondition>
 
+#include <chrono>
+
 namespace kestrova {
 
 // The modules whose files some sync of this process is working on. The
@@ -14,8 +16,9 @@ class ModuleSyncRegistry {
 public:
     static ModuleSyncRegistry& instance();
 
-    // Blocks while another sync holds the module, then takes it.
-    void acquire(const QString& module);
+    // Takes the module, waiting at most `wait` while another sync holds it;
+    // false when it is still busy then.
+    bool try_acquire(const QString& module, std::chrono::milliseconds wait);
     void release(const QString& module);
     bool is_busy(const QString& module) const;
 
@@ -25,16 +28,19 @@ private:
     QSet<QString> busy_;
 };
 
-// Holds one module in the registry for its lifetime.
+// Holds one module in the registry for its lifetime, when it could be taken.
 class ModuleSyncLease {
 public:
-    explicit ModuleSyncLease(const QString& module);
+    ModuleSyncLease(const QString& module, std::chrono::milliseconds wait);
     ~ModuleSyncLease();
     ModuleSyncLease(const ModuleSyncLease&) = delete;
     ModuleSyncLease& operator=(const ModuleSyncLease&) = delete;
 
+    bool held() const { return held_; }
+
 private:
     QString module_;
+    bool held_ = false;
 };
 
 } // namespace kestrova

@@ -149,17 +149,69 @@ void DataManager::write_csv(const QString& module, const QString& filename, cons
     announce_write(module);
 }
 
+namespace {
+// The innermost StoreLock on this thread (of any store); each links to the one it nests in.
+thread_local DataManager::StoreLock* t_innermost_lock = nullptr;
+} // namespace
+
+DataManager::StoreLock::StoreLock(DataManager& store)
+    : store_(store)
+    , outer_(t_innermost_lock)
+{
+    store_.lock_.lock();
+    t_innermost_lock = this;
+}
+
+DataManager::StoreLock::~StoreLock()
+{
+    t_innermost_lock = outer_;
+    store_.lock_.unlock();
+    // Only the outermost lock of this store collects; it announces once the lock is free.
+    for (const auto& [module, operation] : std::as_const(held_back_)) {
+        if (operation.isEmpty())
+            store_.request_sync(module);
+        else
+            store_.emit_changed(module, operation);
+    }
+}
+
+DataManager::StoreLock* DataManager::held_store_lock() const
+{
+    StoreLock* outermost = nullptr;
+    for (StoreLock* lock = t_innermost_lock; lock; lock = lock->outer_) {
+        if (&lock->store_ == this)
+            outermost = lock;
+    }
+    return outermost;
+}
+
+void DataManager::emit_changed(const QString& module, const QString& operation)
+{
+    if (StoreLock* held = held_store_lock())
+        held->held_back_.append({module, operation});
+    else
+        emit data_changed(module, operation);
+}
+
+void DataManager::request_sync(const QString& module)
+{
+    if (StoreLock* held = held_store_lock())
+        held->held_back_.append({module, QString()});
+    else
+        trigger_sync_for_module(module);
+}
+
 void DataManager::announce_write(const QString& module)
 {
-    emit data_changed(module, QStringLiteral("write"));
-    trigger_sync_for_module(module);
+    emit_changed(module, QStringLiteral("write"));
+    request_sync(module);
 }
 
 void DataManager::announce_change(const QString& module, const QString& operation)
 {
     announce_write(module);
-    emit data_changed(module, operation);
-    trigger_sync_for_module(module);
+    emit_changed(module, operation);
+    request_sync(module);
 }
 
 bool DataManager::backup_data(const QString& backup_name)
@@ -242,6 +294,16 @@ void DataManager::set_sync_engine(std::shared_ptr<SyncTarget> sync_engine)
     qCInfo(lcDataManager).noquote() << QStringLiteral("✅ Sync engine attached, background sync enabled");
 }
 
+void DataManager::set_sync_delay(std::chrono::milliseconds delay)
+{
+    sync_->scheduler.set_delay(delay);
+}
+
+std::chrono::milliseconds DataManager::sync_delay() const
+{
+    return sync_->scheduler.delay();
+}
+
 void DataManager::trigger_sync_for_module(const QString& module)
 {
     std::shared_ptr<SyncTarget> engine;
@@ -266,7 +328,8 @@ void DataManager::trigger_sync_for_module(const QString& module)
     }
     switch (outcome) {
     case SyncScheduler::Outcome::Scheduled:
-        qCDebug(lcDataManager).noquote() << QStringLiteral("🔄 Sync scheduled for %1 in 2.0s").arg(module);
+        qCDebug(lcDataManager).noquote() << QStringLiteral("🔄 Sync scheduled for %1 in %2s")
+                                                .arg(module, QString::number(sync_->scheduler.delay().count() / 1000.0, 'f', 1));
         break;
     case SyncScheduler::Outcome::AlreadyRunning:
         qCInfo(lcDataManager).noquote()

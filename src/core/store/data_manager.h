@@ -12,6 +12,7 @@
 
 #include <QDateTime>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -60,6 +61,10 @@ public:
     // Attaches the cloud sync engine and turns background sync on.
     void set_sync_engine(std::shared_ptr<SyncTarget> sync_engine);
     void trigger_sync_for_module(const QString& module);
+    // How long a change waits before its module is synced (2 s); a new
+    // delay applies to the syncs already waiting too.
+    void set_sync_delay(std::chrono::milliseconds delay);
+    std::chrono::milliseconds sync_delay() const;
 
     // The local time used for backup stamps and row stamps; tests may set
     // another clock. An empty function restores the current time.
@@ -68,6 +73,24 @@ public:
     // The store lock, for a sync that must read, merge and write a file
     // without a row operation slipping in between.
     QRecursiveMutex& store_lock() const { return lock_; }
+
+    // Holds the store lock on this thread. What the store announces while it
+    // is held here (data_changed, sync triggers) waits until the outermost
+    // StoreLock of this store on this thread is released, so no listener
+    // ever runs with the lock held.
+    class StoreLock {
+    public:
+        explicit StoreLock(DataManager& store);
+        ~StoreLock();
+        StoreLock(const StoreLock&) = delete;
+        StoreLock& operator=(const StoreLock&) = delete;
+
+    private:
+        friend class DataManager;
+        DataManager& store_;
+        StoreLock* outer_;
+        QList<QPair<QString, QString>> held_back_; // (module, operation); empty operation: a sync trigger
+    };
 
 signals:
     void data_changed(const QString& module, const QString& operation);
@@ -79,6 +102,10 @@ private:
     // After a successful write: the "write" signal and the sync trigger.
     void announce_write(const QString& module);
     void announce_change(const QString& module, const QString& operation);
+    // The outermost StoreLock of this store on this thread, or null.
+    StoreLock* held_store_lock() const;
+    void emit_changed(const QString& module, const QString& operation);
+    void request_sync(const QString& module);
     // The shared read, select by id, change and write of update_row and delete_row.
     struct RowMessages;
     using RowChange = std::function<void(Table& table, const std::vector<qsizetype>& rows)>;

@@ -7,7 +7,7 @@
 
 namespace kestrova {
 
-SyncScheduler::SyncScheduler(std::chrono::milliseconds delay) : delay_(delay) {}
+SyncScheduler::SyncScheduler(std::chrono::milliseconds delay) : state_(std::make_shared<State>(delay)) {}
 
 SyncScheduler::~SyncScheduler()
 {
@@ -18,10 +18,10 @@ SyncScheduler::Outcome SyncScheduler::schedule(const QString& module, Runner run
 {
     std::thread finished;
     {
-        const std::lock_guard lock(mutex_);
-        if (stopping_)
+        const std::lock_guard lock(state_->mutex);
+        if (state_->stopping)
             return Outcome::Stopped;
-        Entry& entry = entries_[module];
+        Entry& entry = state_->entries[module];
         if (entry.running) {
             // The sync's own writes are uploaded by that sync; only other changes need another run.
             if (entry.thread.get_id() != std::this_thread::get_id())
@@ -33,7 +33,7 @@ SyncScheduler::Outcome SyncScheduler::schedule(const QString& module, Runner run
         finished = std::move(entry.thread);
         entry.pending = true;
         try {
-            entry.thread = std::thread([this, module, runner = std::move(runner)] { run(module, runner); });
+            entry.thread = std::thread([state = state_, module, runner = std::move(runner)] { run(state, module, runner); });
         } catch (...) {
             entry.pending = false;
             entry.thread = std::move(finished);
@@ -46,12 +46,16 @@ SyncScheduler::Outcome SyncScheduler::schedule(const QString& module, Runner run
     return Outcome::Scheduled;
 }
 
-void SyncScheduler::run(const QString& module, const Runner& runner)
+void SyncScheduler::run(const std::shared_ptr<State>& state, const QString& module, const Runner& runner)
 {
-    std::unique_lock lock(mutex_);
-    Entry& entry = entries_[module];
+    std::unique_lock lock(state->mutex);
+    Entry& entry = state->entries[module];
     for (;;) {
-        if (stop_requested_.wait_for(lock, delay_, [this] { return stopping_; })) {
+        const auto since = std::chrono::steady_clock::now();
+        // Woken by a stop or by a new delay, which counts from the same start.
+        while (!state->stopping && std::chrono::steady_clock::now() < since + state->delay)
+            state->stop_requested.wait_until(lock, since + state->delay);
+        if (state->stopping) {
             entry.pending = false;
             return;
         }
@@ -69,7 +73,7 @@ void SyncScheduler::run(const QString& module, const Runner& runner)
         }
         lock.lock();
         entry.running = false;
-        if (!entry.rerun || stopping_) {
+        if (!entry.rerun || state->stopping) {
             entry.rerun = false;
             return;
         }
@@ -82,21 +86,44 @@ void SyncScheduler::run(const QString& module, const Runner& runner)
 void SyncScheduler::shutdown()
 {
     std::vector<std::thread> threads;
+    int running = 0;
     {
-        const std::lock_guard lock(mutex_);
-        stopping_ = true;
-        for (auto& [module, entry] : entries_) {
+        const std::lock_guard lock(state_->mutex);
+        state_->stopping = true;
+        for (auto& [module, entry] : state_->entries) {
+            running += entry.running ? 1 : 0;
             if (entry.thread.joinable())
                 threads.push_back(std::move(entry.thread));
         }
     }
-    stop_requested_.notify_all();
+    if (running > 0)
+        qCInfo(lcDataManager).noquote() << QStringLiteral("⏳ Waiting for %1 running background sync(s) to finish").arg(running);
+    state_->stop_requested.notify_all();
     for (std::thread& thread : threads) {
         if (thread.get_id() == std::this_thread::get_id())
-            thread.detach(); // shut down from inside a sync: that sync cannot wait for itself
+            thread.detach(); // shut down from inside a sync: it ends on the shared state, not on this scheduler
         else
             thread.join();
     }
+}
+
+} // namespace kestrova
+
+namespace kestrova {
+
+void SyncScheduler::set_delay(std::chrono::milliseconds delay)
+{
+    {
+        const std::lock_guard lock(state_->mutex);
+        state_->delay = delay;
+    }
+    state_->stop_requested.notify_all();
+}
+
+std::chrono::milliseconds SyncScheduler::delay() const
+{
+    const std::lock_guard lock(state_->mutex);
+    return state_->delay;
 }
 
 } // namespace kestrova

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -30,6 +31,10 @@ public:
     Outcome schedule(const QString& module, Runner runner);
     void shutdown();
 
+    // A new delay applies to the syncs already waiting too (0 runs them now).
+    void set_delay(std::chrono::milliseconds delay);
+    std::chrono::milliseconds delay() const;
+
 private:
     struct Entry {
         bool pending = false;
@@ -37,14 +42,20 @@ private:
         bool rerun = false;
         std::thread thread;
     };
+    // Shared with every sync thread, so a thread that cannot be joined (a
+    // shutdown from inside its own sync) still finds it after the scheduler is gone.
+    struct State {
+        explicit State(std::chrono::milliseconds delay) : delay(delay) {}
+        std::chrono::milliseconds delay;
+        std::mutex mutex;
+        std::condition_variable stop_requested;
+        bool stopping = false;
+        std::map<QString, Entry> entries;
+    };
 
-    void run(const QString& module, const Runner& runner);
+    static void run(const std::shared_ptr<State>& state, const QString& module, const Runner& runner);
 
-    const std::chrono::milliseconds delay_;
-    std::mutex mutex_;
-    std::condition_variable stop_requested_;
-    bool stopping_ = false;
-    std::map<QString, Entry> entries_;
+    std::shared_ptr<State> state_;
 };
 
 } // namespace kestrova

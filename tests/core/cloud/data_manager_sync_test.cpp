@@ -1,20 +1,29 @@
 #include "core/store/data_manager_test_support.h"
 
+#include "core/store/sync_scheduler.h"
 #include "core/store/sync_target.h"
+#include "support/log_capture.h"
 
-#include <QElapsedTimer>
 #include <QThread>
 
 #include <atomic>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 
 using namespace kestrova;
 using namespace kestrova::testing;
 using namespace Qt::Literals::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace {
+
+// Generous bound for an event that should come at once: only a fault reaches it.
+constexpr auto kEventBound = 10s;
+// Longer than any test: a sync scheduled with it waits until the delay is changed.
+constexpr auto kNever = std::chrono::milliseconds(std::chrono::hours(1));
 
 // Records each sync_module call; can hold a sync open until released.
 class FakeEngine final : public SyncTarget {
@@ -22,11 +31,13 @@ public:
     void sync_module(const QString& module, bool) override
     {
         std::unique_lock lock(mutex_);
-        calls_.append({module, timer_.elapsed()});
+        calls_.append(module);
         ++running_;
         changed_.notify_all();
         changed_.wait(lock, [this] { return !hold_; });
         --running_;
+        ++finished_;
+        changed_.notify_all();
         if (throw_)
             throw std::runtime_error("remote refused");
     }
@@ -34,15 +45,7 @@ public:
     QStringList modules() const
     {
         std::lock_guard lock(mutex_);
-        QStringList names;
-        for (const auto& call : calls_)
-            names.append(call.first);
-        return names;
-    }
-    qint64 first_call_ms() const
-    {
-        std::lock_guard lock(mutex_);
-        return calls_.isEmpty() ? -1 : calls_.first().second;
+        return calls_;
     }
     void hold(bool on)
     {
@@ -50,20 +53,28 @@ public:
         hold_ = on;
         changed_.notify_all();
     }
-    bool wait_running(int count)
+    bool wait_running(int count) { return wait_for([&] { return running_ >= count; }); }
+    bool wait_finished(int count) { return wait_for([&] { return finished_ >= count; }); }
+    int finished() const
     {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(5), [&] { return running_ >= count; });
+        std::lock_guard lock(mutex_);
+        return finished_;
     }
     void set_throw(bool on) { throw_ = on; }
-    void restart_clock() { timer_.start(); }
 
 private:
+    template <typename Predicate>
+    bool wait_for(Predicate done)
+    {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, kEventBound, done);
+    }
+
     mutable std::mutex mutex_;
     std::condition_variable changed_;
-    QList<QPair<QString, qint64>> calls_;
-    QElapsedTimer timer_;
+    QStringList calls_;
     int running_ = 0;
+    int finished_ = 0;
     bool hold_ = false;
     std::atomic<bool> throw_ = false;
 };
@@ -74,7 +85,6 @@ protected:
     {
         StoreFixture::SetUp();
         engine_ = std::make_shared<FakeEngine>();
-        engine_->restart_clock();
     }
 
     void append(const QString& module)
@@ -82,61 +92,67 @@ protected:
         ASSERT_TRUE(store_->append_row(module, u"f.csv"_s, {{u"name"_s, u"x"_s}}, {u"id"_s, u"name"_s}));
     }
 
-    static void wait_ms(int ms) { QThread::msleep(ms); }
-
+    LogCapture logs_;
     std::shared_ptr<FakeEngine> engine_;
 };
 
-TEST_F(DataManagerSyncTest, BurstOfChangesGivesOneSyncPerModuleAfterTwoSeconds)
+TEST_F(DataManagerSyncTest, BurstOfChangesGivesOneSyncPerModuleAfterTheDelay)
 {
+    EXPECT_EQ(store_->sync_delay(), 2000ms);
     store_->set_sync_engine(engine_);
+    store_->set_sync_delay(kNever);
     append(u"expenses"_s);
     append(u"expenses"_s);
     append(u"income"_s);
     append(u"expenses"_s);
-    wait_ms(1500);
-    EXPECT_TRUE(engine_->modules().isEmpty());
-    wait_ms(1000);
+    EXPECT_TRUE(engine_->modules().isEmpty()) << "nothing runs before the delay has passed";
+    store_->set_sync_delay(0ms);
+    ASSERT_TRUE(engine_->wait_finished(2));
     QStringList modules = engine_->modules();
     modules.sort();
     EXPECT_EQ(modules, (QStringList{u"expenses"_s, u"income"_s}));
-    EXPECT_GE(engine_->first_call_ms(), 1900);
 
     // After the sync has ended, the next change schedules a new one.
     append(u"expenses"_s);
-    wait_ms(2400);
+    ASSERT_TRUE(engine_->wait_finished(3));
     EXPECT_EQ(engine_->modules().count(u"expenses"_s), 2);
 }
 
 TEST_F(DataManagerSyncTest, WithoutEngineChangesStillWriteAndSignal)
 {
+    store_->set_sync_delay(0ms);
     append(u"todos"_s);
     EXPECT_EQ(change_log(), (QStringList{u"todos:write"_s, u"todos:append"_s}));
+    EXPECT_TRUE(LogCapture::contains(u"Sync not enabled, skipping sync for todos"_s));
     store_->set_sync_engine(engine_);
-    wait_ms(2300);
-    EXPECT_TRUE(engine_->modules().isEmpty());
+    append(u"habits"_s);
+    ASSERT_TRUE(engine_->wait_finished(1));
+    EXPECT_EQ(engine_->modules(), QStringList{u"habits"_s}) << "the change made before the engine is not synced";
 }
 
 TEST_F(DataManagerSyncTest, ChangeDuringRunningSyncRunsItOnceMore)
 {
     store_->set_sync_engine(engine_);
+    store_->set_sync_delay(0ms);
     engine_->hold(true);
     append(u"habits"_s);
     ASSERT_TRUE(engine_->wait_running(1));
+    store_->set_sync_delay(kNever);
     append(u"habits"_s); // during the sync
     append(u"habits"_s);
     engine_->hold(false);
-    wait_ms(1500);
-    EXPECT_EQ(engine_->modules().size(), 1); // the rerun waits its own two seconds
-    wait_ms(1000);
+    ASSERT_TRUE(engine_->wait_finished(1));
+    EXPECT_EQ(engine_->modules().size(), 1) << "the rerun waits its own delay";
+    store_->set_sync_delay(0ms);
+    ASSERT_TRUE(engine_->wait_finished(2));
     EXPECT_EQ(engine_->modules(), (QStringList{u"habits"_s, u"habits"_s}));
-    wait_ms(2200);
-    EXPECT_EQ(engine_->modules().size(), 2);
+    EXPECT_EQ(LogCapture::count(QtInfoMsg, u"🔄 Changes to habits arrived during its sync, syncing again"_s), 1);
 }
 
 TEST_F(DataManagerSyncTest, SyncsOfDifferentModulesRunTogether)
 {
     store_->set_sync_engine(engine_);
+    store_->set_sync_delay(0ms);
     engine_->hold(true);
     append(u"expenses"_s);
     append(u"income"_s);
@@ -147,48 +163,101 @@ TEST_F(DataManagerSyncTest, SyncsOfDifferentModulesRunTogether)
 TEST_F(DataManagerSyncTest, FailingSyncIsOnlyLoggedAndTheModuleIsFreed)
 {
     store_->set_sync_engine(engine_);
+    store_->set_sync_delay(0ms);
     engine_->set_throw(true);
     append(u"budget"_s);
-    wait_ms(2300);
-    EXPECT_EQ(engine_->modules().size(), 1);
-    EXPECT_EQ(errors_->count(), 0);
+    ASSERT_TRUE(engine_->wait_finished(1));
     append(u"budget"_s);
-    wait_ms(2300);
+    ASSERT_TRUE(engine_->wait_finished(2));
     EXPECT_EQ(engine_->modules().size(), 2);
+    EXPECT_EQ(errors_->count(), 0);
+    changes_.reset();
+    errors_.reset();
+    store_.reset(); // joins the threads, so both log lines are written
+    EXPECT_EQ(LogCapture::count(QtCriticalMsg, u"Background sync failed for budget: remote refused"_s), 2);
 }
 
 TEST_F(DataManagerSyncTest, DestroyingTheStoreCancelsScheduledSyncs)
 {
     store_->set_sync_engine(engine_);
+    store_->set_sync_delay(kNever);
     append(u"expenses"_s);
     append(u"income"_s);
-    QElapsedTimer timer;
-    timer.start();
     changes_.reset();
     errors_.reset();
-    store_.reset();
-    EXPECT_LT(timer.elapsed(), 500);
-    wait_ms(2300);
+    store_.reset(); // returns without waiting out the delay, its threads joined
     EXPECT_TRUE(engine_->modules().isEmpty());
 }
 
 TEST_F(DataManagerSyncTest, DestroyingTheStoreWaitsForARunningSync)
 {
     store_->set_sync_engine(engine_);
+    store_->set_sync_delay(0ms);
     engine_->hold(true);
     append(u"expenses"_s);
     ASSERT_TRUE(engine_->wait_running(1));
-    std::thread release([this] {
-        QThread::msleep(300);
+    // Let the sync go only once the store's shutdown is waiting for it.
+    auto release = std::async(std::launch::async, [this] {
+        while (!LogCapture::contains(u"⏳ Waiting for 1 running background sync(s) to finish"_s))
+            std::this_thread::yield();
         engine_->hold(false);
     });
-    QElapsedTimer timer;
-    timer.start();
     changes_.reset();
     errors_.reset();
     store_.reset();
-    EXPECT_GE(timer.elapsed(), 250);
-    release.join();
+    EXPECT_EQ(engine_->finished(), 1);
+    release.get();
+}
+
+// The store lock is free again when a write made under it is announced.
+TEST_F(DataManagerSyncTest, WritesUnderTheStoreLockAreAnnouncedAfterItIsReleased)
+{
+    store_->set_sync_engine(engine_);
+    store_->set_sync_delay(kNever);
+    bool lock_free_at_signal = false;
+    int signals_under_lock = 0;
+    QObject::connect(store_.get(), &DataManager::data_changed, store_.get(), [&] {
+        // Another thread can take the lock only when no one holds it.
+        lock_free_at_signal = std::async(std::launch::async, [&] {
+            if (!store_->store_lock().tryLock())
+                return false;
+            store_->store_lock().unlock();
+            return true;
+        }).get();
+        signals_under_lock += lock_free_at_signal ? 0 : 1;
+    }, Qt::DirectConnection);
+    {
+        DataManager::StoreLock outer(*store_);
+        {
+            DataManager::StoreLock inner(*store_);
+            Table table;
+            table.add_column(u"id"_s);
+            store_->write_csv(u"expenses"_s, u"f.csv"_s, table);
+        }
+        EXPECT_TRUE(change_log().isEmpty()) << "held back while the outer lock is held";
+    }
+    EXPECT_EQ(change_log(), QStringList{u"expenses:write"_s});
+    EXPECT_TRUE(lock_free_at_signal);
+    EXPECT_EQ(signals_under_lock, 0);
+    // The sync trigger was held back too, and then scheduled.
+    store_->set_sync_delay(0ms);
+    ASSERT_TRUE(engine_->wait_finished(1));
+    EXPECT_EQ(engine_->modules(), QStringList{u"expenses"_s});
+}
+
+// A shutdown from inside a module's own sync cannot join that thread: the
+// thread ends on the state it shares, not on the destroyed scheduler.
+TEST(SyncSchedulerTest, ShutdownFromInsideItsOwnSyncIsSafe)
+{
+    auto scheduler = std::make_unique<SyncScheduler>(0ms);
+    std::promise<void> destroyed;
+    std::future<void> done = destroyed.get_future();
+    EXPECT_EQ(scheduler->schedule(u"expenses"_s, [&](const QString&) {
+        scheduler.reset();
+        destroyed.set_value();
+    }), SyncScheduler::Outcome::Scheduled);
+    ASSERT_EQ(done.wait_for(kEventBound), std::future_status::ready);
+    EXPECT_EQ(scheduler, nullptr);
 }
 
 } // namespace

@@ -2,15 +2,16 @@
 
 #include "core/cloud/module_sync_registry.h"
 #include "core/cloud/remote_table_codec.h"
+#include "support/log_capture.h"
 
 #include <QCryptographicHash>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
 
+#include <future>
 #include <thread>
 
 using namespace kestrova;
@@ -138,6 +139,31 @@ TEST_F(SyncEngineTest, ChangedFileIsMergedByIdInTimestampOrderAndUploaded)
     EXPECT_EQ(engine().sync_metadata().find(u"expenses/expenses.csv"_s)->sync_count, 2);
 }
 
+TEST_F(SyncEngineTest, MergedWriteIsAnnouncedOnceTheStoreLockIsFree)
+{
+    synced_once();
+    set_remote_rows(QJsonArray{QJsonObject{{u"id"_s, 9}, {u"date"_s, u"2025-01-09 00:00:00"_s}, {u"amount"_s, 9},
+                                           {u"category"_s, u"Remote"_s}, {u"created_at"_s, u"2025-01-09 09:00:00"_s}}},
+                    QJsonArray{u"id"_s, u"date"_s, u"amount"_s, u"category"_s, u"created_at"_s});
+    home.write_file(u"expenses"_s, u"expenses.csv"_s, kExpenses + "3,2025-01-03,7.0,Local,2025-01-03 09:00:00\n");
+    QStringList announced;
+    bool lock_free = true;
+    // Runs on the sync's thread, as a direct listener would.
+    QObject::connect(home.store.get(), &DataManager::data_changed, home.store.get(), [&](const QString& module, const QString& op) {
+        announced << module + u':' + op;
+        lock_free = lock_free && std::async(std::launch::async, [this] {
+            const bool free = home.store->store_lock().tryLock();
+            if (free)
+                home.store->store_lock().unlock();
+            return free;
+        }).get();
+    }, Qt::DirectConnection);
+    std::thread worker([this] { engine().sync_module(u"expenses"_s); });
+    worker.join();
+    EXPECT_EQ(announced, QStringList{u"expenses:write"_s});
+    EXPECT_TRUE(lock_free);
+}
+
 TEST_F(SyncEngineTest, RemoteWithoutIdColumnReplacesTheLocalFile)
 {
     home.write_file(u"budget"_s, u"plan.csv"_s, "category,limit\nFood,5000\n");
@@ -228,18 +254,20 @@ TEST_F(SyncEngineTest, RowOperationsDoNotWaitForTheServiceDuringASync)
     // The store lock covers the file's read, merge and write, never a network
     // call: a slow service must not freeze the user's changes.
     home.write_file(u"expenses"_s, u"expenses.csv"_s, kExpenses);
-    stand_in.delay_next_requests(1, 1500);
+    stand_in.hold_next_requests(1);
     std::thread worker([this] { engine().sync_module(u"expenses"_s); });
-    QThread::msleep(300); // the sync is now waiting for the slow upload
-    QElapsedTimer timer;
-    timer.start();
-    const bool appended = home.store->append_row(u"expenses"_s, u"expenses.csv"_s,
-                                                 {{u"amount"_s, 12.5}, {u"category"_s, u"Food"_s}},
-                                                 {u"id"_s, u"date"_s, u"amount"_s, u"category"_s, u"created_at"_s});
-    const qint64 waited = timer.elapsed();
+    ASSERT_TRUE(stand_in.wait_until_held(1)); // the sync now waits for its upload
+    auto append = std::async(std::launch::async, [this] {
+        return home.store->append_row(u"expenses"_s, u"expenses.csv"_s,
+                                      {{u"amount"_s, 12.5}, {u"category"_s, u"Food"_s}},
+                                      {u"id"_s, u"date"_s, u"amount"_s, u"category"_s, u"created_at"_s});
+    });
+    // The append ends while the upload is still held.
+    const bool appended_during_upload = append.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    stand_in.release_held_requests();
     worker.join();
-    EXPECT_TRUE(appended);
-    EXPECT_LT(waited, 700);
+    EXPECT_TRUE(appended_during_upload);
+    EXPECT_TRUE(append.get());
 }
 
 TEST_F(SyncEngineTest, SignalsFromAnotherThreadAreDropped)
@@ -267,40 +295,84 @@ TEST_F(SyncEngineTest, MissingFolderOrNoCsvFilesDoesNothing)
 TEST_F(SyncEngineTest, SecondModuleSyncOfTheSameEngineReturnsAtOnce)
 {
     home.write_file(u"expenses"_s, u"expenses.csv"_s, kExpenses);
-    stand_in.delay_next_requests(1, 1500);
+    stand_in.hold_next_requests(1);
     std::thread first([this] { engine().sync_module(u"expenses"_s); });
-    while (!ModuleSyncRegistry::instance().is_busy(u"expenses"_s))
-        QThread::msleep(5);
+    ASSERT_TRUE(stand_in.wait_until_held(1));
 
-    QElapsedTimer timer;
-    timer.start();
-    engine().sync_module(u"expenses"_s);
-    const qint64 elapsed = timer.elapsed();
+    engine().sync_module(u"expenses"_s); // returns while the first sync's upload is held
+    EXPECT_EQ(database_requests(u"PUT"_s).size(), 1);
+    stand_in.release_held_requests();
     first.join();
-
-    EXPECT_LT(elapsed, 500);
     EXPECT_EQ(database_requests(u"PUT"_s).size(), 1);
 }
 
-TEST_F(SyncEngineTest, OtherEngineWaitsForTheModuleInsteadOfSyncingAlongside)
+TEST_F(SyncEngineTest, OtherEngineLeavesABusyModuleToTheNextSync)
 {
     home.write_file(u"expenses"_s, u"expenses.csv"_s, kExpenses);
-    auto settings_tab_engine = home.new_engine();
-    stand_in.delay_next_requests(1, 800);
+    SyncEngineOptions options;
+    options.metadata_file = home.metadata_path();
+    options.config = sync_settings();
+    options.module_busy_wait = std::chrono::milliseconds(50);
+    FirebaseSyncEngine settings_tab_engine(home.store.get(), home.client.get(), options);
+    stand_in.hold_next_requests(1);
     std::thread store_sync([this] { engine().sync_module(u"expenses"_s); });
-    while (!ModuleSyncRegistry::instance().is_busy(u"expenses"_s))
-        QThread::msleep(5);
+    ASSERT_TRUE(stand_in.wait_until_held(1));
 
-    QElapsedTimer timer;
-    timer.start();
-    settings_tab_engine->sync_module(u"expenses"_s);
-    const qint64 waited = timer.elapsed();
+    LogCapture logs;
+    settings_tab_engine.sync_module(u"expenses"_s); // waits its short bound, not for the whole other sync
+    EXPECT_TRUE(LogCapture::contains(u"Module expenses is busy with another sync, leaving it to the next sync"_s));
+    EXPECT_EQ(settings_tab_engine.sync_metadata().find(u"expenses/expenses.csv"_s), nullptr);
+    stand_in.release_held_requests();
     store_sync.join();
+    EXPECT_EQ(database_requests(u"PUT"_s).size(), 1);
 
-    EXPECT_GE(waited, 500);
-    // Both engines synced the file, one after the other: two uploads (no record in either).
+    // Free again: the next sync of the other engine takes the module.
+    settings_tab_engine.sync_module(u"expenses"_s);
+    EXPECT_NE(settings_tab_engine.sync_metadata().find(u"expenses/expenses.csv"_s), nullptr);
     EXPECT_EQ(database_requests(u"PUT"_s).size(), 2);
+}
+
+TEST_F(SyncEngineTest, OtherEngineTakesTheModuleWhenItIsFreedWithinTheWait)
+{
+    home.write_file(u"expenses"_s, u"expenses.csv"_s, kExpenses);
+    auto settings_tab_engine = home.new_engine(); // the 2 s bound
+    ASSERT_TRUE(ModuleSyncRegistry::instance().try_acquire(u"expenses"_s, std::chrono::milliseconds(0)));
+    auto waiting = std::async(std::launch::async, [&] { settings_tab_engine->sync_module(u"expenses"_s); });
+    // Freed while the other engine waits (or before it asked): it syncs either way.
+    ModuleSyncRegistry::instance().release(u"expenses"_s);
+    waiting.get();
     EXPECT_NE(settings_tab_engine->sync_metadata().find(u"expenses/expenses.csv"_s), nullptr);
+}
+
+TEST_F(SyncEngineTest, AutoSyncRunsOnAWorkerAndReportsOnTheEnginesThread)
+{
+    home.write_file(u"expenses"_s, u"expenses.csv"_s, kExpenses);
+    QSignalSpy started(&engine(), &FirebaseSyncEngine::sync_started);
+    QSignalSpy completed(&engine(), &FirebaseSyncEngine::sync_completed);
+    stand_in.hold_next_requests(1);
+    engine().auto_sync(); // the timer's slot returns at once
+    EXPECT_EQ(started.size(), 0) << "queued to this thread, not emitted inside the slot";
+    ASSERT_TRUE(stand_in.wait_until_held(1));
+    EXPECT_TRUE(engine().auto_sync_running());
+    engine().auto_sync(); // a second tick while it runs starts nothing
+    stand_in.release_held_requests();
+    ASSERT_TRUE(completed.wait(10000));
+    EXPECT_EQ(started.size(), 1);
+    EXPECT_EQ(completed.at(0).at(0).toBool(), true);
+    EXPECT_EQ(completed.at(0).at(1).toString().toStdString(), "Successfully synced 7 modules");
+    EXPECT_EQ(database_requests(u"PUT"_s).size(), 1);
+}
+
+TEST_F(SyncEngineTest, DestroyingTheEngineStopsAndJoinsItsAutoSync)
+{
+    home.write_file(u"expenses"_s, u"expenses.csv"_s, kExpenses);
+    auto engine = home.new_engine();
+    stand_in.hold_next_requests(1);
+    engine->auto_sync();
+    ASSERT_TRUE(stand_in.wait_until_held(1));
+    engine.reset(); // the held upload is cancelled, the worker joined
+    stand_in.release_held_requests();
+    EXPECT_EQ(database_requests(u"PUT"_s).size(), 1);
 }
 
 TEST_F(SyncEngineTest, FullSyncReportsProgressAndCompletion)

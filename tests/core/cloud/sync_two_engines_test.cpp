@@ -94,7 +94,7 @@ TEST_F(SyncRoundTrip, RowOperationsDuringSyncsAreNeverLost)
     QStringList appended;
     QStringList remote_ids;
 
-    for (int round = 0; round < 12; ++round) {
+    for (int round = 0; round < 6; ++round) {
         // Another installation adds a row, so this sync downloads, merges and writes.
         QJsonObject value = stand_in.value(path).toObject();
         QJsonArray records = value.value(u"records"_s).toArray();
@@ -110,13 +110,15 @@ TEST_F(SyncRoundTrip, RowOperationsDuringSyncsAreNeverLost)
         ASSERT_TRUE(laptop.store->append_row(kModule, kFile, expense(u"Before %1"_s.arg(round), 2000 + 2 * round),
                                              kColumns));
         appended << u"Before %1"_s.arg(round);
-        stand_in.delay_next_requests(2, 20);
-
+        // The row lands while the sync waits for its download (before its
+        // read, merge and write) or for its upload (after them).
+        stand_in.hold_next_requests(1, round % 2 == 0 ? u"GET"_s : u"PUT"_s);
         std::thread sync([this] { laptop.engine->sync_module(kModule); });
-        QThread::msleep(20 + round % 6 * 8);
+        ASSERT_TRUE(stand_in.wait_until_held(1));
         const QString during = u"During %1"_s.arg(round);
         ASSERT_TRUE(laptop.store->append_row(kModule, kFile, expense(during, 2001 + 2 * round), kColumns));
         appended << during;
+        stand_in.release_held_requests();
         sync.join();
     }
     laptop.engine->sync_module(kModule);
@@ -136,14 +138,17 @@ TEST_F(SyncRoundTrip, RowOperationsDuringSyncsAreNeverLost)
 TEST_F(SyncRoundTrip, StoreWithEngineAttachedUploadsAnAppendedRowSoonAfter)
 {
     laptop.store->set_sync_engine(laptop.engine);
+    laptop.store->set_sync_delay(std::chrono::hours(1));
 
     ASSERT_TRUE(laptop.store->append_row(kModule, kFile, expense(u"Tea"_s), kColumns));
+    EXPECT_EQ(stand_in.request_count(u"/db/"_s), 0) << "the sync waits for its delay";
 
+    laptop.store->set_sync_delay(std::chrono::milliseconds(0));
     QStringList remote;
-    for (int waited = 0; waited < 8000 && !remote.contains(u"Tea"_s); waited += 100) {
-        QTest::qWait(100);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
         remote = remote_column(stand_in.value(path), u"category"_s);
-    }
+        return remote.contains(u"Tea"_s);
+    }, 10000));
     EXPECT_EQ(remote, (QStringList{u"Tea"_s}));
     EXPECT_EQ(stand_in.request_count(u"/db/"_s), 1);
 }
