@@ -138,6 +138,10 @@ int ApplicationStartup::run()
 int ApplicationStartup::start()
 {
     StartupSession& session = parts_.session();
+    if (session.token_refresh_due())
+        refresh_session_on_screen(session);
+    if (loading_ && !session.is_authenticated())
+        loading_->hide(); // the sign-in dialog takes over
     if (!pass_sign_in_gate(session)) {
         qCInfo(lcStartup).noquote() << u"Sign-in was not completed, exiting"_s;
         return 0;
@@ -163,6 +167,34 @@ int ApplicationStartup::start()
     const int code = parts_.run_event_loop();
     cleanup();
     return code;
+}
+
+void ApplicationStartup::open_loading_screen()
+{
+    loading_ = parts_.create_loading_screen();
+    loading_->set_version(QCoreApplication::applicationVersion());
+    loading_->set_title(QCoreApplication::applicationName());
+    loading_->show_loading();
+}
+
+void ApplicationStartup::refresh_session_on_screen(StartupSession& session)
+{
+    // The token service may take up to its time-out: the user watches the
+    // loading screen meanwhile, and the GUI thread only runs its events.
+    open_loading_screen();
+    report(0, u"Refreshing session..."_s, u"Renewing the saved sign-in"_s, u"Refreshing saved session"_s);
+    std::unique_ptr<QThread> worker(QThread::create([&session] {
+        try {
+            session.refresh_saved_session();
+        } catch (const std::exception& error) {
+            qCWarning(lcStartup).noquote() << u"Session refresh failed: "_s + QString::fromUtf8(error.what());
+        }
+    }));
+    QEventLoop wait;
+    connect(worker.get(), &QThread::finished, &wait, &QEventLoop::quit);
+    worker->start();
+    wait.exec();
+    worker->wait();
 }
 
 bool ApplicationStartup::pass_sign_in_gate(StartupSession& session)
@@ -218,10 +250,10 @@ void ApplicationStartup::report(int percent, const QString& message, const QStri
 
 void ApplicationStartup::show_loading_screen(StartupSession& session)
 {
-    loading_ = parts_.create_loading_screen();
-    loading_->set_version(QCoreApplication::applicationVersion());
-    loading_->set_title(QCoreApplication::applicationName());
-    loading_->show_loading();
+    if (!loading_)
+        open_loading_screen();
+    else if (!loading_->isVisible())
+        loading_->show_loading();
     report(15, u"Authentication complete"_s, u"Starting application initialization"_s,
            u"Authentication completed successfully"_s);
     QCoreApplication::processEvents();
@@ -336,11 +368,13 @@ int ApplicationStartup::handle_failure(const QString& reason)
     qCCritical(lcStartup).noquote() << message;
     if (loading_)
         loading_->hide();
+    // The box needs an application object; one made here lives only as long as the box.
     static int fallback_argc = 1;
     static char fallback_name[] = "kestrova";
     static char* fallback_argv[] = {fallback_name, nullptr};
+    std::unique_ptr<QApplication> fallback;
     if (!QCoreApplication::instance())
-        new QApplication(fallback_argc, fallback_argv);
+        fallback = std::make_unique<QApplication>(fallback_argc, fallback_argv);
     QMessageBox::critical(nullptr, u"Application Error"_s,
                           u"Failed to start application:\n\n%1\n\nCheck app_debug.log for details."_s.arg(reason));
     say(message);

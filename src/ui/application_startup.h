@@ -27,7 +27,16 @@ public:
     virtual bool remember_session() const = 0;
     virtual QString session_file() const = 0;
     virtual void save_session() = 0;
+    // A saved session whose token is old enough to be refreshed first.
+    virtual bool token_refresh_due() const { return false; }
+    // The refresh itself; runs on a worker thread and may wait on the
+    // network. A token the service refuses leaves the session signed out.
+    virtual void refresh_saved_session() {}
 };
+
+class DirectFirebaseClient;
+// The start's view of the cloud session client.
+std::unique_ptr<StartupSession> make_client_session(DirectFirebaseClient& client);
 
 using MainWindowFactory =
     std::function<std::unique_ptr<QWidget>(DataManager*, const AppConfig&, ProgressCallback)>;
@@ -78,6 +87,8 @@ public:
 
 private:
     int start();
+    void refresh_session_on_screen(StartupSession& session);
+    void open_loading_screen();
     bool pass_sign_in_gate(StartupSession& session);
     bool sign_in(StartupSession& session);
     void ensure_session_saved(StartupSession& session);

@@ -31,6 +31,8 @@ public:
     bool remember_session() const override { return client_.remember_session(); }
     QString session_file() const override { return client_.session_file(); }
     void save_session() override { client_._save_session(); }
+    bool token_refresh_due() const override { return client_.token_refresh_due(); }
+    void refresh_saved_session() override { client_.refresh_saved_session(true); }
 
 private:
     DirectFirebaseClient& client_;
@@ -38,8 +40,8 @@ private:
 
 StartupSession& process_session()
 {
-    static ClientSession session(*get_direct_firebase_client());
-    return session;
+    static const std::unique_ptr<StartupSession> session = make_client_session(*get_direct_firebase_client());
+    return *session;
 }
 
 bool run_startup_login_dialog()
@@ -60,6 +62,11 @@ void after_shown(QWidget* window)
 }
 
 } // namespace
+
+std::unique_ptr<StartupSession> make_client_session(DirectFirebaseClient& client)
+{
+    return std::make_unique<ClientSession>(client);
+}
 
 StartupParts default_startup_parts()
 {

@@ -2,6 +2,9 @@
 
 #include "core/store/data_manager.h"
 #include "core/base/logging.h"
+#include "core/cloud/direct_firebase_client.h"
+#include "core/cloud/http_client.h"
+#include "support/firebase_stand_in.h"
 #include "support/log_capture.h"
 #include "ui/loading_screen.h"
 
@@ -9,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMessageBox>
 #include <QProcess>
 #include <QSignalSpy>
@@ -17,8 +22,12 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
+#include <future>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 using namespace kestrova;
 using kestrova::testing::LogCapture;
@@ -32,6 +41,13 @@ public:
     QString email() const override { return user_email; }
     bool remember_session() const override { return remember; }
     QString session_file() const override { return file; }
+    bool token_refresh_due() const override { return refresh_due; }
+    void refresh_saved_session() override
+    {
+        refresh_due = false;
+        if (on_refresh)
+            on_refresh();
+    }
     void save_session() override
     {
         ++saves;
@@ -45,6 +61,24 @@ public:
     bool remember = true;
     QString file;
     int saves = 0;
+    std::atomic<bool> refresh_due = false;
+    std::function<void()> on_refresh;
+};
+
+// Calls `check` on the GUI thread every few milliseconds until it returns true.
+class GuiWatcher {
+public:
+    explicit GuiWatcher(std::function<bool()> check)
+    {
+        QObject::connect(&timer_, &QTimer::timeout, &timer_, [this, check = std::move(check)] {
+            if (check())
+                timer_.stop();
+        });
+        timer_.start(5);
+    }
+
+private:
+    QTimer timer_;
 };
 
 // Closes the next modal message box and remembers what it said.
@@ -119,7 +153,7 @@ protected:
             return screen;
         };
         parts_.run_event_loop = [this] {
-            QTest::qWait(100);
+            QCoreApplication::processEvents();
             window_visible_in_loop_ = startup_ && startup_->main_window() && startup_->main_window()->isVisible();
             return 0;
         };
@@ -298,6 +332,157 @@ TEST_F(ApplicationStartupTest, FailureBeforeTheLoadingScreenAlsoEndsInTheHandler
     EXPECT_EQ(run_startup(), 1);
     EXPECT_EQ(closer.title.toStdString(), "Application Error");
     EXPECT_TRUE(closer.text.contains(u"session file folder is not writable"_s));
+}
+
+TEST_F(ApplicationStartupTest, OldTokenIsRefreshedOffTheGuiThreadWhileTheLoadingScreenShows)
+{
+    struct Case {
+        const char* name;
+        bool refused;       // the service refuses the refresh token
+        bool dialog_signs_in;
+        int expected_dialogs;
+        bool expect_window;
+    };
+    const Case cases[] = {
+        {"refreshed", false, false, 0, true},
+        {"refused, then signed in again", true, true, 1, true},
+        {"refused, sign-in cancelled", true, false, 1, false},
+    };
+    for (const Case& c : cases) {
+        session_.signed_in = true;
+        session_.refresh_due = true;
+        startup_dialogs_ = post_loading_calls_ = 0;
+        loading_ = nullptr;
+        accept_dialog_ = sign_in_succeeds_ = c.dialog_signs_in;
+        std::promise<void> shown;
+        std::future<void> shown_future = shown.get_future();
+        std::thread::id refresh_thread;
+        bool screen_up_during_refresh = false;
+        session_.on_refresh = [&] {
+            refresh_thread = std::this_thread::get_id();
+            // Holds until the GUI thread, free meanwhile, has seen the loading screen.
+            screen_up_during_refresh = shown_future.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+            if (c.refused)
+                session_.signed_in = false;
+        };
+        GuiWatcher watcher([&] {
+            if (!loading_ || !loading_->isVisible())
+                return false;
+            shown.set_value();
+            return true;
+        });
+        bool screen_hidden_for_dialog = false;
+        parts_.run_startup_sign_in = [&] {
+            ++startup_dialogs_;
+            screen_hidden_for_dialog = loading_ && loading_->isHidden();
+            session_.signed_in = sign_in_succeeds_;
+            return accept_dialog_;
+        };
+
+        EXPECT_EQ(run_startup(), 0) << c.name;
+        EXPECT_TRUE(screen_up_during_refresh) << c.name;
+        EXPECT_NE(refresh_thread, std::this_thread::get_id()) << c.name;
+        EXPECT_EQ(startup_dialogs_, c.expected_dialogs) << c.name;
+        if (c.expected_dialogs > 0) {
+            EXPECT_TRUE(screen_hidden_for_dialog) << c.name;
+        }
+        EXPECT_EQ(post_loading_calls_, c.expect_window ? 1 : 0) << c.name;
+        ASSERT_NE(loading_, nullptr) << c.name;
+        EXPECT_EQ(step_texts().value(1).toStdString(), "Refreshing saved session") << c.name;
+        if (c.expect_window) {
+            EXPECT_EQ(reported_percents().mid(0, 2), (QList<int>{0, 15})) << c.name;
+        }
+        startup_.reset();
+    }
+}
+
+// The same with the real session client against the stand-in token service.
+class StartupRefreshTest : public ApplicationStartupTest {
+protected:
+    void SetUp() override
+    {
+        ApplicationStartupTest::SetUp();
+        ASSERT_TRUE(server.is_running());
+        HttpClient::set_default_timeout_ms(10000);
+        uid = server.add_user(u"asha@example.org"_s, u"right-pass"_s);
+        refresh_token = server.issue_refresh_token(uid);
+        old_token = server.issue_id_token(uid);
+        const QString issued = QDateTime::currentDateTime().addSecs(-51 * 60).toString(Qt::ISODate);
+        const QJsonObject saved{
+            {u"user"_s, QJsonObject{{u"localId"_s, uid}, {u"email"_s, u"asha@example.org"_s}}},
+            {u"id_token"_s, old_token},
+            {u"refresh_token"_s, refresh_token},
+            {u"token_issued_at"_s, issued},
+            {u"saved_at"_s, issued},
+        };
+        QDir().mkpath(app.filePath(u"data/config"_s));
+        QFile file(app.filePath(u"data/config/firebase_session.json"_s));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(saved).toJson());
+    }
+    void TearDown() override { HttpClient::set_default_timeout_ms(30000); }
+
+    std::unique_ptr<DirectFirebaseClient> load_client()
+    {
+        DirectFirebaseClientOptions options;
+        options.web_config = server.web_config();
+        options.working_dir = app.path();
+        options.defer_token_refresh = true;
+        auto client = std::make_unique<DirectFirebaseClient>(app.path(), options);
+        client_session = make_client_session(*client);
+        parts_.session = [this]() -> StartupSession& { return *client_session; };
+        return client;
+    }
+
+    kestrova::testing::FirebaseStandIn server;
+    QTemporaryDir app;
+    QString uid;
+    QString refresh_token;
+    QString old_token;
+    std::unique_ptr<StartupSession> client_session;
+};
+
+TEST_F(StartupRefreshTest, SlowTokenServiceIsWaitedForWithTheLoadingScreenUp)
+{
+    server.hold_next_requests(1);
+    auto client = load_client();
+    EXPECT_EQ(server.requests().size(), 0) << "loading the session makes no network call";
+    bool held_with_screen_up = false;
+    GuiWatcher watcher([&] {
+        if (!server.wait_until_held(1, 0) || !loading_ || !loading_->isVisible())
+            return false;
+        held_with_screen_up = true;
+        server.release_held_requests();
+        return true;
+    });
+    EXPECT_EQ(run_startup(), 0);
+    EXPECT_TRUE(held_with_screen_up);
+    EXPECT_TRUE(client->is_authenticated());
+    EXPECT_NE(client->id_token(), old_token);
+    EXPECT_EQ(startup_dialogs_, 0);
+    EXPECT_EQ(post_loading_calls_, 1);
+}
+
+TEST_F(StartupRefreshTest, RefusedRefreshTokenLeadsToTheSignInDialog)
+{
+    server.refuse_refresh_token(refresh_token, u"USER_DISABLED"_s);
+    auto client = load_client();
+    EXPECT_EQ(run_startup(), 0);
+    EXPECT_EQ(startup_dialogs_, 1);
+    EXPECT_EQ(post_loading_calls_, 0) << "the dialog was cancelled";
+    EXPECT_FALSE(client->is_authenticated());
+    EXPECT_FALSE(QFile::exists(app.filePath(u"data/config/firebase_session.json"_s)));
+}
+
+TEST_F(StartupRefreshTest, UnreachableTokenServiceKeepsTheSessionAndStarts)
+{
+    server.answer_next_requests(1, 503, "{\"error\":{\"message\":\"backend error 400\"}}");
+    auto client = load_client();
+    EXPECT_EQ(run_startup(), 0);
+    EXPECT_EQ(startup_dialogs_, 0);
+    EXPECT_EQ(post_loading_calls_, 1);
+    EXPECT_EQ(client->id_token(), old_token);
+    EXPECT_TRUE(QFile::exists(app.filePath(u"data/config/firebase_session.json"_s)));
 }
 
 // The whole program in-process: start-up lines, then the start.
