@@ -89,7 +89,10 @@ public:
 
     // Columns.
     int add_column(const QString& name, ColumnKind kind = ColumnKind::Text); // all cells missing
-    void convert_column(int column, ColumnKind kind); // Text<->Mixed, Int->Float, ...; cells that do not fit become missing
+    // Text<->Mixed, Int->Float, ...; cells that do not fit become missing,
+    // except Text to DateTime: a cell that is not a date keeps its text (the
+    // column is then Mixed) and only the missing-value words become missing.
+    void convert_column(int column, ColumnKind kind);
     void set_column_kind_inferred(int column);        // re-run the reader's kind inference over the present cells
     // A date-time column written with the time of day even when every value
     // is at midnight, as a column that also holds date-time texts is written.
