@@ -189,7 +189,8 @@ int sequence_length(unsigned char c, unsigned char& low, unsigned char& high)
     return 0;
 }
 
-// Python's message for the first byte that is not UTF-8; empty when all is well.
+// The reason for the first byte that is not UTF-8 (its value, position and
+// what is wrong with it); empty when all is well.
 QString utf8_error(const unsigned char* s, std::size_t n)
 {
     std::size_t i = 0;
@@ -270,7 +271,7 @@ public:
     qsizetype line() const { return line_; }
     const QString& error() const { return error_; }
 
-    // A line of nothing but spaces and tabs counts as blank, as the data-frame library has it.
+    // A line of nothing but spaces and tabs counts as blank.
     bool skip_blank_line()
     {
         const char* q = p_;
@@ -370,8 +371,8 @@ std::string unescaped(const char* base, RawField field)
     return text;
 }
 
-// Unnamed columns and repeated names become distinct, as the data-frame
-// library's reader names them: a repeat takes the first free ".n" suffix.
+// Unnamed columns and repeated names become distinct: an empty name is
+// "Unnamed: {index}", a repeat takes the first free ".n" suffix.
 QStringList header_names(const std::vector<std::string>& fields)
 {
     QStringList names;

@@ -88,7 +88,7 @@ struct Table::Data {
 
 namespace {
 
-// A decimal NaN is the data-frame library's missing value.
+// A decimal NaN is held as a missing value.
 Cell normalised(const Cell& value)
 {
     if (value.kind() == CellKind::Float && std::isnan(value.float_value()))
@@ -269,7 +269,7 @@ int compare_cells(const Cell& a, const Cell& b)
     if (rank_a == 1)
         return a.datetime_value() < b.datetime_value() ? -1 : (b.datetime_value() < a.datetime_value() ? 1 : 0);
     if (rank_a == 2) {
-        // Code-point order, as Python compares texts.
+        // Code-point order (UTF-8 bytes sort the same way).
         const QByteArray x = a.text_value().toUtf8();
         const QByteArray y = b.text_value().toUtf8();
         return std::string_view(x.constData(), size_t(x.size())).compare(std::string_view(y.constData(), size_t(y.size())));

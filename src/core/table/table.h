@@ -52,7 +52,7 @@ private:
     std::variant<std::monostate, std::int64_t, double, bool, QString, QDateTime> value_;
 };
 
-// The storage kind of a column, as a data-frame library holds it:
+// The storage kind of a column:
 // Int (every present cell whole), Float (decimals, or whole numbers with a gap),
 // Bool (only True/False, no gap), DateTime, Text (texts, possibly with gaps),
 // Mixed (values of several kinds).
@@ -84,7 +84,7 @@ public:
     Cell cell(qsizetype row, int column) const;
     Cell cell(qsizetype row, const QString& column) const;
     // Storing a value of another kind widens the column (Int to Float for a
-    // decimal or a gap; anything else to Mixed), as a data-frame library would.
+    // decimal or a gap; anything else to Mixed).
     void set_cell(qsizetype row, int column, const Cell& value);
 
     // Columns.
