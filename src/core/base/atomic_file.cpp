@@ -5,7 +5,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
+#include <mutex>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -43,8 +44,21 @@ private:
     int fd_;
 };
 
-QString write_all(int fd, QByteArrayView bytes)
+std::mutex fault_mutex;
+WriteFault write_fault;
+
+int injected_errno(const QString& path)
 {
+    const std::lock_guard lock(fault_mutex);
+    return write_fault ? write_fault(path) : 0;
+}
+
+QString write_all(int fd, const QString& path, QByteArrayView bytes)
+{
+    if (const int error = injected_errno(path)) {
+        errno = error;
+        return errno_text("write");
+    }
     const char* data = bytes.data();
     qsizetype left = bytes.size();
     while (left > 0) {
@@ -68,7 +82,7 @@ QString write_synced(const QByteArray& path, const QString& target, QByteArrayVi
     struct stat existing {};
     if (::stat(QFile::encodeName(target).constData(), &existing) == 0)
         ::fchmod(fd.get(), existing.st_mode & 07777);
-    if (QString error = write_all(fd.get(), bytes); !error.isEmpty())
+    if (QString error = write_all(fd.get(), QFile::decodeName(path), bytes); !error.isEmpty())
         return error;
     if (::fsync(fd.get()) != 0)
         return errno_text("fsync");
@@ -100,34 +114,83 @@ ReplaceResult replace_file(const QString& target, const QString& temp_path, QByt
     return {sync_folder(target), true};
 }
 
-QString copy_keeping_mtime(const QString& source, const QString& destination)
+namespace {
+
+// Copies `source` into a new `temp_path` with the source's modification time;
+// the partial copy is removed on failure.
+QString copy_to_temp(const QString& source, const QString& temp_path, bool synced)
 {
-    namespace fs = std::filesystem;
-    const fs::path from = QFile::encodeName(source).toStdString();
-    const fs::path to = QFile::encodeName(destination).toStdString();
-    std::error_code error;
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing, error);
-    if (!error) {
-        const auto modified = fs::last_write_time(from, error);
-        if (!error)
-            fs::last_write_time(to, modified, error);
+    Fd in(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC));
+    struct stat info {};
+    if (in.get() < 0 || ::fstat(in.get(), &info) != 0)
+        return errno_text("open");
+    const QByteArray temp = QFile::encodeName(temp_path);
+    QString error;
+    {
+        Fd out(::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, info.st_mode & 0666));
+        if (out.get() < 0)
+            return errno_text("open");
+        std::vector<char> buffer(std::size_t(1) << 20);
+        for (;;) {
+            const ssize_t got = ::read(in.get(), buffer.data(), buffer.size());
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0) {
+                error = errno_text("read");
+                break;
+            }
+            if (got == 0)
+                break;
+            error = write_all(out.get(), temp_path, QByteArrayView(buffer.data(), got));
+            if (!error.isEmpty())
+                break;
+        }
+        const struct timespec times[2] = {info.st_atim, info.st_mtim};
+        if (error.isEmpty() && ::futimens(out.get(), times) != 0)
+            error = errno_text("futimens");
+        if (error.isEmpty() && synced && ::fsync(out.get()) != 0)
+            error = errno_text("fsync");
+        if (error.isEmpty() && ::close(out.release()) != 0)
+            error = errno_text("close");
     }
-    return error ? QString::fromLocal8Bit(error.message()) : QString();
+    if (!error.isEmpty())
+        ::unlink(temp.constData());
+    return error;
+}
+
+QString rename_over(const QString& temp_path, const QString& target)
+{
+    const QByteArray temp = QFile::encodeName(temp_path);
+    if (::rename(temp.constData(), QFile::encodeName(target).constData()) != 0) {
+        QString error = errno_text("rename");
+        ::unlink(temp.constData());
+        return error;
+    }
+    return {};
+}
+
+} // namespace
+
+QString copy_keeping_mtime(const QString& source, const QString& destination, const QString& temp_path)
+{
+    if (QString error = copy_to_temp(source, temp_path, false); !error.isEmpty())
+        return error;
+    return rename_over(temp_path, destination);
 }
 
 QString replace_with_copy(const QString& source, const QString& target, const QString& temp_path)
 {
-    if (QString error = copy_keeping_mtime(source, temp_path); !error.isEmpty())
+    if (QString error = copy_to_temp(source, temp_path, true); !error.isEmpty())
         return error;
-    const QByteArray temp = QFile::encodeName(temp_path);
-    {
-        Fd fd(::open(temp.constData(), O_RDONLY | O_CLOEXEC));
-        if (fd.get() < 0 || ::fsync(fd.get()) != 0)
-            return errno_text("fsync");
-    }
-    if (::rename(temp.constData(), QFile::encodeName(target).constData()) != 0)
-        return errno_text("rename");
+    if (QString error = rename_over(temp_path, target); !error.isEmpty())
+        return error;
     return sync_folder(target);
+}
+
+void set_write_fault(WriteFault fault)
+{
+    const std::lock_guard lock(fault_mutex);
+    write_fault = std::move(fault);
 }
 
 } // namespace kestrova::atomic_file

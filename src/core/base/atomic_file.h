@@ -3,6 +3,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <functional>
+
 namespace kestrova::atomic_file {
 
 struct ReplaceResult {
@@ -15,12 +17,20 @@ struct ReplaceResult {
 // or the new content at `target`. An existing target's permissions are kept.
 ReplaceResult replace_file(const QString& target, const QString& temp_path, QByteArrayView bytes);
 
-// Copies `source` over `destination` (in-kernel copy) and gives the copy the
-// source's modification time. Returns an error text, empty on success.
-QString copy_keeping_mtime(const QString& source, const QString& destination);
+// Copies `source` to `destination` through `temp_path` beside it and gives
+// the copy the source's modification time. On any failure (a full disk) the
+// partial copy is removed and `destination` is left as it was. Returns an
+// error text, empty on success.
+QString copy_keeping_mtime(const QString& source, const QString& destination, const QString& temp_path);
 
 // Puts a copy of `source` (with its modification time) in place of `target`
 // through `temp_path`, with the same all-or-nothing rename as replace_file.
 QString replace_with_copy(const QString& source, const QString& target, const QString& temp_path);
+
+// Every write of this file layer asks the fault first: a non-zero errno
+// fails that write as the system would (ENOSPC for a full disk), so tests can
+// show what a failed write leaves on disk. An empty function clears it.
+using WriteFault = std::function<int(const QString& path)>;
+void set_write_fault(WriteFault fault);
 
 } // namespace kestrova::atomic_file

@@ -25,7 +25,7 @@ QString log_file_path();
 QString format_line(const QDateTime& when, const QString& logger, QtMsgType type,
                     const char* function, int line, const QString& message);
 
-// The level name Python-style loggers use: DEBUG, INFO, WARNING, ERROR, CRITICAL.
+// The level name of a log line: DEBUG, INFO, WARNING, ERROR, CRITICAL.
 QString level_name(QtMsgType type);
 
 // Strips return type, scope and argument list from a compiler's function signature.

@@ -9,7 +9,7 @@ namespace kestrova {
 
 namespace {
 
-// Python's repr switches to exponent form outside this decimal-exponent range.
+// The shortest form switches to an exponent outside this decimal-exponent range.
 constexpr int kReprMinExponent = -4;
 constexpr int kReprMaxExponent = 16;
 
@@ -65,7 +65,7 @@ int format_float_repr_to(char* out, double value)
     int exponent = 0;
     std::from_chars(e[1] == '+' ? e + 2 : e + 1, end, exponent);
     if (exponent < kReprMinExponent || exponent >= kReprMaxExponent) {
-        // to_chars already writes "1e+16" / "1.5e-05", exactly Python's form.
+        // to_chars already writes "1e+16" / "1.5e-05", the form wanted.
         std::memcpy(out, sci, end - sci);
         return int(end - sci);
     }
@@ -125,11 +125,11 @@ QString format_money(double value, int decimals, QStringView symbol)
     return symbol.toString() + format_grouped(value, decimals);
 }
 
-double python_round(double value, int ndigits)
+double round_half_even(double value, int ndigits)
 {
     if (!std::isfinite(value) || value == 0.0)
         return value;
-    // Beyond these, the value has no digit left to round (Python returns it as is).
+    // Beyond these, the value has no digit left to round: it is returned as is.
     if (ndigits > 323)
         return value;
     if (ndigits < -308)

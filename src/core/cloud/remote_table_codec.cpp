@@ -92,8 +92,9 @@ Cell as_store_datetime(const Cell& cell)
         return cell;
     if (cell.kind() != CellKind::Text)
         return {};
+    // As the store reads its files: a text that is not a date stays text.
     const std::optional<QDateTime> when = parse_store_datetime(cell.text_value());
-    return when ? Cell(*when) : Cell();
+    return when ? Cell(*when) : cell;
 }
 
 } // namespace

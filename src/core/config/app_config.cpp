@@ -1,11 +1,12 @@
 #include "core/config/app_config.h"
 
+#include "core/base/atomic_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSettings>
 #include <QStringDecoder>
 
@@ -280,25 +281,36 @@ Json parse_json(const QByteArray& bytes)
     return Json::parse(bytes.cbegin(), bytes.cend(), limit_depth);
 }
 
+// config.corrupted.bak, then config.corrupted.1.bak, .2.bak, ...: the first
+// free name, so an earlier broken file is never replaced.
 QString corrupted_backup_path(const QString& config_path)
 {
     const QFileInfo info(config_path);
     const QString name = info.fileName();
     const qsizetype dot = name.lastIndexOf(u'.');
-    const QString stem = dot > 0 ? name.left(dot) : name;
-    return info.dir().filePath(stem + QStringLiteral(".corrupted.bak"));
+    const QString stem = (dot > 0 ? name.left(dot) : name) + QStringLiteral(".corrupted");
+    QString candidate = info.dir().filePath(stem + QStringLiteral(".bak"));
+    for (int n = 1; QFileInfo::exists(candidate); ++n)
+        candidate = info.dir().filePath(stem + u'.' + QString::number(n) + QStringLiteral(".bak"));
+    return candidate;
 }
 
 void move_corrupted_aside(const QString& config_path)
 {
     const QString backup = corrupted_backup_path(config_path);
     QFile file(config_path);
-    // QFile::rename refuses to replace an existing backup, so the first
-    // corrupted copy is never lost.
+    // QFile::rename never replaces an existing file.
     if (file.rename(backup))
         qCInfo(lcAppConfig).noquote() << QStringLiteral("Corrupted config backed up to: ") + backup;
     else
         qCWarning(lcAppConfig).noquote() << QStringLiteral("Failed to backup corrupted config: ") + file.errorString();
+}
+
+AppConfig corrupt_file_defaults(const QString& path, const QString& reason)
+{
+    qCCritical(lcAppConfig).noquote() << QStringLiteral("Error loading config: %1. Using defaults.").arg(reason);
+    move_corrupted_aside(path);
+    return {};
 }
 
 } // namespace
@@ -358,16 +370,14 @@ AppConfig AppConfig::load_from_file(const QString& config_path)
                                  + file.errorString().toStdString());
     const QByteArray bytes = file.readAll();
     file.close();
+    // Bytes that are not UTF-8 are as broken as text that is not JSON.
     if (!is_valid_utf8(bytes))
-        throw std::runtime_error("Config file " + path.toStdString() + " is not valid UTF-8");
+        return corrupt_file_defaults(path, QStringLiteral("the file is not valid UTF-8"));
     Json parsed;
     try {
         parsed = parse_json(bytes);
     } catch (const std::exception& error) {
-        qCCritical(lcAppConfig).noquote()
-            << QStringLiteral("Error loading config: %1. Using defaults.").arg(QString::fromUtf8(error.what()));
-        move_corrupted_aside(path);
-        return {};
+        return corrupt_file_defaults(path, QString::fromUtf8(error.what()));
     }
     if (!parsed.is_object())
         return {};
@@ -383,14 +393,15 @@ void AppConfig::save_to_file(const QString& config_path) const
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath()))
         return fail(QStringLiteral("cannot create folder ") + info.absolutePath());
-    // A failed save leaves the previous file whole.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
+    // Written whole to a temporary file and renamed over the old one: a
+    // failed save (a full disk) leaves the previous file in place.
     const std::string text = config_to_json(*this).dump(2);
-    file.write(text.data(), qint64(text.size()));
-    if (!file.commit())
-        return fail(file.errorString());
+    const atomic_file::ReplaceResult result =
+        atomic_file::replace_file(path, path + QStringLiteral(".tmp"), QByteArrayView(text.data(), qsizetype(text.size())));
+    if (!result.replaced)
+        QFile::remove(path + QStringLiteral(".tmp"));
+    if (!result.error.isEmpty())
+        return fail(result.error);
 }
 
 namespace {

@@ -39,9 +39,10 @@ struct AppConfig {
     double attendance_threshold = 75.0;
     int college_joining_year = 2024;
 
-    // Never fails: a missing file gives the defaults, a corrupt one is moved
-    // to config.corrupted.bak. Throws std::runtime_error only for a file that
-    // is not valid UTF-8 (a start-up failure).
+    // A missing file gives the defaults; a corrupt one (not UTF-8, not JSON)
+    // is moved aside to config.corrupted.bak, or the first free
+    // config.corrupted.N.bak, and gives the defaults. Throws
+    // std::runtime_error only for a file that exists but cannot be opened.
     static AppConfig load_from_file(const QString& config_path = {});
     void save_to_file(const QString& config_path = {}) const;
 

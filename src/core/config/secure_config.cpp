@@ -19,7 +19,8 @@ Q_LOGGING_CATEGORY(lcSecureConfig, "src.core.secure_config.SecureConfigManager")
 namespace kestrova {
 namespace {
 
-// Python's truth test, which the settings file's readers have always used.
+// The settings file's truth rules: false, 0, an empty text, an empty list or
+// mapping, null and an absent key are false; every other value is true.
 bool truthy(const QJsonValue& value)
 {
     switch (value.type()) {

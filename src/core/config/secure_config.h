@@ -6,8 +6,9 @@
 namespace kestrova {
 
 // The cloud subsystem's backend settings (config/secure_firebase_config.json).
-// Values are kept as the file holds them; the accessors read them the way
-// a Python truth test would (a non-empty text in `enabled` counts as true).
+// Values are kept as the file holds them; the accessors read them by the
+// file's truth rules (false, 0, "", [], {} and null are false, all else is
+// true, so a non-empty text in `enabled` counts as true).
 struct SecureFirebaseConfig {
     QJsonValue project_id;
     QJsonValue auth_domain;

@@ -53,9 +53,8 @@ void give_row_an_id(RowData& row, const Table& table)
         row.append({QStringLiteral("id"), QVariant(qlonglong(row_ids::next_id(table)))});
         return;
     }
-    const bool empty = !id->isValid() || id->isNull()
-                       || (id->typeId() == QMetaType::QString && id->toString().isEmpty());
-    if (empty) {
+    // nan, None, null and a NaN number are no id either: each would be stored as 0.
+    if (value_cleaning::is_missing(*id)) {
         *id = QVariant(qlonglong(row_ids::next_id(table)));
         return;
     }

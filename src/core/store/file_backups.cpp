@@ -81,7 +81,10 @@ std::optional<QString> create_backup(const QString& data_file, const QDateTime& 
     const FileName name = split_file_name(QFileInfo(data_file).fileName());
     const QString backup = QDir(folder).filePath(name.stem + u'_' + now.toString(QStringLiteral("yyyyMMdd_HHmmss"))
                                                  + name.suffix);
-    if (const QString error = atomic_file::copy_keeping_mtime(data_file, backup); !error.isEmpty()) {
+    // Copied under a name no listing counts, then renamed: a copy that fails
+    // half way (a full disk) leaves no backup that pruning would keep.
+    const QString partial = QDir(folder).filePath(u'.' + QFileInfo(backup).fileName() + QStringLiteral(".part"));
+    if (const QString error = atomic_file::copy_keeping_mtime(data_file, backup, partial); !error.isEmpty()) {
         warn(QStringLiteral("Failed to create backup for %1: %2").arg(data_file, error));
         return std::nullopt;
     }

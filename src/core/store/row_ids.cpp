@@ -20,16 +20,17 @@ std::optional<std::int64_t> whole_id(const Cell& cell)
 
 bool is_numeric_variant(const QVariant& value)
 {
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float: return true;
-    default: return false;
-    }
+    return value_cleaning::is_number_variant(value) || value.typeId() == QMetaType::Bool;
+}
+
+// A cell as an id, normalised as a given id is: a text of digits is that
+// whole number, so one text id in a file does not hide the numeric ones.
+Cell normalised_cell(const Cell& cell)
+{
+    if (cell.kind() != CellKind::Text)
+        return cell;
+    const QVariant id = normalised_row_id(QVariant(cell.text_value()));
+    return id.typeId() == QMetaType::LongLong ? Cell(std::int64_t(id.toLongLong())) : cell;
 }
 
 } // namespace
@@ -88,8 +89,9 @@ QVariant normalised_row_id(const QVariant& row_id)
     return row_id;
 }
 
-bool cell_matches(const Cell& cell, const QVariant& normalised_id)
+bool cell_matches(const Cell& stored, const QVariant& normalised_id)
 {
+    const Cell cell = normalised_cell(stored);
     if (is_numeric_variant(normalised_id)) {
         if (!cell.is_number() && cell.kind() != CellKind::Bool)
             return false;

@@ -24,8 +24,9 @@ bool is_invalid_row_id(const QVariant& row_id);
 // Digit texts become whole numbers and decimals are cut; anything else is kept.
 QVariant normalised_row_id(const QVariant& row_id);
 
-// The rows of `column` equal to a normalised id: numbers compare as numbers,
-// texts as texts, never one with the other.
+// Whether a cell equals a normalised id. The cell is normalised the same
+// way first (a text of digits is that number); then numbers compare as
+// numbers, texts as texts, never one with the other.
 bool cell_matches(const Cell& cell, const QVariant& normalised_id);
 
 } // namespace kestrova::row_ids

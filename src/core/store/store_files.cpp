@@ -105,6 +105,10 @@ ReadResult read_table(const QString& path, const QString& label, const QStringLi
     }
     if (!parsed.table.has_rows()) {
         qCWarning(lcDataManager).noquote() << QStringLiteral("Warning: %1 is empty").arg(label);
+        // Without default columns the file's own header is all there is to
+        // keep: written back, the file keeps it.
+        if (default_columns.isEmpty())
+            return {std::move(parsed.table), ReadOutcome::Empty, {}};
         return empty_result(default_columns, ReadOutcome::Empty);
     }
     if (convert_dates)

@@ -49,7 +49,9 @@ bool is_text(const QVariant& value)
     return value.typeId() == QMetaType::QString;
 }
 
-bool is_number(const QVariant& value)
+} // namespace
+
+bool is_number_variant(const QVariant& value)
 {
     switch (value.typeId()) {
     case QMetaType::Int:
@@ -62,6 +64,13 @@ bool is_number(const QVariant& value)
     }
 }
 
+namespace {
+
+bool is_number(const QVariant& value)
+{
+    return is_number_variant(value);
+}
+
 bool is_datetime(const QVariant& value)
 {
     return value.typeId() == QMetaType::QDateTime || value.typeId() == QMetaType::QDate;
@@ -69,8 +78,9 @@ bool is_datetime(const QVariant& value)
 
 QDateTime to_datetime(const QVariant& value)
 {
+    // Wall-clock values: a date alone is its midnight even where the clocks skip it.
     if (value.typeId() == QMetaType::QDate)
-        return value.toDate().startOfDay();
+        return QDateTime(value.toDate(), QTime(0, 0), Qt::UTC);
     return value.toDateTime();
 }
 
@@ -211,7 +221,9 @@ std::optional<QString> parse_stamp(const QString& text)
         const QTime time(hour, minute, second);
         if (!date.isValid() || !time.isValid())
             return std::nullopt;
-        return stamp_text(QDateTime(date, time));
+        // A wall-clock value, without a zone: an hour that daylight saving
+        // skips is still written as given.
+        return stamp_text(QDateTime(date, time, Qt::UTC));
     };
     if (const auto match = iso.match(text); match.hasMatch()) {
         const bool timed = match.hasCaptured(4);

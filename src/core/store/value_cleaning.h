@@ -17,6 +17,9 @@ inline constexpr int kMaxTextLength = 1000;
 // (a text of spaces is not missing); a decimal NaN counts too.
 bool is_missing(const QVariant& value);
 
+// A number of any width (int, long long, unsigned, double, float); booleans are not numbers here.
+bool is_number_variant(const QVariant& value);
+
 // The value as the store's texts show it: "None", "True", "150.0", ...
 QString variant_text(const QVariant& value);
 

@@ -1,6 +1,7 @@
 #include "core/table/csv_codec.h"
 
 #include "core/base/number_format.h"
+#include "core/table/column_inference.h"
 #include "core/table/table_column.h"
 #include "core/table/table_value_parse.h"
 
@@ -188,7 +189,8 @@ int sequence_length(unsigned char c, unsigned char& low, unsigned char& high)
     return 0;
 }
 
-// Python's message for the first byte that is not UTF-8; empty when all is well.
+// The reason for the first byte that is not UTF-8 (its value, position and
+// what is wrong with it); empty when all is well.
 QString utf8_error(const unsigned char* s, std::size_t n)
 {
     std::size_t i = 0;
@@ -269,7 +271,7 @@ public:
     qsizetype line() const { return line_; }
     const QString& error() const { return error_; }
 
-    // A line of nothing but spaces and tabs counts as blank, as the data-frame library has it.
+    // A line of nothing but spaces and tabs counts as blank.
     bool skip_blank_line()
     {
         const char* q = p_;
@@ -369,8 +371,8 @@ std::string unescaped(const char* base, RawField field)
     return text;
 }
 
-// Unnamed columns and repeated names become distinct, as the data-frame
-// library's reader names them: a repeat takes the first free ".n" suffix.
+// Unnamed columns and repeated names become distinct: an empty name is
+// "Unnamed: {index}", a repeat takes the first free ".n" suffix.
 QStringList header_names(const std::vector<std::string>& fields)
 {
     QStringList names;
@@ -394,137 +396,23 @@ QStringList header_names(const std::vector<std::string>& fields)
     return names;
 }
 
-class ColumnBuilder {
+// The fields of one column as the kind inference reads them.
+class RawFields {
 public:
-    ColumnBuilder(const char* base, const std::vector<RawField>& fields) : base_(base), fields_(fields) {}
+    RawFields(const char* base, const std::vector<RawField>& fields) : base_(base), fields_(fields) {}
 
-    TableColumn build(const QString& name)
+    std::size_t size() const { return fields_.size(); }
+    std::string_view view(std::size_t i) const { return {base_ + fields_[i].start, fields_[i].length()}; }
+    void append_text(std::size_t i, std::string& out) const
     {
-        TableColumn column;
-        column.name = name;
-        if (fields_.empty())
-            column.kind = ColumnKind::Text;
-        else if (!try_ints(column) && !try_floats(column) && !try_bools(column))
-            build_texts(column);
-        return column;
+        const RawField& f = fields_[i];
+        if (f.escaped())
+            out += unescaped(base_, f);
+        else
+            out.append(base_ + f.start, f.length());
     }
 
 private:
-    const char* text(const RawField& f) const { return base_ + f.start; }
-    bool is_na(const RawField& f) const { return !f.escaped() && value_parse::is_na(text(f), f.length()); }
-
-    bool try_ints(TableColumn& column)
-    {
-        std::vector<std::int64_t> values(fields_.size());
-        bool gap = false;
-        for (size_t i = 0; i < fields_.size(); ++i) {
-            const RawField& f = fields_[i];
-            if (f.escaped())
-                return false;
-            if (is_na(f)) {
-                gap = true;
-                continue;
-            }
-            // Out of range it may still be a decimal column; the decimal pass decides.
-            if (value_parse::parse_int(text(f), f.length(), values[i]) != value_parse::IntResult::Ok)
-                return false;
-        }
-        if (gap)
-            return false; // whole numbers with a gap, or no value at all: decimals
-        column.kind = ColumnKind::Int;
-        column.ints = std::move(values);
-        return true;
-    }
-
-    bool try_floats(TableColumn& column)
-    {
-        std::vector<double> values(fields_.size());
-        bool fraction_or_gap = false;
-        for (size_t i = 0; i < fields_.size(); ++i) {
-            const RawField& f = fields_[i];
-            if (f.escaped())
-                return false;
-            if (is_na(f)) {
-                values[i] = std::nan("");
-                fraction_or_gap = true;
-                continue;
-            }
-            std::int64_t whole = 0;
-            const auto as_int = value_parse::parse_int(text(f), f.length(), whole);
-            if (as_int == value_parse::IntResult::Ok) {
-                values[i] = double(whole);
-                continue;
-            }
-            if (!value_parse::parse_float(text(f), f.length(), values[i]))
-                return false;
-            fraction_or_gap = fraction_or_gap || as_int == value_parse::IntResult::NotInt;
-        }
-        // Only whole numbers, some beyond 64 bits, and no gap: the library keeps them as texts.
-        if (!fraction_or_gap)
-            return false;
-        column.kind = ColumnKind::Float;
-        column.floats = std::move(values);
-        return true;
-    }
-
-    bool try_bools(TableColumn& column)
-    {
-        std::vector<std::uint8_t> values(fields_.size());
-        std::vector<qsizetype> gaps;
-        for (size_t i = 0; i < fields_.size(); ++i) {
-            const RawField& f = fields_[i];
-            if (is_na(f)) {
-                gaps.push_back(qsizetype(i));
-                continue;
-            }
-            const int flag = f.escaped() ? -1 : value_parse::parse_bool(text(f), f.length());
-            if (flag < 0)
-                return false;
-            values[i] = std::uint8_t(flag);
-        }
-        if (gaps.empty()) {
-            column.kind = ColumnKind::Bool;
-            column.bools = std::move(values);
-            return true;
-        }
-        // Booleans with a gap are held as objects, True/False next to missing.
-        column.kind = ColumnKind::Mixed;
-        column.cells.reserve(values.size());
-        for (const std::uint8_t v : values)
-            column.cells.emplace_back(v != 0);
-        for (const qsizetype row : gaps)
-            column.cells[size_t(row)] = Cell();
-        return true;
-    }
-
-    void build_texts(TableColumn& column)
-    {
-        column.kind = ColumnKind::Text;
-        std::size_t bytes = 0;
-        for (const RawField& f : fields_)
-            bytes += f.length();
-        // The input is under 2 GiB, so every offset fits a span.
-        column.arena.resize(bytes);
-        column.spans.resize(fields_.size());
-        char* out = column.arena.data();
-        for (size_t i = 0; i < fields_.size(); ++i) {
-            const RawField& f = fields_[i];
-            if (is_na(f))
-                continue;
-            const auto start = std::uint32_t(out - column.arena.data());
-            if (f.escaped()) {
-                const std::string plain = unescaped(base_, f);
-                std::memcpy(out, plain.data(), plain.size());
-                out += plain.size();
-            } else {
-                std::memcpy(out, text(f), f.length());
-                out += f.length();
-            }
-            column.spans[i] = {start, std::uint32_t(out - column.arena.data()) - start};
-        }
-        column.arena.resize(size_t(out - column.arena.data()));
-    }
-
     const char* base_;
     const std::vector<RawField>& fields_;
 };
@@ -548,7 +436,7 @@ void build_columns(const char* base, std::vector<ChunkFields>& chunks, const QSt
                 std::vector<RawField>().swap(chunks[k][c]);
             }
         }
-        columns[c] = ColumnBuilder(base, fields).build(names[qsizetype(c)]);
+        columns[c] = inference::build_from_texts(names[qsizetype(c)], RawFields(base, fields));
     };
     if (!parallel || columns.size() <= 1) {
         for (std::size_t c = 0; c < columns.size(); ++c)
@@ -676,12 +564,13 @@ public:
         const StampParts parts = parts_from_stamp(value);
         if (parts.year < 1000 || parts.year > 9999) {
             const QDateTime when = datetime_from_stamp(value);
-            const QByteArray text =
-                when.toString(date_only ? QStringLiteral("yyyy-MM-dd") : QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1();
+            const QByteArray text = (date_only ? when.toString(QStringLiteral("yyyy-MM-dd"))
+                                               : Cell(when).to_display_text())
+                                        .toLatin1();
             out_.put(text.constData(), text.size());
             return;
         }
-        char* buffer = out_.room(19);
+        char* buffer = out_.room(23);
         put_digits(buffer, parts.year, 4);
         buffer[4] = '-';
         put_digits(buffer + 5, parts.month, 2);
@@ -697,7 +586,14 @@ public:
         put_digits(buffer + 14, parts.minute, 2);
         buffer[16] = ':';
         put_digits(buffer + 17, parts.second, 2);
-        out_.advance(buffer + 19);
+        // A fraction of a second is kept, to the millisecond a stamp holds.
+        if (parts.msec == 0) {
+            out_.advance(buffer + 19);
+            return;
+        }
+        buffer[19] = '.';
+        put_digits(buffer + 20, parts.msec, 3);
+        out_.advance(buffer + 23);
     }
 
     void cell(const Cell& value, bool lone_field)

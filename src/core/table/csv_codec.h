@@ -18,7 +18,7 @@ struct CsvReadResult {
 
 // RFC 4180 reading: a header row, quoted fields with doubled quotes, embedded
 // commas and line breaks, CRLF or LF, a UTF-8 byte-order mark tolerated.
-// Column kinds are inferred as a data-frame library does (Int, Float, Bool, Text).
+// Column kinds are inferred from the values (Int, Float, Bool, Text; see column_inference.h).
 CsvReadResult read_csv_bytes(QByteArrayView bytes);
 
 // Writes header and rows: fields quoted only where they hold a comma, a quote

@@ -2,6 +2,7 @@
 
 #include "core/base/date_parse.h"
 #include "core/base/number_format.h"
+#include "core/table/column_inference.h"
 #include "core/table/table_column.h"
 #include "core/table/table_value_parse.h"
 
@@ -58,7 +59,9 @@ QString Cell::to_display_text() const
     case CellKind::Float: return std::isnan(float_value()) ? QString() : format_float_repr(float_value());
     case CellKind::Bool: return bool_value() ? QStringLiteral("True") : QStringLiteral("False");
     case CellKind::Text: return text_value();
-    case CellKind::DateTime: return datetime_value().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    case CellKind::DateTime:
+        return datetime_value().toString(datetime_value().time().msec() == 0 ? QStringLiteral("yyyy-MM-dd HH:mm:ss")
+                                                                             : QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
     }
     return {};
 }
@@ -85,7 +88,7 @@ struct Table::Data {
 
 namespace {
 
-// A decimal NaN is the data-frame library's missing value.
+// A decimal NaN is held as a missing value.
 Cell normalised(const Cell& value)
 {
     if (value.kind() == CellKind::Float && std::isnan(value.float_value()))
@@ -223,61 +226,28 @@ TableColumn rebuilt(const TableColumn& column, ColumnKind kind, bool coerce)
     return out;
 }
 
-// Kind of a set of present values as the reader infers it from typed values.
+// A text column's cells as the kind inference reads them.
+class SpanFields {
+public:
+    explicit SpanFields(const TableColumn& column) : column_(column) {}
+
+    std::size_t size() const { return column_.spans.size(); }
+    std::string_view view(std::size_t i) const
+    {
+        return column_.is_missing(qsizetype(i)) ? std::string_view() : column_.text_at(qsizetype(i));
+    }
+    void append_text(std::size_t i, std::string& out) const { out.append(view(i)); }
+
+private:
+    const TableColumn& column_;
+};
+
 ColumnKind inferred_from_values(const TableColumn& column)
 {
-    bool any = false, has_gap = false, all_int = true, all_number = true, all_bool = true, all_text = true,
-         all_datetime = true;
-    for (qsizetype row = 0, n = column.size(); row < n; ++row) {
-        const Cell cell = column.get(row);
-        if (cell.is_missing()) {
-            has_gap = true;
-            continue;
-        }
-        any = true;
-        all_int = all_int && cell.kind() == CellKind::Int;
-        all_number = all_number && cell.is_number();
-        all_bool = all_bool && cell.kind() == CellKind::Bool;
-        all_text = all_text && cell.kind() == CellKind::Text;
-        all_datetime = all_datetime && cell.kind() == CellKind::DateTime;
-    }
-    if (!any)
-        return column.size() > 0 ? ColumnKind::Float : ColumnKind::Text;
-    if (all_int || all_number)
-        return kind_for_gaps(all_int ? ColumnKind::Int : ColumnKind::Float, has_gap);
-    if (all_bool)
-        return kind_for_gaps(ColumnKind::Bool, has_gap);
-    if (all_datetime)
-        return ColumnKind::DateTime;
-    return all_text ? ColumnKind::Text : ColumnKind::Mixed;
-}
-
-// Kind of a column of texts as the CSV reader infers it from the fields.
-ColumnKind inferred_from_texts(const TableColumn& column)
-{
-    bool any = false, has_gap = false, all_int = true, all_number = true, all_bool = true;
-    for (qsizetype row = 0, n = column.size(); row < n; ++row) {
-        const Cell cell = column.get(row);
-        if (cell.is_missing()) {
-            has_gap = true;
-            continue;
-        }
-        any = true;
-        const QByteArray utf8 = cell.text_value().toUtf8();
-        std::int64_t whole = 0;
-        double decimal = 0;
-        all_int = all_int
-                  && value_parse::parse_int(utf8.constData(), size_t(utf8.size()), whole) == value_parse::IntResult::Ok;
-        all_number = all_number && value_parse::parse_float(utf8.constData(), size_t(utf8.size()), decimal);
-        all_bool = all_bool && value_parse::parse_bool(utf8.constData(), size_t(utf8.size())) >= 0;
-    }
-    if (!any)
-        return column.size() > 0 ? ColumnKind::Float : ColumnKind::Text;
-    if (all_int || all_number)
-        return kind_for_gaps(all_int ? ColumnKind::Int : ColumnKind::Float, has_gap);
-    if (all_bool)
-        return kind_for_gaps(ColumnKind::Bool, has_gap);
-    return ColumnKind::Text;
+    inference::ClassSet seen = 0;
+    for (qsizetype row = 0, n = column.size(); row < n; ++row)
+        seen |= inference::bit(inference::classify_cell(column.get(row).kind()));
+    return inference::column_kind(seen, false);
 }
 
 int compare_values(double a, double b)
@@ -299,7 +269,7 @@ int compare_cells(const Cell& a, const Cell& b)
     if (rank_a == 1)
         return a.datetime_value() < b.datetime_value() ? -1 : (b.datetime_value() < a.datetime_value() ? 1 : 0);
     if (rank_a == 2) {
-        // Code-point order, as Python compares texts.
+        // Code-point order (UTF-8 bytes sort the same way).
         const QByteArray x = a.text_value().toUtf8();
         const QByteArray y = b.text_value().toUtf8();
         return std::string_view(x.constData(), size_t(x.size())).compare(std::string_view(y.constData(), size_t(y.size())));
@@ -435,25 +405,52 @@ int Table::add_column(const QString& name, ColumnKind kind)
     return column_count() - 1;
 }
 
+// A stamp whose fraction of a second goes beyond milliseconds cannot be held
+// without loss (stamps keep milliseconds): such a cell keeps its text.
+static bool fits_milliseconds(std::string_view text)
+{
+    return text.size() <= 23 || text.find_first_not_of('0', 23) == std::string_view::npos;
+}
+
 // Reading converts whole text columns to date-times: parse the UTF-8 slices
-// directly instead of building a QString and a QDateTime per cell.
+// directly instead of building a QString and a QDateTime per cell. A
+// missing-value word counts as missing; any other cell that is not a date
+// keeps its text, so the column then holds date-times and texts (Mixed).
 static TableColumn text_to_datetime(const TableColumn& column)
 {
     TableColumn out;
     out.name = column.name;
     out.kind = ColumnKind::DateTime;
+    out.datetimes_in_full = column.datetimes_in_full;
     const qsizetype rows = column.size();
     out.stamps.reserve(size_t(rows));
+    std::vector<qsizetype> texts;
     for (qsizetype row = 0; row < rows; ++row) {
-        if (column.spans[size_t(row)].size == TextSpan::kMissing) {
+        if (column.is_missing(row)) {
             out.stamps.push_back(kMissingStamp);
             continue;
         }
-        const auto f = parse_store_stamp_fields(column.text_at(row));
+        const std::string_view text = column.text_at(row);
+        const auto f = fits_milliseconds(text) ? parse_store_stamp_fields(text) : std::nullopt;
+        if (!f && !text.empty() && !value_parse::is_na(text.data(), text.size()))
+            texts.push_back(row);
         out.stamps.push_back(f ? stamp_from_parts(f->year, f->month, f->day, f->hour, f->minute, f->second, f->msec)
                                : kMissingStamp);
     }
-    return out;
+    if (texts.empty())
+        return out;
+    TableColumn mixed;
+    mixed.name = column.name;
+    mixed.kind = ColumnKind::Mixed;
+    mixed.datetimes_in_full = column.datetimes_in_full;
+    mixed.cells.reserve(size_t(rows));
+    for (qsizetype row = 0; row < rows; ++row)
+        mixed.cells.push_back(out.get(row));
+    for (const qsizetype row : texts)
+        mixed.cells[size_t(row)] = column.get(row);
+    // Without a single date the column is plain text again.
+    const ColumnKind kind = inferred_from_values(mixed);
+    return kind == ColumnKind::Mixed ? mixed : rebuilt(mixed, kind, false);
 }
 
 void Table::convert_column(int column, ColumnKind kind)
@@ -473,7 +470,13 @@ void Table::set_column_kind_inferred(int column)
     if (column < 0 || column >= column_count())
         return;
     TableColumn& target = d_->columns[size_t(column)];
-    const ColumnKind kind = target.kind == ColumnKind::Text ? inferred_from_texts(target) : inferred_from_values(target);
+    if (target.kind == ColumnKind::Text) {
+        TableColumn typed = inference::build_from_texts(target.name, SpanFields(target));
+        typed.datetimes_in_full = target.datetimes_in_full;
+        target = std::move(typed);
+        return;
+    }
+    const ColumnKind kind = inferred_from_values(target);
     if (kind != target.kind)
         target = rebuilt(target, kind, true);
 }

@@ -52,7 +52,7 @@ private:
     std::variant<std::monostate, std::int64_t, double, bool, QString, QDateTime> value_;
 };
 
-// The storage kind of a column, as a data-frame library holds it:
+// The storage kind of a column:
 // Int (every present cell whole), Float (decimals, or whole numbers with a gap),
 // Bool (only True/False, no gap), DateTime, Text (texts, possibly with gaps),
 // Mixed (values of several kinds).
@@ -84,12 +84,15 @@ public:
     Cell cell(qsizetype row, int column) const;
     Cell cell(qsizetype row, const QString& column) const;
     // Storing a value of another kind widens the column (Int to Float for a
-    // decimal or a gap; anything else to Mixed), as a data-frame library would.
+    // decimal or a gap; anything else to Mixed).
     void set_cell(qsizetype row, int column, const Cell& value);
 
     // Columns.
     int add_column(const QString& name, ColumnKind kind = ColumnKind::Text); // all cells missing
-    void convert_column(int column, ColumnKind kind); // Text<->Mixed, Int->Float, ...; cells that do not fit become missing
+    // Text<->Mixed, Int->Float, ...; cells that do not fit become missing,
+    // except Text to DateTime: a cell that is not a date keeps its text (the
+    // column is then Mixed) and only the missing-value words become missing.
+    void convert_column(int column, ColumnKind kind);
     void set_column_kind_inferred(int column);        // re-run the reader's kind inference over the present cells
     // A date-time column written with the time of day even when every value
     // is at midnight, as a column that also holds date-time texts is written.

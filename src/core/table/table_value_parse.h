@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
-// How the reader tells a field's value, after the data-frame library's
-// defaults: its missing markers, its number syntax and its true/false words.
+// How the reader tells a field's value: the missing-value words, the number
+// syntax and the true/false words.
 namespace kestrova::value_parse {
 
 // The default missing markers: "", "NA", "N/A", "NaN", "null", "#N/A", ...

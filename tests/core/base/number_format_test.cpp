@@ -7,8 +7,8 @@
 
 using namespace kestrova;
 
-// Expected texts come from CPython 3.11 (repr, round, "%.*f", f"{v:,.2f}").
-TEST(NumberFormatTest, FloatReprMatchesPython)
+// Expected texts: shortest round-trip form, half-to-even rounding, printf fixed and grouped forms.
+TEST(NumberFormatTest, ShortestFloatForm)
 {
     const std::pair<double, const char*> cases[] = {
         {150.0, "150.0"},
@@ -61,7 +61,7 @@ TEST(NumberFormatTest, MoneyGroupsThousands)
     EXPECT_EQ(format_money(5, 2, u"$").toStdString(), "$5.00");
 }
 
-TEST(NumberFormatTest, PythonRoundIsHalfEvenOnTheBinaryValue)
+TEST(NumberFormatTest, RoundHalfEvenOnTheBinaryValue)
 {
     const std::tuple<double, int, double> cases[] = {
         {62.5, 0, 62.0},   {2.675, 2, 2.67},    {0.125, 2, 0.12},   {0.375, 2, 0.38},
@@ -70,6 +70,6 @@ TEST(NumberFormatTest, PythonRoundIsHalfEvenOnTheBinaryValue)
         {1e+300, 2, 1e+300}, {0.0, 2, 0.0},
     };
     for (const auto& [value, ndigits, expected] : cases)
-        EXPECT_EQ(python_round(value, ndigits), expected) << value << " to " << ndigits;
-    EXPECT_TRUE(std::signbit(python_round(-0.4, 0)));
+        EXPECT_EQ(round_half_even(value, ndigits), expected) << value << " to " << ndigits;
+    EXPECT_TRUE(std::signbit(round_half_even(-0.4, 0)));
 }

@@ -137,7 +137,7 @@ TEST(RemoteTableDecoding, OlderDataFormAndUnknownValues)
     EXPECT_EQ(neither.table.column_count(), 0);
 }
 
-TEST(RemoteTableDecoding, StoreDateColumnsParseAndBadValuesBecomeMissing)
+TEST(RemoteTableDecoding, StoreDateColumnsParseAsTheStoreReadsThem)
 {
     Table table;
     table.add_column(u"created_at"_s, ColumnKind::Text);
@@ -148,9 +148,10 @@ TEST(RemoteTableDecoding, StoreDateColumnsParseAndBadValuesBecomeMissing)
 
     parse_store_date_columns(table);
 
-    EXPECT_EQ(table.column_kind(0), ColumnKind::DateTime);
+    // A text that is not a date stays text, as in the file it came from.
+    EXPECT_EQ(table.column_kind(0), ColumnKind::Mixed);
     EXPECT_EQ(table.cell(0, 0), Cell(at(2025, 2, 3, 4, 5, 6)));
-    EXPECT_TRUE(table.cell(1, 0).is_missing());
+    EXPECT_EQ(table.cell(1, 0), Cell(u"2025-02-30"_s));
     EXPECT_EQ(table.cell(2, 0), Cell(at(2025, 2, 4)));
     // Columns outside the store's date columns are left as texts.
     EXPECT_EQ(table.column_kind(1), ColumnKind::Text);

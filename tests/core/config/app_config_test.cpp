@@ -1,5 +1,8 @@
 #include "core/config/app_config.h"
 
+#include "support/full_disk.h"
+#include "support/log_capture.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSettings>
@@ -140,20 +143,22 @@ TEST_F(AppConfigTest, TextsAndListsByKind)
     EXPECT_EQ(config.expense_subcategories, AppConfig::default_expense_subcategories());
 }
 
-TEST_F(AppConfigTest, CorruptFileIsMovedAsideOnce)
+TEST_F(AppConfigTest, EveryCorruptFileIsKeptUnderItsOwnName)
 {
-    write(R"({"thk)");
-    EXPECT_EQ(AppConfig::load_from_file(path()).theme, u"dark"_s);
-    EXPECT_FALSE(QFile::exists(path()));
-    ASSERT_TRUE(QFile::exists(backup_path()));
-
-    // A second corrupt file cannot replace the first backup: it stays where it is.
-    write("not json");
-    expect_defaults_except(AppConfig::load_from_file(path()), {});
-    EXPECT_TRUE(QFile::exists(path()));
-    QFile first(backup_path());
-    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
-    EXPECT_EQ(first.readAll(), QByteArray(R"({"thk)"));
+    // Not JSON, then not UTF-8, then not JSON again: each is moved aside, none replaces another.
+    const QByteArray files[] = {R"({"thk)", "{\"theme\": \"\xff\xfe\"}", "not json"};
+    for (const QByteArray& bytes : files) {
+        write(bytes);
+        expect_defaults_except(AppConfig::load_from_file(path()), {});
+        EXPECT_FALSE(QFile::exists(path()));
+    }
+    const QString kept[] = {backup_path(), dir_.filePath(u"config.corrupted.1.bak"_s),
+                            dir_.filePath(u"config.corrupted.2.bak"_s)};
+    for (int i = 0; i < 3; ++i) {
+        QFile file(kept[i]);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << kept[i].toStdString();
+        EXPECT_EQ(file.readAll(), files[i]);
+    }
 }
 
 TEST_F(AppConfigTest, NonObjectTopLevelConfiguresNothing)
@@ -170,12 +175,14 @@ TEST_F(AppConfigTest, DeepNestingCountsAsCorrupt)
     EXPECT_TRUE(QFile::exists(backup_path()));
 }
 
-TEST_F(AppConfigTest, InvalidUtf8Throws)
+TEST_F(AppConfigTest, InvalidUtf8CountsAsCorrupt)
 {
-    write("{\"theme\": \"\xff\xfe\"}");
-    EXPECT_THROW(AppConfig::load_from_file(path()), std::runtime_error);
-    EXPECT_TRUE(QFile::exists(path()));
-    EXPECT_FALSE(QFile::exists(backup_path()));
+    const kestrova::testing::LogCapture log;
+    write("{\"theme\": \"light\", \"app_name\": \"\xc3\x28\"}");
+    expect_defaults_except(AppConfig::load_from_file(path()), {});
+    EXPECT_FALSE(QFile::exists(path()));
+    EXPECT_TRUE(QFile::exists(backup_path()));
+    EXPECT_TRUE(kestrova::testing::LogCapture::has(QtCriticalMsg, u"Error loading config: the file is not valid UTF-8. Using defaults."_s));
 }
 
 TEST_F(AppConfigTest, SaveWritesAllFieldsInOrderWithRupeeAsIs)
@@ -221,6 +228,50 @@ TEST_F(AppConfigTest, SaveCreatesFolderAndFailureKeepsOldFile)
     ASSERT_TRUE(QDir(dir_.path()).mkpath(u"blocked.json"_s));
     AppConfig().save_to_file(dir_.filePath(u"blocked.json"_s));
     EXPECT_TRUE(QFileInfo(dir_.filePath(u"blocked.json"_s)).isDir());
+}
+
+// A save that cannot be written whole keeps the previous file, byte for byte.
+TEST_F(AppConfigTest, FailedSaveOnFullDiskKeepsPreviousFile)
+{
+    AppConfig config;
+    config.data_directory = u"/home/me/money"_s;
+    config.save_to_file(path());
+    const QByteArray before = saved();
+
+    const kestrova::testing::LogCapture log;
+    config.theme = u"light"_s;
+    {
+        const kestrova::testing::FullDisk full;
+        config.save_to_file(path());
+        EXPECT_GT(full.refused(), 0);
+    }
+    EXPECT_EQ(saved(), before);
+    EXPECT_EQ(AppConfig::load_from_file(path()).data_directory, u"/home/me/money"_s);
+    EXPECT_FALSE(QFile::exists(path() + u".tmp"_s));
+    EXPECT_TRUE(kestrova::testing::LogCapture::has_prefix(u"Error saving config: write: "_s));
+}
+
+TEST_F(AppConfigTest, FailedSaveOnFullTmpfsKeepsPreviousFile)
+{
+    const QString folder = dir_.filePath(u"small"_s);
+    const kestrova::testing::SmallTmpfs disk(folder, 64 * 1024);
+    if (!disk.ok())
+        GTEST_SKIP() << "mounting a tmpfs is not permitted here";
+    const QString file = folder + u"/config.json"_s;
+    AppConfig config;
+    config.data_directory = u"/home/me/money"_s;
+    config.save_to_file(file);
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray before = written.readAll();
+    written.close();
+
+    disk.fill();
+    config.theme = u"light"_s;
+    config.save_to_file(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), before);
+    EXPECT_EQ(AppConfig::load_from_file(file).data_directory, u"/home/me/money"_s);
 }
 
 TEST(SettingsManagerTest, WindowGeometryAndStateRoundTrip)

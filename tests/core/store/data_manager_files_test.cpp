@@ -29,6 +29,7 @@ TEST_F(DataManagerFilesTest, ConstructorCreatesTheModuleFolders)
 struct EmptyCase {
     const char* name;
     std::optional<QByteArray> bytes; // nothing: no file
+    QStringList own_header;          // what a read without default columns keeps
 };
 
 class EmptyFileTest : public StoreFixture, public ::testing::WithParamInterface<EmptyCase> {};
@@ -40,14 +41,24 @@ TEST_P(EmptyFileTest, ReadsAsEmptyTableOfExactlyTheDefaults)
     const Table with = store_->read_csv(u"todos"_s, u"t.csv"_s, {u"id"_s, u""_s, u"title"_s});
     EXPECT_EQ(with.columns(), (QStringList{u"id"_s, u"title"_s}));
     EXPECT_EQ(with.row_count(), 0);
-    EXPECT_EQ(store_->read_csv(u"todos"_s, u"t.csv"_s).column_count(), 0);
+    const Table without = store_->read_csv(u"todos"_s, u"t.csv"_s);
+    EXPECT_EQ(without.columns(), GetParam().own_header);
+    EXPECT_EQ(without.row_count(), 0);
+    EXPECT_EQ(errors_->count(), 0);
+}
+
+TEST_F(DataManagerFilesTest, HeaderOnlyFileIsWrittenBackWithItsHeader)
+{
+    put(u"todos"_s, u"t.csv"_s, "id,title,due_date\n");
+    store_->write_csv(u"todos"_s, u"t.csv"_s, store_->read_csv(u"todos"_s, u"t.csv"_s));
+    EXPECT_EQ(contents(u"todos"_s, u"t.csv"_s), QByteArray("id,title,due_date\n"));
     EXPECT_EQ(errors_->count(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, EmptyFileTest,
                          ::testing::Values(EmptyCase{"missing", std::nullopt}, EmptyCase{"zero", QByteArray()},
-                                           EmptyCase{"header", QByteArray("a,b,c\n")},
-                                           EmptyCase{"blank_lines", QByteArray("a,b\n\n\n")}),
+                                           EmptyCase{"header", QByteArray("a,b,c\n"), {u"a"_s, u"b"_s, u"c"_s}},
+                                           EmptyCase{"blank_lines", QByteArray("a,b\n\n\n"), {u"a"_s, u"b"_s}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DataManagerFilesTest, ColumnKindsFollowTheData)
@@ -83,6 +94,7 @@ struct DateCase {
     const char* name;
     QByteArray column;  // rows of a `date` column and a text column
     QByteArray written; // the same column after a read and a rewrite
+    ColumnKind kind = ColumnKind::DateTime;
 };
 
 class DateColumnTest : public StoreFixture, public ::testing::WithParamInterface<DateCase> {};
@@ -91,7 +103,7 @@ TEST_P(DateColumnTest, RewriteKeepsTimesUnlessAllAtMidnight)
 {
     put(u"todos"_s, u"d.csv"_s, "date,n\n" + GetParam().column);
     const Table table = store_->read_csv(u"todos"_s, u"d.csv"_s);
-    EXPECT_EQ(table.column_kind(0), ColumnKind::DateTime);
+    EXPECT_EQ(table.column_kind(0), GetParam().kind);
     store_->write_csv(u"todos"_s, u"d.csv"_s, table);
     EXPECT_EQ(contents(u"todos"_s, u"d.csv"_s), "date,n\n" + GetParam().written);
 }
@@ -101,8 +113,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DateCase{"midnight_dropped", "2025-03-14 00:00:00,a\n2025-03-15,b\n", "2025-03-14,a\n2025-03-15,b\n"},
                       DateCase{"stamp_kept", "2025-03-14 09:15:02,a\n2025-03-15,b\n",
                                "2025-03-14 09:15:02,a\n2025-03-15 00:00:00,b\n"},
-                      DateCase{"bad_date_empty", "2025-13-45,a\n2025-03-15,b\n", ",a\n2025-03-15,b\n"},
-                      DateCase{"feb_30_empty", "2025-02-30,a\ntomorrow,b\n", ",a\n,b\n"},
+                      // A cell that is not a date keeps its text; the dates beside it are then written in full.
+                      DateCase{"bad_date_kept", "2025-13-45,a\n2025-03-15,b\n", "2025-13-45,a\n2025-03-15 00:00:00,b\n",
+                               ColumnKind::Mixed},
+                      DateCase{"other_forms_kept",
+                               "14/03/2025,a\n2025/03/14,b\n2025-03-14 09:15,c\n\" 2025-03-14\",d\ntomorrow,e\n",
+                               "14/03/2025,a\n2025/03/14,b\n2025-03-14 09:15,c\n 2025-03-14,d\ntomorrow,e\n", ColumnKind::Text},
+                      DateCase{"missing_words_empty", "N/A,a\n2025-03-15,b\n", ",a\n2025-03-15,b\n"},
+                      DateCase{"milliseconds_kept", "2025-03-14 09:15:02.250,a\n2025-03-15,b\n",
+                               "2025-03-14 09:15:02.250,a\n2025-03-15 00:00:00,b\n"},
+                      DateCase{"microseconds_kept", "2025-03-14 09:15:02.417305,a\n", "2025-03-14 09:15:02.417305,a\n",
+                               ColumnKind::Text},
                       DateCase{"iso_t_form", "2025-03-14T09:15:02,a\n", "2025-03-14 09:15:02,a\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 

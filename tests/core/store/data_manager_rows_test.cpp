@@ -2,6 +2,8 @@
 
 #include "core/store/value_cleaning.h"
 
+#include <cmath>
+
 using namespace kestrova;
 using namespace kestrova::testing;
 using namespace Qt::Literals::StringLiterals;
@@ -53,6 +55,10 @@ INSTANTIATE_TEST_SUITE_P(
                       IdCase{"duplicate_after_cleaning", "id,title\n1,a\n", u"0"_s, 2},
                       IdCase{"high_id_kept", "id,title\n5,a\n", 100, 100},
                       IdCase{"empty_text", "id,title\n5,a\n", u""_s, 6},
+                      IdCase{"nan_text", "id,title\n5,a\n", u"nan"_s, 6},
+                      IdCase{"none_text", "id,title\n5,a\n", u"None"_s, 6},
+                      IdCase{"null_text", "id,title\n5,a\n", u"null"_s, 6},
+                      IdCase{"nan_number", "id,title\n5,a\n", std::nan(""), 6},
                       IdCase{"non_numeric_ignored", "id,title\na,x\n,y\n7,z\n", {}, 8},
                       IdCase{"decimal_ids_cut", "id,title\n4.7,a\n", {}, 5},
                       IdCase{"comma_text", "id,title\n5,a\n", u" 1,200 "_s, 1200}),

@@ -28,14 +28,14 @@ QString q(const char* text)
 
 } // namespace
 
-// One field under a header; kinds and values as pandas 1.5 read_csv gives them.
+// One field under a header: the kind and value it reads as.
 struct FieldCase {
     const char* field;
     ColumnKind kind;
     Cell value;
 };
 
-TEST(CsvReadTest, OneFieldKindsMatchPandas)
+TEST(CsvReadTest, OneFieldKinds)
 {
     const FieldCase cases[] = {
         {"5", ColumnKind::Int, Cell(5)},
@@ -44,7 +44,12 @@ TEST(CsvReadTest, OneFieldKindsMatchPandas)
         {"\t5", ColumnKind::Int, Cell(5)},
         {"+5", ColumnKind::Int, Cell(5)},
         {"-5", ColumnKind::Int, Cell(-5)},
-        {"00012", ColumnKind::Int, Cell(12)},
+        {"00012", ColumnKind::Text, Cell(q("00012"))},
+        {"08123", ColumnKind::Text, Cell(q("08123"))},
+        {" -012", ColumnKind::Text, Cell(q(" -012"))},
+        {"00.5", ColumnKind::Text, Cell(q("00.5"))},
+        {"0", ColumnKind::Int, Cell(0)},
+        {"0.5", ColumnKind::Float, Cell(0.5)},
         {"-0", ColumnKind::Int, Cell(0)},
         {"9223372036854775807", ColumnKind::Int, Cell(std::int64_t(9223372036854775807))},
         {"9223372036854775808", ColumnKind::Text, Cell(q("9223372036854775808"))},
@@ -72,6 +77,8 @@ TEST(CsvReadTest, OneFieldKindsMatchPandas)
         {" True", ColumnKind::Text, Cell(q(" True"))},
         {"yes", ColumnKind::Text, Cell(q("yes"))},
         {"None", ColumnKind::Text, Cell(q("None"))},
+        {"N/A", ColumnKind::Text, Cell(q("N/A"))},
+        {"null", ColumnKind::Text, Cell(q("null"))},
         {" ", ColumnKind::Text, Cell(q(" "))},
         {"\xD9\xA1\xD9\xA2", ColumnKind::Text, Cell(q("\xD9\xA1\xD9\xA2"))},
     };
@@ -95,14 +102,14 @@ TEST(CsvReadTest, DefaultMissingMarkersAreMissing)
     }
 }
 
-// Columns of several rows: the kind pandas gives and what to_csv writes back.
+// Columns of several rows: the kind they read as and what writing gives back.
 struct ColumnCase {
     const char* body; // rows of the single column "a" (with a second column b)
     ColumnKind kind;
     const char* written;
 };
 
-TEST(CsvReadTest, ColumnKindsAndRewriteMatchPandas)
+TEST(CsvReadTest, ColumnKindsAndRewrite)
 {
     const ColumnCase cases[] = {
         {"1,1\n2.5,1\n", ColumnKind::Float, "a,b\n1.0,1\n2.5,1\n"},
@@ -116,6 +123,14 @@ TEST(CsvReadTest, ColumnKindsAndRewriteMatchPandas)
         {"9223372036854775808,1\n1.5,1\n", ColumnKind::Float, "a,b\n9.223372036854776e+18,1\n1.5,1\n"},
         {"2025-01-01,1\nx,1\n", ColumnKind::Text, "a,b\n2025-01-01,1\nx,1\n"},
         {"1e16,1\n0.0001,1\n", ColumnKind::Float, "a,b\n1e+16,1\n0.0001,1\n"},
+        // Missing-value words are gaps only among numbers; elsewhere they are the user's text.
+        {"N/A,1\nlunch,1\n,1\n", ColumnKind::Text, "a,b\nN/A,1\nlunch,1\n,1\n"},
+        {"True,1\nNA,1\n", ColumnKind::Text, "a,b\nTrue,1\nNA,1\n"},
+        {"null,1\n#N/A,1\n", ColumnKind::Text, "a,b\nnull,1\n#N/A,1\n"},
+        {"NA,1\n2.5,1\n", ColumnKind::Float, "a,b\n,1\n2.5,1\n"},
+        // A leading zero anywhere keeps the whole column as written.
+        {"08123,1\n560001,1\n", ColumnKind::Text, "a,b\n08123,1\n560001,1\n"},
+        {"0,1\n0.5,1\n", ColumnKind::Float, "a,b\n0.0,1\n0.5,1\n"},
     };
     for (const ColumnCase& c : cases) {
         const Table table = read_ok(QByteArray(QByteArray("a,b\n") + c.body));
