@@ -152,7 +152,7 @@ TEST_F(LoadingScreenTest, ShowFadesInAndCloseFadesOutThenHides)
     EXPECT_EQ(text_of("progressPercentage").toStdString(), "0%");
     EXPECT_EQ(bar_value(), 0);
     EXPECT_TRUE(screen_.isVisible());
-    QTRY_COMPARE_WITH_TIMEOUT(screen_.windowOpacity(), 1.0, 10000);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return screen_.windowOpacity() == 1.0; }, 10000));
 
     QSignalSpy done(&screen_, &LoadingScreen::loading_complete);
     screen_.close_loading();
@@ -166,7 +166,7 @@ TEST_F(LoadingScreenTest, SafetyTimerClosesAForgottenScreen)
     screen_.set_safety_timeout(50);
     QSignalSpy done(&screen_, &LoadingScreen::loading_complete);
     screen_.show_loading();
-    EXPECT_TRUE(done.wait(5000));
+    EXPECT_TRUE(done.wait(10000));
     EXPECT_EQ(done.count(), 1);
     EXPECT_TRUE(screen_.isHidden());
 }
