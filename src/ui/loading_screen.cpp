@@ -101,23 +101,6 @@ Colors colorwave_colors()
     };
 }
 
-struct StepStyle {
-    QString icon;
-    QString color;
-    QString background;
-};
-
-StepStyle step_style(const QString& status)
-{
-    if (status == u"loading"_s)
-        return {u"🔄"_s, u"#81C784"_s, u"rgba(129, 199, 132, 0.1)"_s};
-    if (status == u"complete"_s)
-        return {u"✅"_s, u"#4CAF50"_s, u"rgba(76, 175, 80, 0.1)"_s};
-    if (status == u"error"_s)
-        return {u"❌"_s, u"#f44336"_s, u"rgba(244, 67, 54, 0.1)"_s};
-    return {u"⏳"_s, u"#f0f0f0"_s, u"rgba(255, 255, 255, 0.05)"_s};
-}
-
 QFont segoe(int points, int weight = QFont::Normal)
 {
     QFont font(u"Segoe UI"_s, points);
@@ -128,7 +111,7 @@ QFont segoe(int points, int weight = QFont::Normal)
 const QString kCompletionStyle =
     u"QLabel { color: white; font-weight: bold; "
     "background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #4CAF50, stop:0.5 #66BB6A, stop:1 #4CAF50); "
-    "border: 2px solid #4CAF50; border-radius: 10px; padding: 10px 20px; }"_s;
+    "border: 2px solid #4CAF50; border-radius: 10px; padding: 3px 20px; }"_s;
 
 } // namespace
 
@@ -143,6 +126,7 @@ LoadingScreen::LoadingScreen(QWidget* parent)
     center_on_screen();
 
     dots_timer_ = new QTimer(this);
+    dots_timer_->setObjectName(u"dotsTimer"_s);
     connect(dots_timer_, &QTimer::timeout, this, &LoadingScreen::advance_dots);
     dots_timer_->start(kDotsIntervalMs);
 
@@ -161,6 +145,21 @@ QHash<QString, QString> LoadingScreen::theme_colors(const QString& theme)
     if (theme == u"colorwave"_s)
         return colorwave_colors();
     return dark_colors();
+}
+
+// The light theme's pale container needs darker step colours: the usual
+// pastel greens are unreadable on it.
+LoadingScreen::StepStyle LoadingScreen::step_style(const QString& status, const QString& theme)
+{
+    const bool light = theme == u"light"_s;
+    if (status == u"loading"_s)
+        return {u"🔄"_s, light ? u"#2E7D32"_s : u"#81C784"_s, u"rgba(129, 199, 132, 0.1)"_s};
+    if (status == u"complete"_s)
+        return {u"✅"_s, light ? u"#1B5E20"_s : u"#4CAF50"_s, u"rgba(76, 175, 80, 0.1)"_s};
+    if (status == u"error"_s)
+        return {u"❌"_s, light ? u"#B71C1C"_s : u"#f44336"_s, u"rgba(244, 67, 54, 0.1)"_s};
+    return {u"⏳"_s, light ? u"#444444"_s : u"#f0f0f0"_s,
+            light ? u"rgba(0, 0, 0, 0.05)"_s : u"rgba(255, 255, 255, 0.05)"_s};
 }
 
 QLabel* LoadingScreen::make_label(const QString& text, const QString& object_name, int points, int height,
@@ -333,6 +332,8 @@ void LoadingScreen::apply_theme(const QString& theme)
         " QScrollBar::handle:vertical { background: %3; min-height: 20px; border-radius: 6px; }"
         " QScrollBar::handle:vertical:hover { background: %4; }"_s.arg(
             c[u"container_background"_s], c[u"container_border"_s], c[u"progress_border"_s], c[u"text_color"_s]));
+    for (const StepLine& step : steps_)
+        style_step(step);
     style_dots();
 }
 
@@ -359,20 +360,37 @@ void LoadingScreen::advance_dots()
 
 void LoadingScreen::add_step(const QString& text, const QString& status)
 {
-    const StepStyle style = step_style(status);
-    auto* line = new CachedLabel(style.icon + u' ' + text);
+    auto* line = new CachedLabel(QString());
     line->setWordWrap(true);
     line->setFont(segoe(10));
     line->setMinimumHeight(20);
-    line->setStyleSheet(u"QLabel { color: %1; background: %2; font-weight: bold; padding: 4px 8px;"
-                        " border-radius: 4px; margin: 1px 0; }"_s.arg(style.color, style.background));
     // Before the closing stretch, so the list grows downwards.
     steps_layout_->insertWidget(steps_layout_->count() - 1, line);
-    steps_.append({text, status});
+    steps_.append({text, status, line});
+    style_step(steps_.last());
     QTimer::singleShot(kScrollDelayMs, this, [this] {
         QScrollBar* bar = scroll_area_->verticalScrollBar();
         bar->setValue(bar->maximum());
     });
+}
+
+void LoadingScreen::style_step(const StepLine& step) const
+{
+    const StepStyle style = step_style(step.status, current_theme_);
+    step.label->setText(style.icon + u' ' + step.text);
+    step.label->setStyleSheet(u"QLabel { color: %1; background: %2; font-weight: bold; padding: 4px 8px;"
+                              " border-radius: 4px; margin: 1px 0; }"_s.arg(style.color, style.background));
+}
+
+// At 100% nothing is still under way: the lines that were loading are done.
+void LoadingScreen::complete_loading_steps()
+{
+    for (StepLine& step : steps_) {
+        if (step.status != u"loading"_s)
+            continue;
+        step.status = u"complete"_s;
+        style_step(step);
+    }
 }
 
 void LoadingScreen::show_loading()
@@ -431,6 +449,7 @@ void LoadingScreen::show_completion()
 {
     percentage_label_->setText(u"✓ Complete!"_s);
     percentage_label_->setStyleSheet(kCompletionStyle);
+    complete_loading_steps();
     add_step(u"Application ready!"_s, u"complete"_s);
 }
 

@@ -26,6 +26,7 @@ public:
     struct StepLine {
         QString text;
         QString status; // "loading", "complete", "error" or "pending"
+        QLabel* label = nullptr;
     };
 
     explicit LoadingScreen(QWidget* parent = nullptr);
@@ -49,6 +50,14 @@ public:
     // The eleven colour keys of a theme; unknown names give the dark set.
     static QHash<QString, QString> theme_colors(const QString& theme);
 
+    struct StepStyle {
+        QString icon;
+        QString color;
+        QString background;
+    };
+    // How a step line of this status reads in this theme.
+    static StepStyle step_style(const QString& status, const QString& theme);
+
 signals:
     void progress_updated(int percent, const QString& message);
     void loading_complete();
@@ -62,6 +71,8 @@ private:
     QLabel* make_label(const QString& text, const QString& object_name, int points, int height,
                        int weight = 400, bool wrap = false);
     void add_step(const QString& text, const QString& status);
+    void style_step(const StepLine& step) const;
+    void complete_loading_steps();
     void show_completion();
     void advance_dots();
     void style_dots();

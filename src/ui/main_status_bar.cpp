@@ -4,6 +4,7 @@
 
 #include <QLabel>
 #include <QStatusBar>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -51,6 +52,16 @@ void MainStatusBar::reset_trading_label()
     trading_label_->setText(u"🔴 Trading: Not Connected"_s);
     trading_label_->setStyleSheet(kTradingStyle);
     trading_label_->setToolTip(u"Trading connection inactive - click Trading tab to connect"_s);
+}
+
+void MainStatusBar::schedule_trading_reset(int delay_ms)
+{
+    auto* timer = new QTimer(this);
+    timer->setObjectName(u"tradingResetTimer"_s);
+    timer->setSingleShot(true);
+    timer->setInterval(delay_ms);
+    connect(timer, &QTimer::timeout, this, &MainStatusBar::reset_trading_label);
+    timer->start();
 }
 
 } // namespace kestrova

@@ -22,6 +22,8 @@ public:
 
     void set_status(const QString& text);
     void reset_trading_label();
+    // The one-shot timer "tradingResetTimer" that resets the trading label.
+    void schedule_trading_reset(int delay_ms);
 
 private:
     QLabel* status_label_;

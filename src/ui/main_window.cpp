@@ -250,9 +250,8 @@ void MainWindow::setup_connections()
     connect(data_manager_, &DataManager::error_occurred, this, [this](const QString& message) {
         show_error(message);
     });
-    if (module_widget(u"trading"_s)) {
-        QTimer::singleShot(kTradingResetDelayMs, this, [this] { status_bar_->reset_trading_label(); });
-    }
+    if (module_widget(u"trading"_s))
+        status_bar_->schedule_trading_reset(kTradingResetDelayMs);
 }
 
 void MainWindow::restore_window_state()

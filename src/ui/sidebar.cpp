@@ -3,6 +3,7 @@
 #include "core/config/app_config.h"
 
 #include <QButtonGroup>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -37,18 +38,32 @@ const QList<Entry>& entries()
     return table;
 }
 
+constexpr int kFooterButtonHeight = 36;
+
 } // namespace
 
-SidebarButton::SidebarButton(const QString& icon, const QString& name, QWidget* parent)
+SidebarButton::SidebarButton(const QString& icon, const QString& name, QWidget* parent, int height)
     : QPushButton(parent)
     , icon_(icon)
     , name_(name)
+    , height_(height)
 {
     setObjectName(u"sidebarButton"_s);
     setCheckable(true);
-    setFixedHeight(45);
+    setFixedHeight(height_);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     show_compact(false);
+}
+
+// A sheet's min-height (colorwave's push buttons) moves the button's minimum
+// and maximum height, and the next sheet only resets the minimum: without
+// this the height would drift with every theme change.
+bool SidebarButton::event(QEvent* event)
+{
+    const bool handled = QPushButton::event(event);
+    if (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange)
+        setFixedHeight(height_);
+    return handled;
 }
 
 // Compact shows the text's part before the first space (the icon) and puts
@@ -145,7 +160,8 @@ QWidget* Sidebar::create_footer()
     auto* layout = new QVBoxLayout(footer);
     layout->setContentsMargins(10, 5, 10, 5);
     footer_layout_ = layout;
-    settings_button_ = new SidebarButton(u"⚙️"_s, u"Settings"_s, footer);
+    // The 50-pixel footer leaves 40 pixels inside its margins, less its frame.
+    settings_button_ = new SidebarButton(u"⚙️"_s, u"Settings"_s, footer, kFooterButtonHeight);
     settings_button_->setCheckable(false);
     connect(settings_button_, &QPushButton::clicked, this, &Sidebar::settings_requested);
     layout->addWidget(settings_button_);

@@ -18,15 +18,21 @@ class SidebarButton final : public QPushButton {
     Q_DISABLE_COPY_MOVE(SidebarButton)
 
 public:
-    SidebarButton(const QString& icon, const QString& name, QWidget* parent = nullptr);
+    static constexpr int kEntryHeight = 45;
+
+    SidebarButton(const QString& icon, const QString& name, QWidget* parent = nullptr, int height = kEntryHeight);
 
     QString icon() const { return icon_; }
     QString name() const { return name_; }
     void show_compact(bool compact);
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
     QString icon_;
     QString name_;
+    int height_;
 };
 
 // The collapsible navigation column. It knows the page ids, not the pages.

@@ -3,8 +3,13 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QSignalSpy>
+#include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
 
 using namespace kestrova;
 using namespace Qt::Literals::StringLiterals;
@@ -147,11 +152,11 @@ TEST_F(LoadingScreenTest, ShowFadesInAndCloseFadesOutThenHides)
     EXPECT_EQ(text_of("progressPercentage").toStdString(), "0%");
     EXPECT_EQ(bar_value(), 0);
     EXPECT_TRUE(screen_.isVisible());
-    QTRY_COMPARE_WITH_TIMEOUT(screen_.windowOpacity(), 1.0, 3000);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return screen_.windowOpacity() == 1.0; }, 10000));
 
     QSignalSpy done(&screen_, &LoadingScreen::loading_complete);
     screen_.close_loading();
-    EXPECT_TRUE(done.wait(3000));
+    EXPECT_TRUE(done.wait(10000));
     EXPECT_TRUE(screen_.isHidden());
     EXPECT_EQ(screen_.windowOpacity(), 0.0);
 }
@@ -161,7 +166,7 @@ TEST_F(LoadingScreenTest, SafetyTimerClosesAForgottenScreen)
     screen_.set_safety_timeout(50);
     QSignalSpy done(&screen_, &LoadingScreen::loading_complete);
     screen_.show_loading();
-    EXPECT_TRUE(done.wait(5000));
+    EXPECT_TRUE(done.wait(10000));
     EXPECT_EQ(done.count(), 1);
     EXPECT_TRUE(screen_.isHidden());
 }
@@ -172,11 +177,97 @@ TEST_F(LoadingScreenTest, DotsCycleThroughFourPatterns)
         const QString sheet = label(dot)->styleSheet();
         return sheet.section(u","_s, 3, 3).section(u")"_s, 0, 0).trimmed().toStdString();
     };
-    EXPECT_EQ(alpha_of("dot_0"), "1");
-    EXPECT_EQ(alpha_of("dot_1"), "0.4");
-    QTest::qWait(450);
-    EXPECT_EQ(alpha_of("dot_0"), "0.4");
-    EXPECT_EQ(alpha_of("dot_1"), "1");
+    auto* timer = screen_.findChild<QTimer*>(u"dotsTimer"_s);
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer->interval(), 400);
+    EXPECT_TRUE(timer->isActive());
+    // Ticked by hand, so the phase does not depend on how busy the machine is.
+    timer->stop();
+    const std::array<std::array<const char*, 3>, 5> phases{{
+        {"1", "0.4", "0.4"}, {"0.4", "1", "0.4"}, {"0.4", "0.4", "1"}, {"0.6", "0.6", "0.6"}, {"1", "0.4", "0.4"}}};
+    for (size_t phase = 0; phase < phases.size(); ++phase) {
+        EXPECT_EQ(alpha_of("dot_0"), phases[phase][0]) << phase;
+        EXPECT_EQ(alpha_of("dot_1"), phases[phase][1]) << phase;
+        EXPECT_EQ(alpha_of("dot_2"), phases[phase][2]) << phase;
+        ASSERT_TRUE(QMetaObject::invokeMethod(timer, "timeout"));
+    }
+}
+
+TEST_F(LoadingScreenTest, HundredPercentLeavesNoStepLoading)
+{
+    screen_.update_progress(95, {}, {}, u"Completing system initialization"_s);
+    screen_.update_progress(98, {}, {}, u"Application ready for use"_s);
+    ASSERT_EQ(screen_.step_lines().last().status, u"loading"_s);
+    screen_.update_progress(100);
+    for (const auto& step : screen_.step_lines()) {
+        EXPECT_EQ(step.status, u"complete"_s) << step.text.toStdString();
+        EXPECT_TRUE(step.label->text().startsWith(u"✅ "_s)) << step.label->text().toStdString();
+    }
+    EXPECT_EQ(screen_.step_lines().last().text, u"Application ready!"_s);
+}
+
+// WCAG contrast of two opaque colours.
+double contrast(const QColor& a, const QColor& b)
+{
+    auto luminance = [](const QColor& c) {
+        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double high = std::max(luminance(a), luminance(b));
+    const double low = std::min(luminance(a), luminance(b));
+    return (high + 0.05) / (low + 0.05);
+}
+
+QColor over(const QColor& top, const QColor& bottom)
+{
+    const double a = top.alphaF();
+    return QColor::fromRgbF(float(top.redF() * a + bottom.redF() * (1 - a)),
+                            float(top.greenF() * a + bottom.greenF() * (1 - a)),
+                            float(top.blueF() * a + bottom.blueF() * (1 - a)));
+}
+
+QColor css_color(const QString& text)
+{
+    static const QRegularExpression rgba(u"rgba\\((\\d+), (\\d+), (\\d+), ([0-9.]+)\\)"_s);
+    const QRegularExpressionMatch m = rgba.match(text);
+    if (!m.hasMatch())
+        return QColor(text);
+    QColor color(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    color.setAlphaF(m.captured(4).toFloat());
+    return color;
+}
+
+TEST(LoadingScreenLight, StepLinesAreReadableOnThePaleContainer)
+{
+    const auto colors = LoadingScreen::theme_colors(u"light"_s);
+    const QColor container = css_color(colors.value(u"container_background"_s));
+    for (const QString& status : {u"loading"_s, u"complete"_s, u"error"_s, u"pending"_s}) {
+        const LoadingScreen::StepStyle style = LoadingScreen::step_style(status, u"light"_s);
+        // The steps box lies on every part of the gradient.
+        for (const char* stop : {"#f0f8ff", "#e6f3ff"}) {
+            const QColor behind = over(css_color(style.background), over(container, QColor(QLatin1String(stop))));
+            EXPECT_GE(contrast(QColor(style.color), behind), 4.5) << status.toStdString() << " on " << stop;
+        }
+    }
+}
+
+TEST_F(LoadingScreenTest, RethemingRecoloursTheStepsAlreadyShown)
+{
+    screen_.update_progress(50, {}, {}, u"Loading pages"_s);
+    screen_.apply_theme(u"light"_s);
+    for (const auto& step : screen_.step_lines()) {
+        const QString expected = LoadingScreen::step_style(step.status, u"light"_s).color;
+        EXPECT_TRUE(step.label->styleSheet().contains(u"color: "_s + expected)) << step.label->styleSheet().toStdString();
+    }
+}
+
+TEST_F(LoadingScreenTest, CompletionFitsItsLine)
+{
+    screen_.show();
+    screen_.update_progress(100);
+    QLabel* percent = label("progressPercentage");
+    percent->ensurePolished();
+    EXPECT_LE(percent->sizeHint().height(), percent->height());
 }
 
 } // namespace

@@ -12,7 +12,6 @@
 #include <QAction>
 #include <QDialog>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -27,7 +26,6 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include <iostream>
 #include <memory>
 #include <stdexcept>
 
@@ -43,19 +41,20 @@ const QStringList kPageIds = {u"dashboard"_s, u"expenses"_s,    u"income"_s, u"h
 struct ThemeCall {
     QString page;
     QString theme;
-    qint64 at_ms;
+    QString status; // the window's message line when the page was called
 };
 
 // A page that records every theme it is handed.
 class ThemedPage final : public QWidget, public ThemeAware {
 public:
-    ThemedPage(QString id, QList<ThemeCall>* journal, const QElapsedTimer* clock, bool throws, QWidget* parent)
-        : QWidget(parent), id_(std::move(id)), journal_(journal), clock_(clock), throws_(throws)
+    ThemedPage(QString id, QList<ThemeCall>* journal, bool throws, QWidget* parent)
+        : QWidget(parent), id_(std::move(id)), journal_(journal), throws_(throws)
     {
     }
     void update_theme(const QString& theme) override
     {
-        journal_->append({id_, theme, clock_->isValid() ? clock_->elapsed() : -1});
+        auto* line = window()->findChild<QLabel*>(QLatin1StringView(kStatusLabelName));
+        journal_->append({id_, theme, line ? line->text() : QString()});
         if (throws_)
             throw std::runtime_error("cannot take this theme");
     }
@@ -63,7 +62,6 @@ public:
 private:
     QString id_;
     QList<ThemeCall>* journal_;
-    const QElapsedTimer* clock_;
     bool throws_;
 };
 
@@ -173,7 +171,7 @@ protected:
     PageFactory themed(const QString& id, bool throws = false)
     {
         return [this, id, throws](DataManager*, const AppConfig&, QWidget* parent) -> QWidget* {
-            return new ThemedPage(id, &theme_calls, &clock, throws, parent);
+            return new ThemedPage(id, &theme_calls, throws, parent);
         };
     }
 
@@ -197,7 +195,6 @@ protected:
     AppConfig config;
     std::unique_ptr<MainWindow> window;
     QList<ThemeCall> theme_calls;
-    QElapsedTimer clock;
 };
 
 struct Progress {
@@ -210,14 +207,9 @@ struct Progress {
 TEST_F(MainWindowTest, ReportsEveryConstructionStepThroughTheCallback)
 {
     QList<Progress> reports;
-    QElapsedTimer timer;
-    timer.start();
     build(ShellFactories{}, [&](int percent, const QString& message, const QString& detail, const QString& step) {
         reports.append({percent, message, detail, step});
     });
-    const qint64 elapsed = timer.elapsed();
-    std::cout << "MainWindow built over an empty data folder in " << elapsed << " ms" << std::endl;
-    RecordProperty("construction_ms", int(elapsed));
 
     const QList<QPair<int, QString>> expected = {
         {47, u"Initializing style manager"_s},  {49, u"Setting up theme manager"_s},
@@ -448,7 +440,6 @@ TEST_F(MainWindowTest, ThemeChangeFromTheViewMenuFollowsItsTwoSteps)
 {
     build(factories_with({{u"expenses"_s, themed(u"expenses"_s, true)}, {u"habits"_s, themed(u"habits"_s)}}));
     theme_calls.clear();
-    clock.start();
     action(u"&View"_s, u"&Colorwave"_s)->trigger();
 
     EXPECT_EQ(status(), u"Switching to colorwave theme..."_s);
@@ -456,20 +447,14 @@ TEST_F(MainWindowTest, ThemeChangeFromTheViewMenuFollowsItsTwoSteps)
     EXPECT_EQ(qApp->property("current_theme").toString(), u"colorwave"_s);
     EXPECT_TRUE(theme_calls.isEmpty());
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return status() == u"Theme changed to colorwave"_s; }, 2000));
-    const qint64 status_at = clock.elapsed();
-    EXPECT_GE(status_at, 100);
-    if (status_at < 180) {
-        EXPECT_TRUE(theme_calls.isEmpty());
-    }
-
-    ASSERT_TRUE(QTest::qWaitFor([&] { return theme_calls.size() == 2; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return theme_calls.size() == 2; }, 10000));
     // The first page throws; the next one still gets its call.
     EXPECT_EQ(theme_calls[0].page, u"expenses"_s);
     EXPECT_EQ(theme_calls[1].page, u"habits"_s);
     for (const ThemeCall& call : theme_calls) {
         EXPECT_EQ(call.theme, u"colorwave"_s);
-        EXPECT_GE(call.at_ms, 200);
+        // The status step (100 ms) comes before the pages' (200 ms).
+        EXPECT_EQ(call.status, u"Theme changed to colorwave"_s);
     }
     auto* home = qobject_cast<DashboardWidget*>(window->module_widget(u"dashboard"_s));
     EXPECT_EQ(home->current_theme(), u"colorwave"_s);
@@ -483,7 +468,7 @@ TEST_F(MainWindowTest, ThemeEntriesNameTheirThemes)
     for (const auto& [text, theme] : entries) {
         action(u"&View"_s, text)->trigger();
         EXPECT_EQ(window->config().theme, theme);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return status() == u"Theme changed to "_s + theme; }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return status() == u"Theme changed to "_s + theme; }, 10000));
     }
 }
 
@@ -561,10 +546,16 @@ TEST_F(MainWindowTest, TradingLabelResetsTwoSecondsAfterConstruction)
 {
     build();
     QLabel* label = window->main_status_bar()->trading_label();
-    QTest::qWait(1500);
+    auto* timer = window->findChild<QTimer*>(u"tradingResetTimer"_s);
+    ASSERT_NE(timer, nullptr);
+    EXPECT_EQ(timer->interval(), 2000);
+    EXPECT_TRUE(timer->isSingleShot());
+    EXPECT_TRUE(timer->isActive());
     EXPECT_EQ(label->toolTip(), u"Trading connection status - click Trading tab to connect"_s);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return label->toolTip() == u"Trading connection inactive - click Trading tab to connect"_s; }, 2000));
+    // Fired by hand: the test does not sit out the two seconds.
+    timer->stop();
+    ASSERT_TRUE(QMetaObject::invokeMethod(timer, "timeout"));
+    EXPECT_EQ(label->toolTip(), u"Trading connection inactive - click Trading tab to connect"_s);
     EXPECT_EQ(label->text(), u"🔴 Trading: Not Connected"_s);
     EXPECT_EQ(label->styleSheet(), u"color: #DC3545; font-size: 10px;"_s);
 }
@@ -572,7 +563,7 @@ TEST_F(MainWindowTest, TradingLabelResetsTwoSecondsAfterConstruction)
 TEST_F(MainWindowTest, TradingLabelStaysWithoutTradingPage)
 {
     build(factories_with({{u"trading"_s, throwing_factory()}}));
-    QTest::qWait(2300);
+    EXPECT_EQ(window->findChild<QTimer*>(u"tradingResetTimer"_s), nullptr);
     EXPECT_EQ(window->main_status_bar()->trading_label()->toolTip(),
               u"Trading connection status - click Trading tab to connect"_s);
 }
@@ -586,7 +577,9 @@ TEST_F(MainWindowTest, AutoSaveTickSetsTheStatus)
     EXPECT_EQ(timer->interval(), 1000);
     EXPECT_TRUE(timer->isActive());
     EXPECT_EQ(status(), u"Ready"_s);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return status() == u"Auto-saved"_s; }, 2500));
+    QSignalSpy ticks(timer, &QTimer::timeout);
+    ASSERT_TRUE(ticks.wait(10000));
+    EXPECT_EQ(status(), u"Auto-saved"_s);
 }
 
 TEST_F(MainWindowTest, DefaultAutoSaveIntervalIsFiveMinutes)

@@ -1,5 +1,8 @@
 #include "core/config/app_config.h"
+#include "ui/optimized_style_manager.h"
 #include "ui/sidebar.h"
+
+#include <QApplication>
 
 #include <QLabel>
 #include <QScrollArea>
@@ -175,6 +178,38 @@ TEST_F(SidebarTest, SettingsButtonAsksTheWindow)
     EXPECT_EQ(settings.count(), 1);
     EXPECT_EQ(selected.count(), 0);
     EXPECT_TRUE(sidebar.button(u"dashboard"_s)->isChecked());
+}
+
+// The sheets change sizes through min-height rules (colorwave's buttons); a
+// trip through every theme leaves the entries and the footer as they were.
+TEST(SidebarThemes, RoundTripKeepsHeightsAndTheFooterButtonInside)
+{
+    AppConfig config;
+    Sidebar sidebar(config);
+    sidebar.resize(250, 700);
+    sidebar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sidebar));
+    kestrova::OptimizedStyleManager manager(qApp);
+    auto* footer = sidebar.findChild<QWidget*>(u"sidebarFooter"_s);
+    ASSERT_NE(footer, nullptr);
+    for (const QString& theme : {u"dark"_s, u"colorwave"_s, u"light"_s, u"colorwave"_s, u"dark"_s}) {
+        manager.apply_theme(theme, {}, true);
+        for (bool collapsed : {false, true}) {
+            if (sidebar.is_collapsed() != collapsed)
+                sidebar.toggle_sidebar();
+            QApplication::processEvents();
+            const std::string where = theme.toStdString() + (collapsed ? " collapsed" : " expanded");
+            for (const EntryCase& entry : kEntries)
+                EXPECT_EQ(sidebar.button(entry.id)->height(), 45) << where << ' ' << entry.id.toStdString();
+            EXPECT_EQ(footer->height(), 50) << where;
+            const QRect button = sidebar.settings_button()->geometry();
+            EXPECT_GE(button.top(), 1) << where;
+            EXPECT_LE(button.bottom(), footer->height() - 2) << where;
+            EXPECT_LE(sidebar.settings_button()->sizeHint().height(), button.height() + 16) << where;
+        }
+    }
+    qApp->setStyleSheet({});
+    qApp->setPalette(QPalette());
 }
 
 } // namespace

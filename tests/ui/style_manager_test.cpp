@@ -64,7 +64,7 @@ const ThemeLook kLooks[] = {
      "#0078d4", "#ffffff", "#e0e0e0", "#0078d4"},
     // Colorwave styles widget kinds only: object names fall back to the generic rules.
     {"colorwave", "#1a1a2e", "#c2185b", "#c2185b", "#c2185b", "#888888", "#888888", "#1a1a2e", "#c2185b",
-     "#ffffff", "#1a1a2e", "#ffffff", "#1a1a2e", "#1a1a2e", "#0a0a1a", "#1a1a2e", "#c2185b", "#c2185b",
+     "#ffffff", "#0a0a1a", "#ffffff", "#1a1a2e", "#1a1a2e", "#0a0a1a", "#1a1a2e", "#c2185b", "#c2185b",
      "#00bcd4", "#2d1b3d", "#e91e63", "#e91e63"},
 };
 
@@ -329,6 +329,8 @@ TEST_P(ThemeLookTest, LabelTextAndBackground)
     const QLabel* label = showcase_.status_label;
     EXPECT_TRUE(has_pixel(label, QString::fromLatin1(look.label_text))) << "no text pixel of " << look.label_text;
     EXPECT_EQ(colour_at(label, {6, label->height() / 2}), QString::fromLatin1(look.label_background));
+    // No frame's box around a label.
+    EXPECT_EQ(colour_at(label, {0, label->height() / 2}), QString::fromLatin1(look.label_background));
     EXPECT_TRUE(has_pixel(showcase_.chart_title, QString::fromLatin1(look.chart_title_text)))
         << "no chart title pixel of " << look.chart_title_text;
 }
