@@ -2,6 +2,7 @@
 
 #include "core/store/value_cleaning.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -105,6 +106,26 @@ std::vector<qsizetype> matching_rows(const ExpenseIndex& index, const ExpenseFil
         rows.push_back(row);
     }
     return rows;
+}
+
+LimitedRows newest_rows(const ExpenseIndex& index, std::vector<qsizetype> rows, qsizetype limit)
+{
+    LimitedRows limited;
+    if (qsizetype(rows.size()) <= limit) {
+        limited.rows = std::move(rows);
+        return limited;
+    }
+    limited.left_out = qsizetype(rows.size()) - limit;
+    // The newest by date; of equal dates the later rows of the file.
+    std::vector<qsizetype> by_age = rows;
+    std::nth_element(by_age.begin(), by_age.begin() + limit, by_age.end(), [&index](qsizetype a, qsizetype b) {
+        const auto sa = index.stamps[size_t(a)], sb = index.stamps[size_t(b)];
+        return sa != sb ? sa > sb : a > b;
+    });
+    by_age.resize(size_t(limit));
+    std::sort(by_age.begin(), by_age.end());
+    limited.rows = std::move(by_age);
+    return limited;
 }
 
 } // namespace kestrova::expenses

@@ -42,4 +42,11 @@ struct ExpenseFilters {
 std::vector<qsizetype> matching_rows(const ExpenseIndex& index, const ExpenseFilters& filters, const QDate& today,
                                      qsizetype begin = 0, qsizetype end = -1);
 
+// The newest `limit` of a view's rows, in row order, and how many older rows were left out.
+struct LimitedRows {
+    std::vector<qsizetype> rows;
+    qsizetype left_out = 0;
+};
+LimitedRows newest_rows(const ExpenseIndex& index, std::vector<qsizetype> rows, qsizetype limit);
+
 } // namespace kestrova::expenses

@@ -11,6 +11,12 @@
 
 #include <memory>
 
+// Failures print texts, not bytes.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
 namespace kestrova::expenses::testing {
 
 // A store and a model over a fresh data folder, both on one clock that
