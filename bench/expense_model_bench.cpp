@@ -1,0 +1,133 @@
+// The expense model over a generated 100k-row expenses.csv: its load with
+// normalisation against the store's read_csv of the same file (target <= 3x),
+// and a combined filter change shown in the transaction table, repainted
+// offscreen (target <= 50 ms).
+#include "core/store/data_manager.h"
+#include "expense_file_generator.h"
+#include "modules/expenses/models/expense_data_model.h"
+#include "modules/expenses/widgets/expense_table_widget.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+using namespace kestrova;
+using namespace kestrova::expenses;
+
+namespace {
+
+constexpr int kRows = 100000;
+
+struct BenchData {
+    QTemporaryDir dir;
+    std::unique_ptr<DataManager> store;
+    BenchData()
+    {
+        const QString data = dir.filePath(QStringLiteral("data"));
+        QDir().mkpath(data + QStringLiteral("/expenses"));
+        bench::write_expense_file(data + QStringLiteral("/expenses/expenses.csv"), kRows);
+        store = std::make_unique<DataManager>(data);
+    }
+};
+
+BenchData& bench_data()
+{
+    static BenchData data;
+    return data;
+}
+
+void BM_StoreReadCsv(benchmark::State& state)
+{
+    DataManager& store = *bench_data().store;
+    for (auto _ : state) {
+        const Table table = store.read_csv(QStringLiteral("expenses"), QStringLiteral("expenses.csv"));
+        benchmark::DoNotOptimize(table.row_count());
+    }
+}
+
+void BM_ModelLoad(benchmark::State& state)
+{
+    ExpenseDataModel model(bench_data().store.get());
+    for (auto _ : state) {
+        model.invalidate_cache();
+        const Table table = model.get_all_expenses();
+        if (table.row_count() != kRows)
+            state.SkipWithError("rows lost in normalisation");
+    }
+}
+
+// Two combined filters (category, amount range, date range, types), taken in
+// turn, each followed by the table's refill and a synchronous repaint.
+void BM_FilterChangeShownInTable(benchmark::State& state)
+{
+    ExpenseDataModel model(bench_data().store.get());
+    ExpenseTableWidget table;
+    table.resize(1200, 700);
+    table.show();
+    ExpenseFilters filters[2];
+    filters[0].categories = QStringList{QStringLiteral("Food"), QStringLiteral("Bills")};
+    filters[0].amount_range = AmountRange{100.0, 3000.0};
+    filters[0].date_filter = DateRange{QStringLiteral("range"), QDate(2023, 3, 1), QDate(2024, 10, 31)};
+    filters[0].transaction_types = QStringList{QStringLiteral("Expense")};
+    filters[1] = filters[0];
+    filters[1].categories = QStringList{QStringLiteral("Shopping")};
+    filters[1].sub_categories = QStringList{QStringLiteral("Electronics")};
+    filters[1].amount_range = AmountRange{50.0, std::nullopt};
+    model.processed_snapshot(); // the page has its table loaded before the user filters
+    int turn = 0;
+    qsizetype shown = 0;
+    for (auto _ : state) {
+        const auto snapshot = model.processed_snapshot();
+        std::vector<qsizetype> rows = matching_rows(snapshot->index, filters[turn++ % 2], model.today());
+        LimitedRows limited = newest_rows(snapshot->index, std::move(rows), 5000);
+        table.show_rows(snapshot, std::move(limited.rows));
+        table.viewport()->repaint();
+        shown = table.model()->rowCount();
+    }
+    state.counters["rows_shown"] = double(shown);
+}
+
+BENCHMARK(BM_StoreReadCsv)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_ModelLoad)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_FilterChangeShownInTable)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// Keeps each run's mean real time so main can print the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            ms[run.run_name.function_name] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> ms;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("src.*=false"));
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    const double read = reporter.ms["BM_StoreReadCsv"], load = reporter.ms["BM_ModelLoad"];
+    const double filter = reporter.ms["BM_FilterChangeShownInTable"];
+    if (read > 0 && load > 0)
+        std::printf("model load with normalisation: %.1f ms, store read_csv: %.1f ms, ratio %.2f (target <= 3.00)\n",
+                    load, read, load / read);
+    if (filter > 0)
+        std::printf("combined filter shown in the table at %d rows: %.1f ms (target <= 50 ms, %.2f of it)\n", kRows,
+                    filter, filter / 50.0);
+    return 0;
+}

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+namespace kestrova::expenses {
+Q_DECLARE_LOGGING_CATEGORY(lcExpenseModel)
+}

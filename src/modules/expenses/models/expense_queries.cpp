@@ -1,0 +1,161 @@
+#include "modules/expenses/models/expense_data_model.h"
+
+#include "modules/expenses/models/expense_model_log.h"
+
+#include <QMutexLocker>
+
+#include <cmath>
+#include <exception>
+#include <set>
+
+namespace kestrova::expenses {
+
+bool is_income_type(const QString& type)
+{
+    const QString lower = type.toLower();
+    return lower == u"income" || lower == u"credit" || lower == u"earning";
+}
+
+bool is_expense_type(const QString& type)
+{
+    const QString lower = type.toLower();
+    return lower == u"expense" || lower == u"debit" || lower == u"spending";
+}
+
+std::shared_ptr<const ExpenseSnapshot> ExpenseDataModel::processed_snapshot()
+{
+    const QMutexLocker locker(&mutex_);
+    if (!cache_fresh()) {
+        cache_ = read_normalised();
+        cache_time_ = now();
+        processed_.reset();
+    }
+    if (!processed_) {
+        auto snapshot = std::make_shared<ExpenseSnapshot>();
+        snapshot->table = *cache_;
+        snapshot->index = build_expense_index(snapshot->table);
+        processed_ = std::move(snapshot);
+    }
+    return processed_;
+}
+
+Table ExpenseDataModel::get_processed_expenses()
+{
+    return processed_snapshot()->table;
+}
+
+Table ExpenseDataModel::get_expenses_by_filters(const ExpenseFilters& filters)
+{
+    const auto snapshot = processed_snapshot();
+    if (!snapshot->table.has_rows())
+        return snapshot->table;
+    return snapshot->table.take_rows(matching_rows(snapshot->index, filters, today()));
+}
+
+Table ExpenseDataModel::get_expenses_by_date_range(const QDate& start_date, const QDate& end_date)
+{
+    const auto snapshot = processed_snapshot();
+    const ExpenseIndex& index = snapshot->index;
+    const int expense = code_of(index.type_names, QStringLiteral("Expense"));
+    std::vector<qsizetype> of_type, in_range;
+    for (qsizetype row = 0; row < index.rows; ++row) {
+        if (index.types[size_t(row)] == expense && expense >= 0)
+            of_type.push_back(row);
+    }
+    for (const qsizetype row : of_type) {
+        const std::int64_t day = index.days[size_t(row)];
+        if (day != kNoDay && day >= start_date.toJulianDay() && day <= end_date.toJulianDay())
+            in_range.push_back(row);
+    }
+    qCDebug(lcExpenseModel).noquote() << QStringLiteral("Date range query: %1 rows, %2 expenses, %3 in range")
+                                             .arg(index.rows).arg(of_type.size()).arg(in_range.size());
+    return snapshot->table.take_rows(in_range);
+}
+
+Table ExpenseDataModel::_filter_out_sample_data(const Table& table)
+{
+    if (!table.has_rows())
+        return table;
+    // Only explicit markers count: equal amounts or a "General" sub-category are real spending.
+    const std::vector<bool> sample = sample_row_mask(table);
+    std::vector<qsizetype> kept;
+    kept.reserve(sample.size());
+    for (size_t row = 0; row < sample.size(); ++row) {
+        if (!sample[row])
+            kept.push_back(qsizetype(row));
+    }
+    return qsizetype(kept.size()) == table.row_count() ? table : table.take_rows(kept);
+}
+
+bool ExpenseDataModel::_has_valid_transaction_data(const Table& table)
+{
+    if (!table.has_rows() || !table.has_column(QStringLiteral("type")) || !table.has_column(QStringLiteral("amount"))
+        || !table.has_column(QStringLiteral("category")))
+        return false;
+    const Table real = _filter_out_sample_data(table);
+    if (!real.has_rows())
+        return false;
+    const ExpenseIndex index = build_expense_index(real);
+    bool known_type = false, positive = false, named = false;
+    for (const QString& type : index.type_names)
+        known_type = known_type || type == u"Income" || type == u"Credit" || type == u"Expense" || type == u"Debit";
+    for (const double amount : index.amounts)
+        positive = positive || amount > 0;
+    for (const QString& category : index.category_names)
+        named = named || !category.trimmed().isEmpty();
+    return known_type && positive && named;
+}
+
+ExpenseSummary ExpenseDataModel::get_expense_summary()
+{
+    try {
+        const Table all = get_all_expenses();
+        if (!all.has_rows() || !_has_valid_transaction_data(all))
+            return {};
+        const Table table = _filter_out_sample_data(all);
+        const ExpenseIndex index = build_expense_index(table);
+        ExpenseSummary summary;
+        std::vector<int> type_counts(size_t(index.type_names.size()), 0);
+        std::set<int> categories;
+        const QDateTime now_time = now();
+        const std::int64_t month_start = QDate(now_time.date().year(), now_time.date().month(), 1).toJulianDay();
+        const QDateTime week_start = now_time.addDays(-7);
+        const std::int64_t week_stamp = week_start.date().toJulianDay() * 86400000
+                                        + week_start.time().msecsSinceStartOfDay();
+        for (qsizetype row = 0; row < index.rows; ++row) {
+            const size_t r = size_t(row);
+            const double amount = std::isnan(index.amounts[r]) ? 0.0 : index.amounts[r];
+            const QString& type = index.type_names[index.types[r]];
+            ++type_counts[size_t(index.types[r])];
+            if (is_income_type(type)) {
+                summary.total_income += amount;
+                ++summary.income_count;
+            } else if (is_expense_type(type)) {
+                summary.total_expense += amount;
+                ++summary.expense_count;
+            }
+            summary.total_amount += amount;
+            categories.insert(index.categories[r]);
+            summary.category_breakdown[index.category_names[index.categories[r]]] += amount;
+            if (index.days[r] != kNoDay && index.days[r] >= month_start)
+                summary.this_month_amount += amount;
+            if (index.stamps[r] != std::numeric_limits<std::int64_t>::min() && index.stamps[r] >= week_stamp)
+                summary.this_week_amount += amount;
+        }
+        summary.total_transactions = int(index.rows);
+        summary.total_expenses = summary.total_transactions;
+        summary.average_amount = index.rows ? summary.total_amount / double(index.rows) : 0.0;
+        summary.categories_count = int(categories.size());
+        QStringList counts;
+        for (int code = 0; code < index.type_names.size(); ++code)
+            counts.append(index.type_names[code] + u'=' + QString::number(type_counts[size_t(code)]));
+        qCDebug(lcExpenseModel).noquote() << QStringLiteral("Transaction types: ") + counts.join(QStringLiteral(", "));
+        return summary;
+    } catch (const std::exception& error) {
+        qCCritical(lcExpenseModel).noquote() << QStringLiteral("Error in get_expense_summary: ")
+                                                    + QString::fromUtf8(error.what());
+        return {};
+    }
+}
+
+} // namespace kestrova::expenses
