@@ -224,7 +224,7 @@ TEST(PriceUpdateTest, OneUpdateOverEveryKindOfReply)
     EXPECT_EQ(holdings[3].current_price, 78.1234) << "the NAV, never KOTAKBANK.NS";
     EXPECT_EQ(holdings[4].current_price, 61.5);
     EXPECT_EQ(holdings[5].current_price, 1500.5);
-    EXPECT_EQ(holdings[13].current_price, 52.0) << "the day's last close stands in";
+    EXPECT_EQ(holdings[13].current_price, 51.0) << "without a market price the day's open stands in";
     EXPECT_EQ(result.updated, 6);
     EXPECT_EQ(result.failures,
               (QStringList{u"Lower: No price data available"_s, u"Zero: Invalid price data"_s,
