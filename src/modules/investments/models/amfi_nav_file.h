@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace kestrova::investments {
+
+// One scheme line of the AMFI NAV file.
+struct NavFileEntry {
+    QString scheme_code;
+    QString scheme_name;
+    QString nav_text;
+    std::optional<double> nav() const; // the NAV when its text reads as a number
+};
+
+// Reads NAVAll.txt: semicolon-separated lines, with section and blank lines
+// between them. The columns are found by the file's header line
+// ("Scheme Code;...;Net Asset Value;Date", case and blanks ignored); without
+// one, the scheme name is the fourth field and the NAV the fifth.
+std::vector<NavFileEntry> parse_nav_file(const QByteArray& body);
+
+// The NAV of the first line whose scheme name contains `name` (case ignored)
+// and whose NAV reads as a number.
+std::optional<double> find_nav(const std::vector<NavFileEntry>& entries, const QString& name);
+
+} // namespace kestrova::investments

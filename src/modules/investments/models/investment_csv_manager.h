@@ -1,0 +1,139 @@
+#pragma once
+
+#include "modules/investments/models/portfolio_records.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QLoggingCategory>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+Q_DECLARE_LOGGING_CATEGORY(lcInvestmentCsv)
+
+namespace kestrova::investments {
+
+// The cells of one data row of a record file, by the file's column positions.
+using RowCells = std::vector<std::string_view>;
+
+// The record store of the investments page: one CSV file per record kind in
+// the investments folder, loaded whole and saved whole. Rows that cannot be
+// read back are kept as read and written back by the next save of their kind.
+class InvestmentCSVManager {
+public:
+    explicit InvestmentCSVManager(const QString& data_folder);
+
+    bool is_ready() const { return ready_; } // the folder exists
+    QString folder() const { return folder_; }
+    QString file_path(const QString& key) const;
+
+    template <class R>
+    bool save_data(const QString& key, const std::vector<R>& list);
+    template <class R>
+    std::vector<R> load_data(const QString& key);
+
+    // fund_categories: plain rows.
+    bool save_data(const QString& key, const QList<PlainRow>& rows);
+    QList<PlainRow> load_plain(const QString& key);
+
+    // Rows of a kind that are held back unread (for tests and the log).
+    int held_row_count(const QString& key) const { return int(held_.value(key).size()); }
+
+private:
+    bool known_key(const QString& key, const char* expected) const;
+    bool write_file(const QString& key, const QByteArray& bytes, qsizetype records);
+    bool write_empty(const QString& key, const QStringList& header);
+    void append_held_rows(const QString& key, QByteArray& out) const;
+
+    // Reads the file into its header and rows; false (logged) when it is absent or unreadable.
+    struct ParsedFile;
+    bool parse_file(const QString& key, ParsedFile& parsed);
+    std::vector<int> column_map(const QString& key, const QStringList& fields, const QStringList& header) const;
+    void hold_row(const QString& key, const char* type_name, const RowCells& row, const std::vector<int>& columns,
+                  const QString& error, qsizetype row_number);
+    void log_loaded(const QString& key, qsizetype count);
+
+    QString folder_;
+    bool ready_ = false;
+    QHash<QString, std::vector<QStringList>> held_; // in the kind's field order
+    QSet<QString> unreadable_;                       // files that could not be parsed: never overwritten
+};
+
+// The rows of a CSV file as views into its bytes (quoted fields unescaped).
+struct InvestmentCSVManager::ParsedFile {
+    QByteArray bytes;
+    QStringList header;
+    std::vector<RowCells> rows;
+    std::deque<std::string> unescaped; // stable addresses for the views
+};
+
+template <class R>
+bool InvestmentCSVManager::save_data(const QString& key, const std::vector<R>& list)
+{
+    if (!known_key(key, R::key))
+        return false;
+    if (list.empty() && held_.value(key).empty())
+        return write_empty(key, R::empty_header());
+    const auto& fields = R::fields();
+    QByteArray out;
+    out.reserve(qsizetype(list.size() + 1) * qsizetype(fields.size()) * 12);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i)
+            out += ',';
+        out += fields[i].name;
+    }
+    out += "\r\n";
+    for (const R& record : list) {
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            if (i)
+                out += ',';
+            fields[i].write(record, out);
+        }
+        out += "\r\n";
+    }
+    append_held_rows(key, out);
+    return write_file(key, out, qsizetype(list.size()));
+}
+
+template <class R>
+std::vector<R> InvestmentCSVManager::load_data(const QString& key)
+{
+    std::vector<R> list;
+    if (!known_key(key, R::key))
+        return list;
+    held_.remove(key);
+    ParsedFile parsed;
+    if (!parse_file(key, parsed))
+        return list;
+    const auto& fields = R::fields();
+    const std::vector<int> columns = column_map(key, field_names<R>(), parsed.header);
+    list.reserve(parsed.rows.size());
+    QString error;
+    for (std::size_t n = 0; n < parsed.rows.size(); ++n) {
+        const RowCells& row = parsed.rows[n];
+        R record;
+        bool ok = true;
+        for (std::size_t f = 0; f < fields.size() && ok; ++f) {
+            const int c = columns[f];
+            if (c >= 0 && std::size_t(c) < row.size() && !row[c].empty())
+                ok = fields[f].read(record, row[c], error);
+        }
+        if (!ok) {
+            hold_row(key, R::type_name, row, columns, error, qsizetype(n + 1));
+            continue;
+        }
+        if (record.id == 0 && (columns[0] < 0 || std::size_t(columns[0]) >= row.size() || row[columns[0]].empty()))
+            record.id = qint64(n + 1);
+        record.prepare();
+        list.push_back(std::move(record));
+    }
+    log_loaded(key, qsizetype(list.size()));
+    return list;
+}
+
+} // namespace kestrova::investments
