@@ -1,5 +1,6 @@
 #include "ui/page_registry.h"
 
+#include "modules/attendance/widgets/simple_attendance_tracker_widget.h"
 #include "ui/dashboard_widget.h"
 #include "ui/placeholder_page.h"
 
@@ -31,7 +32,7 @@ QList<PageEntry> default_page_table()
         {u"habits"_s, u"habit tracker"_s, 66, u"Setting up habit tracking and management"_s, true,
          placeholder(u"✅ Habit Tracker"_s)},
         {u"attendance"_s, u"attendance tracker"_s, 68, u"Setting up attendance tracking and management"_s, false,
-         placeholder(u"📅 Attendance"_s)},
+         page_factory<attendance::SimpleAttendanceTrackerWidget>()},
         {u"todos"_s, u"todo tracker"_s, 70, u"Setting up task management and organization"_s, false,
          placeholder(u"📝 To-Do List"_s)},
         {u"investments"_s, u"investment tracker"_s, 72, u"Setting up investment portfolio management"_s, false,

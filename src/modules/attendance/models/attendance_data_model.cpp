@@ -1,0 +1,78 @@
+#include "modules/attendance/models/attendance_data_model.h"
+
+#include "core/base/atomic_file.h"
+#include "core/store/data_manager.h"
+#include "modules/attendance/models/attendance_record.h"
+#include "modules/attendance/models/raw_csv.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+#include <exception>
+
+Q_LOGGING_CATEGORY(lcAttendanceModel, "src.modules.attendance.models.AttendanceDataModel")
+
+namespace kestrova::attendance::models {
+
+const QString AttendanceDataModel::kModule = QStringLiteral("attendance");
+const QString AttendanceDataModel::kRecordsFile = QStringLiteral("attendance_records.csv");
+const QString AttendanceDataModel::kSemesterFile = QStringLiteral("semester_config.csv");
+
+AttendanceDataModel::AttendanceDataModel(DataManager* data_manager, Clock clock)
+    : data_manager_(data_manager)
+    , clock_(std::move(clock))
+{
+    qCInfo(lcAttendanceModel).noquote() << QStringLiteral("🔄 Initializing AttendanceDataModel");
+    if (!data_manager_) {
+        qCCritical(lcAttendanceModel).noquote() << QStringLiteral("AttendanceDataModel needs a data store");
+        throw std::invalid_argument("AttendanceDataModel needs a data store");
+    }
+    ensure_semester_config();
+    qCInfo(lcAttendanceModel).noquote() << QStringLiteral("✅ AttendanceDataModel initialization SUCCESSFUL");
+}
+
+QDateTime AttendanceDataModel::now() const
+{
+    return clock_ ? clock_() : QDateTime::currentDateTime();
+}
+
+void AttendanceDataModel::ensure_semester_config() const
+{
+    if (data_manager_->file_exists(kModule, kSemesterFile))
+        return;
+    const QDateTime stamp = now();
+    const int year = stamp.date().year();
+    QByteArray out;
+    append_csv_row(out,
+                   {QStringLiteral("id"), QStringLiteral("semester"), QStringLiteral("academic_year"),
+                    QStringLiteral("start_date"), QStringLiteral("end_date"), QStringLiteral("total_working_days"),
+                    QStringLiteral("holidays"), QStringLiteral("is_current"), QStringLiteral("created_at")},
+                   "\n");
+    append_csv_row(out,
+                   {QString(), QStringLiteral("1"), QStringLiteral("%1-%2").arg(year).arg(year + 1),
+                    QStringLiteral("%1-07-01").arg(year), QStringLiteral("%1-12-31").arg(year), QStringLiteral("0"),
+                    QString(), QStringLiteral("True"), stamp.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
+                   "\n");
+    const QString path = data_manager_->get_file_path(kModule, kSemesterFile);
+    QString error;
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        error = QStringLiteral("cannot create the folder of ") + path;
+    else
+        error = atomic_file::replace_file(path, path + QStringLiteral(".tmp"), out).error;
+    if (!error.isEmpty())
+        qCCritical(lcAttendanceModel).noquote() << QStringLiteral("Error initializing default semester: ") + error;
+}
+
+Table AttendanceDataModel::get_all_records() const
+{
+    try {
+        return data_manager_->read_csv(kModule, kRecordsFile, attendance_columns());
+    } catch (const std::exception& error) {
+        qCCritical(lcAttendanceModel).noquote()
+            << QStringLiteral("Error getting attendance records: ") + QString::fromUtf8(error.what());
+        return Table(attendance_columns());
+    }
+}
+
+} // namespace kestrova::attendance::models

@@ -1,0 +1,201 @@
+#include "modules/attendance/models/semester_manager.h"
+
+#include "core/base/atomic_file.h"
+#include "core/base/number_format.h"
+#include "core/config/app_config.h"
+#include "modules/attendance/models/simple_attendance_data_manager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcSemesterManager, "src.modules.attendance.models.SemesterManager")
+
+namespace kestrova::attendance {
+
+SemesterManager::SemesterManager(const QString& data_directory, const AppConfig* config, Clock clock)
+    : data_directory_(data_directory)
+    , file_path_(QDir(data_directory).filePath(QStringLiteral("attendance/semesters.json")))
+    , clock_(std::move(clock))
+{
+    QDir().mkpath(QDir(data_directory).filePath(QStringLiteral("attendance")));
+    if (QFile::exists(file_path_))
+        return;
+    const int joining_year = config ? config->college_joining_year : now().date().year();
+    const QString error = atomic_file::replace_file(file_path_, file_path_ + QStringLiteral(".tmp"),
+                                                    plan_bytes(default_plan(joining_year, now())))
+                              .error;
+    if (error.isEmpty())
+        qCInfo(lcSemesterManager).noquote() << QStringLiteral("Created default semesters: ") + file_path_;
+    else
+        qCCritical(lcSemesterManager).noquote() << QStringLiteral("Error creating default semesters: ") + error;
+}
+
+QDateTime SemesterManager::now() const
+{
+    return clock_ ? clock_() : QDateTime::currentDateTime();
+}
+
+QList<SemesterInfo> SemesterManager::default_plan(int joining_year, const QDateTime& now)
+{
+    QList<SemesterInfo> plan;
+    for (int n = 1; n <= 8; ++n) {
+        const int base = joining_year + (n - 1) / 2;
+        SemesterInfo info;
+        info.semester_number = n;
+        info.academic_year = QStringLiteral("%1-%2").arg(base).arg(base + 1);
+        if (n % 2 == 1) {
+            info.start_date = QStringLiteral("%1-07-01").arg(base);
+            info.end_date = QStringLiteral("%1-12-31").arg(base);
+        } else {
+            info.start_date = QStringLiteral("%1-01-01").arg(base + 1);
+            info.end_date = QStringLiteral("%1-06-30").arg(base + 1);
+        }
+        info.is_active = n == 1;
+        info.normalise(now);
+        plan.append(info);
+    }
+    return plan;
+}
+
+QByteArray SemesterManager::plan_bytes(const QList<SemesterInfo>& semesters)
+{
+    nlohmann::ordered_json array = nlohmann::ordered_json::array();
+    for (const SemesterInfo& info : semesters)
+        array.push_back(info.to_json());
+    const std::string text = array.dump(2);
+    return QByteArray(text.data(), qsizetype(text.size()));
+}
+
+SemesterManager::Load SemesterManager::load() const
+{
+    Load result;
+    QFile file(file_path_);
+    if (!file.exists())
+        return result;
+    try {
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error(file.errorString().toStdString());
+        const QByteArray bytes = file.readAll();
+        const auto document = nlohmann::ordered_json::parse(bytes.constBegin(), bytes.constEnd());
+        if (!document.is_array())
+            throw std::runtime_error("the plan is not a list of semesters");
+        const QDateTime stamp = now();
+        for (const auto& object : document)
+            result.semesters.append(SemesterInfo::from_json(object, stamp));
+    } catch (const std::exception& error) {
+        result.semesters.clear();
+        result.error = QString::fromUtf8(error.what());
+        qCCritical(lcSemesterManager).noquote() << QStringLiteral("Error loading semesters: ") + result.error;
+    }
+    return result;
+}
+
+std::optional<SemesterInfo> SemesterManager::get_semester_by_number(int number) const
+{
+    for (const SemesterInfo& info : get_all_semesters()) {
+        if (info.semester_number == number)
+            return info;
+    }
+    return std::nullopt;
+}
+
+std::optional<SemesterInfo> SemesterManager::get_active_semester() const
+{
+    for (const SemesterInfo& info : get_all_semesters()) {
+        if (info.is_active)
+            return info;
+    }
+    return std::nullopt;
+}
+
+std::optional<SemesterInfo> SemesterManager::get_semester_for_date(const QDate& date) const
+{
+    for (const SemesterInfo& info : get_all_semesters()) {
+        if (info.is_date_in_semester(date))
+            return info;
+    }
+    return std::nullopt;
+}
+
+bool SemesterManager::set_active_semester(int number) const
+{
+    QList<SemesterInfo> semesters = get_all_semesters();
+    bool found = false;
+    for (SemesterInfo& info : semesters) {
+        info.is_active = !found && info.semester_number == number;
+        found = found || info.is_active;
+    }
+    return save_semesters(semesters);
+}
+
+bool SemesterManager::update_semester(const SemesterInfo& semester) const
+{
+    QList<SemesterInfo> semesters = get_all_semesters();
+    auto it = std::find_if(semesters.begin(), semesters.end(),
+                           [&](const SemesterInfo& info) { return info.semester_number == semester.semester_number; });
+    if (it != semesters.end())
+        *it = semester;
+    else
+        semesters.append(semester);
+    return save_semesters(semesters);
+}
+
+bool SemesterManager::save_semesters(const QList<SemesterInfo>& semesters) const
+{
+    auto fail = [](const QString& why) {
+        qCCritical(lcSemesterManager).noquote() << QStringLiteral("Error saving semesters: ") + why;
+        return false;
+    };
+    // A plan that could not be read is kept aside before it is replaced.
+    if (QFile::exists(file_path_) && !load().error.isEmpty()) {
+        const QString copy = corrupted_copy_path();
+        const QString error = atomic_file::replace_with_copy(file_path_, copy, copy + QStringLiteral(".tmp"));
+        if (!error.isEmpty())
+            return fail(QStringLiteral("cannot keep the unreadable plan: ") + error);
+        qCWarning(lcSemesterManager).noquote() << QStringLiteral("Kept the unreadable plan as ") + copy;
+    }
+    const QString error
+        = atomic_file::replace_file(file_path_, file_path_ + QStringLiteral(".tmp"), plan_bytes(semesters)).error;
+    if (!error.isEmpty())
+        return fail(error);
+    qCInfo(lcSemesterManager).noquote() << QStringLiteral("Saved %1 semesters").arg(semesters.size());
+    return true;
+}
+
+std::optional<SemesterSummary> SemesterManager::get_semester_summary(int number) const
+{
+    const std::optional<SemesterInfo> semester = get_semester_by_number(number);
+    if (!semester)
+        return std::nullopt;
+    SemesterSummary summary;
+    summary.semester_number = number;
+    summary.semester_name = semester->get_semester_name();
+    summary.academic_year = semester->academic_year;
+    summary.start_date = semester->start_date;
+    summary.end_date = semester->end_date;
+    summary.is_active = semester->is_active;
+    summary.total_working_days = semester->get_working_days();
+    const SimpleAttendanceDataManager store(data_directory_, clock_);
+    for (const SimpleAttendanceRecord& record : store.get_all_records()) {
+        if (record.semester != number)
+            continue;
+        if (record.is_holiday) {
+            ++summary.holiday_days;
+            continue;
+        }
+        ++summary.total_days;
+        if (record.present_periods > 0)
+            ++summary.present_days;
+        else
+            ++summary.absent_days;
+        summary.total_periods += record.total_periods;
+        summary.present_periods += record.present_periods;
+    }
+    if (summary.total_periods > 0)
+        summary.attendance_percentage
+            = python_round(double(summary.present_periods) / double(summary.total_periods) * 100.0, 2);
+    return summary;
+}
+
+} // namespace kestrova::attendance

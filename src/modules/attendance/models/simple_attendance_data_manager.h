@@ -1,0 +1,71 @@
+#pragma once
+
+#include "modules/attendance/models/attendance_record.h"
+#include "modules/attendance/models/raw_csv.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace kestrova::attendance {
+
+struct AttendanceSummary {
+    int total_days = 0;
+    int working_days = 0;
+    int present_days = 0;
+    int absent_days = 0;
+    int holiday_days = 0;
+    int total_periods = 0;
+    int present_periods = 0;
+    double overall_percentage = 0.0; // weighted by periods, to 2 places
+    int current_semester = 1;
+    QString academic_year;
+};
+
+// The attendance store: one CSV file of day records, read and rewritten whole
+// on every call, outside DataManager (no backup, no data_changed, no sync).
+// Rows it cannot read and columns beyond its own are written back unchanged,
+// and every rewrite replaces the file in one rename.
+class SimpleAttendanceDataManager {
+public:
+    using Clock = std::function<QDateTime()>;
+
+    explicit SimpleAttendanceDataManager(const QString& data_directory, Clock clock = {});
+
+    QString file_path() const { return file_path_; }
+
+    QList<SimpleAttendanceRecord> get_all_records() const;
+    std::optional<SimpleAttendanceRecord> get_record_by_date(const QString& target_date) const;
+    // Stores the day (the caller has computed its counts); false when the
+    // file could not be read whole or the rewrite failed.
+    bool save_record(SimpleAttendanceRecord record) const;
+    bool delete_record(const QString& date_str) const;
+    AttendanceSummary get_summary() const;
+
+private:
+    // One row of the file: its record when it reads as one, and its raw fields.
+    struct Row {
+        std::optional<SimpleAttendanceRecord> record;
+        QStringList fields;
+    };
+    struct Contents {
+        RawCsv raw;
+        QList<Row> rows;
+        QString error; // the file could not be read whole
+    };
+    Contents read_contents() const;
+    QString write_bytes(const QByteArray& bytes) const;
+    QDateTime now() const;
+
+    QString file_path_;
+    Clock clock_;
+};
+
+// The store's other name at the module's entry.
+using AttendanceDataModel = SimpleAttendanceDataManager;
+using AttendanceRecord = SimpleAttendanceRecord;
+
+} // namespace kestrova::attendance
