@@ -1,0 +1,476 @@
+#include "modules/income/models/income_data_model.h"
+
+#include "core/store/data_manager.h"
+#include "core/store/row_ids.h"
+
+#include <QLoggingCategory>
+#include <QObject>
+
+#include <algorithm>
+#include <exception>
+
+namespace kestrova::income {
+
+Q_LOGGING_CATEGORY(lcIncomeModel, "src.modules.income.models.income_data_model.IncomeDataModel")
+
+namespace {
+
+const QString kModule = QStringLiteral("income");
+const QString kRecordsFile = QStringLiteral("income_records.csv");
+const QString kGoalsFile = QStringLiteral("goal_settings.csv");
+const QString kWeeklyFile = QStringLiteral("weekly_targets.csv");
+const QString kBaseFile = QStringLiteral("base_income_settings.csv");
+
+bool younger_than(const QDateTime& since, const QDateTime& now, qint64 lifetime_ms)
+{
+    if (!since.isValid())
+        return false;
+    const qint64 age = since.msecsTo(now);
+    return age >= 0 && age < lifetime_ms;
+}
+
+void report_validation(DataManager* store, const QStringList& messages)
+{
+    emit store->error_occurred(QStringLiteral("Validation errors: ") + messages.join(QStringLiteral(", ")));
+}
+
+} // namespace
+
+bool write_table_checked(DataManager* data_manager, const QString& module, const QString& filename,
+                         const Table& table, QString* error)
+{
+    QString failure;
+    QObject listener;
+    QObject::connect(data_manager, &DataManager::error_occurred, &listener,
+                     [&failure](const QString& message) { failure = message; });
+    data_manager->write_csv(module, filename, table);
+    if (error)
+        *error = failure;
+    return failure.isEmpty();
+}
+
+IncomeDataModel::IncomeDataModel(DataManager* data_manager, Clock clock)
+    : data_manager_(data_manager), clock_(std::move(clock))
+{
+    seed_default_goal();
+}
+
+void IncomeDataModel::set_clock(Clock clock)
+{
+    clock_ = std::move(clock);
+}
+
+QDateTime IncomeDataModel::now() const
+{
+    return clock_ ? clock_() : QDateTime::currentDateTime();
+}
+
+void IncomeDataModel::seed_default_goal()
+{
+    if (data_manager_->file_exists(kModule, kGoalsFile))
+        return;
+    GoalSetting goal;
+    goal.name = QStringLiteral("Default Daily Goal");
+    goal.period = QStringLiteral("Daily");
+    goal.amount = 1000.0;
+    goal.start_date = today();
+    goal.description = QStringLiteral("Default daily income goal");
+    goal.created_at = now();
+    Table table(goal_setting_columns());
+    std::vector<Cell> cells = {Cell(),
+                               Cell(goal.name),
+                               Cell(goal.period),
+                               Cell(goal.amount),
+                               Cell(date_text(goal.start_date)),
+                               Cell(QString()),
+                               Cell(true),
+                               Cell(goal.description),
+                               Cell(goal.created_at)};
+    table.append_row(cells);
+    data_manager_->write_csv(kModule, kGoalsFile, table);
+}
+
+// ---- records ----
+
+const Table& IncomeDataModel::get_all_income_records()
+{
+    const QDateTime current = now();
+    if (records_cache_ && younger_than(records_cached_at_, current, kRecordCacheMs))
+        return *records_cache_;
+    records_cache_ = data_manager_->read_csv(kModule, kRecordsFile, income_record_columns());
+    records_cached_at_ = current;
+    return *records_cache_;
+}
+
+void IncomeDataModel::invalidate_caches()
+{
+    records_cache_.reset();
+    records_cached_at_ = {};
+    base_cache_.reset();
+    base_cached_at_ = {};
+}
+
+bool IncomeDataModel::add_income_record(const IncomeRecord& record)
+{
+    if (const QStringList messages = record.validate(); !messages.isEmpty()) {
+        report_validation(data_manager_, messages);
+        return false;
+    }
+    const bool ok = data_manager_->append_row(kModule, kRecordsFile, record.to_dict(), income_record_columns());
+    if (ok)
+        invalidate_caches();
+    return ok;
+}
+
+bool IncomeDataModel::update_income_record(std::int64_t record_id, const IncomeRecord& record)
+{
+    if (const QStringList messages = record.validate(); !messages.isEmpty()) {
+        report_validation(data_manager_, messages);
+        return false;
+    }
+    RowData values = record.to_dict();
+    for (auto& entry : values) {
+        if (entry.first == u"id")
+            entry.second = record.id ? QVariant(qlonglong(*record.id)) : QVariant(qlonglong(record_id));
+    }
+    const bool ok = data_manager_->update_row(kModule, kRecordsFile, QVariant(qlonglong(record_id)), values);
+    if (ok)
+        invalidate_caches();
+    return ok;
+}
+
+bool IncomeDataModel::delete_income_record(std::int64_t record_id)
+{
+    const bool ok = data_manager_->delete_row(kModule, kRecordsFile, QVariant(qlonglong(record_id)));
+    if (ok)
+        invalidate_caches();
+    return ok;
+}
+
+std::optional<IncomeRecord> IncomeDataModel::get_income_record_by_id(std::int64_t record_id)
+{
+    const Table& records = get_all_income_records();
+    const int id_column = records.column_index(QStringLiteral("id"));
+    for (qsizetype row = 0; row < records.row_count(); ++row) {
+        if (cell_id(records.cell(row, id_column)) == record_id)
+            return IncomeRecord::from_row(records, row, now());
+    }
+    return std::nullopt;
+}
+
+std::optional<IncomeRecord> IncomeDataModel::get_income_record_by_date(const QDate& day)
+{
+    const Table& records = get_all_income_records();
+    const int date_column = records.column_index(QStringLiteral("date"));
+    for (qsizetype row = 0; row < records.row_count(); ++row) {
+        if (cell_date(records.cell(row, date_column)) == day)
+            return IncomeRecord::from_row(records, row, now());
+    }
+    return std::nullopt;
+}
+
+IncomeRecord IncomeDataModel::get_or_create_today_record()
+{
+    if (auto record = get_income_record_by_date(today()))
+        return *record;
+    IncomeRecord record;
+    record.date = today();
+    record.goal_inc = get_current_daily_goal();
+    record.normalise(now());
+    return record;
+}
+
+Table IncomeDataModel::get_income_records_by_date_range(const QDate& start, const QDate& end)
+{
+    const Table& records = get_all_income_records();
+    if (!records.has_rows())
+        return records;
+    const int date_column = records.column_index(QStringLiteral("date"));
+    return records.filter([&](const Table& table, qsizetype row) {
+        const auto day = cell_date(table.cell(row, date_column));
+        return day && *day >= start && *day <= end;
+    });
+}
+
+// ---- goals ----
+
+Table IncomeDataModel::get_all_goals()
+{
+    return data_manager_->read_csv(kModule, kGoalsFile, goal_setting_columns());
+}
+
+double IncomeDataModel::get_current_monthly_goal()
+{
+    const Table goals = get_all_goals();
+    const int period = goals.column_index(QStringLiteral("period"));
+    const int active = goals.column_index(QStringLiteral("is_active"));
+    const int amount = goals.column_index(QStringLiteral("amount"));
+    for (qsizetype row = goals.row_count() - 1; row >= 0; --row) {
+        if (cell_flag(goals.cell(row, active)) && goals.cell(row, period).to_display_text() == u"Monthly")
+            return cell_number(goals.cell(row, amount));
+    }
+    return 30000.0;
+}
+
+double IncomeDataModel::get_current_daily_goal()
+{
+    return get_current_monthly_goal() / today().daysInMonth();
+}
+
+// ---- weekly targets ----
+
+Table IncomeDataModel::get_weekly_targets()
+{
+    return data_manager_->read_csv(kModule, kWeeklyFile, weekly_target_columns());
+}
+
+bool IncomeDataModel::add_weekly_target(const WeeklyGoalTarget& target)
+{
+    return data_manager_->append_row(kModule, kWeeklyFile, target.to_dict(), weekly_target_columns());
+}
+
+IncomeDataModel::WeekRow IncomeDataModel::active_week_row(const Table& targets, const QDate& monday,
+                                                          const QDateTime& now)
+{
+    const QString wanted = date_text(monday);
+    const int week = targets.column_index(QStringLiteral("week_start"));
+    const int active = targets.column_index(QStringLiteral("is_active"));
+    for (qsizetype row = targets.row_count() - 1; row >= 0; --row) {
+        if (targets.cell(row, week).to_display_text() == wanted && cell_flag(targets.cell(row, active)))
+            return {true, WeeklyGoalTarget::from_row(targets, row, now)};
+    }
+    return {};
+}
+
+WeeklyGoalTarget IncomeDataModel::get_current_weekly_target()
+{
+    const QDateTime current = now();
+    const QDate monday = monday_of(current.date());
+    if (WeekRow found = active_week_row(get_weekly_targets(), monday, current); found.found)
+        return found.target;
+    WeeklyGoalTarget target;
+    target.week_start = monday;
+    target.normalise(current);
+    if (!add_weekly_target(target))
+        qCWarning(lcIncomeModel).noquote() << QStringLiteral("⚠️ Could not store the weekly targets of ")
+                                                  + date_text(monday);
+    return target;
+}
+
+double IncomeDataModel::get_daily_target_for_date(const QDate& day)
+{
+    return get_current_weekly_target().get_target_for_date(day);
+}
+
+// ---- base income ----
+
+BaseIncomeSettings IncomeDataModel::get_current_base_income_settings()
+{
+    const QDateTime current = now();
+    if (base_cache_ && younger_than(base_cached_at_, current, kBaseCacheMs))
+        return *base_cache_;
+    BaseIncomeSettings settings;
+    settings.created_at = settings.updated_at = current;
+    const Table table = data_manager_->read_csv(kModule, kBaseFile, base_income_columns());
+    const int active = table.column_index(QStringLiteral("is_active"));
+    for (qsizetype row = table.row_count() - 1; row >= 0; --row) {
+        if (cell_flag(table.cell(row, active))) {
+            settings = BaseIncomeSettings::from_row(table, row, current);
+            break;
+        }
+    }
+    base_cache_ = settings;
+    base_cached_at_ = current;
+    return settings;
+}
+
+bool IncomeDataModel::update_base_income_settings(BaseIncomeSettings settings)
+{
+    // One whole-table write: the old rows turn inactive in the same write that
+    // adds the new row, so a failed save leaves the previous settings in force.
+    QString read_error;
+    QObject listener;
+    QObject::connect(data_manager_, &DataManager::error_occurred, &listener,
+                     [&read_error](const QString& message) { read_error = message; });
+    Table table = data_manager_->read_csv(kModule, kBaseFile, base_income_columns());
+    QObject::disconnect(data_manager_, nullptr, &listener, nullptr);
+    if (!read_error.isEmpty()) {
+        qCCritical(lcIncomeModel).noquote() << QStringLiteral("Error updating base income settings: ") + read_error;
+        return false;
+    }
+    for (const QString& column : base_income_columns()) {
+        if (!table.has_column(column))
+            table.add_column(column);
+    }
+    const int active = table.column_index(QStringLiteral("is_active"));
+    for (qsizetype row = 0; row < table.row_count(); ++row)
+        table.set_cell(row, active, Cell(false));
+
+    const QDateTime current = now();
+    settings.is_active = true;
+    settings.updated_at = current;
+    if (!settings.created_at.isValid())
+        settings.created_at = current;
+    if (!settings.id)
+        settings.id = row_ids::next_id(table);
+    std::vector<Cell> cells(size_t(table.column_count()));
+    auto put = [&](const QString& column, const Cell& value) { cells[size_t(table.column_index(column))] = value; };
+    put(QStringLiteral("id"), Cell(*settings.id));
+    put(QStringLiteral("weekday_base"), Cell(settings.weekday_base));
+    put(QStringLiteral("saturday_base"), Cell(settings.saturday_base));
+    put(QStringLiteral("sunday_base"), Cell(settings.sunday_base));
+    put(QStringLiteral("is_active"), Cell(true));
+    put(QStringLiteral("created_at"), Cell(settings.created_at));
+    put(QStringLiteral("updated_at"), Cell(settings.updated_at));
+    table.append_row(cells);
+
+    QString error;
+    if (!write_table_checked(data_manager_, kModule, kBaseFile, table, &error)) {
+        qCCritical(lcIncomeModel).noquote() << QStringLiteral("Error updating base income settings: ") + error;
+        return false;
+    }
+    invalidate_base_income_cache();
+    return true;
+}
+
+void IncomeDataModel::invalidate_base_income_cache()
+{
+    base_cache_.reset();
+    base_cached_at_ = {};
+    qCInfo(lcIncomeModel).noquote() << QStringLiteral("Base income settings cache invalidated");
+}
+
+double IncomeDataModel::get_base_income_for_date(const QDate& day)
+{
+    return get_current_base_income_settings().get_base_for_date(day);
+}
+
+BonusBreakdown IncomeDataModel::calculate_bonus_income(const QDate& day, double actual_earned)
+{
+    BonusBreakdown result;
+    result.base_target = get_base_income_for_date(day);
+    result.actual_earned = actual_earned;
+    result.bonus_amount = std::max(0.0, actual_earned - result.base_target);
+    result.base_achieved = std::min(actual_earned, result.base_target);
+    result.base_percentage = result.base_target > 0 ? result.base_achieved / result.base_target * 100.0 : 0.0;
+    return result;
+}
+
+Table IncomeDataModel::calculate_bulk_bonus_income(const Table& records)
+{
+    if (!records.has_rows())
+        return records;
+    Table result = records;
+    const int date_column = result.column_index(QStringLiteral("date"));
+    if (date_column < 0)
+        return result;
+    try {
+        const QDateTime current = now();
+        // The targets file is read once per calculation, not once per row.
+        const Table targets = get_weekly_targets();
+        const BaseIncomeSettings base = get_current_base_income_settings();
+        int earned_column = result.column_index(QStringLiteral("earned"));
+        if (earned_column < 0)
+            earned_column = result.add_column(QStringLiteral("earned"), ColumnKind::Float);
+        const int target_col = result.add_column(QStringLiteral("base_target"), ColumnKind::Float);
+        const int achieved_col = result.add_column(QStringLiteral("base_achieved"), ColumnKind::Float);
+        const int bonus_col = result.add_column(QStringLiteral("bonus_amount"), ColumnKind::Float);
+        const int percent_col = result.add_column(QStringLiteral("base_percentage"), ColumnKind::Float);
+        QHash<QDate, WeekRow> weeks;
+        for (qsizetype row = 0; row < result.row_count(); ++row) {
+            const auto day = cell_date(result.cell(row, date_column));
+            double target = 500.0;
+            if (day) {
+                const QDate monday = monday_of(*day);
+                auto week = weeks.find(monday);
+                if (week == weeks.end())
+                    week = weeks.insert(monday, active_week_row(targets, monday, current));
+                target = week->found ? week->target.get_target_for_date(*day) : base.get_base_for_date(*day);
+            }
+            const double earned = cell_number(result.cell(row, earned_column));
+            const double achieved = std::min(earned, target);
+            result.set_cell(row, earned_column, Cell(earned));
+            result.set_cell(row, target_col, Cell(target));
+            result.set_cell(row, achieved_col, Cell(achieved));
+            result.set_cell(row, bonus_col, Cell(std::max(0.0, earned - target)));
+            result.set_cell(row, percent_col, Cell(target != 0 ? achieved / target * 100.0 : 0.0));
+        }
+        return result;
+    } catch (const std::exception& error) {
+        qCCritical(lcIncomeModel).noquote() << QStringLiteral("Error in bulk bonus calculation: ")
+                                                   + QString::fromUtf8(error.what());
+        return records;
+    }
+}
+
+WeeklyBonusSummary IncomeDataModel::get_weekly_base_vs_bonus_summary(std::optional<QDate> start_date)
+{
+    WeeklyBonusSummary summary;
+    summary.start_date = start_date.value_or(monday_of(today()));
+    summary.end_date = summary.start_date.addDays(6);
+    const QDateTime current = now();
+    const Table records = get_income_records_by_date_range(summary.start_date, summary.end_date);
+    const BaseIncomeSettings base = get_current_base_income_settings();
+
+    QHash<QDate, DayBonus> recorded;
+    if (records.has_rows()) {
+        const Table bonus = calculate_bulk_bonus_income(records);
+        const int date_col = bonus.column_index(QStringLiteral("date"));
+        const int earned_col = bonus.column_index(QStringLiteral("earned"));
+        const bool computed = bonus.has_column(QStringLiteral("base_target"));
+        for (qsizetype row = 0; row < bonus.row_count(); ++row) {
+            const auto day = cell_date(bonus.cell(row, date_col));
+            DayBonus entry;
+            entry.actual_earned = cell_number(bonus.cell(row, earned_col));
+            if (computed) {
+                entry.base_target = cell_number(bonus.cell(row, QStringLiteral("base_target")));
+                entry.base_achieved = cell_number(bonus.cell(row, QStringLiteral("base_achieved")));
+                entry.bonus_amount = cell_number(bonus.cell(row, QStringLiteral("bonus_amount")));
+                entry.base_percentage = cell_number(bonus.cell(row, QStringLiteral("base_percentage")));
+            } else if (day) {
+                const BonusBreakdown b = calculate_bonus_income(*day, entry.actual_earned);
+                entry.base_target = b.base_target;
+                entry.base_achieved = b.base_achieved;
+                entry.bonus_amount = b.bonus_amount;
+                entry.base_percentage = b.base_percentage;
+            }
+            summary.total_earned += entry.actual_earned;
+            summary.total_base_target += entry.base_target;
+            summary.total_base_achieved += entry.base_achieved;
+            summary.total_bonus += entry.bonus_amount;
+            // Two records of one day: the day shows their sum, as the totals count both.
+            if (day) {
+                auto existing = recorded.find(*day);
+                if (existing == recorded.end()) {
+                    recorded.insert(*day, entry);
+                } else {
+                    existing->actual_earned += entry.actual_earned;
+                    existing->base_target += entry.base_target;
+                    existing->base_achieved += entry.base_achieved;
+                    existing->bonus_amount += entry.bonus_amount;
+                    existing->base_percentage = existing->base_target > 0
+                                                    ? existing->base_achieved / existing->base_target * 100.0
+                                                    : 0.0;
+                }
+            }
+        }
+    }
+
+    const WeekRow week = active_week_row(get_weekly_targets(), summary.start_date, current);
+    for (int offset = 0; offset < 7; ++offset) {
+        const QDate day = summary.start_date.addDays(offset);
+        DayBonus entry;
+        if (const auto it = recorded.constFind(day); it != recorded.constEnd()) {
+            entry = *it;
+        } else {
+            entry.base_target = week.found ? week.target.get_target_for_date(day) : base.get_base_for_date(day);
+            summary.total_base_target += entry.base_target;
+        }
+        entry.date = day;
+        entry.day_name = english_day_name(day);
+        summary.daily_breakdown.push_back(entry);
+    }
+    return summary;
+}
+
+} // namespace kestrova::income
