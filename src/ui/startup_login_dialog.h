@@ -5,6 +5,9 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+#include <vector>
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -54,6 +57,7 @@ private:
 };
 
 // The start-up sign-in dialog (e-mail and password; a phone demonstration tab).
+// It owns its worker threads: none outlives the dialog (the client must).
 class StartupLoginDialog final : public QDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(StartupLoginDialog)
@@ -95,7 +99,7 @@ private:
     void on_reset_failed(const QString& message);
     void finish_with(const SimpleUser& user);
     void exit_application();
-    [[noreturn]] void end_process();
+    void end_application();
 
     DirectFirebaseClient* client_;
     bool configured_;
@@ -115,8 +119,13 @@ private:
     QLineEdit* code_edit_ = nullptr;
     QPushButton* send_code_button_ = nullptr;
     QPushButton* verify_button_ = nullptr;
-    AuthenticationWorker* worker_ = nullptr;
-    QThread* thread_ = nullptr;
+    struct WorkerThread {
+        std::unique_ptr<AuthenticationWorker> worker;
+        std::unique_ptr<QThread> thread;
+    };
+    WorkerThread current_;
+    // Threads that did not end within the wait; joined when the dialog goes.
+    std::vector<WorkerThread> retired_;
     QString verification_id_;
 };
 

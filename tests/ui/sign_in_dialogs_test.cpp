@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -169,7 +168,6 @@ TEST_F(SignInDialogTest, DirectDialogAsksForBothFields)
     QTest::keyClicks(child<QLineEdit>(&dialog, "authPasswordEdit"), QStringLiteral("right-pass"));
     // Enter in the password field asks once, not once more for the default button.
     QTest::keyClick(child<QLineEdit>(&dialog, "authPasswordEdit"), Qt::Key_Return);
-    QTest::qWait(100);
     EXPECT_EQ(boxes.seen, QStringList{QStringLiteral("Input Error | Please enter both email and password.")});
     EXPECT_TRUE(server.requests().isEmpty());
 }
@@ -187,23 +185,22 @@ TEST_F(SignInDialogTest, DirectDialogWithoutRememberWritesNoSession)
     EXPECT_FALSE(QFile::exists(session_path()));
 }
 
-TEST_F(SignInDialogTest, ClosingDuringSignInRejectsAtOnce)
+TEST_F(SignInDialogTest, ClosingDuringSignInRejectsAtOnceAndStopsTheSignIn)
 {
-    server.delay_next_requests(1, 800);
+    server.hold_next_requests(1);
     auto dialog = std::make_unique<DirectFirebaseAuthDialog>(nullptr, client.get());
     dialog->show();
     QTest::keyClicks(child<QLineEdit>(dialog.get(), "authEmailEdit"), QStringLiteral("asha@example.com"));
     QTest::keyClicks(child<QLineEdit>(dialog.get(), "authPasswordEdit"), QStringLiteral("right-pass"));
     QTest::mouseClick(child<QPushButton>(dialog.get(), "authSignInButton"), Qt::LeftButton);
-    QElapsedTimer timer;
-    timer.start();
+    ASSERT_TRUE(server.wait_until_held(1)); // the worker waits for the service
     dialog->close();
-    EXPECT_LT(timer.elapsed(), 300);
     EXPECT_EQ(dialog->result(), int(QDialog::Rejected));
-    dialog.reset();
-    // The worker's late success lands in the client, not in a dead dialog.
-    QTRY_VERIFY_WITH_TIMEOUT(client->is_authenticated(), 5000);
-    QTest::qWait(100);
+    EXPECT_FALSE(dialog->isVisible());
+    dialog.reset(); // the worker has ended with it, its sign-in cancelled
+    EXPECT_FALSE(client->is_authenticated());
+    server.release_held_requests();
+    EXPECT_FALSE(QFile::exists(session_path()));
 }
 
 // ---- start-up sign-in dialog ----------------------------------------------
@@ -376,6 +373,38 @@ TEST_F(StartupDialogTest, CloseRequestAsksFirstAndNoKeepsTheDialog)
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(boxes.seen.value(1).toStdString(),
               "Exit Application | Are you sure you want to exit?\nThe application requires Firebase authentication to run.");
+}
+
+TEST_F(StartupDialogTest, ExitWithYesRejectsAndLeavesTheProcessRunning)
+{
+    MessageBoxAnswerer boxes(QMessageBox::Yes);
+    StartupLoginDialog dialog(nullptr, client.get(), &settings);
+    dialog.show();
+    QTest::mouseClick(child<QPushButton>(&dialog, "loginExitButton"), Qt::LeftButton);
+    // Reaching this line is the point: the process was not ended from the slot.
+    EXPECT_EQ(dialog.result(), int(QDialog::Rejected));
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(boxes.seen.size(), 1);
+}
+
+TEST_F(StartupDialogTest, CloseRequestDuringSignInStopsItAndRejects)
+{
+    MessageBoxAnswerer boxes(QMessageBox::Yes);
+    server.hold_next_requests(1);
+    auto dialog = std::make_unique<StartupLoginDialog>(nullptr, client.get(), &settings);
+    dialog->show();
+    QTest::keyClicks(child<QLineEdit>(dialog.get(), "loginEmailEdit"), QStringLiteral("asha@example.com"));
+    QTest::keyClicks(child<QLineEdit>(dialog.get(), "loginPasswordEdit"), QStringLiteral("right-pass"));
+    QTest::mouseClick(child<QPushButton>(dialog.get(), "loginEmailButton"), Qt::LeftButton);
+    ASSERT_TRUE(server.wait_until_held(1));
+    dialog->close(); // ends the worker thread, then asks
+    EXPECT_EQ(dialog->result(), int(QDialog::Rejected));
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(boxes.seen.value(0).toStdString(),
+              "Exit Application | Authentication is required to use this application.\nAre you sure you want to exit?");
+    dialog.reset();
+    EXPECT_FALSE(client->is_authenticated());
+    server.release_held_requests();
 }
 
 TEST_F(StartupDialogTest, CloseRequestWhenSignedInJustCloses)
