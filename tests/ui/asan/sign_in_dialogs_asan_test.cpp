@@ -16,7 +16,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
+#include <ostream>
 
 using namespace kestrova;
 using kestrova::testing::FirebaseStandIn;
@@ -50,6 +52,11 @@ struct Case {
     Dialog dialog;
     Ending ending;
 };
+
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class SignInDialogLifetimeTest : public ::testing::TestWithParam<Case> {};
 
