@@ -513,10 +513,13 @@ void StartupLoginDialog::closeEvent(QCloseEvent* event)
 
 void StartupLoginDialog::end_application()
 {
-    // The rejected dialog ends the start with exit code 0; were the event
-    // loop already running, it ends with 0 too. Nothing is cut short here.
+    // Run before the application's event loop (the start-up), the rejected
+    // dialog itself ends the start with exit code 0. Inside a running
+    // application loop (more than the dialog's own loop), that loop ends
+    // with 0. Nothing is cut short: destructors and clean-up still run.
     qCInfo(lcStartupLogin).noquote() << QStringLiteral("User chose to exit without signing in");
-    QCoreApplication::exit(0);
+    if (QThread::currentThread()->loopLevel() > 1)
+        QCoreApplication::exit(0);
 }
 
 } // namespace kestrova
