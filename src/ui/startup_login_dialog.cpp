@@ -423,7 +423,7 @@ void StartupLoginDialog::on_reset_failed(const QString& message)
 
 void StartupLoginDialog::finish_with(const SimpleUser& user)
 {
-    QTimer::singleShot(1000, this, [this, user] {
+    QTimer::singleShot(accept_delay_ms_, this, [this, user] {
         emit login_successful(user);
         accept();
     });

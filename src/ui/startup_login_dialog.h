@@ -72,6 +72,10 @@ public:
     // The fixed code the phone tab's demonstration accepts.
     static QString demo_verification_code();
 
+    // How long "Welcome, ..." shows before the dialog accepts (1000 ms).
+    int accept_delay_ms() const { return accept_delay_ms_; }
+    void set_accept_delay_ms(int milliseconds) { accept_delay_ms_ = milliseconds; }
+
 signals:
     void login_successful(const kestrova::SimpleUser& user);
 
@@ -127,6 +131,7 @@ private:
     // Threads that did not end within the wait; joined when the dialog goes.
     std::vector<WorkerThread> retired_;
     QString verification_id_;
+    int accept_delay_ms_ = 1000;
 };
 
 } // namespace kestrova

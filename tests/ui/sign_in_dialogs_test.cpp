@@ -1,6 +1,7 @@
 #include "core/cloud/direct_firebase_client.h"
 #include "core/cloud/http_client.h"
 #include "core/config/secure_config.h"
+#include "support/eventually.h"
 #include "support/firebase_stand_in.h"
 #include "ui/direct_firebase_auth_dialog.h"
 #include "ui/startup_login_dialog.h"
@@ -23,6 +24,7 @@
 
 using namespace kestrova;
 using kestrova::testing::FirebaseStandIn;
+using kestrova::testing::eventually;
 
 namespace {
 
@@ -117,7 +119,7 @@ TEST_F(SignInDialogTest, DirectDialogAcceptsAfterSignIn)
     QTest::keyClick(child<QLineEdit>(&dialog, "authPasswordEdit"), Qt::Key_Return);
     EXPECT_FALSE(child<QPushButton>(&dialog, "authSignInButton")->isEnabled());
     EXPECT_EQ(child<QLabel>(&dialog, "authStatusLabel")->text().toStdString(), "Signing in...");
-    QTRY_COMPARE_WITH_TIMEOUT(dialog.result(), int(QDialog::Accepted), 5000);
+    ASSERT_TRUE(eventually([&] { return dialog.result() == QDialog::Accepted; }));
     EXPECT_EQ(child<QLabel>(&dialog, "authStatusLabel")->text().toStdString(), "Authentication successful!");
     EXPECT_TRUE(client->is_authenticated());
     EXPECT_TRUE(QFile::exists(session_path()));
@@ -149,7 +151,7 @@ TEST_F(SignInDialogTest, DirectDialogShowsEachFailure)
         QTest::keyClicks(child<QLineEdit>(&dialog, "authEmailEdit"), c.email);
         QTest::keyClicks(child<QLineEdit>(&dialog, "authPasswordEdit"), QStringLiteral("wrong-pass"));
         QTest::mouseClick(child<QPushButton>(&dialog, "authSignInButton"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!boxes.seen.isEmpty(), 5000);
+        ASSERT_TRUE(eventually([&] { return !boxes.seen.isEmpty(); })) << c.name;
         EXPECT_EQ(boxes.seen.value(0).toStdString(), c.box) << c.name;
         EXPECT_EQ(child<QLabel>(&dialog, "authStatusLabel")->text().toStdString(), "Authentication failed") << c.name;
         EXPECT_TRUE(child<QPushButton>(&dialog, "authSignInButton")->isEnabled()) << c.name;
@@ -180,7 +182,7 @@ TEST_F(SignInDialogTest, DirectDialogWithoutRememberWritesNoSession)
     QTest::keyClicks(child<QLineEdit>(&dialog, "authEmailEdit"), QStringLiteral("asha@example.com"));
     QTest::keyClicks(child<QLineEdit>(&dialog, "authPasswordEdit"), QStringLiteral("right-pass"));
     QTest::mouseClick(child<QPushButton>(&dialog, "authSignInButton"), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(dialog.result(), int(QDialog::Accepted), 5000);
+    ASSERT_TRUE(eventually([&] { return dialog.result() == QDialog::Accepted; }));
     EXPECT_FALSE(client->remember_session());
     EXPECT_FALSE(QFile::exists(session_path()));
 }
@@ -213,12 +215,12 @@ protected:
 TEST_F(StartupDialogTest, ReadinessCheckShowsTheBackendState)
 {
     StartupLoginDialog ready(nullptr, client.get(), &settings);
-    QTRY_COMPARE(child<QLabel>(&ready, "loginStatusLabel")->text(), QStringLiteral("✅ Firebase backend ready"));
+    ASSERT_TRUE(eventually([&] { return child<QLabel>(&ready, "loginStatusLabel")->text() == QStringLiteral("✅ Firebase backend ready"); }));
     EXPECT_EQ(child<QLabel>(&ready, "loginMessageLabel")->text().toStdString(), "Please sign in to continue");
 
     settings.functions_base_url = QString();
     StartupLoginDialog unconfigured(nullptr, client.get(), &settings);
-    QTRY_COMPARE(child<QLabel>(&unconfigured, "loginStatusLabel")->text(), QStringLiteral("⚠️ Backend not configured"));
+    ASSERT_TRUE(eventually([&] { return child<QLabel>(&unconfigured, "loginStatusLabel")->text() == QStringLiteral("⚠️ Backend not configured"); }));
     EXPECT_EQ(child<QLabel>(&unconfigured, "loginMessageLabel")->text().toStdString(),
               "Backend not configured, but you can see the interface");
     EXPECT_TRUE(child<QTabWidget>(&unconfigured, "loginTabs")->isEnabled());
@@ -229,15 +231,35 @@ TEST_F(StartupDialogTest, SavedSessionIsAcceptedByTheReadinessCheck)
     ASSERT_TRUE(client->sign_in_with_email_password(QStringLiteral("asha@example.com"), QStringLiteral("right-pass")).first);
     StartupLoginDialog dialog(nullptr, client.get(), &settings);
     QSignalSpy spy(&dialog, &StartupLoginDialog::login_successful);
-    QTRY_COMPARE(dialog.result(), int(QDialog::Accepted));
+    ASSERT_TRUE(eventually([&] { return dialog.result() == QDialog::Accepted; }));
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(spy.at(0).at(0).value<SimpleUser>().email.toStdString(), "asha@example.com");
     EXPECT_EQ(child<QLabel>(&dialog, "loginMessageLabel")->text().toStdString(), "Restoring previous session...");
 }
 
+TEST_F(StartupDialogTest, WelcomeShowsForTheAcceptDelayFirst)
+{
+    StartupLoginDialog dialog(nullptr, client.get(), &settings);
+    EXPECT_EQ(dialog.accept_delay_ms(), 1000);
+    dialog.set_accept_delay_ms(3600 * 1000);
+    dialog.show();
+    QSignalSpy spy(&dialog, &StartupLoginDialog::login_successful);
+    QTest::keyClicks(child<QLineEdit>(&dialog, "loginEmailEdit"), QStringLiteral("asha@example.com"));
+    QTest::keyClicks(child<QLineEdit>(&dialog, "loginPasswordEdit"), QStringLiteral("right-pass"));
+    QTest::mouseClick(child<QPushButton>(&dialog, "loginEmailButton"), Qt::LeftButton);
+    ASSERT_TRUE(eventually([&] {
+        return child<QLabel>(&dialog, "loginMessageLabel")->text() == QStringLiteral("Welcome, asha@example.com!");
+    }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(spy.count(), 0) << "accepted only once the delay has passed";
+    EXPECT_EQ(dialog.result(), int(QDialog::Rejected));
+    EXPECT_TRUE(dialog.isVisible());
+}
+
 TEST_F(StartupDialogTest, EmailSignInWelcomesThenAccepts)
 {
     StartupLoginDialog dialog(nullptr, client.get(), &settings);
+    dialog.set_accept_delay_ms(0);
     dialog.show();
     QSignalSpy spy(&dialog, &StartupLoginDialog::login_successful);
     QTest::keyClicks(child<QLineEdit>(&dialog, "loginEmailEdit"), QStringLiteral("asha@example.com"));
@@ -245,10 +267,10 @@ TEST_F(StartupDialogTest, EmailSignInWelcomesThenAccepts)
     QTest::mouseClick(child<QPushButton>(&dialog, "loginEmailButton"), Qt::LeftButton);
     EXPECT_EQ(child<QLabel>(&dialog, "loginMessageLabel")->text().toStdString(), "Signing in with email...");
     EXPECT_FALSE(child<QTabWidget>(&dialog, "loginTabs")->isEnabled());
-    QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>(&dialog, "loginMessageLabel")->text(),
-                              QStringLiteral("Welcome, asha@example.com!"), 5000);
-    EXPECT_EQ(spy.count(), 0) << "accepted only after a second";
-    QTRY_COMPARE_WITH_TIMEOUT(dialog.result(), int(QDialog::Accepted), 3000);
+    ASSERT_TRUE(eventually([&] {
+        return child<QLabel>(&dialog, "loginMessageLabel")->text() == QStringLiteral("Welcome, asha@example.com!");
+    }));
+    ASSERT_TRUE(eventually([&] { return dialog.result() == QDialog::Accepted; }));
     ASSERT_EQ(spy.count(), 1);
     const SimpleUser user = spy.at(0).at(0).value<SimpleUser>();
     EXPECT_EQ(user.uid, client->current_user().value(QStringLiteral("localId")).toString());
@@ -282,7 +304,7 @@ TEST_F(StartupDialogTest, EmailSignInFailuresShowTheError)
         QTest::keyClicks(child<QLineEdit>(&dialog, "loginEmailEdit"), c.email);
         QTest::keyClicks(child<QLineEdit>(&dialog, "loginPasswordEdit"), QStringLiteral("wrong-pass"));
         QTest::keyClick(child<QLineEdit>(&dialog, "loginPasswordEdit"), Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(!boxes.seen.isEmpty(), 5000);
+        ASSERT_TRUE(eventually([&] { return !boxes.seen.isEmpty(); })) << c.name;
         EXPECT_EQ(boxes.seen.value(0).toStdString(), "Authentication Error | " + c.message) << c.name;
         EXPECT_EQ(child<QLabel>(&dialog, "loginMessageLabel")->text().toStdString(), c.message) << c.name;
         EXPECT_TRUE(child<QLineEdit>(&dialog, "loginPasswordEdit")->text().isEmpty()) << c.name;
@@ -311,7 +333,7 @@ TEST_F(StartupDialogTest, PasswordResetAlwaysFails)
     dialog.show();
     QTest::keyClicks(child<QLineEdit>(&dialog, "loginEmailEdit"), QStringLiteral("asha@example.com"));
     QTest::mouseClick(child<QPushButton>(&dialog, "loginResetButton"), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(boxes.seen.size(), 2, 5000);
+    ASSERT_TRUE(eventually([&] { return boxes.seen.size() == 2; }));
     EXPECT_EQ(boxes.seen.value(0).toStdString(), "Reset Password | Send password reset email to:\nasha@example.com?");
     EXPECT_EQ(boxes.seen.value(1).toStdString(),
               "Authentication Error | Password reset failed: Password reset not implemented in direct Firebase mode");
@@ -352,7 +374,7 @@ TEST_F(StartupDialogTest, PhoneDemonstrationNeverSignsTheClientIn)
 
     code->setText(StartupLoginDialog::demo_verification_code());
     QTest::mouseClick(child<QPushButton>(&dialog, "loginVerifyButton"), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(dialog.result(), int(QDialog::Accepted), 3000);
+    ASSERT_TRUE(eventually([&] { return dialog.result() == QDialog::Accepted; }));
     ASSERT_EQ(spy.count(), 1);
     const SimpleUser user = spy.at(0).at(0).value<SimpleUser>();
     EXPECT_EQ(user.uid.toStdString(), "phone_user");
