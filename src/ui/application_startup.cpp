@@ -141,7 +141,7 @@ int ApplicationStartup::start()
     if (session.token_refresh_due())
         refresh_session_on_screen(session);
     if (loading_ && !session.is_authenticated())
-        loading_->hide(); // the sign-in dialog takes over
+        loading_.reset(); // the sign-in dialog takes over; a passed gate opens a new screen
     if (!pass_sign_in_gate(session)) {
         qCInfo(lcStartup).noquote() << u"Sign-in was not completed, exiting"_s;
         return 0;
@@ -252,8 +252,6 @@ void ApplicationStartup::show_loading_screen(StartupSession& session)
 {
     if (!loading_)
         open_loading_screen();
-    else if (!loading_->isVisible())
-        loading_->show_loading();
     report(15, u"Authentication complete"_s, u"Starting application initialization"_s,
            u"Authentication completed successfully"_s);
     QCoreApplication::processEvents();

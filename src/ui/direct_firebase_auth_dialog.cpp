@@ -140,13 +140,26 @@ void DirectFirebaseAuthDialog::sign_in()
     set_busy(true);
     set_status(QStringLiteral("Signing in..."), QStringLiteral("blue"));
 
-    // The worker is not the dialog's child: a dialog closed early must not
-    // destroy a thread that is still signing in.
-    auto* worker = new FirebaseAuthWorker(client_, email, password);
-    connect(worker, &FirebaseAuthWorker::auth_success, this, &DirectFirebaseAuthDialog::on_success);
-    connect(worker, &FirebaseAuthWorker::auth_failed, this, &DirectFirebaseAuthDialog::on_failure);
-    connect(worker, &QThread::finished, worker, &QObject::deleteLater);
-    worker->start();
+    join_worker(); // a previous, failed sign-in has ended or is just ending
+    worker_ = std::make_unique<FirebaseAuthWorker>(client_, email, password);
+    connect(worker_.get(), &FirebaseAuthWorker::auth_success, this, &DirectFirebaseAuthDialog::on_success);
+    connect(worker_.get(), &FirebaseAuthWorker::auth_failed, this, &DirectFirebaseAuthDialog::on_failure);
+    worker_->start();
+}
+
+void DirectFirebaseAuthDialog::join_worker()
+{
+    if (!worker_)
+        return;
+    worker_->disconnect(this);
+    worker_->requestInterruption();
+    worker_->wait();
+    worker_.reset();
+}
+
+DirectFirebaseAuthDialog::~DirectFirebaseAuthDialog()
+{
+    join_worker();
 }
 
 void DirectFirebaseAuthDialog::on_success(const QString& email)
@@ -171,8 +184,13 @@ void DirectFirebaseAuthDialog::on_failure(const QString& message)
 
 void DirectFirebaseAuthDialog::done(int result)
 {
-    // A sign-in still running reports to nobody once the dialog has closed.
+    // The dialog closes at once; a sign-in still running is stopped and
+    // reports to nobody (its thread is joined when the dialog goes).
     finished_ = true;
+    if (worker_) {
+        worker_->disconnect(this);
+        worker_->requestInterruption();
+    }
     QDialog::done(result);
 }
 

@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <QThread>
 
+#include <memory>
+
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -14,6 +16,7 @@ namespace kestrova {
 class DirectFirebaseClient;
 
 // Signs in on its own thread; the client's fields are guarded by the client.
+// An interruption request ends its network call at once (a failed sign-in).
 class FirebaseAuthWorker final : public QThread {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(FirebaseAuthWorker)
@@ -35,7 +38,9 @@ private:
     QString password_;
 };
 
-// The direct sign-in dialog: accepted after a successful sign-in.
+// The direct sign-in dialog: accepted after a successful sign-in. It owns
+// its sign-in thread: closing it stops the sign-in, and the thread has
+// ended before the dialog is gone (the client must outlive the dialog).
 class DirectFirebaseAuthDialog final : public QDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(DirectFirebaseAuthDialog)
@@ -43,6 +48,7 @@ class DirectFirebaseAuthDialog final : public QDialog {
 public:
     // client: the session client; the process-wide one when null.
     explicit DirectFirebaseAuthDialog(QWidget* parent = nullptr, DirectFirebaseClient* client = nullptr);
+    ~DirectFirebaseAuthDialog() override;
 
 protected:
     void done(int result) override;
@@ -54,8 +60,10 @@ private:
     void set_status(const QString& text, const QString& colour);
     void on_success(const QString& email);
     void on_failure(const QString& message);
+    void join_worker();
 
     DirectFirebaseClient* client_;
+    std::unique_ptr<FirebaseAuthWorker> worker_;
     QLineEdit* email_edit_ = nullptr;
     QLineEdit* password_edit_ = nullptr;
     QCheckBox* remember_check_ = nullptr;

@@ -21,7 +21,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <cstdlib>
 #include <exception>
 
 Q_LOGGING_CATEGORY(lcStartupLogin, "src.ui.startup_login_dialog.StartupLoginDialog")
@@ -106,6 +105,11 @@ StartupLoginDialog::StartupLoginDialog(QWidget* parent, DirectFirebaseClient* cl
 StartupLoginDialog::~StartupLoginDialog()
 {
     end_worker_thread();
+    for (WorkerThread& left : retired_) {
+        left.thread->requestInterruption();
+        left.thread->quit();
+        left.thread->wait();
+    }
 }
 
 QString StartupLoginDialog::demo_verification_code()
@@ -331,41 +335,31 @@ void StartupLoginDialog::show_error(const QString& text)
 void StartupLoginDialog::start_worker(AuthenticationWorker* worker)
 {
     end_worker_thread();
-    worker_ = worker;
-    thread_ = new QThread;
-    worker_->moveToThread(thread_);
-    connect(worker_, &AuthenticationWorker::auth_success, this, &StartupLoginDialog::on_auth_success);
-    connect(worker_, &AuthenticationWorker::auth_failed, this, &StartupLoginDialog::on_auth_failed);
-    connect(worker_, &AuthenticationWorker::reset_failed, this, &StartupLoginDialog::on_reset_failed);
-    connect(worker_, &AuthenticationWorker::finished, thread_, &QThread::quit);
-    connect(thread_, &QThread::started, worker_, &AuthenticationWorker::run);
-    thread_->start();
+    current_.worker.reset(worker);
+    current_.thread = std::make_unique<QThread>();
+    worker->moveToThread(current_.thread.get());
+    connect(worker, &AuthenticationWorker::auth_success, this, &StartupLoginDialog::on_auth_success);
+    connect(worker, &AuthenticationWorker::auth_failed, this, &StartupLoginDialog::on_auth_failed);
+    connect(worker, &AuthenticationWorker::reset_failed, this, &StartupLoginDialog::on_reset_failed);
+    connect(worker, &AuthenticationWorker::finished, current_.thread.get(), &QThread::quit);
+    connect(current_.thread.get(), &QThread::started, worker, &AuthenticationWorker::run);
+    current_.thread->start();
 }
 
 void StartupLoginDialog::end_worker_thread()
 {
-    if (!thread_)
+    if (!current_.thread)
         return;
-    AuthenticationWorker* worker = worker_;
-    QThread* thread = thread_;
-    worker_ = nullptr;
-    thread_ = nullptr;
-    disconnect(worker, nullptr, this, nullptr);
-    if (thread->isRunning()) {
-        thread->quit();
-        if (!thread->wait(kThreadWaitMs)) {
-            // Never killed: it ends by itself, its results go nowhere, and
-            // then it is released on the GUI thread.
-            qCWarning(lcStartupLogin).noquote() << QStringLiteral("⚠️ Sign-in thread still running, leaving it to finish");
-            QObject::connect(thread, &QThread::finished, qApp, [worker, thread] {
-                delete worker;
-                thread->deleteLater();
-            });
-            return;
-        }
+    WorkerThread ending = std::move(current_);
+    current_ = {};
+    ending.worker->disconnect(this);
+    // Asked to stop, a sign-in ends its network call at once; it is never killed.
+    ending.thread->requestInterruption();
+    ending.thread->quit();
+    if (!ending.thread->wait(kThreadWaitMs)) {
+        qCWarning(lcStartupLogin).noquote() << QStringLiteral("⚠️ Sign-in thread still running, leaving it to finish");
+        retired_.push_back(std::move(ending));
     }
-    delete worker;
-    delete thread;
 }
 
 void StartupLoginDialog::sign_in_with_email()
@@ -429,7 +423,7 @@ void StartupLoginDialog::on_reset_failed(const QString& message)
 
 void StartupLoginDialog::finish_with(const SimpleUser& user)
 {
-    QTimer::singleShot(1000, this, [this, user] {
+    QTimer::singleShot(accept_delay_ms_, this, [this, user] {
         emit login_successful(user);
         accept();
     });
@@ -492,8 +486,9 @@ void StartupLoginDialog::exit_application()
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
+    end_worker_thread();
     reject();
-    end_process();
+    end_application();
 }
 
 void StartupLoginDialog::closeEvent(QCloseEvent* event)
@@ -512,14 +507,19 @@ void StartupLoginDialog::closeEvent(QCloseEvent* event)
         return;
     }
     event->accept();
-    end_process();
+    reject();
+    end_application();
 }
 
-void StartupLoginDialog::end_process()
+void StartupLoginDialog::end_application()
 {
+    // Run before the application's event loop (the start-up), the rejected
+    // dialog itself ends the start with exit code 0. Inside a running
+    // application loop (more than the dialog's own loop), that loop ends
+    // with 0. Nothing is cut short: destructors and clean-up still run.
     qCInfo(lcStartupLogin).noquote() << QStringLiteral("User chose to exit without signing in");
-    QCoreApplication::quit();
-    std::exit(0);
+    if (QThread::currentThread()->loopLevel() > 1)
+        QCoreApplication::exit(0);
 }
 
 } // namespace kestrova

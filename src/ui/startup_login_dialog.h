@@ -5,6 +5,9 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+#include <vector>
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -54,6 +57,7 @@ private:
 };
 
 // The start-up sign-in dialog (e-mail and password; a phone demonstration tab).
+// It owns its worker threads: none outlives the dialog (the client must).
 class StartupLoginDialog final : public QDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(StartupLoginDialog)
@@ -67,6 +71,10 @@ public:
 
     // The fixed code the phone tab's demonstration accepts.
     static QString demo_verification_code();
+
+    // How long "Welcome, ..." shows before the dialog accepts (1000 ms).
+    int accept_delay_ms() const { return accept_delay_ms_; }
+    void set_accept_delay_ms(int milliseconds) { accept_delay_ms_ = milliseconds; }
 
 signals:
     void login_successful(const kestrova::SimpleUser& user);
@@ -95,7 +103,7 @@ private:
     void on_reset_failed(const QString& message);
     void finish_with(const SimpleUser& user);
     void exit_application();
-    [[noreturn]] void end_process();
+    void end_application();
 
     DirectFirebaseClient* client_;
     bool configured_;
@@ -115,9 +123,15 @@ private:
     QLineEdit* code_edit_ = nullptr;
     QPushButton* send_code_button_ = nullptr;
     QPushButton* verify_button_ = nullptr;
-    AuthenticationWorker* worker_ = nullptr;
-    QThread* thread_ = nullptr;
+    struct WorkerThread {
+        std::unique_ptr<AuthenticationWorker> worker;
+        std::unique_ptr<QThread> thread;
+    };
+    WorkerThread current_;
+    // Threads that did not end within the wait; joined when the dialog goes.
+    std::vector<WorkerThread> retired_;
     QString verification_id_;
+    int accept_delay_ms_ = 1000;
 };
 
 } // namespace kestrova

@@ -63,7 +63,8 @@ public:
     QJsonValue value(const QString& path) const;
 
     // Faults: the next `count` requests answer `status` with a plain error body,
-    // or are answered only after `delay_ms`.
+    // or are answered only after `delay_ms` (a test that waits for a request
+    // in flight holds it instead: hold_next_requests).
     void fail_next_requests(int count, int status = 500);
     void delay_next_requests(int count, int delay_ms);
     // The next `count` requests answer `status` with exactly this body.

@@ -15,6 +15,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -199,7 +200,7 @@ protected:
     bool shown_visible_ = false;
     bool window_visible_in_loop_ = false;
     int post_loading_calls_ = 0;
-    LoadingScreen* loading_ = nullptr;
+    QPointer<LoadingScreen> loading_;
     std::unique_ptr<QSignalSpy> progress_;
     std::unique_ptr<ApplicationStartup> startup_;
 };
@@ -365,16 +366,18 @@ TEST_F(ApplicationStartupTest, OldTokenIsRefreshedOffTheGuiThreadWhileTheLoading
             if (c.refused)
                 session_.signed_in = false;
         };
+        QStringList steps_during_refresh;
         GuiWatcher watcher([&] {
-            if (!loading_ || !loading_->isVisible())
+            if (!loading_ || !loading_->isVisible() || loading_->step_lines().size() < 2)
                 return false;
+            steps_during_refresh = step_texts();
             shown.set_value();
             return true;
         });
-        bool screen_hidden_for_dialog = false;
+        bool screen_gone_for_dialog = false;
         parts_.run_startup_sign_in = [&] {
             ++startup_dialogs_;
-            screen_hidden_for_dialog = loading_ && loading_->isHidden();
+            screen_gone_for_dialog = loading_.isNull();
             session_.signed_in = sign_in_succeeds_;
             return accept_dialog_;
         };
@@ -384,13 +387,13 @@ TEST_F(ApplicationStartupTest, OldTokenIsRefreshedOffTheGuiThreadWhileTheLoading
         EXPECT_NE(refresh_thread, std::this_thread::get_id()) << c.name;
         EXPECT_EQ(startup_dialogs_, c.expected_dialogs) << c.name;
         if (c.expected_dialogs > 0) {
-            EXPECT_TRUE(screen_hidden_for_dialog) << c.name;
+            EXPECT_TRUE(screen_gone_for_dialog) << c.name;
         }
         EXPECT_EQ(post_loading_calls_, c.expect_window ? 1 : 0) << c.name;
-        ASSERT_NE(loading_, nullptr) << c.name;
-        EXPECT_EQ(step_texts().value(1).toStdString(), "Refreshing saved session") << c.name;
+        EXPECT_EQ(steps_during_refresh.value(1).toStdString(), "Refreshing saved session") << c.name;
+        EXPECT_EQ(loading_.isNull(), !c.expect_window) << c.name << ": no loading screen is left after a failed gate";
         if (c.expect_window) {
-            EXPECT_EQ(reported_percents().mid(0, 2), (QList<int>{0, 15})) << c.name;
+            EXPECT_EQ(reported_percents().first(), c.refused ? 15 : 0) << c.name;
         }
         startup_.reset();
     }

@@ -1,13 +1,13 @@
 #include "core/cloud/direct_firebase_client.h"
 #include "core/cloud/http_client.h"
 #include "core/config/secure_config.h"
+#include "support/eventually.h"
 #include "support/firebase_stand_in.h"
 #include "ui/direct_firebase_auth_dialog.h"
 #include "ui/startup_login_dialog.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +24,7 @@
 
 using namespace kestrova;
 using kestrova::testing::FirebaseStandIn;
+using kestrova::testing::eventually;
 
 namespace {
 
@@ -118,7 +119,7 @@ TEST_F(SignInDialogTest, DirectDialogAcceptsAfterSignIn)
     QTest::keyClick(child<QLineEdit>(&dialog, "authPasswordEdit"), Qt::Key_Return);
     EXPECT_FALSE(child<QPushButton>(&dialog, "authSignInButton")->isEnabled());
     EXPECT_EQ(child<QLabel>(&dialog, "authStatusLabel")->text().toStdString(), "Signing in...");
-    QTRY_COMPARE_WITH_TIMEOUT(dialog.result(), int(QDialog::Accepted), 5000);
+    ASSERT_TRUE(eventually([&] { return dialog.result() == QDialog::Accepted; }));
     EXPECT_EQ(child<QLabel>(&dialog, "authStatusLabel")->text().toStdString(), "Authentication successful!");
     EXPECT_TRUE(client->is_authenticated());
     EXPECT_TRUE(QFile::exists(session_path()));
@@ -150,7 +151,7 @@ TEST_F(SignInDialogTest, DirectDialogShowsEachFailure)
         QTest::keyClicks(child<QLineEdit>(&dialog, "authEmailEdit"), c.email);
         QTest::keyClicks(child<QLineEdit>(&dialog, "authPasswordEdit"), QStringLiteral("wrong-pass"));
         QTest::mouseClick(child<QPushButton>(&dialog, "authSignInButton"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!boxes.seen.isEmpty(), 5000);
+        ASSERT_TRUE(eventually([&] { return !boxes.seen.isEmpty(); })) << c.name;
         EXPECT_EQ(boxes.seen.value(0).toStdString(), c.box) << c.name;
         EXPECT_EQ(child<QLabel>(&dialog, "authStatusLabel")->text().toStdString(), "Authentication failed") << c.name;
         EXPECT_TRUE(child<QPushButton>(&dialog, "authSignInButton")->isEnabled()) << c.name;
@@ -169,7 +170,6 @@ TEST_F(SignInDialogTest, DirectDialogAsksForBothFields)
     QTest::keyClicks(child<QLineEdit>(&dialog, "authPasswordEdit"), QStringLiteral("right-pass"));
     // Enter in the password field asks once, not once more for the default button.
     QTest::keyClick(child<QLineEdit>(&dialog, "authPasswordEdit"), Qt::Key_Return);
-    QTest::qWait(100);
     EXPECT_EQ(boxes.seen, QStringList{QStringLiteral("Input Error | Please enter both email and password.")});
     EXPECT_TRUE(server.requests().isEmpty());
 }
@@ -182,28 +182,27 @@ TEST_F(SignInDialogTest, DirectDialogWithoutRememberWritesNoSession)
     QTest::keyClicks(child<QLineEdit>(&dialog, "authEmailEdit"), QStringLiteral("asha@example.com"));
     QTest::keyClicks(child<QLineEdit>(&dialog, "authPasswordEdit"), QStringLiteral("right-pass"));
     QTest::mouseClick(child<QPushButton>(&dialog, "authSignInButton"), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(dialog.result(), int(QDialog::Accepted), 5000);
+    ASSERT_TRUE(eventually([&] { return dialog.result() == QDialog::Accepted; }));
     EXPECT_FALSE(client->remember_session());
     EXPECT_FALSE(QFile::exists(session_path()));
 }
 
-TEST_F(SignInDialogTest, ClosingDuringSignInRejectsAtOnce)
+TEST_F(SignInDialogTest, ClosingDuringSignInRejectsAtOnceAndStopsTheSignIn)
 {
-    server.delay_next_requests(1, 800);
+    server.hold_next_requests(1);
     auto dialog = std::make_unique<DirectFirebaseAuthDialog>(nullptr, client.get());
     dialog->show();
     QTest::keyClicks(child<QLineEdit>(dialog.get(), "authEmailEdit"), QStringLiteral("asha@example.com"));
     QTest::keyClicks(child<QLineEdit>(dialog.get(), "authPasswordEdit"), QStringLiteral("right-pass"));
     QTest::mouseClick(child<QPushButton>(dialog.get(), "authSignInButton"), Qt::LeftButton);
-    QElapsedTimer timer;
-    timer.start();
+    ASSERT_TRUE(server.wait_until_held(1)); // the worker waits for the service
     dialog->close();
-    EXPECT_LT(timer.elapsed(), 300);
     EXPECT_EQ(dialog->result(), int(QDialog::Rejected));
-    dialog.reset();
-    // The worker's late success lands in the client, not in a dead dialog.
-    QTRY_VERIFY_WITH_TIMEOUT(client->is_authenticated(), 5000);
-    QTest::qWait(100);
+    EXPECT_FALSE(dialog->isVisible());
+    dialog.reset(); // the worker has ended with it, its sign-in cancelled
+    EXPECT_FALSE(client->is_authenticated());
+    server.release_held_requests();
+    EXPECT_FALSE(QFile::exists(session_path()));
 }
 
 // ---- start-up sign-in dialog ----------------------------------------------
@@ -216,12 +215,12 @@ protected:
 TEST_F(StartupDialogTest, ReadinessCheckShowsTheBackendState)
 {
     StartupLoginDialog ready(nullptr, client.get(), &settings);
-    QTRY_COMPARE(child<QLabel>(&ready, "loginStatusLabel")->text(), QStringLiteral("✅ Firebase backend ready"));
+    ASSERT_TRUE(eventually([&] { return child<QLabel>(&ready, "loginStatusLabel")->text() == QStringLiteral("✅ Firebase backend ready"); }));
     EXPECT_EQ(child<QLabel>(&ready, "loginMessageLabel")->text().toStdString(), "Please sign in to continue");
 
     settings.functions_base_url = QString();
     StartupLoginDialog unconfigured(nullptr, client.get(), &settings);
-    QTRY_COMPARE(child<QLabel>(&unconfigured, "loginStatusLabel")->text(), QStringLiteral("⚠️ Backend not configured"));
+    ASSERT_TRUE(eventually([&] { return child<QLabel>(&unconfigured, "loginStatusLabel")->text() == QStringLiteral("⚠️ Backend not configured"); }));
     EXPECT_EQ(child<QLabel>(&unconfigured, "loginMessageLabel")->text().toStdString(),
               "Backend not configured, but you can see the interface");
     EXPECT_TRUE(child<QTabWidget>(&unconfigured, "loginTabs")->isEnabled());
@@ -232,15 +231,35 @@ TEST_F(StartupDialogTest, SavedSessionIsAcceptedByTheReadinessCheck)
     ASSERT_TRUE(client->sign_in_with_email_password(QStringLiteral("asha@example.com"), QStringLiteral("right-pass")).first);
     StartupLoginDialog dialog(nullptr, client.get(), &settings);
     QSignalSpy spy(&dialog, &StartupLoginDialog::login_successful);
-    QTRY_COMPARE(dialog.result(), int(QDialog::Accepted));
+    ASSERT_TRUE(eventually([&] { return dialog.result() == QDialog::Accepted; }));
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(spy.at(0).at(0).value<SimpleUser>().email.toStdString(), "asha@example.com");
     EXPECT_EQ(child<QLabel>(&dialog, "loginMessageLabel")->text().toStdString(), "Restoring previous session...");
 }
 
+TEST_F(StartupDialogTest, WelcomeShowsForTheAcceptDelayFirst)
+{
+    StartupLoginDialog dialog(nullptr, client.get(), &settings);
+    EXPECT_EQ(dialog.accept_delay_ms(), 1000);
+    dialog.set_accept_delay_ms(3600 * 1000);
+    dialog.show();
+    QSignalSpy spy(&dialog, &StartupLoginDialog::login_successful);
+    QTest::keyClicks(child<QLineEdit>(&dialog, "loginEmailEdit"), QStringLiteral("asha@example.com"));
+    QTest::keyClicks(child<QLineEdit>(&dialog, "loginPasswordEdit"), QStringLiteral("right-pass"));
+    QTest::mouseClick(child<QPushButton>(&dialog, "loginEmailButton"), Qt::LeftButton);
+    ASSERT_TRUE(eventually([&] {
+        return child<QLabel>(&dialog, "loginMessageLabel")->text() == QStringLiteral("Welcome, asha@example.com!");
+    }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(spy.count(), 0) << "accepted only once the delay has passed";
+    EXPECT_EQ(dialog.result(), int(QDialog::Rejected));
+    EXPECT_TRUE(dialog.isVisible());
+}
+
 TEST_F(StartupDialogTest, EmailSignInWelcomesThenAccepts)
 {
     StartupLoginDialog dialog(nullptr, client.get(), &settings);
+    dialog.set_accept_delay_ms(0);
     dialog.show();
     QSignalSpy spy(&dialog, &StartupLoginDialog::login_successful);
     QTest::keyClicks(child<QLineEdit>(&dialog, "loginEmailEdit"), QStringLiteral("asha@example.com"));
@@ -248,10 +267,10 @@ TEST_F(StartupDialogTest, EmailSignInWelcomesThenAccepts)
     QTest::mouseClick(child<QPushButton>(&dialog, "loginEmailButton"), Qt::LeftButton);
     EXPECT_EQ(child<QLabel>(&dialog, "loginMessageLabel")->text().toStdString(), "Signing in with email...");
     EXPECT_FALSE(child<QTabWidget>(&dialog, "loginTabs")->isEnabled());
-    QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>(&dialog, "loginMessageLabel")->text(),
-                              QStringLiteral("Welcome, asha@example.com!"), 5000);
-    EXPECT_EQ(spy.count(), 0) << "accepted only after a second";
-    QTRY_COMPARE_WITH_TIMEOUT(dialog.result(), int(QDialog::Accepted), 3000);
+    ASSERT_TRUE(eventually([&] {
+        return child<QLabel>(&dialog, "loginMessageLabel")->text() == QStringLiteral("Welcome, asha@example.com!");
+    }));
+    ASSERT_TRUE(eventually([&] { return dialog.result() == QDialog::Accepted; }));
     ASSERT_EQ(spy.count(), 1);
     const SimpleUser user = spy.at(0).at(0).value<SimpleUser>();
     EXPECT_EQ(user.uid, client->current_user().value(QStringLiteral("localId")).toString());
@@ -285,7 +304,7 @@ TEST_F(StartupDialogTest, EmailSignInFailuresShowTheError)
         QTest::keyClicks(child<QLineEdit>(&dialog, "loginEmailEdit"), c.email);
         QTest::keyClicks(child<QLineEdit>(&dialog, "loginPasswordEdit"), QStringLiteral("wrong-pass"));
         QTest::keyClick(child<QLineEdit>(&dialog, "loginPasswordEdit"), Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(!boxes.seen.isEmpty(), 5000);
+        ASSERT_TRUE(eventually([&] { return !boxes.seen.isEmpty(); })) << c.name;
         EXPECT_EQ(boxes.seen.value(0).toStdString(), "Authentication Error | " + c.message) << c.name;
         EXPECT_EQ(child<QLabel>(&dialog, "loginMessageLabel")->text().toStdString(), c.message) << c.name;
         EXPECT_TRUE(child<QLineEdit>(&dialog, "loginPasswordEdit")->text().isEmpty()) << c.name;
@@ -314,7 +333,7 @@ TEST_F(StartupDialogTest, PasswordResetAlwaysFails)
     dialog.show();
     QTest::keyClicks(child<QLineEdit>(&dialog, "loginEmailEdit"), QStringLiteral("asha@example.com"));
     QTest::mouseClick(child<QPushButton>(&dialog, "loginResetButton"), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(boxes.seen.size(), 2, 5000);
+    ASSERT_TRUE(eventually([&] { return boxes.seen.size() == 2; }));
     EXPECT_EQ(boxes.seen.value(0).toStdString(), "Reset Password | Send password reset email to:\nasha@example.com?");
     EXPECT_EQ(boxes.seen.value(1).toStdString(),
               "Authentication Error | Password reset failed: Password reset not implemented in direct Firebase mode");
@@ -355,7 +374,7 @@ TEST_F(StartupDialogTest, PhoneDemonstrationNeverSignsTheClientIn)
 
     code->setText(StartupLoginDialog::demo_verification_code());
     QTest::mouseClick(child<QPushButton>(&dialog, "loginVerifyButton"), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(dialog.result(), int(QDialog::Accepted), 3000);
+    ASSERT_TRUE(eventually([&] { return dialog.result() == QDialog::Accepted; }));
     ASSERT_EQ(spy.count(), 1);
     const SimpleUser user = spy.at(0).at(0).value<SimpleUser>();
     EXPECT_EQ(user.uid.toStdString(), "phone_user");
@@ -376,6 +395,38 @@ TEST_F(StartupDialogTest, CloseRequestAsksFirstAndNoKeepsTheDialog)
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(boxes.seen.value(1).toStdString(),
               "Exit Application | Are you sure you want to exit?\nThe application requires Firebase authentication to run.");
+}
+
+TEST_F(StartupDialogTest, ExitWithYesRejectsAndLeavesTheProcessRunning)
+{
+    MessageBoxAnswerer boxes(QMessageBox::Yes);
+    StartupLoginDialog dialog(nullptr, client.get(), &settings);
+    dialog.show();
+    QTest::mouseClick(child<QPushButton>(&dialog, "loginExitButton"), Qt::LeftButton);
+    // Reaching this line is the point: the process was not ended from the slot.
+    EXPECT_EQ(dialog.result(), int(QDialog::Rejected));
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(boxes.seen.size(), 1);
+}
+
+TEST_F(StartupDialogTest, CloseRequestDuringSignInStopsItAndRejects)
+{
+    MessageBoxAnswerer boxes(QMessageBox::Yes);
+    server.hold_next_requests(1);
+    auto dialog = std::make_unique<StartupLoginDialog>(nullptr, client.get(), &settings);
+    dialog->show();
+    QTest::keyClicks(child<QLineEdit>(dialog.get(), "loginEmailEdit"), QStringLiteral("asha@example.com"));
+    QTest::keyClicks(child<QLineEdit>(dialog.get(), "loginPasswordEdit"), QStringLiteral("right-pass"));
+    QTest::mouseClick(child<QPushButton>(dialog.get(), "loginEmailButton"), Qt::LeftButton);
+    ASSERT_TRUE(server.wait_until_held(1));
+    dialog->close(); // ends the worker thread, then asks
+    EXPECT_EQ(dialog->result(), int(QDialog::Rejected));
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(boxes.seen.value(0).toStdString(),
+              "Exit Application | Authentication is required to use this application.\nAre you sure you want to exit?");
+    dialog.reset();
+    EXPECT_FALSE(client->is_authenticated());
+    server.release_held_requests();
 }
 
 TEST_F(StartupDialogTest, CloseRequestWhenSignedInJustCloses)

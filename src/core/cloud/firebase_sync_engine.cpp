@@ -17,6 +17,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <exception>
 
 using namespace Qt::Literals::StringLiterals;
@@ -44,8 +45,10 @@ struct FirebaseSyncEngine::Private {
     QString metadata_file;
     QThread* creating_thread = nullptr;
     QTimer* auto_sync_timer = nullptr;
-    // The periodic full sync's thread; set and read on the creating thread only.
+    // The periodic full sync's thread, owned and replaced on the creating
+    // thread; other threads only compare themselves with its address.
     std::unique_ptr<QThread> auto_sync_worker;
+    std::atomic<QThread*> auto_sync_thread{nullptr};
     std::chrono::milliseconds module_busy_wait{2000};
 
     // Guards everything below: syncs of different modules run on several threads.
@@ -117,7 +120,7 @@ void FirebaseSyncEngine::deliver(const QString& signal_text, const std::function
     }
     // The periodic sync runs on the engine's own worker: its signals reach
     // the engine's thread queued, as if it had run there.
-    if (d_->auto_sync_worker && here == d_->auto_sync_worker.get()) {
+    if (here == d_->auto_sync_thread.load()) {
         QMetaObject::invokeMethod(this, emission, Qt::QueuedConnection);
         return;
     }
@@ -552,6 +555,7 @@ void FirebaseSyncEngine::auto_sync()
     // The full sync waits on the network: it runs on a worker, never in the timer's thread.
     d_->auto_sync_worker.reset(QThread::create([this] { sync_all_data(); }));
     d_->auto_sync_worker->setObjectName(u"kestrova-auto-sync"_s);
+    d_->auto_sync_thread.store(d_->auto_sync_worker.get());
     d_->auto_sync_worker->start();
 }
 

@@ -122,22 +122,21 @@ private:
     }
     void finish_timed_out()
     {
-        if (done)
-            return;
-        reply_->disconnect(this);
-        reply_->abort();
-        response.timed_out = true;
-        response.error = QStringLiteral("Request timed out after %1 s: %2")
-                             .arg(QString::number(timeout_ms_ / 1000.0), HttpClient::loggable(request_.url));
-        finish();
+        HttpResponse timed_out;
+        timed_out.timed_out = true;
+        timed_out.error = QStringLiteral("Request timed out after %1 s: %2")
+                              .arg(QString::number(timeout_ms_ / 1000.0), HttpClient::loggable(request_.url));
+        abandon_with(timed_out);
     }
-    void finish_cancelled()
+    void finish_cancelled() { abandon_with(cancelled_response(request_.url)); }
+    // Ends the call without its reply, which is aborted.
+    void abandon_with(const HttpResponse& outcome)
     {
         if (done)
             return;
         reply_->disconnect(this);
         reply_->abort();
-        response = cancelled_response(request_.url);
+        response = outcome;
         finish();
     }
 

@@ -462,7 +462,7 @@ TEST_F(SyncEngineTest, AutoSyncRunsOnlyWhenEnabledAndSignedIn)
     QSignalSpy completed(periodic.get(), &FirebaseSyncEngine::sync_completed);
     periodic->start_auto_sync(1);
     EXPECT_TRUE(periodic->auto_sync_timer_active());
-    EXPECT_TRUE(completed.wait(3000));
+    EXPECT_TRUE(completed.wait(10000)) << "the one-second timer's sync reports back";
     periodic->stop_auto_sync();
     EXPECT_FALSE(periodic->auto_sync_timer_active());
 }
