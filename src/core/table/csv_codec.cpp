@@ -2,6 +2,7 @@
 
 #include "core/base/number_format.h"
 #include "core/table/column_inference.h"
+#include "core/table/worker_pool.h"
 #include "core/table/table_column.h"
 #include "core/table/table_value_parse.h"
 
@@ -12,7 +13,6 @@
 #include <array>
 #include <atomic>
 #include <charconv>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <condition_variable>
@@ -28,120 +28,6 @@
 namespace kestrova {
 
 namespace {
-
-// ---- worker pool --------------------------------------------------------------
-
-// A few long-lived workers shared by reading and writing: starting threads on
-// every call would cost about as much as parsing a small file.
-class WorkerPool {
-public:
-    static WorkerPool& instance()
-    {
-        static WorkerPool pool;
-        return pool;
-    }
-
-    std::size_t size() const { return workers_.size() + 1; }
-
-    // Runs task(i) for every i below count on the workers and the calling
-    // thread; returns when all are done, rethrowing the first failure.
-    void run(std::size_t count, const std::function<void(std::size_t)>& task)
-    {
-        const std::lock_guard one_job(job_mutex_);
-        {
-            const std::lock_guard lock(mutex_);
-            task_ = &task;
-            count_ = count;
-            next_ = 0;
-            failure_ = nullptr;
-            open_ = true;
-            published_.store(++generation_, std::memory_order_release);
-        }
-        wake_.notify_all();
-        take_tasks(task, count);
-        std::unique_lock lock(mutex_);
-        open_ = false;
-        done_.wait(lock, [this] { return active_ == 0; });
-        task_ = nullptr;
-        if (failure_)
-            std::rethrow_exception(std::exchange(failure_, nullptr));
-    }
-
-private:
-    WorkerPool()
-    {
-        const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
-        for (std::size_t t = 1; t < threads; ++t)
-            workers_.emplace_back([this] { work(); });
-    }
-
-    ~WorkerPool()
-    {
-        {
-            const std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        wake_.notify_all();
-        for (std::thread& worker : workers_)
-            worker.join();
-    }
-
-    void take_tasks(const std::function<void(std::size_t)>& task, std::size_t count)
-    {
-        try {
-            for (std::size_t i = next_++; i < count; i = next_++)
-                task(i);
-        } catch (...) {
-            const std::lock_guard lock(mutex_);
-            if (!failure_)
-                failure_ = std::current_exception();
-        }
-    }
-
-    void work()
-    {
-        std::uint64_t seen = 0;
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
-            if (stopping_)
-                return;
-            seen = generation_;
-            if (!open_)
-                continue; // that job is already over
-            ++active_;
-            const auto* task = task_;
-            const std::size_t count = count_;
-            lock.unlock();
-            take_tasks(*task, count);
-            lock.lock();
-            if (--active_ == 0)
-                done_.notify_all();
-            lock.unlock();
-            // Reading and writing run a few jobs back to back: stay awake
-            // briefly rather than pay a wake-up for each.
-            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(300);
-            while (published_.load(std::memory_order_acquire) == seen && std::chrono::steady_clock::now() < until)
-                std::this_thread::yield();
-            lock.lock();
-        }
-    }
-
-    std::mutex job_mutex_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable done_;
-    const std::function<void(std::size_t)>* task_ = nullptr;
-    std::size_t count_ = 0;
-    std::atomic<std::size_t> next_{0};
-    std::size_t active_ = 0;
-    std::uint64_t generation_ = 0;
-    std::atomic<std::uint64_t> published_{0};
-    bool open_ = false;
-    bool stopping_ = false;
-    std::exception_ptr failure_;
-    std::vector<std::thread> workers_;
-};
 
 // Work below this many bytes is done on the calling thread.
 constexpr qsizetype kParallelBytes = 192 << 10;

@@ -150,6 +150,87 @@ Cell TableColumn::get(qsizetype row) const
     return {};
 }
 
+CellView TableColumn::view(qsizetype row) const
+{
+    CellView v;
+    if (is_missing(row))
+        return v;
+    const auto r = size_t(row);
+    switch (kind) {
+    case ColumnKind::Int: v.kind_ = CellKind::Int, v.int_ = ints[r]; break;
+    case ColumnKind::Float: v.kind_ = CellKind::Float, v.float_ = floats[r]; break;
+    case ColumnKind::Bool: v.kind_ = CellKind::Bool, v.int_ = bools[r]; break;
+    case ColumnKind::Text:
+        v.kind_ = CellKind::Text;
+        v.utf8_ = arena.data() + spans[r].start;
+        v.size_ = spans[r].size;
+        break;
+    case ColumnKind::DateTime: v.kind_ = CellKind::DateTime, v.int_ = stamps[r]; break;
+    case ColumnKind::Mixed: {
+        const Cell& cell = cells[r];
+        v.kind_ = cell.kind();
+        switch (cell.kind()) {
+        case CellKind::Int: v.int_ = cell.int_value(); break;
+        case CellKind::Float: v.float_ = cell.float_value(); break;
+        case CellKind::Bool: v.int_ = cell.bool_value(); break;
+        case CellKind::Text: v.utf16_ = &cell.text_value(); break;
+        case CellKind::DateTime: v.int_ = stamp_from_datetime(cell.datetime_value()); break;
+        case CellKind::Missing: break;
+        }
+        break;
+    }
+    }
+    return v;
+}
+
+QAnyStringView CellView::text() const
+{
+    if (utf8_)
+        return QUtf8StringView(utf8_, size_);
+    return utf16_ ? QAnyStringView(*utf16_) : QAnyStringView();
+}
+
+QDate CellView::date() const
+{
+    std::int64_t day = int_ / kMsecsPerDay;
+    if (int_ % kMsecsPerDay < 0)
+        --day;
+    return QDate::fromJulianDay(day);
+}
+
+int CellView::msecs_of_day() const
+{
+    return int(((int_ % kMsecsPerDay) + kMsecsPerDay) % kMsecsPerDay);
+}
+
+QDateTime CellView::datetime_value() const
+{
+    return datetime_from_stamp(int_);
+}
+
+std::optional<double> CellView::to_double() const
+{
+    switch (kind_) {
+    case CellKind::Int: return double(int_);
+    case CellKind::Float: return float_;
+    case CellKind::Bool: return int_ != 0 ? 1.0 : 0.0;
+    default: return std::nullopt;
+    }
+}
+
+Cell CellView::to_cell() const
+{
+    switch (kind_) {
+    case CellKind::Missing: return {};
+    case CellKind::Int: return Cell(int_);
+    case CellKind::Float: return Cell(float_);
+    case CellKind::Bool: return Cell(int_ != 0);
+    case CellKind::Text: return utf8_ ? Cell(text_from_utf8({utf8_, size_t(size_)})) : Cell(*utf16_);
+    case CellKind::DateTime: return Cell(datetime_from_stamp(int_));
+    }
+    return {};
+}
+
 void TableColumn::push_text(std::string_view utf8)
 {
     if (arena.size() + utf8.size() >= TextSpan::kMissing)

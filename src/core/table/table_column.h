@@ -47,6 +47,7 @@ struct TableColumn {
     qsizetype size() const;
     bool is_missing(qsizetype row) const;
     Cell get(qsizetype row) const;
+    CellView view(qsizetype row) const;
     std::string_view text_at(qsizetype row) const { return {arena.data() + spans[row].start, spans[row].size}; }
     bool has_present_value() const;
 
