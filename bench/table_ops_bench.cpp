@@ -54,9 +54,15 @@ Fixture& fixture()
     return instance;
 }
 
+// The value a sync sends, as JSON text: written straight from the columns,
+// and (for comparison) built as a JSON object and serialised.
 QByteArray encoded_json(const Table& table)
 {
-    // As the database client sends it.
+    return encode_remote_table_json(table, QDateTime::currentDateTime());
+}
+
+QByteArray encoded_object_json(const Table& table)
+{
     const QJsonObject value = encode_remote_table(table, QDateTime::currentDateTime());
     return QJsonDocument(value).toJson(QJsonDocument::Compact);
 }
@@ -171,6 +177,8 @@ bool report_targets()
                  }), read, 3.0);
     ok &= report("encode for the database + JSON", best_ms(5, [&] { benchmark::DoNotOptimize(encoded_json(local)); }),
                  read, 10.0);
+    std::printf("  %-34s %9.2f ms   (for comparison: a JSON object, then QJsonDocument::toJson)\n",
+                "encode as QJsonObject + toJson", best_ms(2, [&] { benchmark::DoNotOptimize(encoded_object_json(local)); }));
     ok &= report("every cell once, CellView", best_ms(5, [&] { benchmark::DoNotOptimize(visit_by_view(local)); }),
                  read, 1.0);
     std::printf("  %-34s %9.2f ms   (for comparison: a Cell, and a string, per cell)\n", "every cell once, Table::cell",
