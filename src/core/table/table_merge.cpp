@@ -212,27 +212,22 @@ void id_key(const CellView& cell, std::string& key)
     }
 }
 
-// For each position in `order`: the last position whose row has the same id.
+// For each position in `order`: the last position whose row has the same key.
 // An open-addressing table of key slots: no allocation per row.
-std::vector<std::uint32_t> last_of_each_key(const Table& table, int id, const std::vector<qsizetype>& order)
+template <typename Key, typename Hash>
+std::vector<std::uint32_t> last_of_each(const std::vector<Key>& keys, Hash hash)
 {
-    const std::size_t n = order.size();
-    std::vector<std::string> keys(n);
-    std::vector<std::size_t> hashes(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        id_key(table.view(order[i], id), keys[i]);
-        hashes[i] = std::hash<std::string>()(keys[i]);
-    }
+    const std::size_t n = keys.size();
     std::size_t capacity = 16;
     while (capacity < n * 2)
         capacity *= 2;
     constexpr std::uint32_t kFree = std::numeric_limits<std::uint32_t>::max();
-    std::vector<std::uint32_t> first(capacity, kFree); // the first position of the key in this slot
-    std::vector<std::uint32_t> slot_of(n);
+    std::vector<std::uint32_t> first(capacity, kFree); // the first position holding the slot's key
     std::vector<std::uint32_t> last_in_slot(capacity, kFree);
+    std::vector<std::uint32_t> slot_of(n);
     for (std::size_t i = 0; i < n; ++i) {
-        std::size_t slot = hashes[i] & (capacity - 1);
-        while (first[slot] != kFree && (hashes[first[slot]] != hashes[i] || keys[first[slot]] != keys[i]))
+        std::size_t slot = hash(keys[i]) & (capacity - 1);
+        while (first[slot] != kFree && !(keys[first[slot]] == keys[i]))
             slot = (slot + 1) & (capacity - 1);
         if (first[slot] == kFree)
             first[slot] = std::uint32_t(i);
@@ -243,6 +238,59 @@ std::vector<std::uint32_t> last_of_each_key(const Table& table, int id, const st
     for (std::size_t i = 0; i < n; ++i)
         last[i] = last_in_slot[slot_of[i]];
     return last;
+}
+
+std::uint64_t mixed_bits(std::uint64_t x)
+{
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdULL;
+    x ^= x >> 33;
+    return x;
+}
+
+std::vector<std::uint32_t> last_of_each_id(const Table& table, int id, const std::vector<qsizetype>& order)
+{
+    const TableColumn& column = TableAccess::columns(table)[size_t(id)];
+    if (column.kind == ColumnKind::Int) {
+        // Whole-number ids, the usual case: the numbers themselves are the keys.
+        std::vector<std::int64_t> keys(order.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            keys[i] = column.ints[size_t(order[i])];
+        return last_of_each(keys, [](std::int64_t key) { return mixed_bits(std::uint64_t(key)); });
+    }
+    std::vector<std::string> keys(order.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        id_key(table.view(order[i], id), keys[i]);
+    return last_of_each(keys, std::hash<std::string>());
+}
+
+// Both ordering columns of date-times (the usual created_at and updated_at):
+// one sort of packed keys instead of two stable sorts. Missing sorts last.
+bool sort_by_stamps(const Table& table, std::vector<qsizetype>& order, int by, int tie_break)
+{
+    const auto& columns = TableAccess::columns(table);
+    if (columns[size_t(by)].kind != ColumnKind::DateTime
+        || (tie_break >= 0 && columns[size_t(tie_break)].kind != ColumnKind::DateTime))
+        return false;
+    const auto sort_key = [](std::int64_t stamp) {
+        return stamp == kMissingStamp ? std::numeric_limits<std::uint64_t>::max()
+                                      : std::uint64_t(stamp) ^ (std::uint64_t(1) << 63);
+    };
+    struct Key {
+        std::uint64_t by, tie;
+        qsizetype row;
+        bool operator<(const Key& o) const { return by != o.by ? by < o.by : tie != o.tie ? tie < o.tie : row < o.row; }
+    };
+    std::vector<Key> keys(order.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        const auto row = size_t(order[i]);
+        keys[i] = {sort_key(columns[size_t(by)].stamps[row]),
+                   tie_break >= 0 ? sort_key(columns[size_t(tie_break)].stamps[row]) : 0, order[i]};
+    }
+    std::sort(keys.begin(), keys.end());
+    for (size_t i = 0; i < keys.size(); ++i)
+        order[i] = keys[i].row;
+    return true;
 }
 
 } // namespace
@@ -257,17 +305,21 @@ Table merge_by_timestamp(const Table& local, const Table& remote)
         // Two versions of one row often share their created_at: the later
         // updated_at breaks the tie, then combined order (remote last).
         // An empty text sorts with the missing values, after all others.
-        const int tie_break = combined.column_index(u"updated_at"_s);
-        if (tie_break >= 0 && tie_break != by)
-            combined.sort_rows_by(order, tie_break);
-        combined.sort_rows_by(order, by, true);
+        int tie_break = combined.column_index(u"updated_at"_s);
+        if (tie_break == by)
+            tie_break = -1;
+        if (!sort_by_stamps(combined, order, by, tie_break)) {
+            if (tie_break >= 0)
+                combined.sort_rows_by(order, tie_break);
+            combined.sort_rows_by(order, by, true);
+        }
     }
     const int id = combined.column_index(QStringLiteral("id"));
     if (id < 0)
         return combined.take_rows(order);
 
     // The last row per id in that order is kept, in that order.
-    const std::vector<std::uint32_t> last = last_of_each_key(combined, id, order);
+    const std::vector<std::uint32_t> last = last_of_each_id(combined, id, order);
     std::vector<qsizetype> kept;
     kept.reserve(order.size());
     for (size_t i = 0; i < order.size(); ++i)
