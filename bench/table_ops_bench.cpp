@@ -5,6 +5,7 @@
 //   reading every cell once (through CellView)   <= 1x read_csv
 // Run under `taskset -c 0` for the single-thread figures (the CSV pool sizes
 // itself from the CPUs the process may use).
+#include "core/base/usable_cpus.h"
 #include "core/cloud/remote_table_codec.h"
 #include "core/store/data_manager.h"
 #include "core/table/table_merge.h"
@@ -22,7 +23,6 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
-#include <thread>
 
 using namespace kestrova;
 
@@ -168,8 +168,8 @@ bool report_targets()
 {
     const Table local = fixture().read();
     const Table remote = fixture().read("remote.csv");
-    std::printf("\nTargets against read_csv of the same %d-row file (best of several runs, %u CPUs usable):\n",
-                kRows, std::thread::hardware_concurrency());
+    std::printf("\nTargets against read_csv of the same %d-row file (best of several runs, %d CPUs usable):\n",
+                kRows, usable_cpus::count());
     const double read = best_ms(9, [] { benchmark::DoNotOptimize(fixture().read()); });
     bool ok = true;
     ok &= report("merge_by_timestamp (2 x 100k rows)", best_ms(5, [&] {
@@ -181,6 +181,9 @@ bool report_targets()
                 "encode as QJsonObject + toJson", best_ms(2, [&] { benchmark::DoNotOptimize(encoded_object_json(local)); }));
     ok &= report("every cell once, CellView", best_ms(5, [&] { benchmark::DoNotOptimize(visit_by_view(local)); }),
                  read, 1.0);
+    const Table copy = local;
+    std::printf("  %-34s %9.2f ms   (a sync's check whether anything changed)\n", "tables_equal of two equal tables",
+                best_ms(3, [&] { benchmark::DoNotOptimize(tables_equal(local, copy)); }));
     std::printf("  %-34s %9.2f ms   (for comparison: a Cell, and a string, per cell)\n", "every cell once, Table::cell",
                 best_ms(3, [&] { benchmark::DoNotOptimize(visit_by_cell(local)); }));
     return ok;

@@ -17,11 +17,6 @@ namespace kestrova {
 
 namespace {
 
-bool is_empty_cell(const Cell& cell)
-{
-    return cell.is_missing() || (cell.kind() == CellKind::Text && cell.text_value().isEmpty());
-}
-
 // Row by row through the table's widening rules: for column pairs of kinds
 // that do not simply join (a text beside a number, ...).
 Table combine_cell_by_cell(const Table& local, const Table& remote)
@@ -345,19 +340,32 @@ KindClass kind_class(ColumnKind kind)
     return KindClass::Mixed;
 }
 
-bool cells_equal(const Cell& a, const Cell& b)
+bool is_empty_view(const CellView& cell)
 {
-    if (is_empty_cell(a) || is_empty_cell(b))
-        return is_empty_cell(a) && is_empty_cell(b);
+    return cell.is_missing() || (cell.kind() == CellKind::Text && cell.text().isEmpty());
+}
+
+// Read in place: comparing two large tables builds no string per cell.
+bool cells_equal(const CellView& a, const CellView& b)
+{
+    if (is_empty_view(a) || is_empty_view(b))
+        return is_empty_view(a) && is_empty_view(b);
     if (a.is_number() && b.is_number())
         return *a.to_double() == *b.to_double();
-    return a == b;
+    if (a.kind() != b.kind())
+        return false;
+    switch (a.kind()) {
+    case CellKind::Bool: return a.bool_value() == b.bool_value();
+    case CellKind::Text: return a.text() == b.text();
+    case CellKind::DateTime: return a.date() == b.date() && a.msecs_of_day() == b.msecs_of_day();
+    default: return false;
+    }
 }
 
 bool column_all_empty(const Table& table, int column)
 {
     for (qsizetype row = 0; row < table.row_count(); ++row) {
-        if (!is_empty_cell(table.cell(row, column)))
+        if (!is_empty_view(table.view(row, column)))
             return false;
     }
     return true;
@@ -374,7 +382,7 @@ bool tables_equal(const Table& a, const Table& b)
             && !(column_all_empty(a, column) && column_all_empty(b, column)))
             return false;
         for (qsizetype row = 0; row < a.row_count(); ++row) {
-            if (!cells_equal(a.cell(row, column), b.cell(row, column)))
+            if (!cells_equal(a.view(row, column), b.view(row, column)))
                 return false;
         }
     }
