@@ -161,33 +161,16 @@ void put_json_string(QByteArray& out, const QString& text)
     put_json_string(out, utf8.constData(), utf8.size());
 }
 
-void put_digits(char* out, int value, int width)
-{
-    for (int i = width - 1; i >= 0; --i, value /= 10)
-        out[i] = char('0' + value % 10);
-}
-
 void put_stamp(QByteArray& out, std::int64_t stamp)
 {
-    const StampParts p = parts_from_stamp(stamp);
-    if (p.year < 1000 || p.year > 9999) {
+    char text[25] = {'"'};
+    const int length = format_stamp(text + 1, stamp, false, false);
+    if (length == 0) {
         put_json_string(out, datetime_from_stamp(stamp).toString(kStampFormat));
         return;
     }
-    char text[21] = {'"'};
-    put_digits(text + 1, p.year, 4);
-    text[5] = '-';
-    put_digits(text + 6, p.month, 2);
-    text[8] = '-';
-    put_digits(text + 9, p.day, 2);
-    text[11] = ' ';
-    put_digits(text + 12, p.hour, 2);
-    text[14] = ':';
-    put_digits(text + 15, p.minute, 2);
-    text[17] = ':';
-    put_digits(text + 18, p.second, 2);
-    text[20] = '"';
-    out.append(text, 21);
+    text[length + 1] = '"';
+    out.append(text, length + 2);
 }
 
 void put_number(QByteArray& out, double value)

@@ -447,39 +447,16 @@ public:
 
     void stamp(std::int64_t value, bool date_only)
     {
-        const StampParts parts = parts_from_stamp(value);
-        if (parts.year < 1000 || parts.year > 9999) {
-            const QDateTime when = datetime_from_stamp(value);
-            const QByteArray text = (date_only ? when.toString(QStringLiteral("yyyy-MM-dd"))
-                                               : Cell(when).to_display_text())
-                                        .toLatin1();
-            out_.put(text.constData(), text.size());
-            return;
-        }
-        char* buffer = out_.room(23);
-        put_digits(buffer, parts.year, 4);
-        buffer[4] = '-';
-        put_digits(buffer + 5, parts.month, 2);
-        buffer[7] = '-';
-        put_digits(buffer + 8, parts.day, 2);
-        if (date_only) {
-            out_.advance(buffer + 10);
-            return;
-        }
-        buffer[10] = ' ';
-        put_digits(buffer + 11, parts.hour, 2);
-        buffer[13] = ':';
-        put_digits(buffer + 14, parts.minute, 2);
-        buffer[16] = ':';
-        put_digits(buffer + 17, parts.second, 2);
         // A fraction of a second is kept, to the millisecond a stamp holds.
-        if (parts.msec == 0) {
-            out_.advance(buffer + 19);
+        char* buffer = out_.room(23);
+        if (const int length = format_stamp(buffer, value, date_only, true)) {
+            out_.advance(buffer + length);
             return;
         }
-        buffer[19] = '.';
-        put_digits(buffer + 20, parts.msec, 3);
-        out_.advance(buffer + 23);
+        const QDateTime when = datetime_from_stamp(value);
+        const QByteArray text =
+            (date_only ? when.toString(QStringLiteral("yyyy-MM-dd")) : Cell(when).to_display_text()).toLatin1();
+        out_.put(text.constData(), text.size());
     }
 
     void cell(const Cell& value, bool lone_field)
@@ -501,12 +478,6 @@ public:
     void put(QByteArrayView bytes) { out_.put(bytes.data(), bytes.size()); }
 
 private:
-    static void put_digits(char* out, int value, int width)
-    {
-        for (int i = width - 1; i >= 0; --i, value /= 10)
-            out[i] = char('0' + value % 10);
-    }
-
     // Reading skips a line of only spaces and tabs and drops a leading byte-order mark.
     static bool blank_or_bom(std::string_view utf8, bool lone_field, bool first_of_file)
     {

@@ -86,6 +86,41 @@ StampParts parts_from_stamp(std::int64_t stamp)
     return {year, month, day, ms / 3600000, (ms / 60000) % 60, (ms / 1000) % 60, ms % 1000};
 }
 
+namespace {
+
+void put_digits(char* out, int value, int width)
+{
+    for (int i = width - 1; i >= 0; --i, value /= 10)
+        out[i] = char('0' + value % 10);
+}
+
+} // namespace
+
+int format_stamp(char* out, std::int64_t stamp, bool date_only, bool milliseconds)
+{
+    const StampParts parts = parts_from_stamp(stamp);
+    if (parts.year < 1000 || parts.year > 9999)
+        return 0;
+    put_digits(out, parts.year, 4);
+    out[4] = '-';
+    put_digits(out + 5, parts.month, 2);
+    out[7] = '-';
+    put_digits(out + 8, parts.day, 2);
+    if (date_only)
+        return 10;
+    out[10] = ' ';
+    put_digits(out + 11, parts.hour, 2);
+    out[13] = ':';
+    put_digits(out + 14, parts.minute, 2);
+    out[16] = ':';
+    put_digits(out + 17, parts.second, 2);
+    if (!milliseconds || parts.msec == 0)
+        return 19;
+    out[19] = '.';
+    put_digits(out + 20, parts.msec, 3);
+    return 23;
+}
+
 QDateTime datetime_from_stamp(std::int64_t stamp)
 {
     std::int64_t day = stamp / kMsecsPerDay;
