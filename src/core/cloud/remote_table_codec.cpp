@@ -109,9 +109,9 @@ QJsonValue encode_remote_cell(const Cell& cell)
     case CellKind::Bool: return QJsonValue(cell.bool_value());
     case CellKind::Text: return QJsonValue(cell.text_value());
     case CellKind::DateTime:
-        if (!cell.datetime_value().isValid())
+        if (!has_wall_clock(cell.datetime_value()))
             return QJsonValue(QJsonValue::Null);
-        return QJsonValue(cell.datetime_value().toString(kStampFormat));
+        return QJsonValue(wall_clock_text(cell.datetime_value()));
     }
     return QJsonValue(QJsonValue::Null);
 }

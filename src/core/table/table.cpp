@@ -60,9 +60,7 @@ QString Cell::to_display_text() const
     case CellKind::Float: return std::isnan(float_value()) ? QString() : format_float_repr(float_value());
     case CellKind::Bool: return bool_value() ? QStringLiteral("True") : QStringLiteral("False");
     case CellKind::Text: return text_value();
-    case CellKind::DateTime:
-        return datetime_value().toString(datetime_value().time().msec() == 0 ? QStringLiteral("yyyy-MM-dd HH:mm:ss")
-                                                                             : QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    case CellKind::DateTime: return wall_clock_text(datetime_value(), true);
     }
     return {};
 }

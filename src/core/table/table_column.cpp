@@ -1,5 +1,7 @@
 #include "core/table/table_column.h"
 
+#include "core/base/date_parse.h"
+
 #include <cmath>
 #include <stdexcept>
 
@@ -42,7 +44,7 @@ QString text_from_utf8(std::string_view utf8)
 
 std::int64_t stamp_from_datetime(const QDateTime& value)
 {
-    if (!value.isValid())
+    if (!has_wall_clock(value))
         return kMissingStamp;
     return value.date().toJulianDay() * kMsecsPerDay + value.time().msecsSinceStartOfDay();
 }
