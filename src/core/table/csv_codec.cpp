@@ -445,11 +445,10 @@ public:
             out_.put("False", 5);
     }
 
-    void stamp(std::int64_t value, bool date_only)
+    void stamp(std::int64_t value, bool date_only, bool milliseconds)
     {
-        // A fraction of a second is kept, to the millisecond a stamp holds.
         char* buffer = out_.room(23);
-        if (const int length = format_stamp(buffer, value, date_only, true)) {
+        if (const int length = format_stamp(buffer, value, date_only, milliseconds)) {
             out_.advance(buffer + length);
             return;
         }
@@ -459,7 +458,7 @@ public:
         out_.put(text.constData(), text.size());
     }
 
-    void cell(const Cell& value, bool lone_field)
+    void cell(const Cell& value, bool lone_field, bool milliseconds)
     {
         switch (value.kind()) {
         case CellKind::Missing: return missing(lone_field);
@@ -470,7 +469,7 @@ public:
             const QByteArray utf8 = value.text_value().toUtf8();
             return text({utf8.constData(), size_t(utf8.size())}, lone_field, false);
         }
-        case CellKind::DateTime: return stamp(stamp_from_datetime(value.datetime_value()), false);
+        case CellKind::DateTime: return stamp(stamp_from_datetime(value.datetime_value()), false, milliseconds);
         }
     }
 
@@ -511,8 +510,8 @@ void write_field(Writer& writer, const TableColumn& column, qsizetype row, bool 
     case ColumnKind::DateTime:
         if (column.is_missing(row))
             return writer.missing(lone_field);
-        return writer.stamp(column.stamps[r], date_only);
-    case ColumnKind::Mixed: return writer.cell(column.cells[r], lone_field);
+        return writer.stamp(column.stamps[r], date_only, column.datetimes_with_msecs);
+    case ColumnKind::Mixed: return writer.cell(column.cells[r], lone_field, column.datetimes_with_msecs);
     }
 }
 

@@ -60,7 +60,7 @@ QString Cell::to_display_text() const
     case CellKind::Float: return std::isnan(float_value()) ? QString() : format_float_repr(float_value());
     case CellKind::Bool: return bool_value() ? QStringLiteral("True") : QStringLiteral("False");
     case CellKind::Text: return text_value();
-    case CellKind::DateTime: return wall_clock_text(datetime_value(), true);
+    case CellKind::DateTime: return wall_clock_text(datetime_value());
     }
     return {};
 }
@@ -222,6 +222,7 @@ TableColumn rebuilt(const TableColumn& column, ColumnKind kind, bool coerce)
     out.name = column.name;
     out.kind = kind_for_gaps(kind, has_gap);
     out.datetimes_in_full = column.datetimes_in_full;
+    out.datetimes_with_msecs = column.datetimes_with_msecs;
     out.reserve(rows);
     for (const Cell& cell : cells)
         out.push(cell);
@@ -477,6 +478,7 @@ static TableColumn text_to_datetime(const TableColumn& column)
     out.name = column.name;
     out.kind = ColumnKind::DateTime;
     out.datetimes_in_full = column.datetimes_in_full;
+    out.datetimes_with_msecs = column.datetimes_with_msecs;
     const qsizetype rows = column.size();
     out.stamps.reserve(size_t(rows));
     std::vector<qsizetype> texts;
@@ -489,6 +491,7 @@ static TableColumn text_to_datetime(const TableColumn& column)
         const auto f = fits_milliseconds(text) ? parse_store_stamp_fields(text) : std::nullopt;
         if (!f && !text.empty() && !value_parse::is_na(text.data(), text.size()))
             texts.push_back(row);
+        out.datetimes_with_msecs = out.datetimes_with_msecs || (f && f->msec != 0);
         out.stamps.push_back(f ? stamp_from_parts(f->year, f->month, f->day, f->hour, f->minute, f->second, f->msec)
                                : kMissingStamp);
     }
@@ -498,6 +501,7 @@ static TableColumn text_to_datetime(const TableColumn& column)
     mixed.name = column.name;
     mixed.kind = ColumnKind::Mixed;
     mixed.datetimes_in_full = column.datetimes_in_full;
+    mixed.datetimes_with_msecs = out.datetimes_with_msecs;
     mixed.cells.reserve(size_t(rows));
     for (qsizetype row = 0; row < rows; ++row)
         mixed.cells.push_back(out.get(row));
@@ -528,6 +532,7 @@ void Table::set_column_kind_inferred(int column)
     if (target.kind == ColumnKind::Text) {
         TableColumn typed = inference::build_from_texts(target.name, SpanFields(target));
         typed.datetimes_in_full = target.datetimes_in_full;
+        typed.datetimes_with_msecs = target.datetimes_with_msecs;
         target = std::move(typed);
         return;
     }

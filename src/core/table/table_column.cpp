@@ -345,6 +345,7 @@ TableColumn TableColumn::take(const std::vector<qsizetype>& rows) const
     out.name = name;
     out.kind = kind;
     out.datetimes_in_full = datetimes_in_full;
+    out.datetimes_with_msecs = datetimes_with_msecs;
     switch (kind) {
     case ColumnKind::Int: out.ints = take_values(ints, rows); break;
     case ColumnKind::Float: out.floats = take_values(floats, rows); break;

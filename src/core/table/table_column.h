@@ -48,6 +48,9 @@ struct TableColumn {
     std::vector<std::int64_t> stamps; // DateTime
     std::vector<Cell> cells;          // Mixed
     bool datetimes_in_full = false;   // DateTime: never written date-only
+    // Date-times read with fractions of a second keep them when written
+    // (".fff"); other columns keep the plain %Y-%m-%d %H:%M:%S.
+    bool datetimes_with_msecs = false;
 
     qsizetype size() const;
     bool is_missing(qsizetype row) const;

@@ -143,6 +143,7 @@ Table combine(const Table& local, const Table& remote)
             return combine_cell_by_cell(local, remote);
         columns[size_t(c)].name = names[c];
         columns[size_t(c)].kind = *kind;
+        columns[size_t(c)].datetimes_with_msecs = (a && a->datetimes_with_msecs) || (b && b->datetimes_with_msecs);
         parts.emplace_back(a, b);
     }
     const auto join = [&](std::size_t c) {
