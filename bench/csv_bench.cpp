@@ -1,5 +1,6 @@
 // Reading and writing expenses.csv against the targets set by pandas:
 // read <= 1/10 of pandas read_csv, write <= 1/8 of pandas to_csv, memory <= 4x the file.
+#include "core/base/usable_cpus.h"
 #include "core/table/csv_codec.h"
 #include "expense_file_generator.h"
 
@@ -110,7 +111,8 @@ bool report_target(const char* what, double ours, double limit, const char* unit
 bool report_targets()
 {
     bool all_ok = true;
-    std::printf("\nTargets against pandas (best of several runs):\n");
+    std::printf("\nTargets against pandas (best of several runs; %zu CPUs usable):\n",
+                std::size_t(usable_cpus::count()));
     for (const int rows : kRowCounts) {
         const QString path = files().path(rows);
         const double size = double(QFile(path).size());
@@ -121,6 +123,12 @@ bool report_targets()
         const QJsonObject pandas = pandas_times(path);
         const double pandas_read = pandas.value(QStringLiteral("read_seconds")).toDouble();
         const double pandas_write = pandas.value(QStringLiteral("write_seconds")).toDouble();
+        if (pandas_read <= 0 || pandas_write <= 0) {
+            std::printf("expenses.csv, %d rows: read %.2f ms, write %.2f ms, memory %.2fx file; no pandas reference "
+                        "(install python3-pandas), targets not checked\n",
+                        rows, read * 1e3, write * 1e3, memory_ratio);
+            continue;
+        }
         std::printf("expenses.csv, %d rows, %.1f MB; pandas %s read %.1f ms, write %.1f ms\n", rows, size / 1e6,
                     qPrintable(pandas.value(QStringLiteral("pandas_version")).toString()), pandas_read * 1e3,
                     pandas_write * 1e3);

@@ -43,7 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     QLoggingCategory::setFilterRules(QStringLiteral("*=false"));
     const QString input = scratch().filePath(QStringLiteral("config.json"));
     const QString saved = scratch().filePath(QStringLiteral("saved/config.json"));
-    QFile::remove(scratch().filePath(QStringLiteral("config.corrupted.bak")));
+    // A corrupt input is moved aside under the first free numbered name.
+    for (const QString& kept : QDir(scratch().path()).entryList({QStringLiteral("config.corrupted*.bak")}))
+        QFile::remove(scratch().filePath(kept));
     {
         QFile file(input);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -54,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         loaded = AppConfig::load_from_file(input);
     } catch (const std::runtime_error&) {
-        return 0; // not UTF-8: a start-up failure by design
+        return 0; // a file that cannot be opened: a start-up failure by design
     }
     loaded.save_to_file(saved);
     const AppConfig reloaded = AppConfig::load_from_file(saved);

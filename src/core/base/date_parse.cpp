@@ -113,6 +113,21 @@ std::optional<StoreStampFields> parse_store_stamp_fields(std::string_view text)
     return f;
 }
 
+bool has_wall_clock(const QDateTime& when)
+{
+    return when.date().isValid() && when.time().isValid();
+}
+
+QString wall_clock_text(const QDateTime& when, bool milliseconds)
+{
+    if (!has_wall_clock(when))
+        return {};
+    const QString date = when.date().toString(QStringLiteral("yyyy-MM-dd"));
+    const QTime time = when.time();
+    return date + u' '
+           + time.toString(milliseconds && time.msec() != 0 ? QStringLiteral("HH:mm:ss.zzz") : QStringLiteral("HH:mm:ss"));
+}
+
 std::optional<QDateTime> parse_store_datetime(QStringView text)
 {
     const auto date = parse_date(text.left(10));

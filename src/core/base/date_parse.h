@@ -23,4 +23,10 @@ struct StoreStampFields {
 };
 std::optional<StoreStampFields> parse_store_stamp_fields(std::string_view utf8);
 
+// Store date-times are wall-clock values. A local QDateTime inside an hour
+// that daylight saving skips is invalid to Qt, yet its date and time still
+// name the value: these read it by its fields.
+bool has_wall_clock(const QDateTime& when); // date and time both valid
+QString wall_clock_text(const QDateTime& when, bool milliseconds = false); // "%Y-%m-%d %H:%M:%S[.zzz]"
+
 } // namespace kestrova

@@ -3,9 +3,15 @@
 #include "core/base/date_parse.h"
 #include "core/cloud/sync_metadata.h"
 
+#include "core/table/table_column.h"
+#include "core/table/worker_pool.h"
+
 #include <QCborValue>
 #include <QJsonArray>
+#include <QJsonDocument>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace kestrova {
@@ -13,20 +19,6 @@ namespace kestrova {
 namespace {
 
 const QString kStampFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss");
-
-QJsonObject remote_metadata(const Table& table, const QDateTime& uploaded_at)
-{
-    QJsonObject metadata;
-    // The empty marker carries no columns, so both of its counts are 0.
-    const bool rows = table.has_rows();
-    metadata.insert(QStringLiteral("row_count"), qint64(table.row_count()));
-    metadata.insert(QStringLiteral("column_count"), rows ? table.column_count() : 0);
-    metadata.insert(QStringLiteral("uploaded_at"), iso_datetime_text(uploaded_at));
-    if (!rows)
-        metadata.insert(QStringLiteral("empty"), true);
-    metadata.insert(QStringLiteral("backend"), QStringLiteral("direct_firebase"));
-    return metadata;
-}
 
 Cell decode_cell(const QJsonValue& value)
 {
@@ -97,6 +89,12 @@ Cell as_store_datetime(const Cell& cell)
     return when ? Cell(*when) : cell;
 }
 
+// A date-time view's stamp (milliseconds from the Julian-day epoch).
+std::int64_t cell_stamp(const CellView& cell)
+{
+    return std::int64_t(cell.date().toJulianDay()) * 86'400'000 + cell.msecs_of_day();
+}
+
 } // namespace
 
 QJsonValue encode_remote_cell(const Cell& cell)
@@ -111,33 +109,189 @@ QJsonValue encode_remote_cell(const Cell& cell)
     case CellKind::Bool: return QJsonValue(cell.bool_value());
     case CellKind::Text: return QJsonValue(cell.text_value());
     case CellKind::DateTime:
-        if (!cell.datetime_value().isValid())
+        if (!has_wall_clock(cell.datetime_value()))
             return QJsonValue(QJsonValue::Null);
-        return QJsonValue(cell.datetime_value().toString(kStampFormat));
+        return QJsonValue(wall_clock_text(cell.datetime_value()));
     }
     return QJsonValue(QJsonValue::Null);
 }
 
 QJsonObject encode_remote_table(const Table& table, const QDateTime& uploaded_at)
 {
-    QJsonArray records;
-    QJsonArray columns;
-    if (table.has_rows()) {
-        const QStringList names = table.columns();
-        for (const QString& name : names)
-            columns.append(name);
-        for (qsizetype row = 0; row < table.row_count(); ++row) {
-            QJsonObject record;
-            for (int column = 0; column < names.size(); ++column)
-                record.insert(names[column], encode_remote_cell(table.cell(row, column)));
-            records.append(record);
+    // Parsing the text is several times faster than inserting a million values one by one.
+    return QJsonDocument::fromJson(encode_remote_table_json(table, uploaded_at)).object();
+}
+
+namespace {
+
+// JSON text of one string: quotes, backslashes and control characters escaped.
+void put_json_string(QByteArray& out, const char* text, qsizetype size)
+{
+    out += '"';
+    const char* run = text;
+    const char* end = text + size;
+    for (const char* p = text; p < end; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
+        out.append(run, p - run);
+        run = p + 1;
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        default: {
+            static const char digits[] = "0123456789abcdef";
+            const char escaped[] = {'\\', 'u', '0', '0', digits[c >> 4], digits[c & 15]};
+            out.append(escaped, 6);
+        }
         }
     }
-    QJsonObject value;
-    value.insert(QStringLiteral("records"), records);
-    value.insert(QStringLiteral("columns"), columns);
-    value.insert(QStringLiteral("metadata"), remote_metadata(table, uploaded_at));
-    return value;
+    out.append(run, end - run);
+    out += '"';
+}
+
+void put_json_string(QByteArray& out, const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    put_json_string(out, utf8.constData(), utf8.size());
+}
+
+void put_stamp(QByteArray& out, std::int64_t stamp)
+{
+    char text[25] = {'"'};
+    const int length = format_stamp(text + 1, stamp, false, false);
+    if (length == 0) {
+        put_json_string(out, datetime_from_stamp(stamp).toString(kStampFormat));
+        return;
+    }
+    text[length + 1] = '"';
+    out.append(text, length + 2);
+}
+
+void put_number(QByteArray& out, double value)
+{
+    if (!std::isfinite(value)) {
+        out += "null";
+        return;
+    }
+    char text[40];
+    // The shortest text that reads back to the same double, with a point when
+    // whole ("150.0"), so the reader keeps decimals apart from whole numbers.
+    char* end = std::to_chars(text, text + 32, value).ptr;
+    if (std::find_if(text, end, [](char c) { return c == '.' || c == 'e'; }) == end) {
+        *end++ = '.';
+        *end++ = '0';
+    }
+    out.append(text, end - text);
+}
+
+void put_integer(QByteArray& out, std::int64_t value)
+{
+    char text[24];
+    out.append(text, std::to_chars(text, text + sizeof text, value).ptr - text);
+}
+
+void put_cell(QByteArray& out, const CellView& cell)
+{
+    switch (cell.kind()) {
+    case CellKind::Missing: out += "null"; return;
+    case CellKind::Int: return put_integer(out, cell.int_value());
+    case CellKind::Float: return put_number(out, cell.float_value());
+    case CellKind::Bool: out += cell.bool_value() ? "true" : "false"; return;
+    case CellKind::Text:
+        if (cell.is_utf8())
+            return put_json_string(out, cell.utf8().data(), cell.utf8().size());
+        return put_json_string(out, cell.text().toString());
+    case CellKind::DateTime: return put_stamp(out, cell_stamp(cell));
+    }
+}
+
+// The records of rows [from, to): one object per row, keys in `order`.
+void put_records(QByteArray& out, const Table& table, const std::vector<int>& order,
+                 const std::vector<QByteArray>& keys, qsizetype from, qsizetype to)
+{
+    for (qsizetype row = from; row < to; ++row) {
+        if (row > 0)
+            out += ',';
+        out += '{';
+        for (size_t k = 0; k < order.size(); ++k) {
+            if (k > 0)
+                out += ',';
+            out += keys[k];
+            put_cell(out, table.view(row, order[k]));
+        }
+        out += '}';
+    }
+}
+
+QByteArray records_json(const Table& table)
+{
+    // Keys in the order the JSON object keeps them (sorted), each written once.
+    std::vector<int> order(size_t(table.column_count()));
+    for (size_t c = 0; c < order.size(); ++c)
+        order[c] = int(c);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return table.column_name(a) < table.column_name(b); });
+    std::vector<QByteArray> keys;
+    for (const int column : order) {
+        QByteArray key;
+        put_json_string(key, table.column_name(column));
+        keys.push_back(key + ':');
+    }
+    const qsizetype rows = table.row_count();
+    WorkerPool& pool = WorkerPool::instance();
+    const auto parts = std::min<std::size_t>(pool.size(), std::size_t(rows * table.column_count() / 100'000));
+    std::vector<QByteArray> pieces(std::max<std::size_t>(parts, 1));
+    pool.run(pieces.size(), [&](std::size_t k) {
+        const qsizetype from = rows * qsizetype(k) / qsizetype(pieces.size());
+        const qsizetype to = rows * qsizetype(k + 1) / qsizetype(pieces.size());
+        pieces[k].reserve((to - from) * (64 + 24 * qsizetype(keys.size())));
+        put_records(pieces[k], table, order, keys, from, to);
+    });
+    qsizetype total = 2;
+    for (const QByteArray& piece : pieces)
+        total += piece.size();
+    QByteArray out;
+    out.reserve(total);
+    out += '[';
+    for (QByteArray& piece : pieces) {
+        out += piece;
+        piece = QByteArray();
+    }
+    out += ']';
+    return out;
+}
+
+} // namespace
+
+QByteArray encode_remote_table_json(const Table& table, const QDateTime& uploaded_at)
+{
+    const bool rows = table.has_rows();
+    QByteArray out;
+    out += "{\"columns\":[";
+    for (int column = 0; rows && column < table.column_count(); ++column) {
+        if (column > 0)
+            out += ',';
+        put_json_string(out, table.column_name(column));
+    }
+    // The metadata's keys in sorted order, as the JSON object holds them.
+    out += "],\"metadata\":{\"backend\":\"direct_firebase\",\"column_count\":";
+    put_integer(out, rows ? table.column_count() : 0);
+    if (!rows)
+        out += ",\"empty\":true";
+    out += ",\"row_count\":";
+    put_integer(out, table.row_count());
+    out += ",\"uploaded_at\":";
+    put_json_string(out, iso_datetime_text(uploaded_at));
+    out += "},\"records\":";
+    out += rows ? records_json(table) : QByteArray("[]");
+    out += '}';
+    return out;
 }
 
 RemoteTable decode_remote_table(const QJsonValue& value)

@@ -19,6 +19,12 @@ QJsonValue encode_remote_cell(const Cell& cell);
 // rows gives the empty marker, with empty records and columns.
 QJsonObject encode_remote_table(const Table& table, const QDateTime& uploaded_at);
 
+// The same value as compact JSON text, written straight from the table's
+// columns (in parallel for large tables): what a database write sends. Parsed,
+// it equals encode_remote_table; it is many times faster than building the
+// object and serialising it.
+QByteArray encode_remote_table_json(const Table& table, const QDateTime& uploaded_at);
+
 struct RemoteTable {
     Table table;
     bool recognised = false; // false when the value held neither form

@@ -1,5 +1,6 @@
 #include "core/store/value_cleaning.h"
 
+#include "core/base/date_parse.h"
 #include "core/base/number_format.h"
 
 #include <QDate>
@@ -113,7 +114,7 @@ QString clean_stamp(const QVariant& value, const QDateTime& now)
         if (const auto parsed = parse_stamp(value.toString().trimmed()))
             return *parsed;
     }
-    if (is_datetime(value) && to_datetime(value).isValid())
+    if (is_datetime(value) && has_wall_clock(to_datetime(value)))
         return stamp_text(to_datetime(value));
     return stamp_text(now);
 }
@@ -244,7 +245,7 @@ std::optional<QString> parse_stamp(const QString& text)
 
 QString stamp_text(const QDateTime& when)
 {
-    return when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return wall_clock_text(when);
 }
 
 Cell missing_value(const QString& column, const QDateTime& now)

@@ -2,6 +2,7 @@
 
 #include "core/base/number_format.h"
 #include "core/table/column_inference.h"
+#include "core/table/worker_pool.h"
 #include "core/table/table_column.h"
 #include "core/table/table_value_parse.h"
 
@@ -12,7 +13,6 @@
 #include <array>
 #include <atomic>
 #include <charconv>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <condition_variable>
@@ -28,120 +28,6 @@
 namespace kestrova {
 
 namespace {
-
-// ---- worker pool --------------------------------------------------------------
-
-// A few long-lived workers shared by reading and writing: starting threads on
-// every call would cost about as much as parsing a small file.
-class WorkerPool {
-public:
-    static WorkerPool& instance()
-    {
-        static WorkerPool pool;
-        return pool;
-    }
-
-    std::size_t size() const { return workers_.size() + 1; }
-
-    // Runs task(i) for every i below count on the workers and the calling
-    // thread; returns when all are done, rethrowing the first failure.
-    void run(std::size_t count, const std::function<void(std::size_t)>& task)
-    {
-        const std::lock_guard one_job(job_mutex_);
-        {
-            const std::lock_guard lock(mutex_);
-            task_ = &task;
-            count_ = count;
-            next_ = 0;
-            failure_ = nullptr;
-            open_ = true;
-            published_.store(++generation_, std::memory_order_release);
-        }
-        wake_.notify_all();
-        take_tasks(task, count);
-        std::unique_lock lock(mutex_);
-        open_ = false;
-        done_.wait(lock, [this] { return active_ == 0; });
-        task_ = nullptr;
-        if (failure_)
-            std::rethrow_exception(std::exchange(failure_, nullptr));
-    }
-
-private:
-    WorkerPool()
-    {
-        const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
-        for (std::size_t t = 1; t < threads; ++t)
-            workers_.emplace_back([this] { work(); });
-    }
-
-    ~WorkerPool()
-    {
-        {
-            const std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        wake_.notify_all();
-        for (std::thread& worker : workers_)
-            worker.join();
-    }
-
-    void take_tasks(const std::function<void(std::size_t)>& task, std::size_t count)
-    {
-        try {
-            for (std::size_t i = next_++; i < count; i = next_++)
-                task(i);
-        } catch (...) {
-            const std::lock_guard lock(mutex_);
-            if (!failure_)
-                failure_ = std::current_exception();
-        }
-    }
-
-    void work()
-    {
-        std::uint64_t seen = 0;
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
-            if (stopping_)
-                return;
-            seen = generation_;
-            if (!open_)
-                continue; // that job is already over
-            ++active_;
-            const auto* task = task_;
-            const std::size_t count = count_;
-            lock.unlock();
-            take_tasks(*task, count);
-            lock.lock();
-            if (--active_ == 0)
-                done_.notify_all();
-            lock.unlock();
-            // Reading and writing run a few jobs back to back: stay awake
-            // briefly rather than pay a wake-up for each.
-            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(300);
-            while (published_.load(std::memory_order_acquire) == seen && std::chrono::steady_clock::now() < until)
-                std::this_thread::yield();
-            lock.lock();
-        }
-    }
-
-    std::mutex job_mutex_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::condition_variable done_;
-    const std::function<void(std::size_t)>* task_ = nullptr;
-    std::size_t count_ = 0;
-    std::atomic<std::size_t> next_{0};
-    std::size_t active_ = 0;
-    std::uint64_t generation_ = 0;
-    std::atomic<std::uint64_t> published_{0};
-    bool open_ = false;
-    bool stopping_ = false;
-    std::exception_ptr failure_;
-    std::vector<std::thread> workers_;
-};
 
 // Work below this many bytes is done on the calling thread.
 constexpr qsizetype kParallelBytes = 192 << 10;
@@ -559,44 +445,20 @@ public:
             out_.put("False", 5);
     }
 
-    void stamp(std::int64_t value, bool date_only)
+    void stamp(std::int64_t value, bool date_only, bool milliseconds)
     {
-        const StampParts parts = parts_from_stamp(value);
-        if (parts.year < 1000 || parts.year > 9999) {
-            const QDateTime when = datetime_from_stamp(value);
-            const QByteArray text = (date_only ? when.toString(QStringLiteral("yyyy-MM-dd"))
-                                               : Cell(when).to_display_text())
-                                        .toLatin1();
-            out_.put(text.constData(), text.size());
-            return;
-        }
         char* buffer = out_.room(23);
-        put_digits(buffer, parts.year, 4);
-        buffer[4] = '-';
-        put_digits(buffer + 5, parts.month, 2);
-        buffer[7] = '-';
-        put_digits(buffer + 8, parts.day, 2);
-        if (date_only) {
-            out_.advance(buffer + 10);
+        if (const int length = format_stamp(buffer, value, date_only, milliseconds)) {
+            out_.advance(buffer + length);
             return;
         }
-        buffer[10] = ' ';
-        put_digits(buffer + 11, parts.hour, 2);
-        buffer[13] = ':';
-        put_digits(buffer + 14, parts.minute, 2);
-        buffer[16] = ':';
-        put_digits(buffer + 17, parts.second, 2);
-        // A fraction of a second is kept, to the millisecond a stamp holds.
-        if (parts.msec == 0) {
-            out_.advance(buffer + 19);
-            return;
-        }
-        buffer[19] = '.';
-        put_digits(buffer + 20, parts.msec, 3);
-        out_.advance(buffer + 23);
+        const QDateTime when = datetime_from_stamp(value);
+        const QByteArray text =
+            (date_only ? when.toString(QStringLiteral("yyyy-MM-dd")) : Cell(when).to_display_text()).toLatin1();
+        out_.put(text.constData(), text.size());
     }
 
-    void cell(const Cell& value, bool lone_field)
+    void cell(const Cell& value, bool lone_field, bool milliseconds)
     {
         switch (value.kind()) {
         case CellKind::Missing: return missing(lone_field);
@@ -607,7 +469,7 @@ public:
             const QByteArray utf8 = value.text_value().toUtf8();
             return text({utf8.constData(), size_t(utf8.size())}, lone_field, false);
         }
-        case CellKind::DateTime: return stamp(stamp_from_datetime(value.datetime_value()), false);
+        case CellKind::DateTime: return stamp(stamp_from_datetime(value.datetime_value()), false, milliseconds);
         }
     }
 
@@ -615,12 +477,6 @@ public:
     void put(QByteArrayView bytes) { out_.put(bytes.data(), bytes.size()); }
 
 private:
-    static void put_digits(char* out, int value, int width)
-    {
-        for (int i = width - 1; i >= 0; --i, value /= 10)
-            out[i] = char('0' + value % 10);
-    }
-
     // Reading skips a line of only spaces and tabs and drops a leading byte-order mark.
     static bool blank_or_bom(std::string_view utf8, bool lone_field, bool first_of_file)
     {
@@ -654,8 +510,8 @@ void write_field(Writer& writer, const TableColumn& column, qsizetype row, bool 
     case ColumnKind::DateTime:
         if (column.is_missing(row))
             return writer.missing(lone_field);
-        return writer.stamp(column.stamps[r], date_only);
-    case ColumnKind::Mixed: return writer.cell(column.cells[r], lone_field);
+        return writer.stamp(column.stamps[r], date_only, column.datetimes_with_msecs);
+    case ColumnKind::Mixed: return writer.cell(column.cells[r], lone_field, column.datetimes_with_msecs);
     }
 }
 

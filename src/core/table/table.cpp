@@ -5,6 +5,7 @@
 #include "core/table/column_inference.h"
 #include "core/table/table_column.h"
 #include "core/table/table_value_parse.h"
+#include "core/table/worker_pool.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,9 +60,7 @@ QString Cell::to_display_text() const
     case CellKind::Float: return std::isnan(float_value()) ? QString() : format_float_repr(float_value());
     case CellKind::Bool: return bool_value() ? QStringLiteral("True") : QStringLiteral("False");
     case CellKind::Text: return text_value();
-    case CellKind::DateTime:
-        return datetime_value().toString(datetime_value().time().msec() == 0 ? QStringLiteral("yyyy-MM-dd HH:mm:ss")
-                                                                             : QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    case CellKind::DateTime: return wall_clock_text(datetime_value());
     }
     return {};
 }
@@ -80,6 +79,9 @@ bool Cell::operator==(const Cell& other) const
 }
 
 // ---- Table ----------------------------------------------------------------
+
+// Below this many cells, bulk work stays on the calling thread.
+constexpr std::size_t kParallelCells = 200'000;
 
 struct Table::Data {
     std::vector<TableColumn> columns;
@@ -220,6 +222,7 @@ TableColumn rebuilt(const TableColumn& column, ColumnKind kind, bool coerce)
     out.name = column.name;
     out.kind = kind_for_gaps(kind, has_gap);
     out.datetimes_in_full = column.datetimes_in_full;
+    out.datetimes_with_msecs = column.datetimes_with_msecs;
     out.reserve(rows);
     for (const Cell& cell : cells)
         out.push(cell);
@@ -295,6 +298,52 @@ int compare_present(const TableColumn& column, qsizetype a, qsizetype b)
     case ColumnKind::Mixed: return compare_cells(column.cells[x], column.cells[y]);
     }
     return 0;
+}
+
+bool sorts_as_missing(const TableColumn& column, qsizetype row, bool empty_text_as_missing)
+{
+    if (column.is_missing(row))
+        return true;
+    if (!empty_text_as_missing)
+        return false;
+    if (column.kind == ColumnKind::Text)
+        return column.spans[size_t(row)].size == 0;
+    if (column.kind == ColumnKind::Mixed) {
+        const Cell& cell = column.cells[size_t(row)];
+        return cell.kind() == CellKind::Text && cell.text_value().isEmpty();
+    }
+    return false;
+}
+
+// Stable; missing values after all others in either direction.
+void sort_rows(std::vector<qsizetype>& rows, const TableColumn& key, bool ascending, bool empty_text_as_missing)
+{
+    const auto missing_last = std::stable_partition(rows.begin(), rows.end(), [&](qsizetype row) {
+        return !sorts_as_missing(key, row, empty_text_as_missing);
+    });
+    // Plain keys are sorted beside their rows, in one contiguous array.
+    const auto by = [&](const auto& values) {
+        using Key = std::decay_t<decltype(values[0])>;
+        std::vector<std::pair<Key, qsizetype>> keyed;
+        keyed.reserve(size_t(missing_last - rows.begin()));
+        for (auto it = rows.begin(); it != missing_last; ++it)
+            keyed.emplace_back(values[size_t(*it)], *it);
+        std::stable_sort(keyed.begin(), keyed.end(), [ascending](const auto& a, const auto& b) {
+            return ascending ? a.first < b.first : b.first < a.first;
+        });
+        for (size_t i = 0; i < keyed.size(); ++i)
+            rows[i] = keyed[i].second;
+    };
+    switch (key.kind) {
+    case ColumnKind::Int: return by(key.ints);
+    case ColumnKind::DateTime: return by(key.stamps);
+    case ColumnKind::Float: return by(key.floats); // NaN is missing and already set apart
+    default:
+        std::stable_sort(rows.begin(), missing_last, [&](qsizetype a, qsizetype b) {
+            const int c = compare_present(key, a, b);
+            return ascending ? c < 0 : c > 0;
+        });
+    }
 }
 
 TableColumn empty_column(const QString& name, ColumnKind kind)
@@ -376,6 +425,13 @@ Cell Table::cell(qsizetype row, int column) const
     return d_->columns[size_t(column)].get(row);
 }
 
+CellView Table::view(qsizetype row, int column) const
+{
+    if (column < 0 || column >= column_count() || row < 0 || row >= row_count())
+        return {};
+    return d_->columns[size_t(column)].view(row);
+}
+
 Cell Table::cell(qsizetype row, const QString& column) const
 {
     return cell(row, column_index(column));
@@ -422,6 +478,7 @@ static TableColumn text_to_datetime(const TableColumn& column)
     out.name = column.name;
     out.kind = ColumnKind::DateTime;
     out.datetimes_in_full = column.datetimes_in_full;
+    out.datetimes_with_msecs = column.datetimes_with_msecs;
     const qsizetype rows = column.size();
     out.stamps.reserve(size_t(rows));
     std::vector<qsizetype> texts;
@@ -434,6 +491,7 @@ static TableColumn text_to_datetime(const TableColumn& column)
         const auto f = fits_milliseconds(text) ? parse_store_stamp_fields(text) : std::nullopt;
         if (!f && !text.empty() && !value_parse::is_na(text.data(), text.size()))
             texts.push_back(row);
+        out.datetimes_with_msecs = out.datetimes_with_msecs || (f && f->msec != 0);
         out.stamps.push_back(f ? stamp_from_parts(f->year, f->month, f->day, f->hour, f->minute, f->second, f->msec)
                                : kMissingStamp);
     }
@@ -443,6 +501,7 @@ static TableColumn text_to_datetime(const TableColumn& column)
     mixed.name = column.name;
     mixed.kind = ColumnKind::Mixed;
     mixed.datetimes_in_full = column.datetimes_in_full;
+    mixed.datetimes_with_msecs = out.datetimes_with_msecs;
     mixed.cells.reserve(size_t(rows));
     for (qsizetype row = 0; row < rows; ++row)
         mixed.cells.push_back(out.get(row));
@@ -473,6 +532,7 @@ void Table::set_column_kind_inferred(int column)
     if (target.kind == ColumnKind::Text) {
         TableColumn typed = inference::build_from_texts(target.name, SpanFields(target));
         typed.datetimes_in_full = target.datetimes_in_full;
+        typed.datetimes_with_msecs = target.datetimes_with_msecs;
         target = std::move(typed);
         return;
     }
@@ -539,8 +599,14 @@ Table Table::take_rows(const std::vector<qsizetype>& rows) const
         if (row >= 0 && row < row_count())
             valid.push_back(row);
     Table out;
-    for (int c = 0; c < column_count(); ++c)
-        out.d_->columns.push_back(d_->columns[size_t(c)].take(valid));
+    out.d_->columns.resize(size_t(column_count()));
+    const auto take = [&](std::size_t c) { out.d_->columns[c] = d_->columns[c].take(valid); };
+    // Large tables take their columns side by side.
+    if (valid.size() * size_t(column_count()) >= kParallelCells)
+        WorkerPool::instance().run(size_t(column_count()), take);
+    else
+        for (std::size_t c = 0; c < size_t(column_count()); ++c)
+            take(c);
     out.d_->rows = qsizetype(valid.size());
     return out;
 }
@@ -549,19 +615,17 @@ void Table::sort_by(int column, bool ascending)
 {
     if (column < 0 || column >= column_count())
         return;
-    const TableColumn& key = d_->columns[size_t(column)];
     std::vector<qsizetype> order(static_cast<size_t>(row_count()));
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = qsizetype(i);
-    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-        const bool missing_a = key.is_missing(a);
-        const bool missing_b = key.is_missing(b);
-        if (missing_a || missing_b)
-            return !missing_a && missing_b;
-        const int c = compare_present(key, a, b);
-        return ascending ? c < 0 : c > 0;
-    });
+    sort_rows(order, d_->columns[size_t(column)], ascending, false);
     *this = take_rows(order);
+}
+
+void Table::sort_rows_by(std::vector<qsizetype>& rows, int column, bool empty_text_as_missing) const
+{
+    if (column >= 0 && column < column_count())
+        sort_rows(rows, d_->columns[size_t(column)], true, empty_text_as_missing);
 }
 
 std::vector<std::pair<Cell, double>> Table::group_sum(int key_column, int value_column) const

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QAnyStringView>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QUtf8StringView>
 
 #include <cstdint>
 #include <functional>
@@ -52,6 +54,44 @@ private:
     std::variant<std::monostate, std::int64_t, double, bool, QString, QDateTime> value_;
 };
 
+// One table value read in place, without copying: numbers, booleans and
+// date-times by value, a text as a view of the table's own bytes (UTF-8 in a
+// text column, UTF-16 in a mixed one). Valid while the table is unchanged.
+// For filters and charts that visit every cell: no string is built per cell.
+class CellView {
+public:
+    CellView() = default;
+
+    CellKind kind() const { return kind_; }
+    bool is_missing() const { return kind_ == CellKind::Missing; }
+    bool is_number() const { return kind_ == CellKind::Int || kind_ == CellKind::Float; }
+
+    // Plain accessors: valid only for the matching kind.
+    std::int64_t int_value() const { return int_; }
+    double float_value() const { return float_; }
+    bool bool_value() const { return int_ != 0; }
+    QAnyStringView text() const; // Text: compare with QAnyStringView::compare or ==, or toString()
+    // Text of a text column: its UTF-8 bytes; empty for a text held as UTF-16 (check is_utf8).
+    QUtf8StringView utf8() const { return utf8_ ? QUtf8StringView(utf8_, size_) : QUtf8StringView(); }
+    bool is_utf8() const { return utf8_ != nullptr; }
+    // DateTime: the wall-clock value's parts, without building a QDateTime.
+    QDate date() const;
+    int msecs_of_day() const;
+    QDateTime datetime_value() const; // builds one
+
+    std::optional<double> to_double() const; // numbers and booleans; texts are not read as numbers here
+    Cell to_cell() const;                    // the same value as Table::cell gives
+
+private:
+    friend struct TableColumn;
+    CellKind kind_ = CellKind::Missing;
+    std::int64_t int_ = 0; // Int, Bool, and DateTime as its stamp
+    double float_ = 0;
+    const char* utf8_ = nullptr; // Text in a text column
+    const QString* utf16_ = nullptr; // Text in a mixed column
+    qsizetype size_ = 0;
+};
+
 // The storage kind of a column:
 // Int (every present cell whole), Float (decimals, or whole numbers with a gap),
 // Bool (only True/False, no gap), DateTime, Text (texts, possibly with gaps),
@@ -83,6 +123,8 @@ public:
     // Cells. Reading out of range gives a missing cell.
     Cell cell(qsizetype row, int column) const;
     Cell cell(qsizetype row, const QString& column) const;
+    // The same cell read in place (see CellView); missing out of range.
+    CellView view(qsizetype row, int column) const;
     // Storing a value of another kind widens the column (Int to Float for a
     // decimal or a gap; anything else to Mixed).
     void set_cell(qsizetype row, int column, const Cell& value);
@@ -106,6 +148,9 @@ public:
     Table take_rows(const std::vector<qsizetype>& rows) const; // in the given order
     // Stable sort by one column; missing values after all others.
     void sort_by(int column, bool ascending = true);
+    // Stable sort of the given row numbers by one column, ascending, missing
+    // values (and, with `empty_text_as_missing`, empty texts) after all others.
+    void sort_rows_by(std::vector<qsizetype>& rows, int column, bool empty_text_as_missing = false) const;
 
     // Sum of a numeric column per distinct value of a key column, keys in first-seen order.
     std::vector<std::pair<Cell, double>> group_sum(int key_column, int value_column) const;

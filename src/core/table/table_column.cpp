@@ -1,5 +1,7 @@
 #include "core/table/table_column.h"
 
+#include "core/base/date_parse.h"
+
 #include <cmath>
 #include <stdexcept>
 
@@ -42,7 +44,7 @@ QString text_from_utf8(std::string_view utf8)
 
 std::int64_t stamp_from_datetime(const QDateTime& value)
 {
-    if (!value.isValid())
+    if (!has_wall_clock(value))
         return kMissingStamp;
     return value.date().toJulianDay() * kMsecsPerDay + value.time().msecsSinceStartOfDay();
 }
@@ -84,6 +86,41 @@ StampParts parts_from_stamp(std::int64_t stamp)
     const int year = int(yoe + era * 400 + (month <= 2 ? 1 : 0));
     const int ms = int(msecs);
     return {year, month, day, ms / 3600000, (ms / 60000) % 60, (ms / 1000) % 60, ms % 1000};
+}
+
+namespace {
+
+void put_digits(char* out, int value, int width)
+{
+    for (int i = width - 1; i >= 0; --i, value /= 10)
+        out[i] = char('0' + value % 10);
+}
+
+} // namespace
+
+int format_stamp(char* out, std::int64_t stamp, bool date_only, bool milliseconds)
+{
+    const StampParts parts = parts_from_stamp(stamp);
+    if (parts.year < 1000 || parts.year > 9999)
+        return 0;
+    put_digits(out, parts.year, 4);
+    out[4] = '-';
+    put_digits(out + 5, parts.month, 2);
+    out[7] = '-';
+    put_digits(out + 8, parts.day, 2);
+    if (date_only)
+        return 10;
+    out[10] = ' ';
+    put_digits(out + 11, parts.hour, 2);
+    out[13] = ':';
+    put_digits(out + 14, parts.minute, 2);
+    out[16] = ':';
+    put_digits(out + 17, parts.second, 2);
+    if (!milliseconds || parts.msec == 0)
+        return 19;
+    out[19] = '.';
+    put_digits(out + 20, parts.msec, 3);
+    return 23;
 }
 
 QDateTime datetime_from_stamp(std::int64_t stamp)
@@ -146,6 +183,87 @@ Cell TableColumn::get(qsizetype row) const
     }
     case ColumnKind::DateTime: return Cell(datetime_from_stamp(stamps[size_t(row)]));
     case ColumnKind::Mixed: return cells[size_t(row)];
+    }
+    return {};
+}
+
+CellView TableColumn::view(qsizetype row) const
+{
+    CellView v;
+    if (is_missing(row))
+        return v;
+    const auto r = size_t(row);
+    switch (kind) {
+    case ColumnKind::Int: v.kind_ = CellKind::Int, v.int_ = ints[r]; break;
+    case ColumnKind::Float: v.kind_ = CellKind::Float, v.float_ = floats[r]; break;
+    case ColumnKind::Bool: v.kind_ = CellKind::Bool, v.int_ = bools[r]; break;
+    case ColumnKind::Text:
+        v.kind_ = CellKind::Text;
+        v.utf8_ = arena.data() + spans[r].start;
+        v.size_ = spans[r].size;
+        break;
+    case ColumnKind::DateTime: v.kind_ = CellKind::DateTime, v.int_ = stamps[r]; break;
+    case ColumnKind::Mixed: {
+        const Cell& cell = cells[r];
+        v.kind_ = cell.kind();
+        switch (cell.kind()) {
+        case CellKind::Int: v.int_ = cell.int_value(); break;
+        case CellKind::Float: v.float_ = cell.float_value(); break;
+        case CellKind::Bool: v.int_ = cell.bool_value(); break;
+        case CellKind::Text: v.utf16_ = &cell.text_value(); break;
+        case CellKind::DateTime: v.int_ = stamp_from_datetime(cell.datetime_value()); break;
+        case CellKind::Missing: break;
+        }
+        break;
+    }
+    }
+    return v;
+}
+
+QAnyStringView CellView::text() const
+{
+    if (utf8_)
+        return QUtf8StringView(utf8_, size_);
+    return utf16_ ? QAnyStringView(*utf16_) : QAnyStringView();
+}
+
+QDate CellView::date() const
+{
+    std::int64_t day = int_ / kMsecsPerDay;
+    if (int_ % kMsecsPerDay < 0)
+        --day;
+    return QDate::fromJulianDay(day);
+}
+
+int CellView::msecs_of_day() const
+{
+    return int(((int_ % kMsecsPerDay) + kMsecsPerDay) % kMsecsPerDay);
+}
+
+QDateTime CellView::datetime_value() const
+{
+    return datetime_from_stamp(int_);
+}
+
+std::optional<double> CellView::to_double() const
+{
+    switch (kind_) {
+    case CellKind::Int: return double(int_);
+    case CellKind::Float: return float_;
+    case CellKind::Bool: return int_ != 0 ? 1.0 : 0.0;
+    default: return std::nullopt;
+    }
+}
+
+Cell CellView::to_cell() const
+{
+    switch (kind_) {
+    case CellKind::Missing: return {};
+    case CellKind::Int: return Cell(int_);
+    case CellKind::Float: return Cell(float_);
+    case CellKind::Bool: return Cell(int_ != 0);
+    case CellKind::Text: return utf8_ ? Cell(text_from_utf8({utf8_, size_t(size_)})) : Cell(*utf16_);
+    case CellKind::DateTime: return Cell(datetime_from_stamp(int_));
     }
     return {};
 }
@@ -227,6 +345,7 @@ TableColumn TableColumn::take(const std::vector<qsizetype>& rows) const
     out.name = name;
     out.kind = kind;
     out.datetimes_in_full = datetimes_in_full;
+    out.datetimes_with_msecs = datetimes_with_msecs;
     switch (kind) {
     case ColumnKind::Int: out.ints = take_values(ints, rows); break;
     case ColumnKind::Float: out.floats = take_values(floats, rows); break;

@@ -28,6 +28,11 @@ struct StampParts {
 std::int64_t stamp_from_parts(int year, int month, int day, int hour, int minute, int second, int msec);
 StampParts parts_from_stamp(std::int64_t stamp);
 
+// A stamp as "%Y-%m-%d", or "%Y-%m-%d %H:%M:%S" followed, with `milliseconds`
+// and a fraction, by ".fff". `out` holds at least 23 bytes. Returns the
+// length, or 0 for a year outside 1000..9999 (format those through QDateTime).
+int format_stamp(char* out, std::int64_t stamp, bool date_only, bool milliseconds);
+
 // QString::fromUtf8 drops a leading byte-order mark; a cell keeps it as U+FEFF.
 QString text_from_utf8(std::string_view utf8);
 
@@ -43,10 +48,14 @@ struct TableColumn {
     std::vector<std::int64_t> stamps; // DateTime
     std::vector<Cell> cells;          // Mixed
     bool datetimes_in_full = false;   // DateTime: never written date-only
+    // Date-times read with fractions of a second keep them when written
+    // (".fff"); other columns keep the plain %Y-%m-%d %H:%M:%S.
+    bool datetimes_with_msecs = false;
 
     qsizetype size() const;
     bool is_missing(qsizetype row) const;
     Cell get(qsizetype row) const;
+    CellView view(qsizetype row) const;
     std::string_view text_at(qsizetype row) const { return {arena.data() + spans[row].start, spans[row].size}; }
     bool has_present_value() const;
 

@@ -169,3 +169,87 @@ TEST(RemoteTableRoundTrip, EncodedTableReadsBackEqual)
     EXPECT_EQ(remote.table.cell(0, u"amount"_s).to_double(), 150.0);
     EXPECT_EQ(remote.table.cell(1, u"date"_s), Cell(at(2025, 1, 3, 14, 5, 9)));
 }
+
+namespace {
+
+// The database value built value by value, as the codec's cell rule gives it.
+QJsonObject reference_value(const Table& table)
+{
+    QJsonArray records;
+    QJsonArray columns;
+    for (const QString& name : table.columns())
+        columns.append(name);
+    for (qsizetype row = 0; row < table.row_count(); ++row) {
+        QJsonObject record;
+        for (int column = 0; column < table.column_count(); ++column)
+            record.insert(table.column_name(column), encode_remote_cell(table.cell(row, column)));
+        records.append(record);
+    }
+    return QJsonObject{{u"records"_s, records}, {u"columns"_s, columns}};
+}
+
+Table awkward_table(int rows)
+{
+    Table table;
+    table.add_column(u"id"_s, ColumnKind::Int);
+    table.add_column(u"amount"_s, ColumnKind::Float);
+    table.add_column(u"note \"quoted\""_s, ColumnKind::Text);
+    table.add_column(u"created_at"_s, ColumnKind::DateTime);
+    table.add_column(u"flag"_s, ColumnKind::Bool);
+    table.add_column(u"mixed"_s, ColumnKind::Mixed);
+    const QString texts[] = {u"plain"_s, u"say \"hi\"\\now"_s, u"tab\tand\nline\r\u0001\u001f"_s, u"₹ café 🙂"_s, u""_s};
+    const Cell mixed[] = {Cell(u"x"_s), Cell(7), Cell(2.5), Cell(true), Cell(), Cell(at(2025, 3, 14, 9, 15, 2))};
+    const double amounts[] = {150.0, 0.1, -0.0, 1e16, 1.5e-7, std::numeric_limits<double>::infinity(), std::nan(""),
+                              9007199254740993.0};
+    for (int i = 0; i < rows; ++i) {
+        table.append_row({Cell(std::int64_t(std::int64_t(i) * 1'000'000'007 - 5)), Cell(amounts[i % 8]), Cell(texts[i % 5]),
+                          i % 7 == 3 ? Cell() : Cell(at(i % 11 == 0 ? 999 : 2025, 1 + i % 12, 1 + i % 28, i % 24, 5, 9)),
+                          Cell(i % 2 == 0), mixed[i % 6]});
+    }
+    return table;
+}
+
+// Written straight from the columns, the text reads back to exactly the value built value by value.
+TEST(RemoteTableJson, TextEqualsTheValueBuiltCellByCell)
+{
+    const QDateTime uploaded = at(2025, 3, 14, 9, 15, 2).addMSecs(417);
+    for (const int rows : {0, 1, 7, 30000}) {
+        const Table table = awkward_table(rows);
+        QJsonParseError error;
+        const QJsonDocument parsed = QJsonDocument::fromJson(encode_remote_table_json(table, uploaded), &error);
+        ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+        QJsonObject value = parsed.object();
+        const QJsonObject metadata = value.take(u"metadata"_s).toObject();
+        EXPECT_EQ(metadata.value(u"row_count"_s).toInteger(), rows);
+        EXPECT_EQ(metadata.value(u"backend"_s).toString(), u"direct_firebase"_s);
+        EXPECT_EQ(metadata.value(u"uploaded_at"_s).toString(), u"2025-03-14T09:15:02.417000"_s);
+        EXPECT_EQ(metadata.contains(u"empty"_s), rows == 0);
+        if (rows == 0) {
+            EXPECT_EQ(value, (QJsonObject{{u"records"_s, QJsonArray()}, {u"columns"_s, QJsonArray()}}));
+            continue;
+        }
+        EXPECT_EQ(metadata.value(u"column_count"_s).toInt(), 6);
+        const QJsonObject reference = reference_value(table);
+        EXPECT_EQ(value.value(u"columns"_s), reference.value(u"columns"_s));
+        const QJsonArray got = value.value(u"records"_s).toArray(), want = reference.value(u"records"_s).toArray();
+        ASSERT_EQ(got.size(), want.size());
+        for (qsizetype row = 0; row < got.size(); ++row)
+            for (const QString& key : want[row].toObject().keys())
+                ASSERT_EQ(got[row].toObject().value(key), want[row].toObject().value(key))
+                    << row << " " << key.toStdString() << " "
+                    << QJsonDocument(QJsonArray{got[row].toObject().value(key), want[row].toObject().value(key)}).toJson(QJsonDocument::Compact).toStdString();
+        EXPECT_EQ(encode_remote_table(table, uploaded).value(u"records"_s), value.value(u"records"_s));
+    }
+}
+
+// Whole decimals keep their point on the wire, for readers that tell them from whole numbers.
+TEST(RemoteTableJson, WholeDecimalsStayDecimals)
+{
+    Table table;
+    table.add_column(u"amount"_s, ColumnKind::Float);
+    table.append_row({Cell(150.0)});
+    const QByteArray text = encode_remote_table_json(table, at(2025, 1, 1));
+    EXPECT_TRUE(text.contains("\"amount\":150.0")) << text.toStdString();
+}
+
+} // namespace

@@ -182,6 +182,15 @@ TEST_F(DataManagerNoLossTest, StampInASkippedHourIsWrittenAsGiven)
     ASSERT_TRUE(store_->update_row(u"todos"_s, u"t.csv"_s, 1, {{u"title"_s, u"b"_s}}));
     EXPECT_EQ(contents(u"todos"_s, u"t.csv"_s),
               QByteArray("id,title,date,due_date\n1,b,2025-03-30 02:30:00,2025-03-30 02:15:00\n"));
+
+    // A local date-time in that hour is invalid to Qt; its date and time are still the value.
+    const QDateTime skipped(QDate(2025, 3, 30), QTime(2, 45));
+    ASSERT_TRUE(store_->append_row(u"todos"_s, u"t.csv"_s, {{u"title"_s, u"c"_s}, {u"date"_s, skipped}},
+                                   {u"id"_s, u"title"_s, u"date"_s, u"due_date"_s}));
+    ASSERT_TRUE(store_->update_row(u"todos"_s, u"t.csv"_s, 1, {{u"due_date"_s, skipped}}));
+    EXPECT_EQ(contents(u"todos"_s, u"t.csv"_s), QByteArray("id,title,date,due_date\n"
+                                                           "1,b,2025-03-30 02:30:00,2025-03-30 02:45:00\n"
+                                                           "2,c,2025-03-30 02:45:00,\n"));
 }
 
 } // namespace

@@ -375,3 +375,19 @@ TEST(CsvLargeInputTest, ErrorsNameTheirLineAndPosition)
                   .arg(lines - 1)
                   .toStdString());
 }
+
+namespace {
+
+// Fractions of a second are written back only in a column read with them.
+TEST(CsvWriteTest, MillisecondsOnlyWhereTheFileHadThem)
+{
+    Table read = read_ok("a,b\n2025-03-14 09:15:02.250,2025-03-14 09:15:02\n");
+    read.convert_column(0, ColumnKind::DateTime);
+    read.convert_column(1, ColumnKind::DateTime);
+    const QDateTime with_msecs(QDate(2025, 3, 15), QTime(8, 0, 1, 999), Qt::UTC);
+    read.append_row({Cell(with_msecs), Cell(with_msecs)});
+    EXPECT_EQ(write_csv_bytes(read).toStdString(),
+              "a,b\n2025-03-14 09:15:02.250,2025-03-14 09:15:02\n2025-03-15 08:00:01.999,2025-03-15 08:00:01\n");
+}
+
+} // namespace

@@ -186,3 +186,26 @@ TEST(TablesEqual, ComparesShapeKindsAndCells)
         EXPECT_EQ(tables_equal(c.other, base), c.equal) << c.name;
     }
 }
+
+namespace {
+
+// Kinds that do not simply join (a text id beside whole numbers, texts beside
+// date-times) take the row-by-row path and give the same rules.
+TEST(MergeByTimestamp, ColumnsOfDifferentKindsMergeRowByRow)
+{
+    const Table local = make_table({{u"id"_s, ColumnKind::Int}, {u"created_at"_s, ColumnKind::DateTime}},
+                                   {{Cell(1), Cell(day(3))}, {Cell(2), Cell(day(1))}});
+    const Table remote = make_table({{u"id"_s, ColumnKind::Text}, {u"created_at"_s, ColumnKind::Text}},
+                                    {{Cell(u"1"_s), Cell(u"later"_s)}, {Cell(u"x"_s), Cell(u"2025"_s)}});
+
+    const Table merged = merge_by_timestamp(local, remote);
+
+    EXPECT_EQ(merged.column_kind(0), ColumnKind::Mixed);
+    ASSERT_EQ(merged.row_count(), 4); // the text "1" is not the number 1
+    EXPECT_EQ(merged.cell(0, 0), Cell(2));
+    EXPECT_EQ(merged.cell(1, 0), Cell(1));
+    EXPECT_EQ(merged.cell(2, 1), Cell(u"2025"_s));
+    EXPECT_EQ(merged.cell(3, 1), Cell(u"later"_s));
+}
+
+} // namespace

@@ -221,3 +221,46 @@ TEST(TableTest, MemoryIsCountedAndCompact)
     EXPECT_GT(bytes, 10000u * 28);
     EXPECT_LT(bytes, 10000u * 48);
 }
+
+namespace {
+
+// A view gives what cell() gives, for every kind of storage.
+TEST(TableViewTest, ViewMatchesCellForEveryKind)
+{
+    Table table({q("id"), q("amount"), q("flag"), q("note"), q("when"), q("mixed")});
+    const QDateTime when(QDate(2025, 3, 14), QTime(9, 15, 2, 250), Qt::UTC);
+    table.append_row({Cell(1), Cell(2.5), Cell(true), Cell(q("Café")), Cell(when), Cell(q("text"))});
+    table.append_row({Cell(2), Cell(), Cell(false), Cell(), Cell(), Cell(7)});
+    table.append_row({Cell(3), Cell(1.0), Cell(true), Cell(q("")), Cell(when.addDays(-800000)), Cell(when)});
+    for (int c = 0; c < table.column_count(); ++c)
+        for (qsizetype row = 0; row < table.row_count() + 1; ++row)
+            EXPECT_EQ(table.view(row, c).to_cell(), table.cell(row, c)) << c << ":" << row;
+
+    EXPECT_EQ(table.view(0, 3).utf8(), QUtf8StringView("Caf\xC3\xA9"));
+    EXPECT_TRUE(table.view(0, 3).text() == QAnyStringView(u"Café"));
+    EXPECT_FALSE(table.view(0, 5).is_utf8()); // a text among numbers is held as UTF-16
+    EXPECT_TRUE(table.view(0, 5).text() == QAnyStringView(u"text"));
+    EXPECT_EQ(table.view(0, 4).date(), QDate(2025, 3, 14));
+    EXPECT_EQ(table.view(0, 4).msecs_of_day(), (9 * 3600 + 15 * 60 + 2) * 1000 + 250);
+    EXPECT_EQ(table.view(2, 4).date(), QDate(2025, 3, 14).addDays(-800000));
+    EXPECT_TRUE(table.view(1, 1).is_missing());
+    EXPECT_EQ(table.view(2, 5).date(), QDate(2025, 3, 14));
+    EXPECT_TRUE(table.view(-1, 0).is_missing());
+    EXPECT_TRUE(table.view(0, 9).is_missing());
+}
+
+TEST(TableViewTest, SortRowsByPutsMissingAndOptionallyEmptyTextsLast)
+{
+    Table table({q("k")});
+    for (const char* text : {"b", "", "a", "c"})
+        table.append_row({*text ? Cell(q(text)) : Cell(q(""))});
+    table.append_row({Cell()});
+    std::vector<qsizetype> rows = {0, 1, 2, 3, 4};
+    table.sort_rows_by(rows, 0);
+    EXPECT_EQ(rows, (std::vector<qsizetype>{1, 2, 0, 3, 4}));
+    rows = {0, 1, 2, 3, 4};
+    table.sort_rows_by(rows, 0, true);
+    EXPECT_EQ(rows, (std::vector<qsizetype>{2, 0, 3, 1, 4}));
+}
+
+} // namespace
