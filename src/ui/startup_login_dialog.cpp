@@ -289,6 +289,10 @@ void StartupLoginDialog::check_readiness()
     }
     status_label_->setText(QStringLiteral("✅ Firebase backend ready"));
     status_label_->setStyleSheet(QStringLiteral("color: green;"));
+    // A sign-in started before this check ran owns the message line and the
+    // outcome; restoring the session here as well would accept the dialog twice.
+    if (sign_in_started_)
+        return;
     set_message(QStringLiteral("Please choose your sign-in method"), QStringLiteral("blue"));
     if (client_->is_authenticated()) {
         set_message(QStringLiteral("Restoring previous session..."), QStringLiteral("blue"));
@@ -334,6 +338,7 @@ void StartupLoginDialog::show_error(const QString& text)
 
 void StartupLoginDialog::start_worker(AuthenticationWorker* worker)
 {
+    sign_in_started_ = true;
     end_worker_thread();
     current_.worker.reset(worker);
     current_.thread = std::make_unique<QThread>();

@@ -132,6 +132,7 @@ private:
     std::vector<WorkerThread> retired_;
     QString verification_id_;
     int accept_delay_ms_ = 1000;
+    bool sign_in_started_ = false;
 };
 
 } // namespace kestrova

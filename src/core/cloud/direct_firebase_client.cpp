@@ -587,6 +587,11 @@ static QString database_path(const QJsonObject& user, const QString& module, con
 
 std::pair<bool, QString> DirectFirebaseClient::upload_data(const QString& module, const QString& filename, const QJsonValue& data)
 {
+    return upload_json(module, filename, QJsonDocument(QJsonArray{data}).toJson(QJsonDocument::Compact).mid(1).chopped(1));
+}
+
+std::pair<bool, QString> DirectFirebaseClient::upload_json(const QString& module, const QString& filename, const QByteArray& body)
+{
     try {
         if (!is_authenticated())
             return {false, QStringLiteral("User not authenticated")};
@@ -594,7 +599,7 @@ std::pair<bool, QString> DirectFirebaseClient::upload_data(const QString& module
         bool refreshed = false;
         if (d_->firebase) {
             const RestResult result = with_fresh_token(*this, refreshed, [&](const QString& token) {
-                return d_->firebase->set_value(path, data, token);
+                return d_->firebase->set_json(path, body, token);
             });
             if (result.ok) {
                 qCInfo(lcClient).noquote() << QStringLiteral("✅ Data uploaded via Firebase client: ") + path;
@@ -608,7 +613,6 @@ std::pair<bool, QString> DirectFirebaseClient::upload_data(const QString& module
             qCWarning(lcClient).noquote() << QStringLiteral("Authentication token not available");
             return {false, QStringLiteral("All upload methods failed")};
         }
-        const QByteArray body = QJsonDocument(QJsonArray{data}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
         const HttpResponse response = with_fresh_token(*this, refreshed, [&](const QString& token) {
             return HttpClient::send(FirebaseRestClient::database_request("PUT", d_->database_url, path, token, body));
         });

@@ -64,6 +64,8 @@ public:
 
     std::pair<bool, QString> sign_in_with_email_password(const QString& email, const QString& password);
     std::pair<bool, QString> upload_data(const QString& module, const QString& filename, const QJsonValue& data);
+    // Uploads a value given as JSON text.
+    std::pair<bool, QString> upload_json(const QString& module, const QString& filename, const QByteArray& json);
     DownloadResult download_data(const QString& module, const QString& filename);
     bool refresh_auth_token();
     // True while the loaded session's old token waits for its refresh.

@@ -182,8 +182,12 @@ RestResult FirebaseRestClient::get_value(const QString& path, const QString& id_
 
 RestResult FirebaseRestClient::set_value(const QString& path, const QJsonValue& value, const QString& id_token) const
 {
-    const QByteArray body = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
-    return to_result(HttpClient::send(database_request("PUT", endpoints_.database_url, path, id_token, body)));
+    return set_json(path, QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).mid(1).chopped(1), id_token);
+}
+
+RestResult FirebaseRestClient::set_json(const QString& path, const QByteArray& json, const QString& id_token) const
+{
+    return to_result(HttpClient::send(database_request("PUT", endpoints_.database_url, path, id_token, json)));
 }
 
 } // namespace kestrova

@@ -48,6 +48,8 @@ public:
     // value: the JSON value at path (null when there is none).
     RestResult get_value(const QString& path, const QString& id_token) const;
     RestResult set_value(const QString& path, const QJsonValue& value, const QString& id_token) const;
+    // The same with the value already written as JSON text (large tables are encoded straight to text).
+    RestResult set_json(const QString& path, const QByteArray& json, const QString& id_token) const;
 
     static HttpRequest sign_in_request(const QString& identity_url, const QString& api_key,
                                        const QString& email, const QString& password);

@@ -390,8 +390,8 @@ SyncResult FirebaseSyncEngine::upload_file(const QString& module, const QString&
             return fail_upload(u"File not found: "_s + path);
         table = d_->data_manager->read_csv(module, filename);
     }
-    const QJsonObject value = encode_remote_table(table, QDateTime::currentDateTime());
-    const auto [ok, message] = d_->client->upload_data(module, filename, value);
+    const QByteArray value = encode_remote_table_json(table, QDateTime::currentDateTime());
+    const auto [ok, message] = d_->client->upload_json(module, filename, value);
     if (!ok) {
         return fail_upload(table.has_rows() ? u"Direct Firebase upload failed: "_s + message
                                             : u"Direct Firebase upload of empty data failed: "_s + message);
