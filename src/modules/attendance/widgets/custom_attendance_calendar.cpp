@@ -56,9 +56,19 @@ void CustomAttendanceCalendar::paintCell(QPainter* painter, const QRect& rect, Q
         return;
     const QRect inset = rect.adjusted(2, 2, -2, -2);
     painter->save();
+    // Under the translucent fill the normal day number would show through
+    // faintly beside the one drawn on top, so the inset is cleared first.
+    painter->fillRect(inset, date == selectedDate() ? palette().highlight() : palette().base());
     painter->fillRect(inset, it->fill);
+    QFont number_font = painter->font();
+    number_font.setBold(true);
+    painter->setFont(number_font);
+    painter->setPen(Qt::white);
+    const QRect upper(inset.left(), inset.top(), inset.width(), inset.height() / 2 + 2);
+    painter->drawText(upper, Qt::AlignCenter, QString::number(date.day()));
     if (it->share >= 0) {
         QFont font = painter->font();
+        font.setBold(false);
         font.setPointSize(8);
         painter->setFont(font);
         painter->setPen(Qt::white);

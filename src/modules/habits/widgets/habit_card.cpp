@@ -62,6 +62,9 @@ HabitCard::HabitCard(const HabitRecord& record, const HabitDefinition* definitio
     name_font.setPointSize(11);
     name_font.setBold(true);
     name_label_->setFont(name_font);
+    // A long name is cut with "…" inside the card instead of widening the grid past its view.
+    name_label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    name_ = record.habit_name;
     progress_label_ = new QLabel(this);
     progress_label_->setObjectName(QStringLiteral("habitProgress"));
     progress_label_->setTextFormat(Qt::PlainText);
@@ -109,6 +112,13 @@ void HabitCard::apply_look(bool completed)
         widget->style()->unpolish(widget);
         widget->style()->polish(widget);
     }
+}
+
+void HabitCard::resizeEvent(QResizeEvent* event)
+{
+    QFrame::resizeEvent(event);
+    const int room = std::max(20, name_label_->contentsRect().width());
+    name_label_->setText(name_label_->fontMetrics().elidedText(name_, Qt::ElideRight, room));
 }
 
 void HabitCard::mousePressEvent(QMouseEvent* event)

@@ -36,12 +36,14 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void apply_look(bool completed);
 
     qint64 habit_id_;
     QString color_;
+    QString name_;
     QLabel* name_label_ = nullptr;
     QLabel* progress_label_ = nullptr;
     QCheckBox* check_box_ = nullptr;

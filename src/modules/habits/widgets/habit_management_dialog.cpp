@@ -155,6 +155,9 @@ QWidget* HabitManagementDialog::create_item(const HabitDefinition& habit)
     auto* remove = new QPushButton(QStringLiteral("Delete"), item);
     remove->setObjectName(QStringLiteral("habitDeleteButton"));
     remove->setMaximumWidth(60);
+    // Narrow buttons keep their words whole under the sheets' wide padding.
+    for (QPushButton* button : {edit, remove})
+        button->setStyleSheet(QStringLiteral("QPushButton { padding-left: 2px; padding-right: 2px; }"));
     row->addWidget(active);
     row->addWidget(edit);
     row->addWidget(remove);
