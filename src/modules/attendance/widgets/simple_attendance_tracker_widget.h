@@ -106,4 +106,7 @@ private:
     SemesterManagementWidget* semester_widget_ = nullptr;
 };
 
+// The page's other name at the module's entry.
+using AttendanceTrackerWidget = SimpleAttendanceTrackerWidget;
+
 } // namespace kestrova::attendance

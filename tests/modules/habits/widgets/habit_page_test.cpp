@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "modules/attendance/tracker_test_files.h"
+
 #include <gtest/gtest.h>
 
 using namespace kestrova;
@@ -26,12 +28,8 @@ using namespace kestrova::habits;
 
 namespace {
 
-void write_all(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
+using kestrova::test::read_all;
+using kestrova::test::write_all;
 
 const QByteArray kDefinitionsHeader = "id,name,description,category,frequency,target_count,is_active,color,icon,created_at\n";
 
