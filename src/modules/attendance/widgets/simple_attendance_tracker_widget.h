@@ -86,6 +86,7 @@ private:
     void edit_date(const QString& date);
 
     DataManager* data_manager_;
+    QString data_dir_; // kept as text: a pending save may run while the window takes down the store
     const AppConfig& config_;
     SimpleAttendanceDataManager store_;
     QDate current_date_;

@@ -254,6 +254,42 @@ TEST_F(AttendancePageTest, DeleteMultipleNamesExactlyTheTickedDatesAfterSort)
     EXPECT_EQ(table->rowCount(), 2);
 }
 
+TEST_F(AttendancePageTest, EditSelectedLoadsTheDayAndDeleteSelectedRemovesIt)
+{
+    ASSERT_TRUE(store.save_record(day_record(QDate(2025, 7, 7), 5, false, QStringLiteral("Lab"))));
+    ASSERT_TRUE(store.save_record(day_record(QDate(2025, 7, 8), 2)));
+    page->tabs()->setCurrentIndex(1);
+    QTableWidget* table = page->records_tab()->table();
+    ASSERT_EQ(table->rowCount(), 2);
+    table->selectRow(1); // newest first: row 1 is 2025-07-07
+    {
+        test::ModalAnswerer answers;
+        page->findChild<QPushButton*>(QStringLiteral("attendanceEditRecordButton"))->click();
+        ASSERT_EQ(answers.seen.size(), 1);
+        EXPECT_EQ(answers.seen[0].title, QStringLiteral("Edit Mode"));
+        EXPECT_EQ(answers.seen[0].text, QStringLiteral("Switched to edit mode for Monday, July 07, 2025.\n"
+                                                       "Make your changes and click 'Save Attendance'."));
+    }
+    EXPECT_EQ(page->tabs()->currentIndex(), 0);
+    EXPECT_EQ(page->current_date(), QDate(2025, 7, 7));
+    EXPECT_TRUE(period(5)->isChecked());
+    EXPECT_FALSE(period(6)->isChecked());
+    EXPECT_EQ(notes()->toPlainText(), QStringLiteral("Lab"));
+
+    page->tabs()->setCurrentIndex(1);
+    table->selectRow(0);
+    QSignalSpy changed(page.get(), &SimpleAttendanceTrackerWidget::data_changed);
+    test::ModalAnswerer answers({QMessageBox::Yes});
+    page->findChild<QPushButton*>(QStringLiteral("attendanceDeleteRecordButton"))->click();
+    ASSERT_EQ(answers.seen.size(), 2);
+    EXPECT_EQ(answers.seen[0].text, QStringLiteral("Are you sure you want to delete the attendance record for "
+                                                   "2025-07-08?\n\nThis action cannot be undone."));
+    EXPECT_EQ(answers.seen[1].text, QStringLiteral("Record deleted successfully!"));
+    EXPECT_FALSE(stored(QDate(2025, 7, 8)));
+    EXPECT_EQ(table->rowCount(), 1);
+    EXPECT_EQ(changed.size(), 1);
+}
+
 TEST(AttendanceFilterTest, AbsentLeavesOutHolidaysAndLowPercentagesIncludeThem)
 {
     const QList<SimpleAttendanceRecord> records = {
