@@ -7,6 +7,8 @@
 #include "ui/modal_answerer.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QSpinBox>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -288,6 +290,32 @@ TEST_F(AttendancePageTest, EditSelectedLoadsTheDayAndDeleteSelectedRemovesIt)
     EXPECT_FALSE(stored(QDate(2025, 7, 8)));
     EXPECT_EQ(table->rowCount(), 1);
     EXPECT_EQ(changed.size(), 1);
+}
+
+TEST_F(AttendancePageTest, FilterFieldsApplyAtOnceAndStayAppliedAfterRefresh)
+{
+    ASSERT_TRUE(store.save_record(day_record(QDate(2025, 7, 7), 8)));
+    ASSERT_TRUE(store.save_record(day_record(QDate(2025, 7, 8), 0)));
+    ASSERT_TRUE(store.save_record(day_record(QDate(2025, 7, 9), 0, true, QStringLiteral("Holiday"))));
+    page->tabs()->setCurrentIndex(1);
+    QTableWidget* table = page->records_tab()->table();
+    ASSERT_EQ(table->rowCount(), 3);
+    QComboBox* type = nullptr;
+    for (QComboBox* combo : page->records_tab()->findChildren<QComboBox*>()) {
+        if (combo->itemText(0) == QStringLiteral("All Types"))
+            type = combo;
+    }
+    ASSERT_NE(type, nullptr);
+    type->setCurrentText(QStringLiteral("Absent"));
+    ASSERT_EQ(table->rowCount(), 1);
+    EXPECT_EQ(table->item(0, AttendanceRecordsTab::Date)->text(), QStringLiteral("2025-07-08"));
+    page->findChild<QPushButton*>(QStringLiteral("attendanceRefreshRecordsButton"))->click();
+    EXPECT_EQ(table->rowCount(), 1);
+    type->setCurrentIndex(0);
+    QList<QSpinBox*> percents = page->records_tab()->findChildren<QSpinBox*>();
+    ASSERT_EQ(percents.size(), 2);
+    percents[1]->setValue(50);
+    EXPECT_EQ(table->rowCount(), 2); // the absent day and the holiday, both at 0 %
 }
 
 TEST(AttendanceFilterTest, AbsentLeavesOutHolidaysAndLowPercentagesIncludeThem)
