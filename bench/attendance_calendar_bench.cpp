@@ -43,6 +43,9 @@ void repaint(benchmark::State& state, bool month_only)
     calendar.setCurrentPage(2024, 3);
     calendar.set_attendance_data(records, QStringLiteral("dark"));
     QPixmap target(calendar.size());
+    // Font and glyph caches are filled before the clock runs, for whichever variant comes first.
+    for (int i = 0; i < 50; ++i)
+        calendar.render(&target);
     for (auto _ : state) {
         calendar.render(&target);
         benchmark::DoNotOptimize(target);
@@ -65,15 +68,9 @@ BENCHMARK(BM_CalendarRepaintMonthOnly)->Unit(benchmark::kMillisecond)->MinTime(1
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("src.*=false"));
-    benchmark::Initialize(&argc, argv);
-    bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    bench::RatioReporter::print("calendar repaint, 1,825 days vs the month's records",
-                                reporter.get("BM_CalendarRepaintFiveYears"), reporter.get("BM_CalendarRepaintMonthOnly"),
-                                1.2);
-    benchmark::Shutdown();
-    return 0;
+    return bench::run_widget_benchmarks(argc, argv, [](const bench::RatioReporter& reporter) {
+        bench::RatioReporter::print("calendar repaint, 1,825 days vs the month's records",
+                                    reporter.get("BM_CalendarRepaintFiveYears"),
+                                    reporter.get("BM_CalendarRepaintMonthOnly"), 1.2);
+    });
 }

@@ -147,21 +147,15 @@ BENCHMARK(BM_DeleteHabitWithRecords)->Unit(benchmark::kMillisecond)->MinTime(1.0
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QLoggingCategory::setFilterRules(QStringLiteral("src.*=false"));
-    benchmark::Initialize(&argc, argv);
-    bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double read = reporter.get("BM_ReadRecordsFile");
-    const double read_write = reporter.get("BM_ReadAndWriteRecordsFile");
-    const double toggle = reporter.get("BM_Toggle");
-    bench::RatioReporter::print("page refresh vs empty-records refresh + 2x read_csv",
-                                reporter.get("BM_PageRefreshFiveYears"),
-                                reporter.get("BM_PageRefreshEmptyRecords") + 2 * read, 1.0);
-    bench::RatioReporter::print("toggle until shown vs 4x (read_csv + write_csv)", toggle, 4 * read_write, 1.0);
-    bench::RatioReporter::print("delete habit with records vs 2x toggle", reporter.get("BM_DeleteHabitWithRecords"),
-                                2 * toggle, 1.0);
-    benchmark::Shutdown();
-    return 0;
+    return bench::run_widget_benchmarks(argc, argv, [](const bench::RatioReporter& reporter) {
+        const double read = reporter.get("BM_ReadRecordsFile");
+        const double read_write = reporter.get("BM_ReadAndWriteRecordsFile");
+        const double toggle = reporter.get("BM_Toggle");
+        bench::RatioReporter::print("page refresh vs empty-records refresh + 2x read_csv",
+                                    reporter.get("BM_PageRefreshFiveYears"),
+                                    reporter.get("BM_PageRefreshEmptyRecords") + 2 * read, 1.0);
+        bench::RatioReporter::print("toggle until shown vs 4x (read_csv + write_csv)", toggle, 4 * read_write, 1.0);
+        bench::RatioReporter::print("delete habit with records vs 2x toggle",
+                                    reporter.get("BM_DeleteHabitWithRecords"), 2 * toggle, 1.0);
+    });
 }

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QApplication>
+#include <QLoggingCategory>
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -39,5 +43,20 @@ public:
 
     std::map<std::string, double> ms;
 };
+
+// Runs the registered benchmarks offscreen with the store's logging off, then
+// hands their times to `ratios` to print.
+inline int run_widget_benchmarks(int argc, char** argv, const std::function<void(const RatioReporter&)>& ratios)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("src.*=false"));
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    ratios(reporter);
+    benchmark::Shutdown();
+    return 0;
+}
 
 } // namespace bench
