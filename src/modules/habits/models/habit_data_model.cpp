@@ -310,7 +310,7 @@ QHash<qint64, int> streaks_by_habit(const RecordIndex& index, const QDate& today
     QHash<qint64, QList<Day>> by_habit;
     for (size_t row = 0; row < index.dates.size(); ++row) {
         if (index.habits[row] && index.dates[row].isValid())
-            by_habit[*index.habits[row]].append({index.dates[row], index.done[row]});
+            by_habit[*index.habits[row]].append({index.dates[row], index.done[row] != 0});
     }
     QHash<qint64, int> streaks;
     for (auto it = by_habit.begin(); it != by_habit.end(); ++it) {

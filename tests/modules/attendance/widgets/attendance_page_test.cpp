@@ -241,8 +241,9 @@ TEST_F(AttendancePageTest, DeleteMultipleNamesExactlyTheTickedDatesAfterSort)
     EXPECT_EQ(question.count(QStringLiteral("• ")), 10);
     EXPECT_TRUE(question.contains(QStringLiteral("\n... and 2 more records\n\nThis action cannot be undone.")));
     for (const QString& line : question.split(u'\n')) {
-        if (line.startsWith(QStringLiteral("• ")))
+        if (line.startsWith(QStringLiteral("• "))) {
             EXPECT_TRUE(ticked.contains(line.mid(2))) << line.toStdString();
+        }
     }
     EXPECT_EQ(answers.seen[1].text, QStringLiteral("Successfully deleted 12 record(s)!"));
 
