@@ -1,6 +1,7 @@
 #include "ui/page_registry.h"
 
 #include "modules/attendance/widgets/simple_attendance_tracker_widget.h"
+#include "modules/habits/widgets/habit_tracker_widget.h"
 #include "ui/dashboard_widget.h"
 #include "ui/placeholder_page.h"
 
@@ -30,7 +31,7 @@ QList<PageEntry> default_page_table()
         {u"income"_s, u"income tracker"_s, 63, u"Setting up income management and tracking"_s, true,
          placeholder(u"💵 Goal Income"_s)},
         {u"habits"_s, u"habit tracker"_s, 66, u"Setting up habit tracking and management"_s, true,
-         placeholder(u"✅ Habit Tracker"_s)},
+         page_factory<habits::HabitTrackerWidget>()},
         {u"attendance"_s, u"attendance tracker"_s, 68, u"Setting up attendance tracking and management"_s, false,
          page_factory<attendance::SimpleAttendanceTrackerWidget>()},
         {u"todos"_s, u"todo tracker"_s, 70, u"Setting up task management and organization"_s, false,

@@ -4,6 +4,7 @@
 #include "modules/attendance/models/semester_info.h"
 #include "modules/attendance/models/simple_attendance_data_manager.h"
 #include "modules/attendance/widgets/attendance_theme.h"
+#include "modules/attendance/widgets/state_cell_delegate.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -129,7 +130,9 @@ AttendanceRecordsTab::AttendanceRecordsTab(const SimpleAttendanceDataManager* st
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setAlternatingRowColors(true);
     table_->verticalHeader()->setVisible(false);
-    const int widths[] = {60, 100, 80, 80, 40, 40, 40, 40, 40, 40, 40, 40, 60, 50, 80, 60};
+    table_->setItemDelegate(new StateCellDelegate(table_));
+    // Period cells are wide enough for "Present" and "Holiday" in full.
+    const int widths[] = {60, 100, 90, 80, 64, 64, 64, 64, 64, 64, 64, 64, 60, 50, 80, 60};
     for (int column = 0; column < Notes; ++column)
         table_->setColumnWidth(column, widths[column]);
     table_->horizontalHeader()->setStretchLastSection(true);

@@ -4,6 +4,7 @@
 #include "modules/attendance/models/semester_info.h"
 #include "ui/themes/theme_utils.h"
 
+#include <QAbstractItemView>
 #include <QPainter>
 
 namespace kestrova::attendance {
@@ -11,6 +12,7 @@ namespace kestrova::attendance {
 CustomAttendanceCalendar::CustomAttendanceCalendar(QWidget* parent)
     : QCalendarWidget(parent)
     , theme_(get_current_theme())
+    , view_(findChild<QAbstractItemView*>())
 {
 }
 
@@ -50,15 +52,28 @@ void CustomAttendanceCalendar::set_attendance_data(const QList<SimpleAttendanceR
 
 void CustomAttendanceCalendar::paintCell(QPainter* painter, const QRect& rect, QDate date) const
 {
-    QCalendarWidget::paintCell(painter, rect, date);
     const auto it = days_.constFind(date);
-    if (it == days_.constEnd())
+    if (it == days_.constEnd()) {
+        QCalendarWidget::paintCell(painter, rect, date);
         return;
+    }
     const QRect inset = rect.adjusted(2, 2, -2, -2);
     painter->save();
+    // The cell's plain background, without the normal day number: under the
+    // translucent fill it would show through beside the one drawn on top.
+    // The view's own palette: the style sheets colour the view, not the calendar.
+    const QPalette& colours = view_ ? view_->palette() : palette();
+    painter->fillRect(rect, date == selectedDate() ? colours.highlight() : colours.base());
     painter->fillRect(inset, it->fill);
+    QFont number_font = painter->font();
+    number_font.setBold(true);
+    painter->setFont(number_font);
+    painter->setPen(Qt::white);
+    const QRect upper(inset.left(), inset.top(), inset.width(), inset.height() / 2 + 2);
+    painter->drawText(upper, Qt::AlignCenter, QString::number(date.day()));
     if (it->share >= 0) {
         QFont font = painter->font();
+        font.setBold(false);
         font.setPointSize(8);
         painter->setFont(font);
         painter->setPen(Qt::white);

@@ -6,6 +6,8 @@
 #include <QColor>
 #include <QHash>
 
+class QAbstractItemView;
+
 namespace kestrova::attendance {
 
 // A calendar that colours each recorded day by its attendance and writes a
@@ -34,6 +36,7 @@ private:
     };
     QHash<QDate, DayLook> days_; // looked up per cell, never the file
     QString theme_ = QStringLiteral("dark");
+    QAbstractItemView* view_ = nullptr; // the calendar's day table
 };
 
 } // namespace kestrova::attendance

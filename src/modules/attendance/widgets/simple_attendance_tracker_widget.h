@@ -86,6 +86,7 @@ private:
     void edit_date(const QString& date);
 
     DataManager* data_manager_;
+    QString data_dir_; // kept as text: a pending save may run while the window takes down the store
     const AppConfig& config_;
     SimpleAttendanceDataManager store_;
     QDate current_date_;
@@ -105,5 +106,8 @@ private:
     AttendanceRecordsTab* records_tab_ = nullptr;
     SemesterManagementWidget* semester_widget_ = nullptr;
 };
+
+// The page's other name at the module's entry.
+using AttendanceTrackerWidget = SimpleAttendanceTrackerWidget;
 
 } // namespace kestrova::attendance

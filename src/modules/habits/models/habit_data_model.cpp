@@ -283,24 +283,34 @@ bool HabitDataModel::repair_invalid_record_ids() const
     }
 }
 
-QHash<qint64, int> streaks_by_habit(const Table& records, const QDate& today)
+RecordIndex index_records(const Table& records)
 {
     const int date_column = records.column_index(QStringLiteral("date"));
     const int habit_column = records.column_index(QStringLiteral("habit_id"));
     const int done_column = records.column_index(QStringLiteral("is_completed"));
+    RecordIndex index;
+    const auto rows = size_t(records.row_count());
+    index.dates.resize(rows);
+    index.habits.resize(rows);
+    index.done.resize(rows);
+    for (size_t row = 0; row < rows; ++row) {
+        index.dates[row] = cell_day(records.cell(qsizetype(row), date_column)).value_or(QDate());
+        index.habits[row] = cell_whole(records.cell(qsizetype(row), habit_column));
+        index.done[row] = cell_flag(records.cell(qsizetype(row), done_column));
+    }
+    return index;
+}
+
+QHash<qint64, int> streaks_by_habit(const RecordIndex& index, const QDate& today)
+{
     struct Day {
         QDate date;
-        qsizetype row;
         bool complete;
     };
     QHash<qint64, QList<Day>> by_habit;
-    for (qsizetype row = 0; row < records.row_count(); ++row) {
-        const auto habit = cell_whole(records.cell(row, habit_column));
-        const auto date = cell_day(records.cell(row, date_column));
-        if (!habit || !date)
-            continue;
-        const bool complete = cell_flag(records.cell(row, done_column));
-        by_habit[*habit].append({*date, row, complete});
+    for (size_t row = 0; row < index.dates.size(); ++row) {
+        if (index.habits[row] && index.dates[row].isValid())
+            by_habit[*index.habits[row]].append({index.dates[row], index.done[row] != 0});
     }
     QHash<qint64, int> streaks;
     for (auto it = by_habit.begin(); it != by_habit.end(); ++it) {
@@ -323,10 +333,10 @@ QHash<qint64, int> streaks_by_habit(const Table& records, const QDate& today)
 
 int HabitDataModel::get_habit_streak(qint64 habit_id) const
 {
-    return streaks_by_habit(get_all_records(), now().date()).value(habit_id, 0);
+    return streaks_by_habit(index_records(get_all_records()), now().date()).value(habit_id, 0);
 }
 
-HabitSummary HabitDataModel::summary_of(const Table& active, const Table& records) const
+HabitSummary HabitDataModel::summary_of(const Table& active, const RecordIndex& records) const
 {
     HabitSummary summary;
     if (!active.has_rows())
@@ -334,15 +344,13 @@ HabitSummary HabitDataModel::summary_of(const Table& active, const Table& record
     const QDate today = now().date();
     summary.total_habits = int(active.row_count());
     summary.habits_total_today = summary.total_habits;
-    summary.total_records = int(records.row_count());
-    const int done_column = records.column_index(QStringLiteral("is_completed"));
-    const int date_column = records.column_index(QStringLiteral("date"));
+    summary.total_records = int(records.dates.size());
     int completed = 0;
-    for (qsizetype row = 0; row < records.row_count(); ++row) {
-        if (!cell_flag(records.cell(row, done_column)))
+    for (size_t row = 0; row < records.dates.size(); ++row) {
+        if (!records.done[row])
             continue;
         ++completed;
-        if (cell_day(records.cell(row, date_column)) == today)
+        if (records.dates[row] == today)
             ++summary.habits_completed_today;
     }
     if (summary.total_records > 0)
@@ -358,22 +366,28 @@ HabitSummary HabitDataModel::summary_of(const Table& active, const Table& record
 
 HabitSummary HabitDataModel::get_habit_summary() const
 {
-    return summary_of(get_active_habits(), get_all_records());
+    return summary_of(get_active_habits(), index_records(get_all_records()));
 }
 
 HabitDayView HabitDataModel::get_day_view(const QDate& date) const
 {
     const Table active = get_active_habits();
     const Table records = get_all_records();
-    const int date_column = records.column_index(QStringLiteral("date"));
-    const Table day = records.filter([&](const Table& t, qsizetype row) { return cell_day(t.cell(row, date_column)) == date; });
+    // Each row's day, habit and flag are read once, for the day's slots, the summary and the streaks.
+    const RecordIndex index = index_records(records);
+    std::vector<qsizetype> day_rows;
+    for (size_t row = 0; row < index.dates.size(); ++row) {
+        if (index.dates[row] == date)
+            day_rows.push_back(qsizetype(row));
+    }
     HabitDayView view;
-    view.records = daily_records(active, day, date);
+    view.records = daily_records(active, records.take_rows(day_rows), date);
+    const QDateTime stamp = now();
     for (qsizetype row = 0; row < active.row_count(); ++row) {
         if (const auto id = cell_whole(active.cell(row, QStringLiteral("id"))))
-            view.definitions.insert(*id, HabitDefinition::from_row(active, row, now()));
+            view.definitions.insert(*id, HabitDefinition::from_row(active, row, stamp));
     }
-    view.summary = summary_of(active, records);
+    view.summary = summary_of(active, index);
     return view;
 }
 

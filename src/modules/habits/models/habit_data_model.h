@@ -8,6 +8,8 @@
 #include <QList>
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 namespace kestrova {
 class DataManager;
@@ -31,6 +33,14 @@ struct HabitDayView {
     QHash<qint64, HabitDefinition> definitions; // active habits by id
     HabitSummary summary;
 };
+
+// Each record row's day (invalid when unreadable), habit id and completion flag.
+struct RecordIndex {
+    std::vector<QDate> dates;
+    std::vector<std::optional<qint64>> habits;
+    std::vector<char> done;
+};
+RecordIndex index_records(const Table& records);
 
 // Habit definitions and daily completion records, kept through DataManager
 // in the habits module folder (backups, data_changed and sync come with it).
@@ -69,13 +79,13 @@ public:
 
 private:
     QList<HabitRecord> daily_records(const Table& active_habits, const Table& records, const QDate& date) const;
-    HabitSummary summary_of(const Table& active_habits, const Table& records) const;
+    HabitSummary summary_of(const Table& active_habits, const RecordIndex& records) const;
 
     DataManager* data_manager_;
     Clock clock_;
 };
 
-// Consecutive completed days ending on `today`, per habit id, from one records table.
-QHash<qint64, int> streaks_by_habit(const Table& records, const QDate& today);
+// Consecutive completed days ending on `today`, per habit id, from one reading of the records.
+QHash<qint64, int> streaks_by_habit(const RecordIndex& records, const QDate& today);
 
 } // namespace kestrova::habits

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "modules/attendance/tracker_test_files.h"
+
 #include <gtest/gtest.h>
 
 using kestrova::CellKind;
@@ -15,18 +17,8 @@ using kestrova::attendance::models::AttendanceDataModel;
 
 namespace {
 
-QByteArray read_all(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void write_all(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
+using kestrova::test::read_all;
+using kestrova::test::write_all;
 
 class AttendanceAnalyticsModelTest : public ::testing::Test {
 protected:

@@ -6,24 +6,16 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "modules/attendance/tracker_test_files.h"
+
 #include <gtest/gtest.h>
 
 using namespace kestrova::attendance;
 
 namespace {
 
-QByteArray read_all(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void write_all(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
+using kestrova::test::read_all;
+using kestrova::test::write_all;
 
 const QByteArray kHeader = "id,date,day,semester,academic_year,period_1,period_2,period_3,period_4,period_5,"
                            "period_6,period_7,period_8,total_periods,present_periods,percentage,is_holiday,"

@@ -7,6 +7,8 @@
 #include "ui/modal_answerer.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QSpinBox>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -239,8 +241,9 @@ TEST_F(AttendancePageTest, DeleteMultipleNamesExactlyTheTickedDatesAfterSort)
     EXPECT_EQ(question.count(QStringLiteral("• ")), 10);
     EXPECT_TRUE(question.contains(QStringLiteral("\n... and 2 more records\n\nThis action cannot be undone.")));
     for (const QString& line : question.split(u'\n')) {
-        if (line.startsWith(QStringLiteral("• ")))
+        if (line.startsWith(QStringLiteral("• "))) {
             EXPECT_TRUE(ticked.contains(line.mid(2))) << line.toStdString();
+        }
     }
     EXPECT_EQ(answers.seen[1].text, QStringLiteral("Successfully deleted 12 record(s)!"));
 
@@ -252,6 +255,68 @@ TEST_F(AttendancePageTest, DeleteMultipleNamesExactlyTheTickedDatesAfterSort)
         expected.removeAll(date);
     EXPECT_EQ(left, expected);
     EXPECT_EQ(table->rowCount(), 2);
+}
+
+TEST_F(AttendancePageTest, EditSelectedLoadsTheDayAndDeleteSelectedRemovesIt)
+{
+    ASSERT_TRUE(store.save_record(day_record(QDate(2025, 7, 7), 5, false, QStringLiteral("Lab"))));
+    ASSERT_TRUE(store.save_record(day_record(QDate(2025, 7, 8), 2)));
+    page->tabs()->setCurrentIndex(1);
+    QTableWidget* table = page->records_tab()->table();
+    ASSERT_EQ(table->rowCount(), 2);
+    table->selectRow(1); // newest first: row 1 is 2025-07-07
+    {
+        test::ModalAnswerer answers;
+        page->findChild<QPushButton*>(QStringLiteral("attendanceEditRecordButton"))->click();
+        ASSERT_EQ(answers.seen.size(), 1);
+        EXPECT_EQ(answers.seen[0].title, QStringLiteral("Edit Mode"));
+        EXPECT_EQ(answers.seen[0].text, QStringLiteral("Switched to edit mode for Monday, July 07, 2025.\n"
+                                                       "Make your changes and click 'Save Attendance'."));
+    }
+    EXPECT_EQ(page->tabs()->currentIndex(), 0);
+    EXPECT_EQ(page->current_date(), QDate(2025, 7, 7));
+    EXPECT_TRUE(period(5)->isChecked());
+    EXPECT_FALSE(period(6)->isChecked());
+    EXPECT_EQ(notes()->toPlainText(), QStringLiteral("Lab"));
+
+    page->tabs()->setCurrentIndex(1);
+    table->selectRow(0);
+    QSignalSpy changed(page.get(), &SimpleAttendanceTrackerWidget::data_changed);
+    test::ModalAnswerer answers({QMessageBox::Yes});
+    page->findChild<QPushButton*>(QStringLiteral("attendanceDeleteRecordButton"))->click();
+    ASSERT_EQ(answers.seen.size(), 2);
+    EXPECT_EQ(answers.seen[0].text, QStringLiteral("Are you sure you want to delete the attendance record for "
+                                                   "2025-07-08?\n\nThis action cannot be undone."));
+    EXPECT_EQ(answers.seen[1].text, QStringLiteral("Record deleted successfully!"));
+    EXPECT_FALSE(stored(QDate(2025, 7, 8)));
+    EXPECT_EQ(table->rowCount(), 1);
+    EXPECT_EQ(changed.size(), 1);
+}
+
+TEST_F(AttendancePageTest, FilterFieldsApplyAtOnceAndStayAppliedAfterRefresh)
+{
+    ASSERT_TRUE(store.save_record(day_record(QDate(2025, 7, 7), 8)));
+    ASSERT_TRUE(store.save_record(day_record(QDate(2025, 7, 8), 0)));
+    ASSERT_TRUE(store.save_record(day_record(QDate(2025, 7, 9), 0, true, QStringLiteral("Holiday"))));
+    page->tabs()->setCurrentIndex(1);
+    QTableWidget* table = page->records_tab()->table();
+    ASSERT_EQ(table->rowCount(), 3);
+    QComboBox* type = nullptr;
+    for (QComboBox* combo : page->records_tab()->findChildren<QComboBox*>()) {
+        if (combo->itemText(0) == QStringLiteral("All Types"))
+            type = combo;
+    }
+    ASSERT_NE(type, nullptr);
+    type->setCurrentText(QStringLiteral("Absent"));
+    ASSERT_EQ(table->rowCount(), 1);
+    EXPECT_EQ(table->item(0, AttendanceRecordsTab::Date)->text(), QStringLiteral("2025-07-08"));
+    page->findChild<QPushButton*>(QStringLiteral("attendanceRefreshRecordsButton"))->click();
+    EXPECT_EQ(table->rowCount(), 1);
+    type->setCurrentIndex(0);
+    QList<QSpinBox*> percents = page->records_tab()->findChildren<QSpinBox*>();
+    ASSERT_EQ(percents.size(), 2);
+    percents[1]->setValue(50);
+    EXPECT_EQ(table->rowCount(), 2); // the absent day and the holiday, both at 0 %
 }
 
 TEST(AttendanceFilterTest, AbsentLeavesOutHolidaysAndLowPercentagesIncludeThem)

@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include "modules/attendance/tracker_test_files.h"
+
 #include <gtest/gtest.h>
 
 using namespace kestrova;
@@ -13,12 +15,8 @@ using namespace kestrova::habits;
 
 namespace {
 
-void write_all(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
+using kestrova::test::read_all;
+using kestrova::test::write_all;
 
 class HabitStoreTest : public ::testing::Test {
 protected:

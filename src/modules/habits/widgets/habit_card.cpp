@@ -1,0 +1,131 @@
+#include "modules/habits/widgets/habit_card.h"
+
+#include "core/base/number_format.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QRegularExpression>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace kestrova::habits {
+
+QString valid_habit_color(const QString& color)
+{
+    static const QRegularExpression hex(QStringLiteral("^#[0-9A-Fa-f]{6}$"));
+    return hex.match(color).hasMatch() ? color : kDefaultHabitColor;
+}
+
+QString progress_text(const HabitRecord& record)
+{
+    QString text = QStringLiteral("%1/%2").arg(record.completed_count).arg(record.target_count);
+    if (record.target_count > 1)
+        text += QStringLiteral(" (") + format_fixed(record.get_completion_percentage(), 0) + QStringLiteral("%)");
+    return text;
+}
+
+QString plain_tooltip(const QString& text)
+{
+    return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped().replace(u'\n', QStringLiteral("<br>"))
+           + QStringLiteral("</p>");
+}
+
+HabitCard::HabitCard(const HabitRecord& record, const HabitDefinition* definition, QWidget* parent)
+    : QFrame(parent)
+    , habit_id_(record.habit_id)
+    , color_(valid_habit_color(definition ? definition->color : QString()))
+{
+    setObjectName(QStringLiteral("habitCard"));
+    setFixedHeight(80);
+    setCursor(Qt::PointingHandCursor);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(10, 6, 10, 6);
+
+    const QString icon = definition && !definition->icon.isEmpty() ? definition->icon : QStringLiteral("✓");
+    auto* icon_label = new QLabel(icon, this);
+    icon_label->setObjectName(QStringLiteral("habitIcon"));
+    icon_label->setTextFormat(Qt::PlainText);
+    icon_label->setFixedSize(30, 30);
+    icon_label->setAlignment(Qt::AlignCenter);
+    QFont icon_font = icon_label->font();
+    icon_font.setPointSize(16);
+    icon_label->setFont(icon_font);
+    row->addWidget(icon_label);
+
+    auto* texts = new QVBoxLayout();
+    name_label_ = new QLabel(record.habit_name, this);
+    name_label_->setObjectName(QStringLiteral("habitName"));
+    name_label_->setTextFormat(Qt::PlainText);
+    QFont name_font = name_label_->font();
+    name_font.setPointSize(11);
+    name_font.setBold(true);
+    name_label_->setFont(name_font);
+    // A long name is cut with "…" inside the card instead of widening the grid past its view.
+    name_label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    name_ = record.habit_name;
+    progress_label_ = new QLabel(this);
+    progress_label_->setObjectName(QStringLiteral("habitProgress"));
+    progress_label_->setTextFormat(Qt::PlainText);
+    texts->addWidget(name_label_);
+    texts->addWidget(progress_label_);
+    row->addLayout(texts, 1);
+    row->addStretch();
+
+    check_box_ = new QCheckBox(this);
+    check_box_->setObjectName(QStringLiteral("habitCheckBox"));
+    check_box_->setToolTip(plain_tooltip(record.habit_name + QStringLiteral("\nTarget: %1").arg(record.target_count)));
+    row->addWidget(check_box_);
+    connect(check_box_, &QCheckBox::toggled, this, [this](bool checked) { emit habit_toggled(habit_id_, checked); });
+    update_from(record);
+}
+
+void HabitCard::update_from(const HabitRecord& record)
+{
+    progress_label_->setText(progress_text(record));
+    {
+        const QSignalBlocker block(check_box_);
+        check_box_->setChecked(record.is_completed);
+    }
+    apply_look(record.is_completed);
+}
+
+void HabitCard::apply_look(bool completed)
+{
+    setObjectName(completed ? QStringLiteral("habitCardCompleted") : QStringLiteral("habitCard"));
+    name_label_->setObjectName(completed ? QStringLiteral("habitNameCompleted") : QStringLiteral("habitName"));
+    setProperty("habitColor", completed ? QVariant(color_) : QVariant());
+    if (completed) {
+        const QColor c(color_);
+        setStyleSheet(QStringLiteral("QFrame#habitCardCompleted { background-color: rgba(%1, %2, %3, 0.1); "
+                                     "border: 2px solid %4; border-radius: 6px; } "
+                                     "QLabel#habitNameCompleted { color: %4; }")
+                          .arg(c.red())
+                          .arg(c.green())
+                          .arg(c.blue())
+                          .arg(color_));
+    } else {
+        setStyleSheet(QString());
+    }
+    for (QWidget* widget : {static_cast<QWidget*>(this), static_cast<QWidget*>(name_label_)}) {
+        widget->style()->unpolish(widget);
+        widget->style()->polish(widget);
+    }
+}
+
+void HabitCard::resizeEvent(QResizeEvent* event)
+{
+    QFrame::resizeEvent(event);
+    const int room = std::max(20, name_label_->contentsRect().width());
+    name_label_->setText(name_label_->fontMetrics().elidedText(name_, Qt::ElideRight, room));
+}
+
+void HabitCard::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && !check_box_->geometry().contains(event->position().toPoint()))
+        emit habit_clicked(habit_id_);
+    QFrame::mousePressEvent(event);
+}
+
+} // namespace kestrova::habits
