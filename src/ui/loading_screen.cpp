@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QColor>
 #include <QEasingCurve>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -20,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <array>
+#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -34,6 +36,7 @@ constexpr int kSafetyTimeoutMs = 60000;
 constexpr int kFadeInMs = 800;
 constexpr int kFadeOutMs = 300;
 constexpr int kScrollDelayMs = 50;
+constexpr int kFrameIntervalMs = 33;
 
 constexpr std::array<std::array<double, 3>, 4> kDotPatterns{{
     {1.0, 0.4, 0.4},
@@ -117,6 +120,7 @@ const QString kCompletionStyle =
 
 LoadingScreen::LoadingScreen(QWidget* parent)
     : QWidget(parent)
+    , frame_interval_ms_(kFrameIntervalMs)
 {
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::SplashScreen);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -134,6 +138,16 @@ LoadingScreen::LoadingScreen(QWidget* parent)
     safety_timer_->setSingleShot(true);
     safety_timer_->setInterval(kSafetyTimeoutMs);
     connect(safety_timer_, &QTimer::timeout, this, &LoadingScreen::on_safety_timeout);
+
+    frame_timer_ = new QTimer(this);
+    frame_timer_->setObjectName(u"frameTimer"_s);
+    frame_timer_->setSingleShot(true);
+    connect(frame_timer_, &QTimer::timeout, this, &LoadingScreen::release_frame);
+    now_ms_ = [clock = std::make_shared<QElapsedTimer>()] {
+        if (!clock->isValid())
+            clock->start();
+        return clock->elapsed();
+    };
 }
 
 LoadingScreen::~LoadingScreen() = default;
@@ -299,6 +313,16 @@ void LoadingScreen::set_safety_timeout(int milliseconds)
     safety_timer_->setInterval(milliseconds);
 }
 
+void LoadingScreen::set_frame_interval(int milliseconds)
+{
+    frame_interval_ms_ = milliseconds;
+}
+
+void LoadingScreen::set_clock(std::function<qint64()> now_ms)
+{
+    now_ms_ = std::move(now_ms);
+}
+
 void LoadingScreen::apply_theme(const QString& theme)
 {
     current_theme_ = theme;
@@ -402,7 +426,10 @@ void LoadingScreen::show_loading()
     show();
     raise();
     activateWindow();
+    frame_timer_->stop();
+    setUpdatesEnabled(true);
     repaint();
+    last_frame_ms_ = now_ms_();
 
     delete fade_;
     fade_ = new QPropertyAnimation(this, "windowOpacity", this);
@@ -420,6 +447,11 @@ void LoadingScreen::update_progress(int percent, const QString& message, const Q
                                     const QString& step_detail)
 {
     const int shown = qBound(0, percent, 100);
+    // Decided before anything changes: a change marks its widget for painting.
+    const qint64 now = now_ms_();
+    const bool due = percent >= 100 || last_frame_ms_ < 0 || now - last_frame_ms_ >= frame_interval_ms_;
+    if (!due)
+        setUpdatesEnabled(false);
     if (isHidden())
         show();
     raise();
@@ -428,8 +460,6 @@ void LoadingScreen::update_progress(int percent, const QString& message, const Q
     current_percent_ = shown;
     progress_bar_->setValue(shown);
     percentage_label_->setText(u"%1%"_s.arg(shown));
-    progress_bar_->repaint();
-    percentage_label_->repaint();
 
     if (!message.isEmpty())
         status_label_->setText(message);
@@ -439,10 +469,33 @@ void LoadingScreen::update_progress(int percent, const QString& message, const Q
         add_step(step_detail, percent < 100 ? u"loading"_s : u"complete"_s);
 
     emit progress_updated(shown, message);
-    QCoreApplication::processEvents();
-
+    // 100% is painted at once: the start-up then pauses without events.
     if (percent >= 100)
         show_completion();
+    present(due, now);
+}
+
+// Every report processes queued events, so the screen stays live while the
+// GUI thread is busy; a paint of the whole translucent window costs several
+// milliseconds, so reports that follow each other closely share one frame.
+void LoadingScreen::present(bool due, qint64 now)
+{
+    if (due) {
+        frame_timer_->stop();
+        last_frame_ms_ = now;
+        setUpdatesEnabled(true);
+    } else {
+        // Whatever processes events next shows the held state once it is due.
+        if (!frame_timer_->isActive())
+            frame_timer_->start(int(qMax<qint64>(0, frame_interval_ms_ - (now - last_frame_ms_))));
+    }
+    QCoreApplication::processEvents();
+}
+
+void LoadingScreen::release_frame()
+{
+    last_frame_ms_ = now_ms_();
+    setUpdatesEnabled(true);
 }
 
 void LoadingScreen::show_completion()
@@ -457,6 +510,8 @@ void LoadingScreen::close_loading()
 {
     dots_timer_->stop();
     safety_timer_->stop();
+    frame_timer_->stop();
+    setUpdatesEnabled(true);
 
     delete fade_;
     fade_ = new QPropertyAnimation(this, "windowOpacity", this);

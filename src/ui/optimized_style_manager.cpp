@@ -171,8 +171,12 @@ void OptimizedStyleManager::apply_theme_optimized(const QString& theme, const QS
     if (!app_)
         return;
     try {
-        app_->setStyleSheet(sheet);
-        app_->setPalette(palette);
+        // Setting an identical sheet or palette again would repolish every
+        // widget for nothing.
+        if (app_->styleSheet() != sheet)
+            app_->setStyleSheet(sheet);
+        if (!(QApplication::palette() == palette))
+            app_->setPalette(palette);
         repolish_visible_windows();
         QCoreApplication::processEvents();
     } catch (...) {

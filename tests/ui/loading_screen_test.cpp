@@ -261,6 +261,55 @@ TEST_F(LoadingScreenTest, RethemingRecoloursTheStepsAlreadyShown)
     }
 }
 
+// Counts the paints a widget receives.
+class PaintCounter final : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+TEST_F(LoadingScreenTest, ReportsCloserThanAFrameSharePaintsAndHundredPaintsAtOnce)
+{
+    qint64 now = 1000;
+    screen_.set_clock([&now] { return now; });
+    screen_.set_frame_interval(33);
+    screen_.show_loading();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen_));
+    auto* bar = screen_.findChild<QProgressBar*>(u"progressBar"_s);
+    PaintCounter counter(bar);
+
+    now += 40;
+    screen_.update_progress(20, u"First"_s);
+    const int after_first = counter.paints;
+    EXPECT_GE(after_first, 1) << "a report a frame after the last paints at once";
+
+    now += 5;
+    screen_.update_progress(30, u"Soon after"_s);
+    EXPECT_EQ(counter.paints, after_first) << "held for the next frame";
+    EXPECT_EQ(text_of("progressPercentage").toStdString(), "30%") << "the state itself is current";
+
+    // The held state is shown once the frame timer lets it through.
+    auto* frame = screen_.findChild<QTimer*>(u"frameTimer"_s);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->isActive());
+    now += 40;
+    QSignalSpy released(frame, &QTimer::timeout);
+    ASSERT_TRUE(released.wait(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return counter.paints > after_first; }, 10000));
+
+    const int before_hundred = counter.paints;
+    screen_.update_progress(100, u"Done"_s);
+    EXPECT_GT(counter.paints, before_hundred) << "100% is on screen before the pause";
+}
+
 TEST_F(LoadingScreenTest, CompletionFitsItsLine)
 {
     screen_.show();
