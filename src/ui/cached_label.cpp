@@ -1,5 +1,6 @@
 #include "ui/cached_label.h"
 
+#include <QLayout>
 #include <QMargins>
 #include <QPainter>
 #include <QPaintEvent>
@@ -29,9 +30,31 @@ void CachedLabel::check_measures() const
     heights_.clear();
 }
 
+void CachedLabel::set_fills_width(bool fills)
+{
+    fills_width_ = fills;
+    updateGeometry();
+}
+
+// The width the parent's layout gives its lines.
+static int line_width(const QWidget* label)
+{
+    const QWidget* parent = label->parentWidget();
+    if (!parent)
+        return label->width();
+    int width = parent->contentsRect().width();
+    if (const QLayout* layout = parent->layout())
+        width -= layout->contentsMargins().left() + layout->contentsMargins().right();
+    return width;
+}
+
 QSize CachedLabel::sizeHint() const
 {
     check_measures();
+    if (fills_width_ && wordWrap()) {
+        const int width = qMax(1, line_width(this));
+        return {width, heightForWidth(width)};
+    }
     if (!size_hint_.isValid())
         size_hint_ = QLabel::sizeHint();
     return size_hint_;
@@ -40,6 +63,8 @@ QSize CachedLabel::sizeHint() const
 QSize CachedLabel::minimumSizeHint() const
 {
     check_measures();
+    if (fills_width_ && wordWrap())
+        return {fontMetrics().averageCharWidth() * 4, minimumHeight()};
     if (!minimum_size_hint_.isValid())
         minimum_size_hint_ = QLabel::minimumSizeHint();
     return minimum_size_hint_;

@@ -19,6 +19,11 @@ class CachedLabel final : public QLabel {
 public:
     explicit CachedLabel(const QString& text, QWidget* parent = nullptr);
 
+    // A word-wrapped line that always takes its parent's full width (a line
+    // of a list) measures its text at that width only: a plain label tries
+    // several widths for its size hint, each a new layout of the text.
+    void set_fills_width(bool fills);
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     int heightForWidth(int width) const override;
@@ -34,6 +39,7 @@ private:
     mutable QSize size_hint_;
     mutable QSize minimum_size_hint_;
     mutable QHash<int, int> heights_;
+    bool fills_width_ = false;
     QPixmap painted_;
     QString painted_for_;
 };

@@ -17,6 +17,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -111,10 +112,24 @@ QFont segoe(int points, int weight = QFont::Normal)
     return font;
 }
 
+// The vertical padding is what the fixed 45-pixel line leaves to a 20-point text.
 const QString kCompletionStyle =
-    u"QLabel { color: white; font-weight: bold; "
+    u"QLabel#progressPercentage[complete=\"true\"] { color: white; font-weight: bold; "
     "background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #4CAF50, stop:0.5 #66BB6A, stop:1 #4CAF50); "
-    "border: 2px solid #4CAF50; border-radius: 10px; padding: 3px 20px; }"_s;
+    "border: 2px solid #4CAF50; border-radius: 10px; padding: 3px 20px; }\n"_s;
+
+bool step_status_known(const QString& status)
+{
+    return status == u"loading"_s || status == u"complete"_s || status == u"error"_s;
+}
+
+// A dynamic property takes part in the sheet's selectors only after a repolish.
+void repolish(QWidget* widget)
+{
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+    widget->update();
+}
 
 } // namespace
 
@@ -323,41 +338,47 @@ void LoadingScreen::set_clock(std::function<qint64()> now_ms)
     now_ms_ = std::move(now_ms);
 }
 
+// One sheet for the whole screen, built once per theme: a sheet per label
+// (and per step line) would be parsed and matched again for every widget.
+QString LoadingScreen::screen_sheet(const QString& theme)
+{
+    const Colors c = theme_colors(theme);
+    QString sheet =
+        u"QFrame#mainContainer { background: %1; border-radius: 16px; border: 2px solid %2; }\n"_s.arg(
+            c[u"background_gradient"_s], c[u"border_color"_s])
+        + u"QLabel#iconLabel, QLabel#titleLabel, QLabel#stepsTitle { color: %1; background: transparent; }\n"_s.arg(
+            c[u"text_color"_s])
+        + u"QLabel#versionLabel { color: %1; background: transparent; }\n"_s.arg(c[u"secondary_text_color"_s])
+        + u"QLabel#footerText { color: %1; background: transparent; }\n"_s.arg(c[u"footer_text_color"_s])
+        + u"QLabel#statusLabel { color: %1; background: %2; padding: 4px 8px; border-radius: 4px; }\n"_s.arg(
+            c[u"text_color"_s], c[u"container_background"_s])
+        + u"QLabel#detailLabel { color: %1; background: %2; padding: 3px 6px; border-radius: 3px; }\n"_s.arg(
+            c[u"tertiary_text_color"_s], c[u"container_background"_s])
+        + u"QLabel#progressPercentage { color: %1; background: %2; padding: 6px 12px; border-radius: 6px;"
+          " font-weight: bold; }\n"_s.arg(c[u"text_color"_s], c[u"container_background"_s])
+        + kCompletionStyle
+        + u"QProgressBar#progressBar { border: 2px solid %1; border-radius: 6px; background: %2; }\n"
+          "QProgressBar#progressBar::chunk { background: %3; border-radius: 4px; margin: 1px; }\n"_s.arg(
+              c[u"progress_border"_s], c[u"progress_background"_s], c[u"progress_chunk"_s])
+        + u"QFrame#stepsContainer { background: %1; border-radius: 8px; border: 1px solid %2; margin: 4px 0; }\n"
+          "QFrame#stepsContainer QScrollArea, QWidget#stepsList { background: transparent; border: none; }\n"
+          "QFrame#stepsContainer QScrollBar:vertical { width: 12px; background: %1; border-radius: 6px; }\n"
+          "QFrame#stepsContainer QScrollBar::handle:vertical { background: %3; min-height: 20px;"
+          " border-radius: 6px; }\n"
+          "QFrame#stepsContainer QScrollBar::handle:vertical:hover { background: %4; }\n"_s.arg(
+              c[u"container_background"_s], c[u"container_border"_s], c[u"progress_border"_s], c[u"text_color"_s]);
+    for (const QString& status : {u"loading"_s, u"complete"_s, u"error"_s, u"pending"_s}) {
+        const StepStyle style = step_style(status, theme);
+        sheet += u"QLabel[stepStatus=\"%1\"] { color: %2; background: %3; font-weight: bold; padding: 4px 8px;"
+                 " border-radius: 4px; margin: 1px 0; }\n"_s.arg(status, style.color, style.background);
+    }
+    return sheet;
+}
+
 void LoadingScreen::apply_theme(const QString& theme)
 {
     current_theme_ = theme;
-    const Colors c = theme_colors(theme);
-    container_->setStyleSheet(u"QFrame#mainContainer { background: %1; border-radius: 16px; border: 2px solid %2; }"_s
-                                  .arg(c[u"background_gradient"_s], c[u"border_color"_s]));
-    const QString plain = u"QLabel { color: %1; background: transparent; }"_s;
-    icon_label_->setStyleSheet(plain.arg(c[u"text_color"_s]));
-    title_label_->setStyleSheet(plain.arg(c[u"text_color"_s]));
-    steps_title_->setStyleSheet(plain.arg(c[u"text_color"_s]));
-    version_label_->setStyleSheet(plain.arg(c[u"secondary_text_color"_s]));
-    footer_label_->setStyleSheet(plain.arg(c[u"footer_text_color"_s]));
-    status_label_->setStyleSheet(
-        u"QLabel { color: %1; background: %2; padding: 4px 8px; border-radius: 4px; }"_s.arg(
-            c[u"text_color"_s], c[u"container_background"_s]));
-    detail_label_->setStyleSheet(
-        u"QLabel { color: %1; background: %2; padding: 3px 6px; border-radius: 3px; }"_s.arg(
-            c[u"tertiary_text_color"_s], c[u"container_background"_s]));
-    if (current_percent_ < 100)
-        percentage_label_->setStyleSheet(
-            u"QLabel { color: %1; background: %2; padding: 6px 12px; border-radius: 6px; font-weight: bold; }"_s
-                .arg(c[u"text_color"_s], c[u"container_background"_s]));
-    progress_bar_->setStyleSheet(
-        u"QProgressBar { border: 2px solid %1; border-radius: 6px; background: %2; }"
-        " QProgressBar::chunk { background: %3; border-radius: 4px; margin: 1px; }"_s.arg(
-            c[u"progress_border"_s], c[u"progress_background"_s], c[u"progress_chunk"_s]));
-    steps_container_->setStyleSheet(
-        u"QFrame#stepsContainer { background: %1; border-radius: 8px; border: 1px solid %2; margin: 4px 0; }"
-        " QScrollArea, QWidget#stepsList { background: transparent; border: none; }"
-        " QScrollBar:vertical { width: 12px; background: %1; border-radius: 6px; }"
-        " QScrollBar::handle:vertical { background: %3; min-height: 20px; border-radius: 6px; }"
-        " QScrollBar::handle:vertical:hover { background: %4; }"_s.arg(
-            c[u"container_background"_s], c[u"container_border"_s], c[u"progress_border"_s], c[u"text_color"_s]));
-    for (const StepLine& step : steps_)
-        style_step(step);
+    setStyleSheet(screen_sheet(theme));
     style_dots();
 }
 
@@ -386,6 +407,7 @@ void LoadingScreen::add_step(const QString& text, const QString& status)
 {
     auto* line = new CachedLabel(QString());
     line->setWordWrap(true);
+    line->set_fills_width(true);
     line->setFont(segoe(10));
     line->setMinimumHeight(20);
     // Before the closing stretch, so the list grows downwards.
@@ -400,20 +422,24 @@ void LoadingScreen::add_step(const QString& text, const QString& status)
 
 void LoadingScreen::style_step(const StepLine& step) const
 {
-    const StepStyle style = step_style(step.status, current_theme_);
-    step.label->setText(style.icon + u' ' + step.text);
-    step.label->setStyleSheet(u"QLabel { color: %1; background: %2; font-weight: bold; padding: 4px 8px;"
-                              " border-radius: 4px; margin: 1px 0; }"_s.arg(style.color, style.background));
+    const QString status = step_status_known(step.status) ? step.status : u"pending"_s;
+    step.label->setText(step_style(status, current_theme_).icon + u' ' + step.text);
+    const bool changed = step.label->property("stepStatus").toString() != status;
+    step.label->setProperty("stepStatus", status);
+    if (changed && step.label->testAttribute(Qt::WA_WState_Polished))
+        repolish(step.label);
 }
 
-// At 100% nothing is still under way: the lines that were loading are done.
-void LoadingScreen::complete_loading_steps()
+// At 100% the latest step under way is done. (Earlier lines keep their
+// mark: they are out of view, and each would be laid out again.)
+void LoadingScreen::complete_last_step()
 {
-    for (StepLine& step : steps_) {
-        if (step.status != u"loading"_s)
+    for (auto step = steps_.rbegin(); step != steps_.rend(); ++step) {
+        if (step->status != u"loading"_s)
             continue;
-        step.status = u"complete"_s;
-        style_step(step);
+        step->status = u"complete"_s;
+        style_step(*step);
+        return;
     }
 }
 
@@ -422,6 +448,10 @@ void LoadingScreen::show_loading()
     current_percent_ = 0;
     progress_bar_->setValue(0);
     percentage_label_->setText(u"0%"_s);
+    if (percentage_label_->property("complete").toBool()) {
+        percentage_label_->setProperty("complete", false);
+        repolish(percentage_label_);
+    }
     setWindowOpacity(0.0);
     show();
     raise();
@@ -501,8 +531,9 @@ void LoadingScreen::release_frame()
 void LoadingScreen::show_completion()
 {
     percentage_label_->setText(u"✓ Complete!"_s);
-    percentage_label_->setStyleSheet(kCompletionStyle);
-    complete_loading_steps();
+    percentage_label_->setProperty("complete", true);
+    repolish(percentage_label_);
+    complete_last_step();
     add_step(u"Application ready!"_s, u"complete"_s);
 }
 

@@ -40,6 +40,8 @@ public:
     void update_progress(int percent, const QString& message = {}, const QString& detail = {},
                          const QString& step_detail = {});
     void apply_theme(const QString& theme);
+    // The style sheet the screen carries in this theme.
+    static QString screen_sheet(const QString& theme);
     void close_loading();
 
     int current_percent() const { return current_percent_; }
@@ -79,7 +81,7 @@ private:
                        int weight = 400, bool wrap = false);
     void add_step(const QString& text, const QString& status);
     void style_step(const StepLine& step) const;
-    void complete_loading_steps();
+    void complete_last_step();
     void show_completion();
     void present(bool due, qint64 now);
     void release_frame();
