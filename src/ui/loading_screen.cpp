@@ -485,7 +485,10 @@ void LoadingScreen::update_progress(int percent, const QString& message, const Q
     if (isHidden())
         show();
     raise();
-    activateWindow();
+    // Asking the window system again for a window it already made active
+    // costs a round of requests at every report.
+    if (!isActiveWindow())
+        activateWindow();
 
     current_percent_ = shown;
     progress_bar_->setValue(shown);
