@@ -365,7 +365,14 @@ QString LoadingScreen::screen_sheet(const QString& theme)
           "QFrame#stepsContainer QScrollBar:vertical { width: 12px; background: %1; border-radius: 6px; }\n"
           "QFrame#stepsContainer QScrollBar::handle:vertical { background: %3; min-height: 20px;"
           " border-radius: 6px; }\n"
-          "QFrame#stepsContainer QScrollBar::handle:vertical:hover { background: %4; }\n"_s.arg(
+          "QFrame#stepsContainer QScrollBar::handle:vertical:hover { background: %4; }\n"
+          // Without these the bar keeps bare arrow boxes and a dark page area.
+          "QFrame#stepsContainer QScrollBar::add-line:vertical, QFrame#stepsContainer QScrollBar::sub-line:vertical"
+          " { height: 0; border: none; background: none; }\n"
+          "QFrame#stepsContainer QScrollBar::add-page:vertical, QFrame#stepsContainer QScrollBar::sub-page:vertical"
+          " { background: none; }\n"
+          // The holder of the bar would take the application's window colour.
+          "QFrame#stepsContainer QWidget#qt_scrollarea_vcontainer { background: transparent; }\n"_s.arg(
               c[u"container_background"_s], c[u"container_border"_s], c[u"progress_border"_s], c[u"text_color"_s]);
     for (const QString& status : {u"loading"_s, u"complete"_s, u"error"_s, u"pending"_s}) {
         const StepStyle style = step_style(status, theme);
