@@ -15,16 +15,14 @@ CachedLabel::CachedLabel(const QString& text, QWidget* parent)
 {
 }
 
+// Layouts ask for sizes many times per pass: comparing the inputs is cheap,
+// building a key text from them each time is not.
 void CachedLabel::check_measures() const
 {
-    const QMargins m = contentsMargins();
-    const QString key = font().key() + u'|'
-        + QString::number(m.left()) + u',' + QString::number(m.top()) + u',' + QString::number(m.right())
-        + u',' + QString::number(m.bottom()) + u'|' + QString::number(margin()) + u',' + QString::number(indent())
-        + u',' + QString::number(int(alignment())) + u',' + QString::number(int(wordWrap())) + u'|' + text();
-    if (key == measured_for_)
+    Inputs now{text(), font(), contentsMargins(), margin(), indent(), alignment(), wordWrap()};
+    if (now == measured_for_)
         return;
-    measured_for_ = key;
+    measured_for_ = std::move(now);
     size_hint_ = {};
     minimum_size_hint_ = {};
     heights_.clear();
@@ -48,12 +46,17 @@ static int line_width(const QWidget* label)
     return width;
 }
 
+bool CachedLabel::hasHeightForWidth() const
+{
+    return QLabel::hasHeightForWidth() && !fixed_height();
+}
+
 QSize CachedLabel::sizeHint() const
 {
     check_measures();
     if (fills_width_ && wordWrap()) {
         const int width = qMax(1, line_width(this));
-        return {width, heightForWidth(width)};
+        return {width, fixed_height() ? minimumHeight() : heightForWidth(width)};
     }
     if (!size_hint_.isValid())
         size_hint_ = QLabel::sizeHint();

@@ -200,6 +200,8 @@ QLabel* LoadingScreen::make_label(const QString& text, const QString& object_nam
     label->setFixedHeight(height);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(wrap);
+    // The wrapped lines span the screen at a fixed height.
+    label->set_fills_width(wrap);
     return label;
 }
 
