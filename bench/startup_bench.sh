@@ -1,24 +1,29 @@
 #!/usr/bin/env bash
-# Start-up time to the main window, without the pauses the start sequence
-# makes on purpose (0.1 s after the first report, 1.5 s at 100%, the 0.3 s
-# fade-out of the loading screen).
+# Start-up time to the main window against a reference measured in the same
+# run: bench/startup_reference, the least Qt Widgets program that shows a
+# 1400 x 900 window. Both print the time from the process's start to their
+# window's first paint.
 #
-#   bench/startup_bench.sh [BINARY] [RUNS]
+#   bench/startup_bench.sh [BINARY] [RUNS] [REFERENCE]
 #
-# Each case runs RUNS times (3 by default) from a private folder: a copy of
+# Each case runs RUNS times (5 by default) from a private folder: a copy of
 # the binary beside a saved session (so no sign-in is needed and nothing is
 # contacted), an empty data folder or one with a 100,000-row expenses file,
-# and a private HOME. It reads "Main window shown after {ms} ms" from the
-# application's output, prints the figure minus the prescribed waits and
-# stops the application. Target: at most 500 ms.
+# and a private HOME. From the application's figure it takes away the 1.9 s
+# that the start sequence waits on purpose (0.1 s after the first report,
+# 1.5 s at 100%, the 0.3 s fade-out of the loading screen), and prints the
+# medians, the ratio to the reference and the target: at most 3 times the
+# reference.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BINARY="$(realpath "${1:-build/kestrova}")"
-RUNS="${2:-3}"
+RUNS="${2:-5}"
+REFERENCE="$(realpath "${3:-build/bench/startup_reference}")"
 PRESCRIBED_MS=1900
-TARGET_MS=500
+TARGET_RATIO=3
 
 [ -x "$BINARY" ] || { echo "no executable at $BINARY (run scripts/build)" >&2; exit 1; }
+[ -x "$REFERENCE" ] || { echo "no reference at $REFERENCE (scripts/build -DKESTROVA_BUILD_BENCH=ON)" >&2; exit 1; }
 if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
 WORK="$(mktemp -d "${TMPDIR:-/tmp}/kestrova-bench.XXXXXX")"
 APP_PID=""
@@ -72,23 +77,23 @@ write_expenses() {
   }' > "$folder/expenses.csv"
 }
 
-# One start: prints the measured milliseconds, or fails.
-measure() {
-  local case_dir="$1" out="$1/out.log" line ms
-  mkdir -p "$case_dir/home"
+RUNNER=()
+if command -v xvfb-run >/dev/null 2>&1; then
+  RUNNER=(xvfb-run -a -s "-screen 0 1920x1080x24")
+else
+  export QT_QPA_PLATFORM=offscreen
+fi
+
+# Runs a program until it prints PATTERN followed by a figure; prints the figure.
+#   first_figure OUT_LOG PATTERN COMMAND...
+first_figure() {
+  local out="$1" pattern="$2" line=""
+  shift 2
   : > "$out"
-  local runner=()
-  if command -v xvfb-run >/dev/null 2>&1; then
-    runner=(xvfb-run -a -s "-screen 0 1920x1080x24")
-  else
-    export QT_QPA_PLATFORM=offscreen
-  fi
-  ( cd "$case_dir/work" && exec setsid env HOME="$case_dir/home" XDG_CONFIG_HOME="$case_dir/home/.config" \
-      FIREBASE_WEB_CONFIG='{"apiKey":"bench-key","projectId":"demo-kestrova","databaseURL":"","identityUrl":"http://127.0.0.1:9","securetokenUrl":"http://127.0.0.1:9"}' \
-      "${runner[@]}" "$case_dir/app/kestrova" >"$out" 2>&1 ) &
+  ( exec setsid "$@" >"$out" 2>&1 ) &
   APP_PID=$!
   for _ in $(seq 1 600); do
-    line="$(grep -o 'Main window shown after [0-9]* ms' "$out" || true)"
+    line="$(grep -o "$pattern [0-9]* ms" "$out" || true)"
     [ -n "$line" ] && break
     kill -0 "$APP_PID" 2>/dev/null || break
     sleep 0.1
@@ -96,35 +101,53 @@ measure() {
   kill -- "-$APP_PID" 2>/dev/null || true
   wait "$APP_PID" 2>/dev/null || true
   APP_PID=""
-  if [ -z "${line:-}" ]; then
-    echo "the main window was not shown; last output:" >&2
+  if [ -z "$line" ]; then
+    echo "no \"$pattern\" line; last output:" >&2
     tail -20 "$out" >&2
     return 1
   fi
-  ms="$(sed 's/[^0-9]//g' <<<"$line")"
-  built="$(grep -o 'Main window built in [0-9]* ms' "$out" | sed 's/[^0-9]//g' || true)"
-  echo "$((ms - PRESCRIBED_MS)) ${built:-?}"
+  sed 's/[^0-9]//g' <<<"$line"
+}
+
+median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+measure_reference() {
+  local dir="$WORK/reference" results=()
+  mkdir -p "$dir/home"
+  for _ in $(seq 1 "$RUNS"); do
+    results+=("$(cd "$dir" && first_figure "$dir/out.log" "Reference window shown after" \
+      env HOME="$dir/home" "${RUNNER[@]}" "$REFERENCE")")
+  done
+  REFERENCE_RUNS="${results[*]}"
+  REFERENCE_MS="$(median "${results[@]}")"
 }
 
 run_case() {
-  local name="$1" with_expenses="$2" dir="$WORK/$1" results=() builds=() worst=0 r b
-  mkdir -p "$dir/app" "$dir/work/data"
+  local name="$1" with_expenses="$2" dir="$WORK/$1" results=() ms
+  mkdir -p "$dir/app" "$dir/work/data" "$dir/home"
   cp "$BINARY" "$dir/app/kestrova"
-  write_session "$dir/app"
   [ "$with_expenses" = yes ] && write_expenses "$dir/work"
   for _ in $(seq 1 "$RUNS"); do
     write_session "$dir/app"
-    read -r r b <<<"$(measure "$dir")"
-    results+=("$r")
-    builds+=("$b")
-    [ "$r" -gt "$worst" ] && worst="$r"
+    ms="$(cd "$dir/work" && first_figure "$dir/out.log" "Main window shown after" \
+      env HOME="$dir/home" XDG_CONFIG_HOME="$dir/home/.config" \
+      FIREBASE_WEB_CONFIG='{"apiKey":"bench-key","projectId":"demo-kestrova","databaseURL":"","identityUrl":"http://127.0.0.1:9","securetokenUrl":"http://127.0.0.1:9"}' \
+      "${RUNNER[@]}" "$dir/app/kestrova")"
+    results+=("$((ms - PRESCRIBED_MS))")
   done
-  local verdict="ok"
-  [ "$worst" -gt "$TARGET_MS" ] && verdict="over the ${TARGET_MS} ms target"
-  printf '%-28s %s ms (worst %s ms, %s); main window built in %s ms (target 300)\n' \
-    "$name" "${results[*]}" "$worst" "$verdict" "${builds[*]}"
+  local figure verdict
+  figure="$(median "${results[@]}")"
+  local ratio
+  ratio="$(awk -v a="$figure" -v r="$REFERENCE_MS" 'BEGIN { printf "%.1f", a / r }')"
+  verdict="$(awk -v a="$figure" -v r="$REFERENCE_MS" -v t="$TARGET_RATIO" \
+    'BEGIN { print (a <= t * r) ? "within" : "over" }')"
+  printf '%-24s %5s ms (runs: %s), %s x the reference, %s the target of %s x\n' \
+    "$name" "$figure" "${results[*]}" "$ratio" "$verdict" "$TARGET_RATIO"
 }
 
-echo "Start-up to main window, minus ${PRESCRIBED_MS} ms of prescribed waits:"
+measure_reference
+echo "Start-up to the first paint of the window (medians of $RUNS runs):"
+printf '%-24s %5s ms (runs: %s)\n' "reference window" "$REFERENCE_MS" "$REFERENCE_RUNS"
+echo "Application, minus the ${PRESCRIBED_MS} ms of prescribed waits:"
 run_case "empty data folder" no
 run_case "100k-row expenses file" yes

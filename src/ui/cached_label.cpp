@@ -1,5 +1,6 @@
 #include "ui/cached_label.h"
 
+#include <QLayout>
 #include <QMargins>
 #include <QPainter>
 #include <QPaintEvent>
@@ -14,24 +15,49 @@ CachedLabel::CachedLabel(const QString& text, QWidget* parent)
 {
 }
 
+// Layouts ask for sizes many times per pass: comparing the inputs is cheap,
+// building a key text from them each time is not.
 void CachedLabel::check_measures() const
 {
-    const QMargins m = contentsMargins();
-    const QString key = font().key() + u'|'
-        + QString::number(m.left()) + u',' + QString::number(m.top()) + u',' + QString::number(m.right())
-        + u',' + QString::number(m.bottom()) + u'|' + QString::number(margin()) + u',' + QString::number(indent())
-        + u',' + QString::number(int(alignment())) + u',' + QString::number(int(wordWrap())) + u'|' + text();
-    if (key == measured_for_)
+    Inputs now{text(), font(), contentsMargins(), margin(), indent(), alignment(), wordWrap()};
+    if (now == measured_for_)
         return;
-    measured_for_ = key;
+    measured_for_ = std::move(now);
     size_hint_ = {};
     minimum_size_hint_ = {};
     heights_.clear();
 }
 
+void CachedLabel::set_fills_width(bool fills)
+{
+    fills_width_ = fills;
+    updateGeometry();
+}
+
+// The width the parent's layout gives its lines.
+static int line_width(const QWidget* label)
+{
+    const QWidget* parent = label->parentWidget();
+    if (!parent)
+        return label->width();
+    int width = parent->contentsRect().width();
+    if (const QLayout* layout = parent->layout())
+        width -= layout->contentsMargins().left() + layout->contentsMargins().right();
+    return width;
+}
+
+bool CachedLabel::hasHeightForWidth() const
+{
+    return QLabel::hasHeightForWidth() && !fixed_height();
+}
+
 QSize CachedLabel::sizeHint() const
 {
     check_measures();
+    if (fills_width_ && wordWrap()) {
+        const int width = qMax(1, line_width(this));
+        return {width, fixed_height() ? minimumHeight() : heightForWidth(width)};
+    }
     if (!size_hint_.isValid())
         size_hint_ = QLabel::sizeHint();
     return size_hint_;
@@ -40,6 +66,8 @@ QSize CachedLabel::sizeHint() const
 QSize CachedLabel::minimumSizeHint() const
 {
     check_measures();
+    if (fills_width_ && wordWrap())
+        return {fontMetrics().averageCharWidth() * 4, minimumHeight()};
     if (!minimum_size_hint_.isValid())
         minimum_size_hint_ = QLabel::minimumSizeHint();
     return minimum_size_hint_;

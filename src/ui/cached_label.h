@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QFont>
 #include <QHash>
 #include <QLabel>
+#include <QMargins>
 #include <QPixmap>
 #include <QSize>
 
@@ -19,7 +21,15 @@ class CachedLabel final : public QLabel {
 public:
     explicit CachedLabel(const QString& text, QWidget* parent = nullptr);
 
+    // A word-wrapped line that always takes its parent's full width (a line
+    // of a list) measures its text at that width only: a plain label tries
+    // several widths for its size hint, each a new layout of the text. With a
+    // fixed height as well, its text is not measured at all.
+    void set_fills_width(bool fills);
+
     QSize sizeHint() const override;
+    // A fixed height does not depend on the width.
+    bool hasHeightForWidth() const override;
     QSize minimumSizeHint() const override;
     int heightForWidth(int width) const override;
 
@@ -30,10 +40,24 @@ private:
     // Forgets every remembered size when the label's look has changed.
     void check_measures() const;
 
-    mutable QString measured_for_;
+    // What the remembered sizes were measured from.
+    struct Inputs {
+        QString text;
+        QFont font;
+        QMargins margins;
+        int margin = 0;
+        int indent = 0;
+        Qt::Alignment alignment;
+        bool word_wrap = false;
+        bool operator==(const Inputs&) const = default;
+    };
+    bool fixed_height() const { return minimumHeight() == maximumHeight(); }
+
+    mutable Inputs measured_for_;
     mutable QSize size_hint_;
     mutable QSize minimum_size_hint_;
     mutable QHash<int, int> heights_;
+    bool fills_width_ = false;
     QPixmap painted_;
     QString painted_for_;
 };

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QColor>
 #include <QEasingCurve>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -16,10 +17,12 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <array>
+#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -34,6 +37,7 @@ constexpr int kSafetyTimeoutMs = 60000;
 constexpr int kFadeInMs = 800;
 constexpr int kFadeOutMs = 300;
 constexpr int kScrollDelayMs = 50;
+constexpr int kFrameIntervalMs = 33;
 
 constexpr std::array<std::array<double, 3>, 4> kDotPatterns{{
     {1.0, 0.4, 0.4},
@@ -108,15 +112,30 @@ QFont segoe(int points, int weight = QFont::Normal)
     return font;
 }
 
+// The vertical padding is what the fixed 45-pixel line leaves to a 20-point text.
 const QString kCompletionStyle =
-    u"QLabel { color: white; font-weight: bold; "
+    u"QLabel#progressPercentage[complete=\"true\"] { color: white; font-weight: bold; "
     "background: qlineargradient(x1:0, y1:0, x2:1, y2:0, stop:0 #4CAF50, stop:0.5 #66BB6A, stop:1 #4CAF50); "
-    "border: 2px solid #4CAF50; border-radius: 10px; padding: 3px 20px; }"_s;
+    "border: 2px solid #4CAF50; border-radius: 10px; padding: 3px 20px; }\n"_s;
+
+bool step_status_known(const QString& status)
+{
+    return status == u"loading"_s || status == u"complete"_s || status == u"error"_s;
+}
+
+// A dynamic property takes part in the sheet's selectors only after a repolish.
+void repolish(QWidget* widget)
+{
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+    widget->update();
+}
 
 } // namespace
 
 LoadingScreen::LoadingScreen(QWidget* parent)
     : QWidget(parent)
+    , frame_interval_ms_(kFrameIntervalMs)
 {
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::SplashScreen);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -134,6 +153,16 @@ LoadingScreen::LoadingScreen(QWidget* parent)
     safety_timer_->setSingleShot(true);
     safety_timer_->setInterval(kSafetyTimeoutMs);
     connect(safety_timer_, &QTimer::timeout, this, &LoadingScreen::on_safety_timeout);
+
+    frame_timer_ = new QTimer(this);
+    frame_timer_->setObjectName(u"frameTimer"_s);
+    frame_timer_->setSingleShot(true);
+    connect(frame_timer_, &QTimer::timeout, this, &LoadingScreen::release_frame);
+    now_ms_ = [clock = std::make_shared<QElapsedTimer>()] {
+        if (!clock->isValid())
+            clock->start();
+        return clock->elapsed();
+    };
 }
 
 LoadingScreen::~LoadingScreen() = default;
@@ -171,6 +200,8 @@ QLabel* LoadingScreen::make_label(const QString& text, const QString& object_nam
     label->setFixedHeight(height);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(wrap);
+    // The wrapped lines span the screen at a fixed height.
+    label->set_fills_width(wrap);
     return label;
 }
 
@@ -299,41 +330,64 @@ void LoadingScreen::set_safety_timeout(int milliseconds)
     safety_timer_->setInterval(milliseconds);
 }
 
+void LoadingScreen::set_frame_interval(int milliseconds)
+{
+    frame_interval_ms_ = milliseconds;
+}
+
+void LoadingScreen::set_clock(std::function<qint64()> now_ms)
+{
+    now_ms_ = std::move(now_ms);
+}
+
+// One sheet for the whole screen, built once per theme: a sheet per label
+// (and per step line) would be parsed and matched again for every widget.
+QString LoadingScreen::screen_sheet(const QString& theme)
+{
+    const Colors c = theme_colors(theme);
+    QString sheet =
+        u"QFrame#mainContainer { background: %1; border-radius: 16px; border: 2px solid %2; }\n"_s.arg(
+            c[u"background_gradient"_s], c[u"border_color"_s])
+        + u"QLabel#iconLabel, QLabel#titleLabel, QLabel#stepsTitle { color: %1; background: transparent; }\n"_s.arg(
+            c[u"text_color"_s])
+        + u"QLabel#versionLabel { color: %1; background: transparent; }\n"_s.arg(c[u"secondary_text_color"_s])
+        + u"QLabel#footerText { color: %1; background: transparent; }\n"_s.arg(c[u"footer_text_color"_s])
+        + u"QLabel#statusLabel { color: %1; background: %2; padding: 4px 8px; border-radius: 4px; }\n"_s.arg(
+            c[u"text_color"_s], c[u"container_background"_s])
+        + u"QLabel#detailLabel { color: %1; background: %2; padding: 3px 6px; border-radius: 3px; }\n"_s.arg(
+            c[u"tertiary_text_color"_s], c[u"container_background"_s])
+        + u"QLabel#progressPercentage { color: %1; background: %2; padding: 6px 12px; border-radius: 6px;"
+          " font-weight: bold; }\n"_s.arg(c[u"text_color"_s], c[u"container_background"_s])
+        + kCompletionStyle
+        + u"QProgressBar#progressBar { border: 2px solid %1; border-radius: 6px; background: %2; }\n"
+          "QProgressBar#progressBar::chunk { background: %3; border-radius: 4px; margin: 1px; }\n"_s.arg(
+              c[u"progress_border"_s], c[u"progress_background"_s], c[u"progress_chunk"_s])
+        + u"QFrame#stepsContainer { background: %1; border-radius: 8px; border: 1px solid %2; margin: 4px 0; }\n"
+          "QFrame#stepsContainer QScrollArea, QWidget#stepsList { background: transparent; border: none; }\n"
+          "QFrame#stepsContainer QScrollBar:vertical { width: 12px; background: %1; border-radius: 6px; }\n"
+          "QFrame#stepsContainer QScrollBar::handle:vertical { background: %3; min-height: 20px;"
+          " border-radius: 6px; }\n"
+          "QFrame#stepsContainer QScrollBar::handle:vertical:hover { background: %4; }\n"
+          // Without these the bar keeps bare arrow boxes and a dark page area.
+          "QFrame#stepsContainer QScrollBar::add-line:vertical, QFrame#stepsContainer QScrollBar::sub-line:vertical"
+          " { height: 0; border: none; background: none; }\n"
+          "QFrame#stepsContainer QScrollBar::add-page:vertical, QFrame#stepsContainer QScrollBar::sub-page:vertical"
+          " { background: none; }\n"
+          // The holder of the bar would take the application's window colour.
+          "QFrame#stepsContainer QWidget#qt_scrollarea_vcontainer { background: transparent; }\n"_s.arg(
+              c[u"container_background"_s], c[u"container_border"_s], c[u"progress_border"_s], c[u"text_color"_s]);
+    for (const QString& status : {u"loading"_s, u"complete"_s, u"error"_s, u"pending"_s}) {
+        const StepStyle style = step_style(status, theme);
+        sheet += u"QLabel[stepStatus=\"%1\"] { color: %2; background: %3; font-weight: bold; padding: 4px 8px;"
+                 " border-radius: 4px; margin: 1px 0; }\n"_s.arg(status, style.color, style.background);
+    }
+    return sheet;
+}
+
 void LoadingScreen::apply_theme(const QString& theme)
 {
     current_theme_ = theme;
-    const Colors c = theme_colors(theme);
-    container_->setStyleSheet(u"QFrame#mainContainer { background: %1; border-radius: 16px; border: 2px solid %2; }"_s
-                                  .arg(c[u"background_gradient"_s], c[u"border_color"_s]));
-    const QString plain = u"QLabel { color: %1; background: transparent; }"_s;
-    icon_label_->setStyleSheet(plain.arg(c[u"text_color"_s]));
-    title_label_->setStyleSheet(plain.arg(c[u"text_color"_s]));
-    steps_title_->setStyleSheet(plain.arg(c[u"text_color"_s]));
-    version_label_->setStyleSheet(plain.arg(c[u"secondary_text_color"_s]));
-    footer_label_->setStyleSheet(plain.arg(c[u"footer_text_color"_s]));
-    status_label_->setStyleSheet(
-        u"QLabel { color: %1; background: %2; padding: 4px 8px; border-radius: 4px; }"_s.arg(
-            c[u"text_color"_s], c[u"container_background"_s]));
-    detail_label_->setStyleSheet(
-        u"QLabel { color: %1; background: %2; padding: 3px 6px; border-radius: 3px; }"_s.arg(
-            c[u"tertiary_text_color"_s], c[u"container_background"_s]));
-    if (current_percent_ < 100)
-        percentage_label_->setStyleSheet(
-            u"QLabel { color: %1; background: %2; padding: 6px 12px; border-radius: 6px; font-weight: bold; }"_s
-                .arg(c[u"text_color"_s], c[u"container_background"_s]));
-    progress_bar_->setStyleSheet(
-        u"QProgressBar { border: 2px solid %1; border-radius: 6px; background: %2; }"
-        " QProgressBar::chunk { background: %3; border-radius: 4px; margin: 1px; }"_s.arg(
-            c[u"progress_border"_s], c[u"progress_background"_s], c[u"progress_chunk"_s]));
-    steps_container_->setStyleSheet(
-        u"QFrame#stepsContainer { background: %1; border-radius: 8px; border: 1px solid %2; margin: 4px 0; }"
-        " QScrollArea, QWidget#stepsList { background: transparent; border: none; }"
-        " QScrollBar:vertical { width: 12px; background: %1; border-radius: 6px; }"
-        " QScrollBar::handle:vertical { background: %3; min-height: 20px; border-radius: 6px; }"
-        " QScrollBar::handle:vertical:hover { background: %4; }"_s.arg(
-            c[u"container_background"_s], c[u"container_border"_s], c[u"progress_border"_s], c[u"text_color"_s]));
-    for (const StepLine& step : steps_)
-        style_step(step);
+    setStyleSheet(screen_sheet(theme));
     style_dots();
 }
 
@@ -362,6 +416,7 @@ void LoadingScreen::add_step(const QString& text, const QString& status)
 {
     auto* line = new CachedLabel(QString());
     line->setWordWrap(true);
+    line->set_fills_width(true);
     line->setFont(segoe(10));
     line->setMinimumHeight(20);
     // Before the closing stretch, so the list grows downwards.
@@ -376,20 +431,24 @@ void LoadingScreen::add_step(const QString& text, const QString& status)
 
 void LoadingScreen::style_step(const StepLine& step) const
 {
-    const StepStyle style = step_style(step.status, current_theme_);
-    step.label->setText(style.icon + u' ' + step.text);
-    step.label->setStyleSheet(u"QLabel { color: %1; background: %2; font-weight: bold; padding: 4px 8px;"
-                              " border-radius: 4px; margin: 1px 0; }"_s.arg(style.color, style.background));
+    const QString status = step_status_known(step.status) ? step.status : u"pending"_s;
+    step.label->setText(step_style(status, current_theme_).icon + u' ' + step.text);
+    const bool changed = step.label->property("stepStatus").toString() != status;
+    step.label->setProperty("stepStatus", status);
+    if (changed && step.label->testAttribute(Qt::WA_WState_Polished))
+        repolish(step.label);
 }
 
-// At 100% nothing is still under way: the lines that were loading are done.
-void LoadingScreen::complete_loading_steps()
+// At 100% the latest step under way is done. (Earlier lines keep their
+// mark: they are out of view, and each would be laid out again.)
+void LoadingScreen::complete_last_step()
 {
-    for (StepLine& step : steps_) {
-        if (step.status != u"loading"_s)
+    for (auto step = steps_.rbegin(); step != steps_.rend(); ++step) {
+        if (step->status != u"loading"_s)
             continue;
-        step.status = u"complete"_s;
-        style_step(step);
+        step->status = u"complete"_s;
+        style_step(*step);
+        return;
     }
 }
 
@@ -398,11 +457,18 @@ void LoadingScreen::show_loading()
     current_percent_ = 0;
     progress_bar_->setValue(0);
     percentage_label_->setText(u"0%"_s);
+    if (percentage_label_->property("complete").toBool()) {
+        percentage_label_->setProperty("complete", false);
+        repolish(percentage_label_);
+    }
     setWindowOpacity(0.0);
     show();
     raise();
     activateWindow();
+    frame_timer_->stop();
+    setUpdatesEnabled(true);
     repaint();
+    last_frame_ms_ = now_ms_();
 
     delete fade_;
     fade_ = new QPropertyAnimation(this, "windowOpacity", this);
@@ -420,16 +486,22 @@ void LoadingScreen::update_progress(int percent, const QString& message, const Q
                                     const QString& step_detail)
 {
     const int shown = qBound(0, percent, 100);
+    // Decided before anything changes: a change marks its widget for painting.
+    const qint64 now = now_ms_();
+    const bool due = percent >= 100 || last_frame_ms_ < 0 || now - last_frame_ms_ >= frame_interval_ms_;
+    if (!due)
+        setUpdatesEnabled(false);
     if (isHidden())
         show();
     raise();
-    activateWindow();
+    // Asking the window system again for a window it already made active
+    // costs a round of requests at every report.
+    if (!isActiveWindow())
+        activateWindow();
 
     current_percent_ = shown;
     progress_bar_->setValue(shown);
     percentage_label_->setText(u"%1%"_s.arg(shown));
-    progress_bar_->repaint();
-    percentage_label_->repaint();
 
     if (!message.isEmpty())
         status_label_->setText(message);
@@ -439,17 +511,41 @@ void LoadingScreen::update_progress(int percent, const QString& message, const Q
         add_step(step_detail, percent < 100 ? u"loading"_s : u"complete"_s);
 
     emit progress_updated(shown, message);
-    QCoreApplication::processEvents();
-
+    // 100% is painted at once: the start-up then pauses without events.
     if (percent >= 100)
         show_completion();
+    present(due, now);
+}
+
+// Every report processes queued events, so the screen stays live while the
+// GUI thread is busy; a paint of the whole translucent window costs several
+// milliseconds, so reports that follow each other closely share one frame.
+void LoadingScreen::present(bool due, qint64 now)
+{
+    if (due) {
+        frame_timer_->stop();
+        last_frame_ms_ = now;
+        setUpdatesEnabled(true);
+    } else {
+        // Whatever processes events next shows the held state once it is due.
+        if (!frame_timer_->isActive())
+            frame_timer_->start(int(qMax<qint64>(0, frame_interval_ms_ - (now - last_frame_ms_))));
+    }
+    QCoreApplication::processEvents();
+}
+
+void LoadingScreen::release_frame()
+{
+    last_frame_ms_ = now_ms_();
+    setUpdatesEnabled(true);
 }
 
 void LoadingScreen::show_completion()
 {
     percentage_label_->setText(u"✓ Complete!"_s);
-    percentage_label_->setStyleSheet(kCompletionStyle);
-    complete_loading_steps();
+    percentage_label_->setProperty("complete", true);
+    repolish(percentage_label_);
+    complete_last_step();
     add_step(u"Application ready!"_s, u"complete"_s);
 }
 
@@ -457,6 +553,8 @@ void LoadingScreen::close_loading()
 {
     dots_timer_->stop();
     safety_timer_->stop();
+    frame_timer_->stop();
+    setUpdatesEnabled(true);
 
     delete fade_;
     fade_ = new QPropertyAnimation(this, "windowOpacity", this);

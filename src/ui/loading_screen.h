@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
+
 class QFrame;
 class QLabel;
 class QProgressBar;
@@ -38,6 +40,8 @@ public:
     void update_progress(int percent, const QString& message = {}, const QString& detail = {},
                          const QString& step_detail = {});
     void apply_theme(const QString& theme);
+    // The style sheet the screen carries in this theme.
+    static QString screen_sheet(const QString& theme);
     void close_loading();
 
     int current_percent() const { return current_percent_; }
@@ -46,6 +50,11 @@ public:
 
     // How long after show_loading the screen closes itself (60 s normally).
     void set_safety_timeout(int milliseconds);
+    // Start-up reports faster than the eye follows; between reports closer
+    // than this the screen is painted once, with the latest state (33 ms).
+    void set_frame_interval(int milliseconds);
+    // Milliseconds on a monotonic clock; tests set their own.
+    void set_clock(std::function<qint64()> now_ms);
 
     // The eleven colour keys of a theme; unknown names give the dark set.
     static QHash<QString, QString> theme_colors(const QString& theme);
@@ -72,8 +81,10 @@ private:
                        int weight = 400, bool wrap = false);
     void add_step(const QString& text, const QString& status);
     void style_step(const StepLine& step) const;
-    void complete_loading_steps();
+    void complete_last_step();
     void show_completion();
+    void present(bool due, qint64 now);
+    void release_frame();
     void advance_dots();
     void style_dots();
     void on_safety_timeout();
@@ -96,6 +107,10 @@ private:
     QTimer* dots_timer_ = nullptr;
     QTimer* safety_timer_ = nullptr;
     QPropertyAnimation* fade_ = nullptr;
+    QTimer* frame_timer_ = nullptr;
+    std::function<qint64()> now_ms_;
+    qint64 last_frame_ms_ = -1;
+    int frame_interval_ms_;
 
     int current_percent_ = 0;
     QString current_theme_ = QStringLiteral("dark");

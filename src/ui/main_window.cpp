@@ -66,6 +66,9 @@ MainWindow::MainWindow(DataManager* data_manager, const AppConfig& config, Shell
 {
     report(47, u"Initializing style manager"_s, u"Setting up application styling and visual themes"_s);
     style_manager_ = std::make_unique<OptimizedStyleManager>(qApp);
+    // The sheet in place before any widget exists polishes each widget once,
+    // when first shown, instead of repolishing the built window at step 86.
+    style_manager_->apply_theme(config_.theme, {}, true);
 
     report(49, u"Setting up theme manager"_s, u"Configuring theme system and visual preferences"_s);
     theme_switcher_ = new ThemeSwitcher(

@@ -1,6 +1,6 @@
 #include "ui/optimized_style_manager.h"
 
-#include "ui/style_manager.h"
+#include "ui/themes/theme_resources.h"
 #include "ui/themes/theme_palettes.h"
 
 #include <QApplication>
@@ -97,14 +97,12 @@ void OptimizedStyleManager::preload_themes()
     }
 }
 
+// The one sheet asked for, straight from the resources StyleManager holds:
+// building a StyleManager would read all three.
 QString OptimizedStyleManager::sheet_source(const QString& theme) const
 {
-    const StyleManager sheets;
-    if (theme == u"dark")
-        return sheets.get_dark_theme();
-    if (theme == u"light")
-        return sheets.get_light_theme();
-    return sheets.get_colorwave_theme();
+    init_theme_resources();
+    return read_theme_sheet(theme == u"light" || theme == u"colorwave" ? theme : u"dark"_s);
 }
 
 QString OptimizedStyleManager::get_stylesheet(const QString& theme)
@@ -171,8 +169,12 @@ void OptimizedStyleManager::apply_theme_optimized(const QString& theme, const QS
     if (!app_)
         return;
     try {
-        app_->setStyleSheet(sheet);
-        app_->setPalette(palette);
+        // Setting an identical sheet or palette again would repolish every
+        // widget for nothing.
+        if (app_->styleSheet() != sheet)
+            app_->setStyleSheet(sheet);
+        if (!(QApplication::palette() == palette))
+            app_->setPalette(palette);
         repolish_visible_windows();
         QCoreApplication::processEvents();
     } catch (...) {

@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QImage>
 #include <QLabel>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -102,4 +103,27 @@ TEST(CachedLabelPaintTest, PaintsExactlyLikeAPlainLabelAlsoAfterChanges)
     for (QLabel* label : {plain, static_cast<QLabel*>(step)})
         label->setStyleSheet(sheet + u"QLabel { color: #f44336; }"_s);
     EXPECT_EQ(grabbed(*step_board), grabbed(*plain_board));
+}
+
+// A line of a list is measured at the width its list gives it, as a plain
+// label measures it there; with a fixed height it is not measured at all.
+TEST(CachedLabelLines, FillingLineMeasuresAtTheListWidthOnly)
+{
+    QWidget list;
+    auto* layout = new QVBoxLayout(&list);
+    layout->setContentsMargins(5, 5, 5, 5);
+    list.resize(300, 400);
+    const QString text = u"🔄 Setting up application styling and visual themes for every page"_s;
+    auto* line = new CachedLabel(text, &list);
+    line->setWordWrap(true);
+    line->set_fills_width(true);
+    layout->addWidget(line);
+    QLabel plain(text);
+    plain.setWordWrap(true);
+    EXPECT_TRUE(line->hasHeightForWidth());
+    EXPECT_EQ(line->sizeHint(), QSize(290, plain.heightForWidth(290)));
+
+    line->setFixedHeight(30);
+    EXPECT_FALSE(line->hasHeightForWidth());
+    EXPECT_EQ(line->sizeHint(), QSize(290, 30));
 }

@@ -16,6 +16,13 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// The text colour a widget's sheets give it.
+QString shown_color(QWidget* widget)
+{
+    widget->ensurePolished();
+    return widget->palette().color(widget->foregroundRole()).name();
+}
+
 class LoadingScreenTest : public ::testing::Test {
 protected:
     QString text_of(const char* name) const { return label(name)->text(); }
@@ -84,8 +91,11 @@ TEST_F(LoadingScreenTest, OverHundredShowsCompletionAndReadyLine)
     EXPECT_EQ(screen_.current_percent(), 100);
     QLabel* percent = label("progressPercentage");
     EXPECT_EQ(percent->text().toStdString(), "✓ Complete!");
-    EXPECT_TRUE(percent->styleSheet().contains(u"#66BB6A"_s)) << percent->styleSheet().toStdString();
-    EXPECT_TRUE(percent->styleSheet().contains(u"border: 2px solid #4CAF50"_s));
+    EXPECT_TRUE(percent->property("complete").toBool());
+    EXPECT_EQ(shown_color(percent), u"#ffffff"_s);
+    const QString sheet = screen_.styleSheet();
+    EXPECT_TRUE(sheet.contains(u"stop:0.5 #66BB6A"_s)) << sheet.toStdString();
+    EXPECT_TRUE(sheet.contains(u"border: 2px solid #4CAF50"_s));
     const QStringList expected{u"complete:Initializing loading system..."_s,
                                u"complete:Welcome! Application startup complete"_s,
                                u"complete:Application ready!"_s};
@@ -108,7 +118,7 @@ TEST_F(LoadingScreenTest, StepLinesFollowThePercentAndEmptyTextsChangeNothing)
     // Each line is a label in the list, icon first.
     const QList<QLabel*> labels = screen_.findChildren<QLabel*>();
     const bool shown = std::any_of(labels.begin(), labels.end(), [](QLabel* l) {
-        return l->text() == u"🔄 Loading pages"_s && l->styleSheet().contains(u"#81C784"_s);
+        return l->text() == u"🔄 Loading pages"_s && shown_color(l) == u"#81c784"_s;
     });
     EXPECT_TRUE(shown);
 }
@@ -129,12 +139,10 @@ TEST_F(LoadingScreenTest, ThemesRecolourTheWidgets)
     for (const Case& c : cases) {
         screen_.apply_theme(QString::fromLatin1(c.theme));
         EXPECT_EQ(screen_.current_theme().toStdString(), c.theme);
-        const QString title = label("titleLabel")->styleSheet();
-        EXPECT_TRUE(title.contains(u"color: "_s + QString::fromLatin1(c.title_color))) << c.theme << title.toStdString();
-        const QString container = screen_.findChild<QWidget*>(u"mainContainer"_s)->styleSheet();
-        EXPECT_TRUE(container.contains(QString::fromLatin1(c.gradient_stop))) << c.theme << container.toStdString();
-        const QString bar = screen_.findChild<QWidget*>(u"progressBar"_s)->styleSheet();
-        EXPECT_TRUE(bar.contains(QString::fromLatin1(c.chunk_stop))) << c.theme;
+        EXPECT_EQ(shown_color(label("titleLabel")), QString::fromLatin1(c.title_color)) << c.theme;
+        const QString sheet = screen_.styleSheet();
+        EXPECT_TRUE(sheet.contains(u"stop:0.5 "_s + QString::fromLatin1(c.gradient_stop))) << c.theme;
+        EXPECT_TRUE(sheet.contains(u"stop:0.5 "_s + QString::fromLatin1(c.chunk_stop))) << c.theme;
         const QString dot = label("dot_0")->styleSheet();
         const QColor text(QString::fromLatin1(c.title_color));
         EXPECT_TRUE(dot.contains(u"rgba(%1, %2, %3,"_s.arg(text.red()).arg(text.green()).arg(text.blue())))
@@ -193,17 +201,20 @@ TEST_F(LoadingScreenTest, DotsCycleThroughFourPatterns)
     }
 }
 
-TEST_F(LoadingScreenTest, HundredPercentLeavesNoStepLoading)
+TEST_F(LoadingScreenTest, HundredPercentCompletesTheLastStep)
 {
-    screen_.update_progress(95, {}, {}, u"Completing system initialization"_s);
     screen_.update_progress(98, {}, {}, u"Application ready for use"_s);
     ASSERT_EQ(screen_.step_lines().last().status, u"loading"_s);
-    screen_.update_progress(100);
-    for (const auto& step : screen_.step_lines()) {
+    // As the start does: the 100% report brings a step line of its own.
+    screen_.update_progress(100, {}, {}, u"Welcome! Application startup complete"_s);
+    const QList<LoadingScreen::StepLine>& steps = screen_.step_lines();
+    ASSERT_EQ(steps.size(), 4);
+    EXPECT_EQ(steps[1].text, u"Application ready for use"_s);
+    for (const auto& step : steps) {
         EXPECT_EQ(step.status, u"complete"_s) << step.text.toStdString();
         EXPECT_TRUE(step.label->text().startsWith(u"✅ "_s)) << step.label->text().toStdString();
     }
-    EXPECT_EQ(screen_.step_lines().last().text, u"Application ready!"_s);
+    EXPECT_EQ(steps.last().text, u"Application ready!"_s);
 }
 
 // WCAG contrast of two opaque colours.
@@ -256,9 +267,58 @@ TEST_F(LoadingScreenTest, RethemingRecoloursTheStepsAlreadyShown)
     screen_.update_progress(50, {}, {}, u"Loading pages"_s);
     screen_.apply_theme(u"light"_s);
     for (const auto& step : screen_.step_lines()) {
-        const QString expected = LoadingScreen::step_style(step.status, u"light"_s).color;
-        EXPECT_TRUE(step.label->styleSheet().contains(u"color: "_s + expected)) << step.label->styleSheet().toStdString();
+        const QString expected = LoadingScreen::step_style(step.status, u"light"_s).color.toLower();
+        EXPECT_EQ(shown_color(step.label), expected) << step.text.toStdString();
     }
+}
+
+// Counts the paints a widget receives.
+class PaintCounter final : public QObject {
+public:
+    explicit PaintCounter(QWidget* widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+TEST_F(LoadingScreenTest, ReportsCloserThanAFrameSharePaintsAndHundredPaintsAtOnce)
+{
+    qint64 now = 1000;
+    screen_.set_clock([&now] { return now; });
+    screen_.set_frame_interval(33);
+    screen_.show_loading();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&screen_));
+    auto* bar = screen_.findChild<QProgressBar*>(u"progressBar"_s);
+    PaintCounter counter(bar);
+
+    now += 40;
+    screen_.update_progress(20, u"First"_s);
+    const int after_first = counter.paints;
+    EXPECT_GE(after_first, 1) << "a report a frame after the last paints at once";
+
+    now += 5;
+    screen_.update_progress(30, u"Soon after"_s);
+    EXPECT_EQ(counter.paints, after_first) << "held for the next frame";
+    EXPECT_EQ(text_of("progressPercentage").toStdString(), "30%") << "the state itself is current";
+
+    // The held state is shown once the frame timer lets it through.
+    auto* frame = screen_.findChild<QTimer*>(u"frameTimer"_s);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->isActive());
+    now += 40;
+    QSignalSpy released(frame, &QTimer::timeout);
+    ASSERT_TRUE(released.wait(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return counter.paints > after_first; }, 10000));
+
+    const int before_hundred = counter.paints;
+    screen_.update_progress(100, u"Done"_s);
+    EXPECT_GT(counter.paints, before_hundred) << "100% is on screen before the pause";
 }
 
 TEST_F(LoadingScreenTest, CompletionFitsItsLine)
