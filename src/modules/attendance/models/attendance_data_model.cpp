@@ -64,10 +64,31 @@ void AttendanceDataModel::ensure_semester_config() const
         qCCritical(lcAttendanceModel).noquote() << QStringLiteral("Error initializing default semester: ") + error;
 }
 
+namespace {
+
+// The store keeps a date cell it cannot read as its text; for figures by day
+// such a row has no date.
+void drop_unreadable_dates(Table& table, const QString& name)
+{
+    const int column = table.column_index(name);
+    if (column < 0 || table.column_kind(column) == ColumnKind::DateTime)
+        return;
+    for (qsizetype row = 0; row < table.row_count(); ++row) {
+        const CellKind kind = table.view(row, column).kind();
+        if (kind != CellKind::DateTime && kind != CellKind::Missing)
+            table.set_cell(row, column, Cell());
+    }
+    table.convert_column(column, ColumnKind::DateTime);
+}
+
+} // namespace
+
 Table AttendanceDataModel::get_all_records() const
 {
     try {
-        return data_manager_->read_csv(kModule, kRecordsFile, attendance_columns());
+        Table table = data_manager_->read_csv(kModule, kRecordsFile, attendance_columns());
+        drop_unreadable_dates(table, QStringLiteral("date"));
+        return table;
     } catch (const std::exception& error) {
         qCCritical(lcAttendanceModel).noquote()
             << QStringLiteral("Error getting attendance records: ") + QString::fromUtf8(error.what());
