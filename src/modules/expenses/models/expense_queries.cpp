@@ -108,8 +108,12 @@ bool ExpenseDataModel::_has_valid_transaction_data(const Table& table)
 
 ExpenseSummary ExpenseDataModel::get_expense_summary()
 {
+    return summary_of(get_all_expenses(), now());
+}
+
+ExpenseSummary ExpenseDataModel::summary_of(const Table& all, const QDateTime& now_time)
+{
     try {
-        const Table all = get_all_expenses();
         if (!all.has_rows() || !_has_valid_transaction_data(all))
             return {};
         const Table table = _filter_out_sample_data(all);
@@ -117,7 +121,6 @@ ExpenseSummary ExpenseDataModel::get_expense_summary()
         ExpenseSummary summary;
         std::vector<int> type_counts(size_t(index.type_names.size()), 0);
         std::set<int> categories;
-        const QDateTime now_time = now();
         const std::int64_t month_start = QDate(now_time.date().year(), now_time.date().month(), 1).toJulianDay();
         const QDateTime week_start = now_time.addDays(-7);
         const std::int64_t week_stamp = week_start.date().toJulianDay() * 86400000
