@@ -5,6 +5,7 @@
 #include "modules/expenses/widgets/expense_entry_dialog.h"
 #include "modules/expenses/widgets/expense_filter_widget.h"
 #include "modules/expenses/widgets/expense_stats_widget.h"
+#include "modules/expenses/widgets/expense_summary_widget.h"
 #include "modules/expenses/widgets/expense_table_model.h"
 #include "modules/expenses/widgets/expense_table_widget.h"
 #include "modules/expenses/widgets/filter_tab_widget.h"
@@ -124,6 +125,12 @@ QWidget* ExpenseTrackerWidget::create_tracker_tab()
 
 QWidget* ExpenseTrackerWidget::create_summary_tab()
 {
+    try {
+        summary_widget_ = new ExpenseSummaryWidget(data_manager_, config_, this);
+        return summary_widget_;
+    } catch (const std::exception& error) {
+        qCCritical(lcExpensePage).noquote() << u"Error creating summary tab: "_s + what(error);
+    }
     auto* label = new QLabel(u"Summary view temporarily unavailable"_s, this);
     label->setAlignment(Qt::AlignCenter);
     return label;
@@ -419,6 +426,8 @@ void ExpenseTrackerWidget::open_label_dialog(const QList<qint64>& ids)
 void ExpenseTrackerWidget::update_theme(const QString& new_theme)
 {
     config_.theme = new_theme;
+    if (summary_widget_)
+        summary_widget_->update_theme(new_theme);
     update();
     tab_widget_->update();
     for (int i = 0; i < tab_widget_->count(); ++i)
