@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTabWidget>
@@ -126,8 +127,13 @@ QWidget* ExpenseTrackerWidget::create_tracker_tab()
 QWidget* ExpenseTrackerWidget::create_summary_tab()
 {
     try {
-        summary_widget_ = new ExpenseSummaryWidget(data_manager_, config_, this);
-        return summary_widget_;
+        summary_widget_ = new ExpenseSummaryWidget(data_manager_, config_);
+        // Scrolled, so its wide filter row never widens the main window.
+        auto* scroll = new QScrollArea(this);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidget(summary_widget_);
+        return scroll;
     } catch (const std::exception& error) {
         qCCritical(lcExpensePage).noquote() << u"Error creating summary tab: "_s + what(error);
     }
