@@ -311,7 +311,11 @@ void PieChartWidget::click_wedge(int index)
 {
     if (index < 0 || index >= wedges_.size())
         return;
-    emit category_clicked(series_[index].first);
+    // A copy: a listener may redraw the chart, which replaces series_.
+    const QString name = series_[index].first;
+    emit category_clicked(name);
+    if (index >= wedges_.size())
+        return;
     for (int i = 0; i < wedges_.size(); ++i)
         wedges_[i]->setPen(i == index ? QPen(Qt::red, 3) : QPen(Qt::white, 1));
     start_highlight_reset();
@@ -413,7 +417,10 @@ void BarChartWidget::click_bar(int index)
 {
     if (index < 0 || index >= series_.size() || bars_.isEmpty())
         return;
-    emit bar_clicked(series_[index].first, series_[index].second);
+    const auto [label, value] = series_[index]; // a listener may redraw the chart
+    emit bar_clicked(label, value);
+    if (bars_.isEmpty() || index >= bars_.first()->count())
+        return;
     bars_.first()->deselectAllBars();
     bars_.first()->selectBar(index);
     start_highlight_reset();
