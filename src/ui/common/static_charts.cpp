@@ -221,6 +221,7 @@ void ChartWidget::clear_chart()
         delete axis;
     }
     chart_->setTitle(QString());
+    chart_->legend()->hide();
     style_axes();
     stack_->setCurrentWidget(view_);
 }
@@ -282,12 +283,13 @@ void PieChartWidget::update_chart(const Table& data, const QString& value_column
     for (int i = 0; i < series_.size(); ++i) {
         const auto& [name, sum] = series_[i];
         const double percent = total > 0 ? sum / total * 100 : 0;
-        QPieSlice* slice = pie->append(name + u"\n"_s + rupees(sum) + u" ("_s + format_fixed(percent, 1) + u"%)"_s, sum);
+        QPieSlice* slice = pie->append(name + u": "_s + rupees(sum) + u" ("_s + format_fixed(percent, 1) + u"%)"_s, sum);
         slice->setBrush(wedge_colours[i]);
         slice->setPen(QPen(Qt::white, 1));
         slice->setExploded(true);
         slice->setExplodeDistanceFactor(0.05);
-        slice->setLabelVisible(true);
+        // Labels beside a crowded pie get cut short: the legend carries them instead.
+        slice->setLabelVisible(false);
         slice->setLabelColor(text);
         QFont font;
         font.setPointSize(9);
@@ -296,6 +298,9 @@ void PieChartWidget::update_chart(const Table& data, const QString& value_column
         wedges_.append(slice);
     }
     chart()->addSeries(pie);
+    chart()->legend()->setAlignment(Qt::AlignRight);
+    chart()->legend()->setLabelColor(text);
+    chart()->legend()->show();
     show_chart(title);
 }
 
@@ -372,9 +377,13 @@ void BarChartWidget::update_chart(const Table& data, const QString& x_column, co
         labels.append(series_[i].first);
         largest = std::max(largest, series_[i].second);
     }
+    // Horizontal bars are laid out from the bottom: reversed, the largest stands on top.
+    if (horizontal)
+        std::reverse(labels.begin(), labels.end());
     auto* set = new QBarSet(y_label.isEmpty() ? u"Amount (₹)"_s : y_label);
     for (int i = 0; i < series_.size(); ++i)
-        set->append(series_[i].second);
+        set->append(series_[horizontal ? series_.size() - 1 - i : i].second);
+    horizontal_ = horizontal;
     set->setColor(bar_colours.isEmpty() ? QColor(u"#21918c"_s) : bar_colours[bar_colours.size() / 2]);
     set->setBorderColor(Qt::black);
     set->setSelectedColor(QColor(Qt::red));
@@ -384,14 +393,15 @@ void BarChartWidget::update_chart(const Table& data, const QString& x_column, co
     series->setLabelsFormat(u"₹@value"_s);
     series->setLabelsPrecision(12);
     series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
-    connect(set, &QBarSet::clicked, this, [this](int index) { click_bar(index); });
+    connect(set, &QBarSet::clicked, this,
+            [this](int index) { click_bar(horizontal_ ? int(series_.size()) - 1 - index : index); });
     bars_.append(set);
     chart()->addSeries(series);
 
     auto* names = new QBarCategoryAxis;
     names->append(labels);
     auto* amounts = new QValueAxis;
-    amounts->setLabelFormat(u"₹%.0f"_s);
+    amounts->setLabelFormat(u"%.0f"_s); // the axis title carries the ₹: Qt's printf formats are Latin-1
     amounts->setRange(0, largest > 0 ? largest * 1.15 : 1);
     const QString capitalised = x_column.isEmpty() ? QString() : x_column.left(1).toUpper() + x_column.mid(1);
     names->setTitleText(x_label.isEmpty() ? capitalised : x_label);
@@ -422,7 +432,7 @@ void BarChartWidget::click_bar(int index)
     if (bars_.isEmpty() || index >= bars_.first()->count())
         return;
     bars_.first()->deselectAllBars();
-    bars_.first()->selectBar(index);
+    bars_.first()->selectBar(horizontal_ ? int(series_.size()) - 1 - index : index);
     start_highlight_reset();
 }
 
@@ -500,7 +510,7 @@ void LineChartWidget::update_chart(const Table& data, const QString& date_column
         dates->setRange(QDateTime::fromMSecsSinceEpoch(x - 86400000), QDateTime::fromMSecsSinceEpoch(x + 86400000));
     }
     auto* amounts = new QValueAxis;
-    amounts->setLabelFormat(u"₹%.0f"_s);
+    amounts->setLabelFormat(u"%.0f"_s);
     amounts->setTitleText(u"Amount (₹)"_s);
     amounts->setRange(0, largest > 0 ? largest * 1.1 : 1);
     chart()->addAxis(dates, Qt::AlignBottom);

@@ -120,6 +120,7 @@ private:
     void reset_highlight() override;
     ChartSeries series_;
     QList<QBarSet*> bars_;
+    bool horizontal_ = false;
 };
 
 class LineChartWidget final : public ChartWidget {

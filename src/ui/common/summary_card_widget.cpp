@@ -111,7 +111,12 @@ void SummaryCardWidget::apply_theme_styling(bool with_text_colours)
 
 void SummaryCardWidget::update_values(const QVariant& value, const QString& subtitle)
 {
-    value_label_->setText(value.toString());
+    const QString text = value.toString();
+    // A long value (a category name) would not fit the card at the figure size.
+    QFont font = value_label_->font();
+    font.setPointSize(text.size() <= 8 ? 32 : text.size() <= 12 ? 24 : 18);
+    value_label_->setFont(font);
+    value_label_->setText(text);
     subtitle_label_->setText(subtitle);
 }
 

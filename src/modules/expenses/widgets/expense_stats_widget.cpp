@@ -61,6 +61,10 @@ QScrollArea* scroll_of(QWidget* content, QWidget* parent)
 ExpenseStatsWidget::ExpenseStatsWidget(QWidget* parent) : QWidget(parent)
 {
     setObjectName(u"expenseStatsPanel"_s);
+    // The panel's colours are those of a light card; it keeps that card in every theme so they stay readable.
+    setAttribute(Qt::WA_StyledBackground, true);
+    setStyleSheet(u"QWidget#expenseStatsPanel, QWidget#expenseStatsPanel QScrollArea, QWidget#expenseStatsPanel QScrollArea > QWidget > QWidget"
+                  " { background-color: #fafafa; } QWidget#expenseStatsPanel QLabel { background: transparent; }"_s);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
@@ -92,6 +96,7 @@ ExpenseStatsWidget::ExpenseStatsWidget(QWidget* parent) : QWidget(parent)
     auto* columns = new QHBoxLayout;
     columns->setSpacing(12);
     auto* left = new QWidget(this);
+    left->setMinimumWidth(0);
     auto* left_layout = new QVBoxLayout(left);
     left_layout->setContentsMargins(0, 0, 0, 0);
     QFrame* credits = section(u"💰 Credits Summary (Income)"_s, u"border: 1px solid #4caf50; border-radius: 6px;"_s,
@@ -135,10 +140,11 @@ QFrame* ExpenseStatsWidget::section(const QString& title, const QString& frame_s
 {
     auto* frame = new QFrame(this);
     frame->setObjectName(u"expenseStatsSection"_s);
-    frame->setStyleSheet(u"QFrame#expenseStatsSection { "_s + frame_style + u" }"_s);
+    frame->setStyleSheet(u"QFrame#expenseStatsSection { background-color: #ffffff; "_s + frame_style + u" }"_s);
     auto* layout = new QVBoxLayout(frame);
     auto* label = new QLabel(title, frame);
-    label->setStyleSheet(u"font-size: 11pt; font-weight: bold; "_s + title_style);
+    label->setStyleSheet(u"font-size: 11pt; font-weight: bold; border: none; "_s + title_style);
+    label->setWordWrap(true);
     layout->addWidget(label);
     return frame;
 }
@@ -147,16 +153,20 @@ QLabel* ExpenseStatsWidget::value_row(QFrame* frame, const QString& caption, con
 {
     auto* row = new QFrame(frame);
     row->setObjectName(u"expenseStatsRow"_s);
-    row->setStyleSheet(u"QFrame#expenseStatsRow { border: 1px solid #e9ecef; border-radius: 4px; }"_s);
-    auto* layout = new QHBoxLayout(row);
+    row->setStyleSheet(u"QFrame#expenseStatsRow { background-color: #ffffff; border: 1px solid #e9ecef;"
+                       " border-radius: 4px; }"_s);
+    // Caption over value: the panel's column is narrow.
+    auto* layout = new QVBoxLayout(row);
     layout->setContentsMargins(6, 4, 6, 4);
     auto* name = new QLabel(caption, row);
     name->setStyleSheet(u"font-weight: bold; color: #6c757d;"_s);
     auto* value = new QLabel(row);
     value->setAlignment(Qt::AlignCenter);
+    value->setMinimumWidth(0);
+    value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     value->setStyleSheet(value_style);
+    name->setStyleSheet(u"font-weight: bold; color: #6c757d; border: none;"_s);
     layout->addWidget(name);
-    layout->addStretch();
     layout->addWidget(value);
     frame->layout()->addWidget(row);
     return value;
@@ -184,7 +194,8 @@ void ExpenseStatsWidget::show_entries(const QList<Entry>& entries)
     for (const Entry& entry : entries) {
         auto* frame = new QFrame(breakdown_list_);
         frame->setObjectName(u"expenseBreakdownEntry"_s);
-        frame->setStyleSheet(u"QFrame#expenseBreakdownEntry { border: 1px solid #dee2e6; border-radius: 4px; }"_s);
+        frame->setStyleSheet(u"QFrame#expenseBreakdownEntry { background-color: #ffffff; border: 1px solid #dee2e6;"
+                             " border-radius: 4px; }"_s);
         frame->setProperty("entry", QStringList{entry.name, format_fixed(entry.percent, 1) + u'%', money(entry.amount),
                                                 entry.count_line, QString::number(int(entry.percent))}
                                         .join(u'|'));

@@ -207,7 +207,10 @@ void ExpenseSummaryWidget::setup_ui()
 QWidget* ExpenseSummaryWidget::create_filters()
 {
     auto* box = new QGroupBox(u"Filters"_s, this);
-    auto* layout = new QHBoxLayout(box);
+    // Two rows, left to right: the row of every control would not fit the page.
+    auto* rows = new QVBoxLayout(box);
+    auto* layout = new QHBoxLayout;
+    rows->addLayout(layout);
     const QDate today = expense_model_->today();
     layout->addWidget(new QLabel(u"Date Range:"_s, box));
     layout->addWidget(new QLabel(u"From:"_s, box));
@@ -216,6 +219,9 @@ QWidget* ExpenseSummaryWidget::create_filters()
     layout->addWidget(new QLabel(u"To:"_s, box));
     to_edit_ = new QDateEdit(today, box);
     layout->addWidget(to_edit_);
+    layout->addStretch();
+    layout = new QHBoxLayout;
+    rows->addLayout(layout);
     for (QDateEdit* edit : {from_edit_, to_edit_}) {
         edit->setCalendarPopup(true);
         edit->setDisplayFormat(u"dd/MM/yyyy"_s);

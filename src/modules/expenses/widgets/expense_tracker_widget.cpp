@@ -64,7 +64,7 @@ void ExpenseTrackerWidget::setup_ui()
     tab_widget_ = new QTabWidget(this);
     tab_widget_->setObjectName(u"expenseTabs"_s);
     tab_widget_->addTab(create_tracker_tab(), u"💳 Expense Tracker"_s);
-    tab_widget_->addTab(create_summary_tab(), u"📊 Analytics & Summary"_s);
+    tab_widget_->addTab(create_summary_tab(), u"📊 Analytics && Summary"_s);
     layout->addWidget(tab_widget_, 1);
     create_loading_overlay();
 }
@@ -120,6 +120,8 @@ QWidget* ExpenseTrackerWidget::create_tracker_tab()
     splitter->addWidget(expense_table_);
     splitter->addWidget(stats_widget_);
     splitter->setSizes({700, 300});
+    splitter->setStretchFactor(0, 1);
+    stats_widget_->setMinimumWidth(480); // two columns of figures stay readable
     layout->addWidget(splitter, 1);
     return tab;
 }
