@@ -1,6 +1,7 @@
 #include "ui/common/static_charts.h"
 
 #include "core/base/number_format.h"
+#include "core/table/table_column.h"
 
 #include <QtCharts/QAreaSeries>
 #include <QtCharts/QBarCategoryAxis>
@@ -27,6 +28,8 @@
 #include <algorithm>
 #include <stdexcept>
 #include <cmath>
+#include <string_view>
+#include <unordered_map>
 
 using namespace Qt::StringLiterals;
 
@@ -110,6 +113,23 @@ ChartSeries sum_by_label(const Table& table, const QString& label_column, const 
     if (label < 0 || value < 0)
         throw std::runtime_error("missing column " + (label < 0 ? label_column : value_column).toStdString());
     ChartSeries series;
+    const TableColumn& labels = TableAccess::columns(table)[size_t(label)];
+    const TableColumn& values = TableAccess::columns(table)[size_t(value)];
+    if (labels.kind == ColumnKind::Text && values.kind == ColumnKind::Float) {
+        // The common case read straight from the columns, without a text per row.
+        std::unordered_map<std::string_view, int> seen;
+        for (qsizetype row = 0; row < labels.size(); ++row) {
+            if (labels.is_missing(row))
+                continue;
+            const double amount = values.floats[size_t(row)];
+            auto [it, added] = seen.try_emplace(labels.text_at(row), int(series.size()));
+            if (added)
+                series.append({QString::fromUtf8(it->first.data(), qsizetype(it->first.size())), 0.0});
+            series[it->second].second += std::isnan(amount) ? 0.0 : amount;
+        }
+        std::stable_sort(series.begin(), series.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+        return series;
+    }
     QHash<QString, int> position;
     for (qsizetype row = 0; row < table.row_count(); ++row) {
         const Cell name = table.cell(row, label);

@@ -2,6 +2,7 @@
 
 #include "modules/expenses/models/expense_model_log.h"
 #include "modules/expenses/models/expense_summary.h"
+#include "modules/expenses/models/expense_table.h"
 
 #include <QHash>
 #include <QSet>
@@ -137,13 +138,7 @@ SpendingTrends ExpenseDataProcessor::get_spending_trends(const Table& data, int 
 
 Table expense_rows(const Table& table)
 {
-    const int type = table.column_index(QStringLiteral("type"));
-    if (type < 0)
-        return table;
-    return table.filter([type](const Table& t, qsizetype row) {
-        const QString name = t.cell(row, type).to_display_text();
-        return name == u"Expense" || name == u"Debit";
-    });
+    return table.take_rows(rows_of_types(table, {QStringLiteral("Expense"), QStringLiteral("Debit")}));
 }
 
 } // namespace kestrova::expenses

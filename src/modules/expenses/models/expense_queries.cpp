@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <exception>
+#include <algorithm>
 #include <set>
 
 namespace kestrova::expenses {
@@ -92,18 +93,10 @@ bool ExpenseDataModel::_has_valid_transaction_data(const Table& table)
     if (!table.has_rows() || !table.has_column(QStringLiteral("type")) || !table.has_column(QStringLiteral("amount"))
         || !table.has_column(QStringLiteral("category")))
         return false;
-    const Table real = _filter_out_sample_data(table);
-    if (!real.has_rows())
+    const std::vector<bool> sample = sample_row_mask(table);
+    if (std::all_of(sample.begin(), sample.end(), [](bool is_sample) { return is_sample; }))
         return false;
-    const ExpenseIndex index = build_expense_index(real);
-    bool known_type = false, positive = false, named = false;
-    for (const QString& type : index.type_names)
-        known_type = known_type || type == u"Income" || type == u"Credit" || type == u"Expense" || type == u"Debit";
-    for (const double amount : index.amounts)
-        positive = positive || amount > 0;
-    for (const QString& category : index.category_names)
-        named = named || !category.trimmed().isEmpty();
-    return known_type && positive && named;
+    return has_real_transactions(table, sample);
 }
 
 ExpenseSummary ExpenseDataModel::get_expense_summary()

@@ -102,24 +102,38 @@ void SummaryDataModel::rebuild()
         if (shown)
             rows_.push_back(row);
     }
-    if (sorted_) {
-        const int column = columns_[sort_column_];
-        // Amounts and dates by value: "₹1000.00" after "₹200.00".
-        std::stable_sort(rows_.begin(), rows_.end(), [&](qsizetype a, qsizetype b) {
-            const Cell ca = table_.cell(a, column), cb = table_.cell(b, column);
-            bool less = false;
-            if (sort_column_ == Amount)
-                less = ca.to_double().value_or(0.0) < cb.to_double().value_or(0.0);
-            else if (sort_column_ == Date && ca.kind() == CellKind::DateTime && cb.kind() == CellKind::DateTime)
-                less = ca.datetime_value() < cb.datetime_value();
-            else
-                less = ca.to_display_text() < cb.to_display_text();
-            return less;
-        });
-        if (descending_)
-            std::reverse(rows_.begin(), rows_.end());
-    }
+    if (sorted_)
+        sort_rows();
     endResetModel();
+}
+
+void SummaryDataModel::sort_rows()
+{
+    // Keys read once per row, then compared: amounts and dates by value ("₹1000.00" after "₹200.00").
+    const int column = columns_[sort_column_];
+    const qsizetype rows = table_.row_count();
+    const auto order = [this](auto& keys) {
+        std::stable_sort(rows_.begin(), rows_.end(), [&keys](qsizetype a, qsizetype b) {
+            return keys[size_t(a)] < keys[size_t(b)];
+        });
+    };
+    if (sort_column_ == Amount || sort_column_ == Date) {
+        std::vector<double> keys(size_t(rows), 0.0);
+        for (const qsizetype row : rows_) {
+            const Cell cell = table_.cell(row, column);
+            keys[size_t(row)] = cell.kind() == CellKind::DateTime
+                                    ? double(cell.datetime_value().toMSecsSinceEpoch())
+                                    : cell.to_double().value_or(0.0);
+        }
+        order(keys);
+    } else {
+        std::vector<QString> keys(static_cast<size_t>(rows));
+        for (const qsizetype row : rows_)
+            keys[size_t(row)] = table_.cell(row, column).to_display_text();
+        order(keys);
+    }
+    if (descending_)
+        std::reverse(rows_.begin(), rows_.end());
 }
 
 int SummaryDataModel::rowCount(const QModelIndex& parent) const
@@ -172,7 +186,11 @@ ExpenseSummaryWidget::ExpenseSummaryWidget(DataManager* data_manager, const AppC
     connect(from_edit_, &QDateEdit::dateChanged, this, &ExpenseSummaryWidget::schedule_filter);
     connect(to_edit_, &QDateEdit::dateChanged, this, &ExpenseSummaryWidget::schedule_filter);
     connect(category_combo_, &QComboBox::currentTextChanged, this, &ExpenseSummaryWidget::schedule_filter);
-    refresh_data();
+    // As the page: the first read waits for the event loop, after the window's first paint.
+    QTimer::singleShot(0, this, [this] {
+        refresh_data();
+        loaded_ = true;
+    });
 }
 
 ExpenseSummaryWidget::~ExpenseSummaryWidget() = default;
@@ -353,6 +371,7 @@ QWidget* ExpenseSummaryWidget::create_data_tab()
     table_view_->setAlternatingRowColors(true);
     table_view_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_view_->horizontalHeader()->setStretchLastSection(true);
+    table_view_->horizontalHeader()->setResizeContentsPrecision(200); // fitting reads 200 rows, not all
     table_view_->verticalHeader()->setDefaultSectionSize(24);
     layout->addWidget(table_view_, 1);
     connect(search_edit_, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -386,11 +405,12 @@ void ExpenseSummaryWidget::schedule_filter()
 void ExpenseSummaryWidget::refresh_data()
 {
     try {
-        all_rows_ = expense_model_->get_all_expenses();
+        const auto snapshot = expense_model_->processed_snapshot();
+        all_rows_ = snapshot->table;
+        all_rows_index_ = std::shared_ptr<const ExpenseIndex>(snapshot, &snapshot->index);
         try {
             const QString remembered = category_combo_->currentText();
             QStringList names;
-            const auto snapshot = expense_model_->processed_snapshot();
             for (const QString& name : snapshot->index.category_names) {
                 if (!name.isEmpty())
                     names.append(name);
@@ -424,7 +444,9 @@ void ExpenseSummaryWidget::apply_filters()
         if (category_combo_->currentText() != kAllCategories)
             filters.categories = QStringList{category_combo_->currentText()};
         filters.amount_range = AmountRange{double(min_spin_->value()), double(max_spin_->value())};
-        const ExpenseIndex index = build_expense_index(all_rows_);
+        if (!all_rows_index_)
+            all_rows_index_ = std::make_shared<ExpenseIndex>(build_expense_index(all_rows_));
+        const ExpenseIndex& index = *all_rows_index_;
         // A date range with "From:" after "To:" keeps nothing; the engine treats it so.
         update_displays(all_rows_.take_rows(matching_rows(index, filters, expense_model_->today())));
     } catch (const std::exception& error) {
@@ -463,7 +485,8 @@ void ExpenseSummaryWidget::update_displays(const Table& table)
     }
     // Figures labelled as spending count only the expense rows, never income or transfers.
     const Table expenses = expense_rows(table);
-    update_cards(expenses);
+    const SummaryMetrics metrics = ExpenseDataProcessor::calculate_summary_metrics(expenses);
+    update_cards(metrics);
     update_charts(expenses);
     try {
         table_model_->set_table(expenses);
@@ -472,13 +495,12 @@ void ExpenseSummaryWidget::update_displays(const Table& table)
     } catch (const std::exception& error) {
         qCWarning(lcExpenseSummary).noquote() << u"Error updating data table: "_s + what(error);
     }
-    update_insights(expenses);
+    update_insights(expenses, metrics);
 }
 
-void ExpenseSummaryWidget::update_cards(const Table& expenses)
+void ExpenseSummaryWidget::update_cards(const SummaryMetrics& m)
 {
     try {
-        const SummaryMetrics m = ExpenseDataProcessor::calculate_summary_metrics(expenses);
         cards_[u"total"_s]->update_values(whole_rupees(m.total_amount), u"Selected Period"_s);
         cards_[u"average"_s]->update_values(whole_rupees(m.avg_amount), u"Per Transaction"_s);
         cards_[u"count"_s]->update_values(QString::number(m.transaction_count), u"Total Count"_s);
@@ -503,11 +525,11 @@ void ExpenseSummaryWidget::update_charts(const Table& expenses)
     }
 }
 
-void ExpenseSummaryWidget::update_insights(const Table& expenses)
+void ExpenseSummaryWidget::update_insights(const Table& expenses, const SummaryMetrics& m)
 {
     try {
-        const SummaryMetrics m = ExpenseDataProcessor::calculate_summary_metrics(expenses);
-        const ChartSeries by_category = sum_by_label(expenses, u"category"_s, u"amount"_s);
+        // The bar chart holds the sums per category, largest first.
+        const ChartSeries& by_category = bar_->series_data();
         QString top = u"N/A"_s;
         double top_amount = 0;
         for (const auto& [name, sum] : by_category) {

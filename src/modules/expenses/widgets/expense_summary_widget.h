@@ -2,6 +2,7 @@
 
 #include "core/config/app_config.h"
 #include "modules/expenses/models/expense_data_model.h"
+#include "modules/expenses/models/expense_data_processor.h"
 
 #include <QAbstractTableModel>
 #include <QMap>
@@ -51,6 +52,7 @@ public:
 private:
     QString text(qsizetype row, int column) const;
     void rebuild();
+    void sort_rows();
 
     Table table_;
     int columns_[ColumnCount] = {};
@@ -76,6 +78,7 @@ public:
     ~ExpenseSummaryWidget() override;
 
     void refresh_data();
+    bool is_loaded() const { return loaded_; }
     void apply_filters();
     void update_theme(const QString& theme);
     void export_summary();
@@ -115,9 +118,9 @@ private:
     void schedule_filter();
     void update_displays(const Table& table);
     void show_no_data();
-    void update_cards(const Table& expenses);
+    void update_cards(const SummaryMetrics& metrics);
     void update_charts(const Table& expenses);
-    void update_insights(const Table& expenses);
+    void update_insights(const Table& expenses, const SummaryMetrics& metrics);
     void on_pie_clicked(const QString& category);
     void on_bar_clicked(const QString& label, double value);
     void apply_sort();
@@ -127,7 +130,9 @@ private:
     AppConfig config_;
     std::unique_ptr<ExpenseDataModel> expense_model_;
     QString current_theme_;
+    bool loaded_ = false;
     Table all_rows_;
+    std::shared_ptr<const ExpenseIndex> all_rows_index_; // of all_rows_, built once per refresh
     PathPrompt path_prompt_;
 
     QMap<QString, SummaryCardWidget*> cards_;

@@ -50,7 +50,11 @@ ExpenseTrackerWidget::ExpenseTrackerWidget(DataManager* data_manager, const AppC
     connect(refresh_timer_, &QTimer::timeout, this, &ExpenseTrackerWidget::refresh_data);
     setup_ui();
     setup_connections();
-    refresh_data();
+    // Rows load once the event loop runs, so a large file never holds up the window's first paint.
+    QTimer::singleShot(0, this, [this] {
+        refresh_data();
+        loaded_ = true;
+    });
 }
 
 ExpenseTrackerWidget::~ExpenseTrackerWidget() = default;

@@ -38,6 +38,7 @@ public:
 
     void update_theme(const QString& new_theme) override;
     void refresh_data();
+    bool is_loaded() const { return loaded_; } // the first load, just after construction, is done
     void show_status_message(const QString& text);
     void show_loading(const QString& message = QStringLiteral("Processing..."),
                       const QString& status = QStringLiteral("Please wait while the operation completes..."));
@@ -93,6 +94,7 @@ private:
     QLabel* loading_status_ = nullptr;
     QTimer* refresh_timer_ = nullptr;
     bool refreshing_ = false;
+    bool loaded_ = false;
     // What the table shows, so re-applying an unchanged filter to unchanged data redraws nothing.
     std::shared_ptr<const ExpenseSnapshot> shown_snapshot_;
     std::optional<ExpenseFilters> shown_filters_;

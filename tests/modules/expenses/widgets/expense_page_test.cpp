@@ -55,8 +55,10 @@ protected:
     }
     ExpenseTrackerWidget& page()
     {
-        if (!page_)
+        if (!page_) {
             page_ = std::make_unique<ExpenseTrackerWidget>(store_.get(), AppConfig{});
+            EXPECT_TRUE(QTest::qWaitFor([this] { return page_->is_loaded(); }));
+        }
         return *page_;
     }
     QStringList shown(int column) const

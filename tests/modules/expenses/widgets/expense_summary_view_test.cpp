@@ -44,8 +44,10 @@ protected:
     void TearDown() override { set_message_hook({}); }
     ExpenseSummaryWidget& view()
     {
-        if (!view_)
+        if (!view_) {
             view_ = std::make_unique<ExpenseSummaryWidget>(store_.get(), AppConfig{}, nullptr, [this] { return now_; });
+            EXPECT_TRUE(QTest::qWaitFor([this] { return view_->is_loaded(); }));
+        }
         return *view_;
     }
     QString card(const char* key) { return view().card(QString::fromLatin1(key))->value_label()->text(); }
