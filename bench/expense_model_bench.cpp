@@ -139,14 +139,15 @@ void BM_PageBuild(benchmark::State& state)
     }
 }
 
-// The deferred first load of the page (table, statistics, lists, summary tab) over the file.
+// The page's first load (table, statistics, filter lists) when it is first shown.
 void BM_PageFirstLoad(benchmark::State& state)
 {
     for (auto _ : state) {
         state.PauseTiming();
         ExpenseTrackerWidget page(bench_data().store.get(), AppConfig{});
+        page.show();
         state.ResumeTiming();
-        while (!page.is_loaded() || !page.summary_widget()->is_loaded())
+        while (!page.is_loaded())
             QCoreApplication::processEvents();
     }
 }
@@ -201,6 +202,6 @@ int main(int argc, char** argv)
                     "(target <= 150 ms)\n",
                     kRows, full_page, empty_page, full_page - empty_page);
     if (const double first = reporter.ms["BM_PageFirstLoad"]; first > 0)
-        std::printf("expense page first load after the first paint at %d rows: %.1f ms\n", kRows, first);
+        std::printf("expense page first load when first shown, at %d rows: %.1f ms\n", kRows, first);
     return 0;
 }

@@ -186,7 +186,15 @@ ExpenseSummaryWidget::ExpenseSummaryWidget(DataManager* data_manager, const AppC
     connect(from_edit_, &QDateEdit::dateChanged, this, &ExpenseSummaryWidget::schedule_filter);
     connect(to_edit_, &QDateEdit::dateChanged, this, &ExpenseSummaryWidget::schedule_filter);
     connect(category_combo_, &QComboBox::currentTextChanged, this, &ExpenseSummaryWidget::schedule_filter);
-    // As the page: the first read waits for the event loop, after the window's first paint.
+}
+
+void ExpenseSummaryWidget::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // As the page: the first read waits until the tab is first shown and painted.
+    if (load_started_)
+        return;
+    load_started_ = true;
     QTimer::singleShot(0, this, [this] {
         refresh_data();
         loaded_ = true;
@@ -404,6 +412,7 @@ void ExpenseSummaryWidget::schedule_filter()
 
 void ExpenseSummaryWidget::refresh_data()
 {
+    load_started_ = true;
     try {
         const auto snapshot = expense_model_->processed_snapshot();
         all_rows_ = snapshot->table;

@@ -108,6 +108,9 @@ public:
     QTimer* refresh_timer() const { return refresh_timer_; }
     QString current_theme() const { return current_theme_; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void setup_ui();
     QWidget* create_filters();
@@ -131,6 +134,7 @@ private:
     std::unique_ptr<ExpenseDataModel> expense_model_;
     QString current_theme_;
     bool loaded_ = false;
+    bool load_started_ = false;
     Table all_rows_;
     std::shared_ptr<const ExpenseIndex> all_rows_index_; // of all_rows_, built once per refresh
     PathPrompt path_prompt_;

@@ -50,7 +50,16 @@ ExpenseTrackerWidget::ExpenseTrackerWidget(DataManager* data_manager, const AppC
     connect(refresh_timer_, &QTimer::timeout, this, &ExpenseTrackerWidget::refresh_data);
     setup_ui();
     setup_connections();
-    // Rows load once the event loop runs, so a large file never holds up the window's first paint.
+}
+
+void ExpenseTrackerWidget::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Rows load when the page is first shown, just after it paints: a large file never
+    // holds up the start of the application or the window's first paint.
+    if (load_started_)
+        return;
+    load_started_ = true;
     QTimer::singleShot(0, this, [this] {
         refresh_data();
         loaded_ = true;

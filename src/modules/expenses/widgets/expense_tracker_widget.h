@@ -61,6 +61,9 @@ public:
     void manage_categories();
     void open_label_dialog(const QList<qint64>& ids);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void setup_ui();
     QWidget* create_header();
@@ -95,6 +98,7 @@ private:
     QTimer* refresh_timer_ = nullptr;
     bool refreshing_ = false;
     bool loaded_ = false;
+    bool load_started_ = false;
     // What the table shows, so re-applying an unchanged filter to unchanged data redraws nothing.
     std::shared_ptr<const ExpenseSnapshot> shown_snapshot_;
     std::optional<ExpenseFilters> shown_filters_;

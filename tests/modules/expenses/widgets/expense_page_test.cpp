@@ -57,6 +57,7 @@ protected:
     {
         if (!page_) {
             page_ = std::make_unique<ExpenseTrackerWidget>(store_.get(), AppConfig{});
+            page_->show();
             EXPECT_TRUE(QTest::qWaitFor([this] { return page_->is_loaded(); }));
         }
         return *page_;

@@ -46,6 +46,7 @@ protected:
     {
         if (!view_) {
             view_ = std::make_unique<ExpenseSummaryWidget>(store_.get(), AppConfig{}, nullptr, [this] { return now_; });
+            view_->show();
             EXPECT_TRUE(QTest::qWaitFor([this] { return view_->is_loaded(); }));
         }
         return *view_;
