@@ -5,7 +5,12 @@
 #include "core/store/data_manager.h"
 #include "expense_file_generator.h"
 #include "modules/expenses/models/expense_data_model.h"
+#include "modules/expenses/widgets/expense_summary_widget.h"
 #include "modules/expenses/widgets/expense_table_widget.h"
+#include "modules/expenses/widgets/expense_tracker_widget.h"
+
+#include <QDateEdit>
+#include <QSpinBox>
 
 #include <QApplication>
 #include <QDir>
@@ -94,6 +99,63 @@ void BM_FilterChangeShownInTable(benchmark::State& state)
     state.counters["rows_shown"] = double(shown);
 }
 
+// The summary tab's redraw (cards, charts, data table) over every row of the file.
+void BM_SummaryRedraw(benchmark::State& state)
+{
+    ExpenseSummaryWidget summary(bench_data().store.get(), AppConfig{});
+    QCoreApplication::processEvents();
+    summary.from_edit()->setDate(QDate(2020, 1, 1));
+    summary.max_spin()->setValue(999999);
+    summary.refresh_data();
+    for (auto _ : state)
+        summary.apply_filters();
+}
+
+// The same with the re-read of the file, as the 60 s refresh does it.
+void BM_SummaryRefreshWithLoad(benchmark::State& state)
+{
+    ExpenseSummaryWidget summary(bench_data().store.get(), AppConfig{});
+    QCoreApplication::processEvents();
+    summary.from_edit()->setDate(QDate(2020, 1, 1));
+    summary.max_spin()->setValue(999999);
+    for (auto _ : state) {
+        summary.expense_model()->invalidate_cache();
+        summary.refresh_data();
+    }
+}
+
+// The whole page built over the file, against the page over an empty folder.
+void BM_PageBuild(benchmark::State& state)
+{
+    static QTemporaryDir empty_dir;
+    static DataManager empty_store(empty_dir.filePath(QStringLiteral("data")));
+    DataManager* store = state.range(0) ? bench_data().store.get() : &empty_store;
+    for (auto _ : state) {
+        ExpenseTrackerWidget page(store, AppConfig{});
+        benchmark::DoNotOptimize(page.expense_table());
+        state.PauseTiming(); // the rows load after the first paint: not part of the build
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+
+// The page's first load (table, statistics, filter lists) when it is first shown.
+void BM_PageFirstLoad(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        ExpenseTrackerWidget page(bench_data().store.get(), AppConfig{});
+        page.show();
+        state.ResumeTiming();
+        while (!page.is_loaded())
+            QCoreApplication::processEvents();
+    }
+}
+
+BENCHMARK(BM_PageFirstLoad)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_SummaryRedraw)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_SummaryRefreshWithLoad)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_PageBuild)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_StoreReadCsv)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_ModelLoad)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_FilterChangeShownInTable)->Unit(benchmark::kMillisecond)->MinTime(2);
@@ -104,7 +166,7 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& run : runs)
-            ms[run.run_name.function_name] = run.GetAdjustedRealTime();
+            ms[run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args)] = run.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> ms;
@@ -129,5 +191,17 @@ int main(int argc, char** argv)
     if (filter > 0)
         std::printf("combined filter shown in the table at %d rows: %.1f ms (target <= 50 ms, %.2f of it)\n", kRows,
                     filter, filter / 50.0);
+    const double redraw = reporter.ms["BM_SummaryRedraw"], refresh = reporter.ms["BM_SummaryRefreshWithLoad"];
+    if (redraw > 0 && load > 0)
+        std::printf("summary tab redraw at %d rows: %.1f ms (target <= 200 ms, %.2f of it); with the file re-read: "
+                    "%.1f ms; model load alone: %.1f ms\n",
+                    kRows, redraw, redraw / 200.0, refresh, load);
+    const double empty_page = reporter.ms["BM_PageBuild/0"], full_page = reporter.ms["BM_PageBuild/1"];
+    if (empty_page > 0 && full_page > 0)
+        std::printf("expense page built over %d rows: %.1f ms, over an empty folder: %.1f ms, difference %.1f ms "
+                    "(target <= 150 ms)\n",
+                    kRows, full_page, empty_page, full_page - empty_page);
+    if (const double first = reporter.ms["BM_PageFirstLoad"]; first > 0)
+        std::printf("expense page first load when first shown, at %d rows: %.1f ms\n", kRows, first);
     return 0;
 }

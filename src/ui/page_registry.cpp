@@ -2,6 +2,7 @@
 
 #include "modules/attendance/widgets/simple_attendance_tracker_widget.h"
 #include "modules/habits/widgets/habit_tracker_widget.h"
+#include "modules/expenses/widgets/expense_tracker_widget.h"
 #include "ui/dashboard_widget.h"
 #include "ui/placeholder_page.h"
 
@@ -27,7 +28,7 @@ QList<PageEntry> default_page_table()
         {u"dashboard"_s, u"dashboard"_s, 57, u"Setting up main overview and summary widgets"_s, true,
          page_factory<DashboardWidget>()},
         {u"expenses"_s, u"expense tracker"_s, 60, u"Setting up expense management and tracking"_s, true,
-         placeholder(u"💰 Expense Tracker"_s)},
+         page_factory<expenses::ExpenseTrackerWidget>()},
         {u"income"_s, u"income tracker"_s, 63, u"Setting up income management and tracking"_s, true,
          placeholder(u"💵 Goal Income"_s)},
         {u"habits"_s, u"habit tracker"_s, 66, u"Setting up habit tracking and management"_s, true,

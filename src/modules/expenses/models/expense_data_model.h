@@ -59,6 +59,8 @@ public:
     Table get_expenses_by_filters(const ExpenseFilters& filters);
     Table get_expenses_by_date_range(const QDate& start_date, const QDate& end_date);
     ExpenseSummary get_expense_summary();
+    // The same figures over any transaction table (a filtered view, for one).
+    static ExpenseSummary summary_of(const Table& table, const QDateTime& now);
     static bool _has_valid_transaction_data(const Table& table);
     static Table _filter_out_sample_data(const Table& table);
 

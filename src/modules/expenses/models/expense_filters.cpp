@@ -1,5 +1,6 @@
 #include "modules/expenses/models/expense_filters.h"
 
+#include "core/base/number_format.h"
 #include "core/store/value_cleaning.h"
 
 #include <algorithm>
@@ -106,6 +107,64 @@ std::vector<qsizetype> matching_rows(const ExpenseIndex& index, const ExpenseFil
         rows.push_back(row);
     }
     return rows;
+}
+
+namespace {
+
+QString number_text(double value)
+{
+    if (value == std::floor(value) && std::fabs(value) < 1e15)
+        return QString::number(qint64(value));
+    return format_float_repr(value);
+}
+
+QString period_words(const QString& word)
+{
+    QStringList words = word.split(u'_');
+    for (QString& part : words) {
+        if (!part.isEmpty())
+            part = part.left(1).toUpper() + part.mid(1).toLower();
+    }
+    return words.join(u' ');
+}
+
+} // namespace
+
+QString filter_summary_text(const ExpenseFilters& filters)
+{
+    QStringList parts;
+    if (filters.date_filter) {
+        if (const auto* range = std::get_if<DateRange>(&*filters.date_filter)) {
+            if (!range->start_date.isValid() || !range->end_date.isValid())
+                parts.append(QStringLiteral("Date: Custom Range"));
+            else if (range->start_date == range->end_date)
+                parts.append(QStringLiteral("Date: ") + range->start_date.toString(Qt::ISODate));
+            else
+                parts.append(QStringLiteral("Date: ") + range->start_date.toString(Qt::ISODate) + QStringLiteral(" to ")
+                             + range->end_date.toString(Qt::ISODate));
+        } else {
+            parts.append(QStringLiteral("Date: ") + period_words(std::get<QString>(*filters.date_filter)));
+        }
+    }
+    if (filters.transaction_types)
+        parts.append(QStringLiteral("Types: ") + filters.transaction_types->join(QStringLiteral(", ")));
+    if (filters.amount_range && (filters.amount_range->first || filters.amount_range->second)) {
+        const auto& [low, high] = *filters.amount_range;
+        if (low && high)
+            parts.append(QStringLiteral("Amount: \u20B9") + number_text(*low) + QStringLiteral("-\u20B9") + number_text(*high));
+        else if (low)
+            parts.append(QStringLiteral("Amount: \u2265\u20B9") + number_text(*low));
+        else
+            parts.append(QStringLiteral("Amount: \u2264\u20B9") + number_text(*high));
+    }
+    if (filters.categories) {
+        if (filters.categories->size() <= 2)
+            parts.append(QStringLiteral("Categories: ") + filters.categories->join(QStringLiteral(", ")));
+        else
+            parts.append(QStringLiteral("Categories: ") + QString::number(filters.categories->size())
+                         + QStringLiteral(" selected"));
+    }
+    return parts.isEmpty() ? QStringLiteral("No filters applied") : parts.join(QStringLiteral(" | "));
 }
 
 LimitedRows newest_rows(const ExpenseIndex& index, std::vector<qsizetype> rows, qsizetype limit)

@@ -42,6 +42,9 @@ struct ExpenseFilters {
 std::vector<qsizetype> matching_rows(const ExpenseIndex& index, const ExpenseFilters& filters, const QDate& today,
                                      qsizetype begin = 0, qsizetype end = -1);
 
+// The filters in words for the statistics panel, "No filters applied" when there are none.
+QString filter_summary_text(const ExpenseFilters& filters);
+
 // The newest `limit` of a view's rows, in row order, and how many older rows were left out.
 struct LimitedRows {
     std::vector<qsizetype> rows;

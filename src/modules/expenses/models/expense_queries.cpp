@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <exception>
+#include <algorithm>
 #include <set>
 
 namespace kestrova::expenses {
@@ -92,24 +93,20 @@ bool ExpenseDataModel::_has_valid_transaction_data(const Table& table)
     if (!table.has_rows() || !table.has_column(QStringLiteral("type")) || !table.has_column(QStringLiteral("amount"))
         || !table.has_column(QStringLiteral("category")))
         return false;
-    const Table real = _filter_out_sample_data(table);
-    if (!real.has_rows())
+    const std::vector<bool> sample = sample_row_mask(table);
+    if (std::all_of(sample.begin(), sample.end(), [](bool is_sample) { return is_sample; }))
         return false;
-    const ExpenseIndex index = build_expense_index(real);
-    bool known_type = false, positive = false, named = false;
-    for (const QString& type : index.type_names)
-        known_type = known_type || type == u"Income" || type == u"Credit" || type == u"Expense" || type == u"Debit";
-    for (const double amount : index.amounts)
-        positive = positive || amount > 0;
-    for (const QString& category : index.category_names)
-        named = named || !category.trimmed().isEmpty();
-    return known_type && positive && named;
+    return has_real_transactions(table, sample);
 }
 
 ExpenseSummary ExpenseDataModel::get_expense_summary()
 {
+    return summary_of(get_all_expenses(), now());
+}
+
+ExpenseSummary ExpenseDataModel::summary_of(const Table& all, const QDateTime& now_time)
+{
     try {
-        const Table all = get_all_expenses();
         if (!all.has_rows() || !_has_valid_transaction_data(all))
             return {};
         const Table table = _filter_out_sample_data(all);
@@ -117,7 +114,6 @@ ExpenseSummary ExpenseDataModel::get_expense_summary()
         ExpenseSummary summary;
         std::vector<int> type_counts(size_t(index.type_names.size()), 0);
         std::set<int> categories;
-        const QDateTime now_time = now();
         const std::int64_t month_start = QDate(now_time.date().year(), now_time.date().month(), 1).toJulianDay();
         const QDateTime week_start = now_time.addDays(-7);
         const std::int64_t week_stamp = week_start.date().toJulianDay() * 86400000

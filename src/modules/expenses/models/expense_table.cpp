@@ -369,4 +369,56 @@ std::vector<bool> sample_row_mask(const Table& table)
     return mask;
 }
 
+std::vector<qsizetype> rows_of_types(const Table& table, const QStringList& types)
+{
+    std::vector<qsizetype> rows;
+    const int index = table.column_index(QStringLiteral("type"));
+    if (index < 0) {
+        for (qsizetype row = 0; row < table.row_count(); ++row)
+            rows.push_back(row);
+        return rows;
+    }
+    const TableColumn& column = TableAccess::columns(table)[size_t(index)];
+    std::vector<std::string> wanted;
+    for (const QString& type : types)
+        wanted.push_back(type.toStdString());
+    for (qsizetype row = 0; row < column.size(); ++row) {
+        if (column.is_missing(row))
+            continue;
+        const std::string text = column.kind == ColumnKind::Text ? std::string(column.text_at(row))
+                                                                 : column.get(row).to_display_text().toStdString();
+        if (std::find(wanted.begin(), wanted.end(), text) != wanted.end())
+            rows.push_back(row);
+    }
+    return rows;
+}
+
+bool has_real_transactions(const Table& table, const std::vector<bool>& sample)
+{
+    const int type = table.column_index(QStringLiteral("type"));
+    const int amount = table.column_index(QStringLiteral("amount"));
+    const int category = table.column_index(QStringLiteral("category"));
+    if (type < 0 || amount < 0 || category < 0)
+        return false;
+    const auto& columns = TableAccess::columns(table);
+    const TableColumn& types = columns[size_t(type)];
+    const TableColumn& categories = columns[size_t(category)];
+    bool known_type = false, positive = false, named = false;
+    for (qsizetype row = 0; row < table.row_count() && !(known_type && positive && named); ++row) {
+        if (sample[size_t(row)])
+            continue;
+        if (!known_type && !types.is_missing(row)) {
+            const QString text = types.kind == ColumnKind::Text
+                                     ? QString::fromUtf8(types.text_at(row).data(), qsizetype(types.text_at(row).size()))
+                                     : types.get(row).to_display_text();
+            known_type = text == u"Income" || text == u"Credit" || text == u"Expense" || text == u"Debit";
+        }
+        if (!positive)
+            positive = table.cell(row, amount).to_double().value_or(0.0) > 0;
+        if (!named && !categories.is_missing(row))
+            named = !categories.get(row).to_display_text().trimmed().isEmpty();
+    }
+    return known_type && positive && named;
+}
+
 } // namespace kestrova::expenses

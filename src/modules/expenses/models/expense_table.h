@@ -52,4 +52,11 @@ namespace kestrova::expenses {
 // notes or sub-category (a table without those columns has none).
 std::vector<bool> sample_row_mask(const Table& table);
 
+// The rows whose `type` text is one of `types`, in row order (every row without a type column).
+std::vector<qsizetype> rows_of_types(const Table& table, const QStringList& types);
+
+// Whether, leaving out the rows marked in `sample`, some row has a known type, some a positive
+// amount and some a category that is not blank.
+bool has_real_transactions(const Table& table, const std::vector<bool>& sample);
+
 } // namespace kestrova::expenses

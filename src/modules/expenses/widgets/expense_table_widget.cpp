@@ -30,6 +30,7 @@ ExpenseTableWidget::ExpenseTableWidget(QWidget* parent) : QTableView(parent), mo
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setContextMenuPolicy(Qt::CustomContextMenu);
     verticalHeader()->setDefaultSectionSize(26);
+    verticalHeader()->hide();
     setup_header();
     setSortingEnabled(true);
     // Rows arrive newest first; no column is marked sorted until the user asks.

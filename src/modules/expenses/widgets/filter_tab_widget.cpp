@@ -40,7 +40,8 @@ QGroupBox { font-weight: bold; font-size: 10pt; border: 2px solid #cccccc; borde
             margin-top: 5px; padding-top: 5px; }
 QGroupBox::title { subcontrol-origin: margin; left: 10px; padding: 0 5px 0 5px; }
 QRadioButton, QCheckBox { font-size: 9pt; font-weight: normal; }
-QPushButton, QSpinBox, QDoubleSpinBox, QDateEdit { font-size: 8pt; font-weight: normal; max-height: 20px; }
+QPushButton, QSpinBox, QDoubleSpinBox, QDateEdit { font-size: 8pt; font-weight: normal; max-height: 20px;
+    min-height: 0px; padding: 0px 4px; margin: 0px; }
 QComboBox { max-height: 22px; font-weight: normal; }
 QLabel { font-weight: normal; }
 )"_s;

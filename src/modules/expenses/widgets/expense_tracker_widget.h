@@ -1,0 +1,107 @@
+#pragma once
+
+#include "core/config/app_config.h"
+#include "modules/expenses/models/expense_data_model.h"
+#include "ui/page_contract.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QFrame;
+class QLabel;
+class QPushButton;
+class QTabWidget;
+class QTimer;
+
+namespace kestrova {
+class DataManager;
+}
+
+namespace kestrova::expenses {
+
+class ExpenseFilterWidget;
+class ExpenseStatsWidget;
+class ExpenseSummaryWidget;
+class ExpenseTableWidget;
+class FilterTabWidget;
+
+// The expense page: transactions with their filter bar and statistics, entry
+// and category dialogs, and the summary tab.
+class ExpenseTrackerWidget final : public QWidget, public ThemeAware {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ExpenseTrackerWidget)
+
+public:
+    ExpenseTrackerWidget(DataManager* data_manager, const AppConfig& config, QWidget* parent = nullptr);
+    ~ExpenseTrackerWidget() override;
+
+    void update_theme(const QString& new_theme) override;
+    void refresh_data();
+    bool is_loaded() const { return loaded_; } // the first load, just after construction, is done
+    void show_status_message(const QString& text);
+    void show_loading(const QString& message = QStringLiteral("Processing..."),
+                      const QString& status = QStringLiteral("Please wait while the operation completes..."));
+    void hide_loading();
+
+    ExpenseDataModel* expense_model() const { return expense_model_.get(); }
+    ExpenseFilterWidget* filter_widget() const { return filter_widget_.get(); }
+    FilterTabWidget* filter_tabs() const { return filter_tabs_; }
+    ExpenseTableWidget* expense_table() const { return expense_table_; }
+    ExpenseStatsWidget* stats_widget() const { return stats_widget_; }
+    ExpenseSummaryWidget* summary_widget() const { return summary_widget_; }
+    QTabWidget* tab_widget() const { return tab_widget_; }
+    QLabel* result_limit_label() const { return limit_label_; }
+
+    // The dialogs' entry points, also reached through the header buttons and the table.
+    void add_expense();
+    void edit_expense(qint64 id);
+    void delete_selected();
+    void delete_expense_by_id(qint64 id);
+    void manage_categories();
+    void open_label_dialog(const QList<qint64>& ids);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void setup_ui();
+    QWidget* create_header();
+    QWidget* create_tracker_tab();
+    QWidget* create_summary_tab();
+    void create_loading_overlay();
+    void setup_connections();
+    void load_table();
+    void update_statistics();
+    void populate_filter_lists();
+    void on_filters_changed();
+    void schedule_refresh();
+    void resizeEvent(QResizeEvent* event) override;
+
+    DataManager* data_manager_;
+    AppConfig config_;
+    std::unique_ptr<ExpenseDataModel> expense_model_;
+    std::unique_ptr<ExpenseFilterWidget> filter_widget_;
+    FilterTabWidget* filter_tabs_ = nullptr;
+    ExpenseTableWidget* expense_table_ = nullptr;
+    ExpenseStatsWidget* stats_widget_ = nullptr;
+    ExpenseSummaryWidget* summary_widget_ = nullptr;
+    QTabWidget* tab_widget_ = nullptr;
+    QPushButton* add_button_ = nullptr;
+    QPushButton* edit_button_ = nullptr;
+    QPushButton* delete_button_ = nullptr;
+    QPushButton* categories_button_ = nullptr;
+    QLabel* limit_label_ = nullptr;
+    QFrame* loading_overlay_ = nullptr;
+    QLabel* loading_label_ = nullptr;
+    QLabel* loading_status_ = nullptr;
+    QTimer* refresh_timer_ = nullptr;
+    bool refreshing_ = false;
+    bool loaded_ = false;
+    bool load_started_ = false;
+    // What the table shows, so re-applying an unchanged filter to unchanged data redraws nothing.
+    std::shared_ptr<const ExpenseSnapshot> shown_snapshot_;
+    std::optional<ExpenseFilters> shown_filters_;
+};
+
+} // namespace kestrova::expenses

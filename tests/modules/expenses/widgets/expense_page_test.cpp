@@ -1,0 +1,300 @@
+#include "modules/expenses/models/expense_test_fixture.h"
+
+#include "modules/expenses/widgets/category_dialogs.h"
+#include "modules/expenses/widgets/expense_entry_dialog.h"
+#include "modules/expenses/widgets/expense_filter_widget.h"
+#include "modules/expenses/widgets/expense_stats_widget.h"
+#include "modules/expenses/widgets/expense_table_model.h"
+#include "modules/expenses/widgets/expense_table_widget.h"
+#include "modules/expenses/widgets/expense_tracker_widget.h"
+#include "modules/expenses/widgets/filter_tab_widget.h"
+#include "modules/expenses/widgets/message_boxes.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace kestrova::expenses::testing {
+namespace {
+
+const QByteArray kHeader = "id,date,type,category,sub_category,transaction_mode,amount,notes,created_at,updated_at\n";
+const QByteArray kRows = kHeader
+                         + "1,2025-03-01,Expense,Food,Snacks,Cash,120,,,\n"
+                           "2,2025-03-02,Income,Salary,Job,UPI,1000,,,\n"
+                           "3,2025-03-03,Expense,Rent,Flat,UPI,700,,,\n"
+                           "4,2025-03-04,Transfer,Savings,Bank,UPI,300,,,\n"
+                           "5,2025-03-05,Expense,Food,Coffee,Cash,80,,,\n";
+
+class ExpensePage : public ExpenseFixture {
+protected:
+    void SetUp() override
+    {
+        ExpenseFixture::SetUp();
+        set_message_hook([this](QMessageBox::Icon, const QString& title, const QString& text) {
+            messages_.append(title + u": "_s + text);
+        });
+        set_question_hook([this](const QString& title, const QString&) {
+            questions_.append(title);
+            return answers_.isEmpty() ? true : answers_.takeFirst();
+        });
+    }
+    void TearDown() override
+    {
+        page_.reset();
+        set_message_hook({});
+        set_question_hook({});
+    }
+    ExpenseTrackerWidget& page()
+    {
+        if (!page_) {
+            page_ = std::make_unique<ExpenseTrackerWidget>(store_.get(), AppConfig{});
+            page_->show();
+            EXPECT_TRUE(QTest::qWaitFor([this] { return page_->is_loaded(); }));
+        }
+        return *page_;
+    }
+    QStringList shown(int column) const
+    {
+        QStringList texts;
+        QAbstractItemModel* model = page_->expense_table()->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            texts.append(model->index(row, column).data().toString());
+        return texts;
+    }
+    // Runs `fill` on the modal dialog the next action opens.
+    template <typename Dialog>
+    void on_next_dialog(std::function<void(Dialog*)> fill)
+    {
+        QTimer::singleShot(0, [fill] {
+            auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            fill(dialog);
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+    }
+
+    std::unique_ptr<ExpenseTrackerWidget> page_;
+    QStringList messages_, questions_;
+    QList<bool> answers_;
+};
+
+TEST_F(ExpensePage, NewFolderShowsEmptyTableAndZeroFigures)
+{
+    EXPECT_EQ(page().expense_table()->model()->rowCount(), 0);
+    EXPECT_EQ(page().stats_widget()->debit_amount_text(), u"₹0.00"_s);
+    EXPECT_EQ(page().stats_widget()->placeholder_text(), u"No filtered data available"_s);
+    EXPECT_TRUE(page().stats_widget()->placeholder_visible());
+    EXPECT_FALSE(page().findChild<QPushButton*>(u"expenseEditButton"_s)->isEnabled());
+}
+
+TEST_F(ExpensePage, AddThroughTheDialogReachesFileTableAndStatistics)
+{
+    put(kRows);
+    page();
+    on_next_dialog<ExpenseEntryDialog>([](ExpenseEntryDialog* dialog) {
+        dialog->findChild<QComboBox*>(u"expenseCategoryCombo"_s)->setEditText(u"Travel"_s);
+        dialog->findChild<QComboBox*>(u"expenseSubcategoryCombo"_s)->setEditText(u"Flights"_s);
+        dialog->findChild<QDoubleSpinBox*>(u"expenseAmountSpinbox"_s)->setValue(4500);
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save)->click();
+    });
+    QTest::mouseClick(page().findChild<QPushButton*>(u"expenseAddButton"_s), Qt::LeftButton);
+    EXPECT_TRUE(contents().contains("Travel,Flights,Cash,4500.0"));
+    EXPECT_EQ(shown(ExpenseTableModel::Category).first(), u"Travel"_s); // dated today, newest
+    EXPECT_EQ(page().stats_widget()->debit_amount_text(), u"₹5400.00"_s);
+    EXPECT_EQ(page().stats_widget()->debit_count_text(), u"4"_s);
+    EXPECT_EQ(page().filter_tabs()->category_combo()->findText(u"Travel"_s) > 0, true);
+}
+
+TEST_F(ExpensePage, EditFromTheTableKeepsTheRowAndShowsTheChange)
+{
+    put(kRows);
+    page();
+    on_next_dialog<ExpenseEntryDialog>([](ExpenseEntryDialog* dialog) {
+        dialog->findChild<QDoubleSpinBox*>(u"expenseAmountSpinbox"_s)->setValue(750);
+        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save)->click();
+    });
+    emit page().expense_table()->expense_edit_requested(3);
+    EXPECT_EQ(model().get_expense_by_id(3)->amount, 750);
+    EXPECT_TRUE(shown(ExpenseTableModel::Amount).contains(u"₹750.00"_s));
+    EXPECT_EQ(page().stats_widget()->debit_amount_text(), u"₹950.00"_s);
+}
+
+TEST_F(ExpensePage, DeletingSeveralAsksForEachAndKeepsTheRowsAnsweredNo)
+{
+    put(kRows);
+    page();
+    answers_ = {true, false};
+    emit page().expense_table()->expense_delete_requested(1);
+    emit page().expense_table()->expense_delete_requested(5);
+    EXPECT_EQ(questions_, (QStringList{u"Delete Expense"_s, u"Delete Expense"_s}));
+    EXPECT_EQ(messages_, QStringList{u"Success: Expense deleted successfully"_s});
+    EXPECT_EQ(shown(ExpenseTableModel::Id), (QStringList{u"5"_s, u"4"_s, u"3"_s, u"2"_s}));
+    EXPECT_FALSE(contents().contains("\n1,"));
+    EXPECT_EQ(page().stats_widget()->debit_amount_text(), u"₹780.00"_s);
+}
+
+TEST_F(ExpensePage, DeleteButtonWithoutSelectionDoesNothing)
+{
+    put(kRows);
+    page().delete_selected();
+    EXPECT_TRUE(questions_.isEmpty());
+    page().expense_table()->selectRow(0);
+    EXPECT_TRUE(page().findChild<QPushButton*>(u"expenseDeleteButton"_s)->isEnabled());
+}
+
+TEST_F(ExpensePage, FilterBarNarrowsTableAndStatistics)
+{
+    put(kRows);
+    page().filter_tabs()->category_combo()->setCurrentText(u"Food"_s);
+    EXPECT_EQ(shown(ExpenseTableModel::Id), (QStringList{u"5"_s, u"1"_s}));
+    EXPECT_EQ(page().stats_widget()->title_text(), u"📊 Filtered Transaction Summary"_s);
+    EXPECT_EQ(page().stats_widget()->filter_status_text(), u"🔍 Active Filters: Categories: Food"_s);
+    EXPECT_EQ(page().stats_widget()->debit_amount_text(), u"₹200.00"_s);
+    // A refresh keeps the filtered view.
+    page().refresh_data();
+    EXPECT_EQ(shown(ExpenseTableModel::Id), (QStringList{u"5"_s, u"1"_s}));
+    QTest::mouseClick(page().findChild<QPushButton*>(u"expenseFilterClearAll"_s), Qt::LeftButton);
+    EXPECT_EQ(shown(ExpenseTableModel::Id).size(), 5);
+    EXPECT_EQ(page().stats_widget()->title_text(), u"📊 All Transaction Summary"_s);
+}
+
+TEST_F(ExpensePage, MoreMatchesThanTheLimitShowTheNewestAndSaySo)
+{
+    QByteArray csv = kHeader;
+    for (int i = 1; i <= 5200; ++i)
+        csv += QByteArray::number(i) + ',' + QDate(2020, 1, 1).addDays(i).toString(u"yyyy-MM-dd"_s).toLatin1()
+               + ",Expense,Food,Snacks,Cash,50,,,\n";
+    put(csv);
+    page();
+    QSignalSpy changed(page().filter_widget(), &ExpenseFilterWidget::filters_changed);
+    page().filter_tabs()->category_combo()->setCurrentText(u"Food"_s);
+    if (page().filter_widget()->filter_worker())
+        page().filter_widget()->wait_for_worker();
+    QTRY_VERIFY(page().result_limit_label()->isVisibleTo(&page()));
+    EXPECT_EQ(page().expense_table()->model()->rowCount(), 5000);
+    EXPECT_EQ(shown(ExpenseTableModel::Id).first(), u"5200"_s);
+    EXPECT_EQ(shown(ExpenseTableModel::Id).last(), u"201"_s);
+    EXPECT_TRUE(page().result_limit_label()->text().contains(u"200 older ones are not shown"_s));
+}
+
+TEST_F(ExpensePage, StoreChangesElsewhereRefreshThePage)
+{
+    put(kRows);
+    page();
+    ExpenseDataModel other(store_.get(), [this] { return now_; });
+    ExpenseRecord r = record(u"Books"_s, 15);
+    ASSERT_TRUE(other.add_expense(r));
+    // Seen once the page's own cache has expired, as the model promises.
+    now_ = now_.addSecs(31);
+    ASSERT_TRUE(other.add_expense(r));
+    QTRY_COMPARE(page().expense_table()->model()->rowCount(), 7);
+}
+
+TEST_F(ExpensePage, LabelDialogSaysTheLabelIsNotSavedAndChangesNoFile)
+{
+    put(kRows);
+    const QByteArray before = contents();
+    LabelManagementDialog dialog({1, 3}, &model());
+    EXPECT_EQ(dialog.windowTitle(), u"Add Label to 2 Expense(s)"_s);
+    dialog.apply_label();
+    EXPECT_EQ(messages_, QStringList{u"Error: Please enter a label name"_s});
+    dialog.existing_labels()->cellDoubleClicked(0, 0);
+    EXPECT_EQ(dialog.label_edit()->text(), u"Business"_s);
+    dialog.apply_label();
+    ASSERT_EQ(messages_.size(), 2);
+    EXPECT_TRUE(messages_.last().contains(u"not saved"_s));
+    EXPECT_EQ(contents(), before);
+}
+
+TEST_F(ExpensePage, CategoryDialogAddsListsAndDeletesTheRowShown)
+{
+    CategoryManagementDialog dialog(&model());
+    EXPECT_EQ(dialog.windowTitle(), u"Manage Expense Categories"_s);
+    EXPECT_EQ(dialog.table()->rowCount(), 0);
+    QSignalSpy updated(&dialog, &CategoryManagementDialog::categories_updated);
+    dialog.category_edit()->setText(u"  Pets "_s);
+    dialog.add_category();
+    EXPECT_EQ(messages_.last(), u"Error: Both category and sub-category are required"_s);
+    for (const QString& sub : {u"Vet"_s, u"Food"_s}) {
+        dialog.category_edit()->setText(sub == u"Vet" ? u"Pets"_s : u"Animals"_s);
+        dialog.subcategory_edit()->setText(sub);
+        dialog.add_category();
+    }
+    EXPECT_EQ(updated.count(), 2);
+    EXPECT_EQ(messages_.last(), u"Success: Expense category added successfully"_s);
+    ASSERT_EQ(dialog.table()->rowCount(), 2);
+    dialog.table()->sortByColumn(0, Qt::AscendingOrder);
+    EXPECT_EQ(dialog.table()->item(0, 0)->text(), u"Animals"_s);
+    auto* del = dialog.table()->cellWidget(0, 3)->findChildren<QPushButton*>().at(1);
+    del->click();
+    EXPECT_EQ(dialog.table()->rowCount(), 1);
+    EXPECT_EQ(dialog.table()->item(0, 0)->text(), u"Pets"_s);
+    EXPECT_FALSE(model().get_category_list(u"expense"_s).contains(u"Animals"_s));
+    dialog.type_combo()->setCurrentText(u"income"_s);
+    EXPECT_EQ(dialog.windowTitle(), u"Manage Income Categories"_s);
+    EXPECT_EQ(dialog.table()->rowCount(), 0);
+}
+
+TEST_F(ExpensePage, CategoryEditDialogCascadesAndRequiresBothTexts)
+{
+    CategoryEditDialog dialog(&model(), QString(), 1, u"Food & Dining"_s, u"Restaurants"_s);
+    EXPECT_EQ(dialog.subcategory_combo()->currentText(), u"Restaurants"_s);
+    EXPECT_EQ(dialog.info_text(),
+              u"Found 5 subcategories for 'Food & Dining'. Select one or type a new subcategory."_s);
+    dialog.category_combo()->setEditText(u"Pets"_s);
+    EXPECT_EQ(dialog.subcategory_combo()->count(), 0);
+    dialog.try_accept();
+    EXPECT_EQ(messages_.last(), u"Error: Both category and sub-category are required"_s);
+    dialog.subcategory_combo()->setEditText(u" Vet "_s);
+    dialog.try_accept();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(dialog.get_values(), (std::pair<QString, QString>{u"Pets"_s, u"Vet"_s}));
+}
+
+TEST(ExpenseStats, NetBalanceAndBreakdownFromASummary)
+{
+    ExpenseStatsWidget stats;
+    StatsSummary summary;
+    summary.figures.total_income = 1000;
+    summary.figures.income_count = 1;
+    summary.figures.total_expense = 1250;
+    summary.figures.expense_count = 2;
+    summary.figures.total_transactions = 3;
+    summary.figures.category_breakdown = {{u"A"_s, 300}, {u"B"_s, 100}, {u"C"_s, 0}};
+    stats.update_stats(summary);
+    EXPECT_EQ(stats.net_balance_text(), u"₹-250.00"_s);
+    EXPECT_TRUE(stats.net_balance_style().contains(u"#dc3545"_s));
+    EXPECT_EQ(stats.breakdown_entries(), (QStringList{u"A|75.0%|₹300.00||75"_s, u"B|25.0%|₹100.00||25"_s}));
+    EXPECT_FALSE(stats.placeholder_visible());
+    summary.figures = {};
+    stats.update_stats(summary);
+    EXPECT_EQ(stats.credit_amount_text(), u"₹0.00"_s);
+    EXPECT_TRUE(stats.placeholder_visible());
+}
+
+TEST(ExpenseStats, FilterSummaryTextNamesEachKey)
+{
+    ExpenseFilters f;
+    f.date_filter = DateRange{u"range"_s, QDate(2025, 7, 1), QDate(2025, 7, 31)};
+    f.transaction_types = QStringList{u"Expense"_s, u"Income"_s};
+    EXPECT_EQ(filter_summary_text(f), u"Date: 2025-07-01 to 2025-07-31 | Types: Expense, Income"_s);
+    f = {};
+    f.date_filter = u"this_month"_s;
+    f.amount_range = AmountRange{200.0, std::nullopt};
+    f.categories = QStringList{u"A"_s, u"B"_s, u"C"_s};
+    EXPECT_EQ(filter_summary_text(f), u"Date: This Month | Amount: ≥₹200 | Categories: 3 selected"_s);
+    EXPECT_EQ(filter_summary_text({}), u"No filters applied"_s);
+}
+
+} // namespace
+} // namespace kestrova::expenses::testing
