@@ -1,0 +1,78 @@
+#include "modules/investments/widgets/widget_support.h"
+
+#include <QDialog>
+#include <QHeaderView>
+#include <QTableWidget>
+
+namespace kestrova::investments {
+
+QTableWidgetItem* text_item(const QString& text, qint64 id)
+{
+    auto* item = new QTableWidgetItem(text);
+    item->setData(kRecordIdRole, id);
+    item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    return item;
+}
+
+QTableWidgetItem* number_item(const QString& text, qint64 id)
+{
+    auto* item = text_item(text, id);
+    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return item;
+}
+
+qint64 selected_record_id(const QTableWidget* table)
+{
+    const auto rows = table->selectionModel() ? table->selectionModel()->selectedRows() : QModelIndexList();
+    if (rows.isEmpty())
+        return 0;
+    const QTableWidgetItem* item = table->item(rows.first().row(), 0);
+    return item ? item->data(kRecordIdRole).toLongLong() : 0;
+}
+
+void begin_fill(QTableWidget* table, int rows)
+{
+    table->setSortingEnabled(false);
+    table->clearContents();
+    table->setRowCount(rows);
+}
+
+void end_fill(QTableWidget* table, bool sortable)
+{
+    table->setSortingEnabled(sortable);
+}
+
+void setup_record_table(QTableWidget* table, const QStringList& headers, bool sortable)
+{
+    table->setColumnCount(int(headers.size()));
+    table->setHorizontalHeaderLabels(headers);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setAlternatingRowColors(true);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->setSortingEnabled(sortable);
+    table->verticalHeader()->setVisible(false);
+    for (int c = 0; c + 1 < headers.size(); ++c)
+        table->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
+    table->horizontalHeader()->setStretchLastSection(true);
+}
+
+UserPrompts UserPrompts::interactive()
+{
+    UserPrompts prompts;
+    prompts.ask_yes_no = [](QWidget* parent, const QString& title, const QString& question) {
+        QMessageBox box(QMessageBox::Question, title, question, QMessageBox::Yes | QMessageBox::No, parent);
+        box.setTextFormat(Qt::PlainText);
+        box.setDefaultButton(QMessageBox::No);
+        return box.exec() == QMessageBox::Yes;
+    };
+    prompts.tell = [](QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text) {
+        QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
+    };
+    prompts.run_dialog = [](QDialog& dialog) { return dialog.exec() == QDialog::Accepted; };
+    return prompts;
+}
+
+} // namespace kestrova::investments
