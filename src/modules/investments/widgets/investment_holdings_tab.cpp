@@ -96,6 +96,7 @@ QWidget* InvestmentTrackerWidget::build_holdings_sub_tab()
                        {u"Name"_s, u"Symbol"_s, u"Category"_s, u"Sub Category"_s, u"Geographic Classification"_s,
                         u"Units"_s, u"Current Price"_s, u"Current Amount"_s, u"Current Allocation"_s, u"Remarks"_s},
                        true);
+    use_cell_colours(funds_table);
     layout->addWidget(funds_table);
     auto* buttons = new QHBoxLayout;
     edit_fund_btn = new QPushButton(u"✏️ Edit Fund/Stock"_s);

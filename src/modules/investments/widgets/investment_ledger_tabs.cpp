@@ -86,6 +86,7 @@ QWidget* InvestmentTrackerWidget::build_current_resource_tab()
     layout->addLayout(header);
     resource_table = new QTableWidget;
     setup_record_table(resource_table, {u"Category"_s, u"Amount (In Lakhs)"_s, u"Allocation %"_s}, true);
+    use_cell_colours(resource_table);
     layout->addWidget(resource_table);
     const RowButtons buttons = row_buttons(layout, u"✏️ Edit Resource"_s, u"🗑️ Delete Resource"_s);
     enable_on_selection(resource_table, buttons);
@@ -205,6 +206,7 @@ QWidget* InvestmentTrackerWidget::build_allocation_tab()
                        {u"Name"_s, u"Type"_s, u"Category"_s, u"Sub-Category"_s, u"Geographic Classification"_s,
                         u"Amount"_s, u"Percentage"_s, u"Amount to be Spent"_s},
                        true);
+    use_cell_colours(overview_table);
     ov->addWidget(overview_table);
     overview_summary_label = new QLabel(u"Portfolio Summary: Loading..."_s);
     overview_summary_label->setStyleSheet(u"font-weight: bold; font-size: 10pt;"_s);

@@ -94,7 +94,7 @@ void InvestmentTrackerWidget::setup_ui()
     };
     for (const auto& [name, label, build] : builders) {
         try {
-            tabs_->addTab(build(), label);
+            tabs_->addTab(build(), QString(label).replace(u'&', u"&&"_s));
         } catch (const std::exception& e) {
             qCCritical(lcInvestmentPage).noquote()
                 << u"Error creating %1 tab: %2"_s.arg(name, QString::fromUtf8(e.what()));
@@ -127,7 +127,7 @@ void InvestmentTrackerWidget::create_error_tab(const QString& name, const QStrin
     });
     layout->addWidget(retry, 0, Qt::AlignCenter);
     layout->addStretch();
-    tabs_->addTab(widget, u"❌ "_s + name);
+    tabs_->addTab(widget, u"❌ "_s + QString(name).replace(u'&', u"&&"_s));
 }
 
 void InvestmentTrackerWidget::setup_connections()

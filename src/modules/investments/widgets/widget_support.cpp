@@ -2,6 +2,8 @@
 
 #include <QDialog>
 #include <QHeaderView>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 
 namespace kestrova::investments {
@@ -19,6 +21,41 @@ QTableWidgetItem* number_item(const QString& text, qint64 id)
     auto* item = text_item(text, id);
     item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return item;
+}
+
+namespace {
+
+class CellColourDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QVariant background = index.data(Qt::BackgroundRole);
+        if (!background.isValid() || (option.state & QStyle::State_Selected)) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        painter->save();
+        painter->fillRect(option.rect, background.value<QBrush>());
+        const QVariant foreground = index.data(Qt::ForegroundRole);
+        painter->setPen(foreground.isValid() ? foreground.value<QBrush>().color() : QColor(0x21, 0x21, 0x21));
+        const QVariant font = index.data(Qt::FontRole);
+        if (font.isValid())
+            painter->setFont(font.value<QFont>());
+        const QRect text_rect = option.rect.adjusted(4, 0, -4, 0);
+        const int alignment = index.data(Qt::TextAlignmentRole).isValid() ? index.data(Qt::TextAlignmentRole).toInt()
+                                                                          : int(Qt::AlignLeft | Qt::AlignVCenter);
+        painter->drawText(text_rect, alignment,
+                          painter->fontMetrics().elidedText(index.data().toString(), Qt::ElideRight, text_rect.width()));
+        painter->restore();
+    }
+};
+
+} // namespace
+
+void use_cell_colours(QTableWidget* table)
+{
+    table->setItemDelegate(new CellColourDelegate(table));
 }
 
 qint64 selected_record_id(const QTableWidget* table)

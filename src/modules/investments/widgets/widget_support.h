@@ -27,6 +27,10 @@ void begin_fill(QTableWidget* table, int rows);
 void end_fill(QTableWidget* table, bool sortable);
 void setup_record_table(QTableWidget* table, const QStringList& headers, bool sortable);
 
+// Paints a cell's own background and text colours, which the themes' item
+// rules would otherwise cover (they paint every item transparent and white).
+void use_cell_colours(QTableWidget* table);
+
 // The record of a list with that id, or none.
 template <class R>
 R* find_by_id(std::vector<R>& list, qint64 id)

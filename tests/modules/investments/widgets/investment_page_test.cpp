@@ -110,7 +110,7 @@ TEST_F(InvestmentPageTest, EmptyFolderBuildsThePageAndWritesItsThreeFiles)
 {
     const auto page = open_page();
     EXPECT_EQ(page->tabs()->count(), 8);
-    EXPECT_EQ(page->tabs()->tabText(6), u"Mutual Funds & Stocks"_s);
+    EXPECT_EQ(page->tabs()->tabText(6), u"Mutual Funds && Stocks"_s) << "a plain ampersand, not a mnemonic";
     const QByteArray target = read(u"monthly_savings_target.csv"_s);
     EXPECT_TRUE(target.startsWith("id,target_amount,currency,created_date,last_updated,notes\r\n"));
     EXPECT_TRUE(target.contains(",3000.0,₹,"));
