@@ -32,15 +32,21 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-std::map<std::string, double> g_seconds; // mean seconds per iteration, by measurement
+std::map<std::string, double> g_seconds; // fastest iteration in seconds, by measurement
 
+// The fastest iteration of each measurement: the machine is shared, and the
+// fastest run is the one least disturbed by other work, for figure and reference alike.
 struct Timer {
     QElapsedTimer clock;
-    double total = 0;
+    double best = 0;
     int runs = 0;
     void start() { clock.start(); }
-    void stop() { total += clock.nsecsElapsed() / 1e9, ++runs; }
-    void keep(const char* name) const { g_seconds[name] = runs ? total / runs : 0; }
+    void stop()
+    {
+        const double seconds = clock.nsecsElapsed() / 1e9;
+        best = runs++ ? std::min(best, seconds) : seconds;
+    }
+    void keep(const char* name) const { g_seconds[name] = best; }
 };
 
 QTemporaryDir& folder()

@@ -5,6 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
 
 Q_LOGGING_CATEGORY(lcInvestmentCsv, "src.modules.investments.models.csv_manager.InvestmentCSVManager")
 
@@ -13,14 +18,21 @@ using namespace Qt::StringLiterals;
 namespace kestrova::investments {
 namespace {
 
-// Splits CSV bytes into rows of fields; false on an unclosed quote.
-bool split_rows(const QByteArray& bytes, std::vector<RowCells>& rows, std::deque<std::string>& owned)
+// Splits CSV bytes into the cells of each row; false on an unclosed quote.
+bool split_rows(const char* p, const char* const end, std::vector<std::string_view>& cells,
+                std::vector<std::size_t>& row_starts, std::deque<std::string>& owned)
 {
-    const char* p = bytes.constData();
-    const char* const end = p + bytes.size();
-    if (end - p >= 3 && uchar(p[0]) == 0xEF && uchar(p[1]) == 0xBB && uchar(p[2]) == 0xBF)
-        p += 3;
-    RowCells row;
+    std::size_t row_start = 0;
+    auto close_row = [&] {
+        const std::size_t n = cells.size() - row_start;
+        if (n == 1 && cells.back().empty())
+            cells.pop_back(); // a blank line
+        else if (n > 0) {
+            row_starts.push_back(row_start);
+            row_start = cells.size();
+        }
+        row_start = cells.size();
+    };
     while (p < end) {
         if (*p == '"') {
             std::string text;
@@ -42,30 +54,74 @@ bool split_rows(const QByteArray& bytes, std::vector<RowCells>& rows, std::deque
             while (p < end && *p != ',' && *p != '\n' && *p != '\r')
                 text += *p++;
             owned.push_back(std::move(text));
-            row.emplace_back(owned.back());
+            cells.emplace_back(owned.back());
         } else {
             const char* start = p;
             while (p < end && *p != ',' && *p != '\n' && *p != '\r')
                 ++p;
-            row.emplace_back(start, std::size_t(p - start));
+            cells.emplace_back(start, std::size_t(p - start));
         }
         if (p < end && *p == ',') {
             ++p;
             if (p == end)
-                row.emplace_back();
+                cells.emplace_back();
             continue;
         }
         if (p < end && *p == '\r')
             ++p;
         if (p < end && *p == '\n')
             ++p;
-        if (!(row.size() == 1 && row[0].empty()))
-            rows.push_back(std::move(row));
-        row = RowCells();
+        close_row();
     }
-    if (!row.empty())
-        rows.push_back(std::move(row));
+    if (cells.size() > row_start)
+        close_row();
     return true;
+}
+
+// Cuts [begin, end) into parts that end after a line break outside quotes.
+std::vector<std::pair<const char*, const char*>> line_parts(const char* begin, const char* end, std::size_t parts)
+{
+    std::vector<std::pair<const char*, const char*>> out;
+    const std::size_t size = std::size_t(end - begin);
+    const char* start = begin;
+    const char* scanned = begin; // quotes counted up to here
+    bool in_quotes = false;
+    for (std::size_t p = 1; p < parts && start < end; ++p) {
+        const char* target = begin + size * p / parts;
+        if (target <= start)
+            continue;
+        for (;;) {
+            const char* quote = static_cast<const char*>(std::memchr(scanned, '"', std::size_t(target - scanned)));
+            if (!quote)
+                break;
+            in_quotes = !in_quotes;
+            scanned = quote + 1;
+        }
+        scanned = target;
+        const char* cut = nullptr;
+        while (!cut && scanned < end) {
+            const char* nl = static_cast<const char*>(std::memchr(scanned, '\n', std::size_t(end - scanned)));
+            const char* quote = static_cast<const char*>(std::memchr(scanned, '"', std::size_t((nl ? nl : end) - scanned)));
+            if (quote) {
+                in_quotes = !in_quotes;
+                scanned = quote + 1;
+            } else if (!nl) {
+                scanned = end;
+            } else if (in_quotes) {
+                scanned = nl + 1;
+            } else {
+                cut = nl + 1;
+                scanned = cut;
+            }
+        }
+        if (!cut)
+            break;
+        out.emplace_back(start, cut);
+        start = cut;
+    }
+    if (start < end)
+        out.emplace_back(start, end);
+    return out;
 }
 
 QString text_of(std::string_view cell)
@@ -74,6 +130,28 @@ QString text_of(std::string_view cell)
 }
 
 } // namespace
+
+void for_row_ranges(std::size_t count, const std::function<void(std::size_t, std::size_t, std::size_t)>& work,
+                    std::size_t* parts_out)
+{
+    // Large files are built and written in parts on several threads; small ones on the caller's.
+    constexpr std::size_t kRowsPerPart = 4096;
+    const std::size_t wanted = std::min<std::size_t>({16, std::size_t(std::max(1, QThread::idealThreadCount())),
+                                                       (count + kRowsPerPart - 1) / kRowsPerPart});
+    const std::size_t parts = std::max<std::size_t>(1, wanted);
+    *parts_out = parts;
+    if (parts == 1) {
+        work(0, count, 0);
+        return;
+    }
+    std::vector<std::thread> threads;
+    const std::size_t step = (count + parts - 1) / parts;
+    for (std::size_t p = 1; p < parts; ++p)
+        threads.emplace_back([&, p] { work(std::min(count, p * step), std::min(count, (p + 1) * step), p); });
+    work(0, std::min(count, step), 0);
+    for (auto& t : threads)
+        t.join();
+}
 
 InvestmentCSVManager::InvestmentCSVManager(const QString& data_folder)
 {
@@ -150,18 +228,49 @@ bool InvestmentCSVManager::parse_file(const QString& key, ParsedFile& parsed)
         return false;
     }
     parsed.bytes = file.readAll();
+    const char* begin = parsed.bytes.constData();
+    const char* const end = begin + parsed.bytes.size();
+    if (end - begin >= 3 && uchar(begin[0]) == 0xEF && uchar(begin[1]) == 0xBB && uchar(begin[2]) == 0xBF)
+        begin += 3;
+    // Large files are split in parts on several threads, then joined in order.
+    const std::size_t wanted = parsed.bytes.size() > (1 << 20) ? std::size_t(std::clamp(QThread::idealThreadCount(), 1, 16)) : 1;
+    const auto ranges = line_parts(begin, end, wanted);
+    auto& part_cells = parsed.part_cells;
+    part_cells.resize(ranges.size());
+    std::vector<std::vector<std::size_t>> part_starts(ranges.size());
+    parsed.unescaped.resize(ranges.size());
+    std::vector<char> ok(ranges.size(), 1);
+    {
+        std::vector<std::thread> threads;
+        auto split = [&](std::size_t i) {
+            part_cells[i].reserve(std::size_t(ranges[i].second - ranges[i].first) / 10);
+            ok[i] = split_rows(ranges[i].first, ranges[i].second, part_cells[i], part_starts[i], parsed.unescaped[i]);
+        };
+        for (std::size_t i = 1; i < ranges.size(); ++i)
+            threads.emplace_back(split, i);
+        if (!ranges.empty())
+            split(0);
+        for (auto& t : threads)
+            t.join();
+    }
     std::vector<RowCells> rows;
-    if (!split_rows(parsed.bytes, rows, parsed.unescaped)) {
+    for (std::size_t i = 0; i < ranges.size(); ++i) {
+        const auto& starts = part_starts[i];
+        for (std::size_t r = 0; r < starts.size(); ++r) {
+            const std::size_t end_cell = r + 1 < starts.size() ? starts[r + 1] : part_cells[i].size();
+            rows.push_back({part_cells[i].data() + starts[r], end_cell - starts[r]});
+        }
+    }
+    if (std::find(ok.begin(), ok.end(), 0) != ok.end()) {
         qCCritical(lcInvestmentCsv).noquote() << u"Error loading "_s + key + u" data: unclosed quoted field in "_s + path;
         unreadable_.insert(key);
         return false;
     }
     if (rows.empty())
-        return true;
-    for (const auto& name : rows.front())
-        parsed.header << text_of(name).trimmed();
-    rows.erase(rows.begin());
-    parsed.rows = std::move(rows);
+        return true; // no header either
+    for (std::size_t i = 0; i < rows.front().size(); ++i)
+        parsed.header << text_of(rows.front()[i]).trimmed();
+    parsed.rows.assign(rows.begin() + 1, rows.end());
     return true;
 }
 
@@ -229,7 +338,8 @@ QList<PlainRow> InvestmentCSVManager::load_plain(const QString& key)
     ParsedFile parsed;
     if (!parse_file(key, parsed))
         return rows;
-    for (const RowCells& cells : parsed.rows) {
+    for (std::size_t r = 0; r < parsed.row_count(); ++r) {
+        const RowCells cells = parsed.row(r);
         PlainRow row;
         for (qsizetype c = 0; c < parsed.header.size(); ++c)
             row.append({parsed.header[c], std::size_t(c) < cells.size() ? text_of(cells[c]) : QString()});

@@ -9,7 +9,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,7 +21,17 @@ Q_DECLARE_LOGGING_CATEGORY(lcInvestmentCsv)
 namespace kestrova::investments {
 
 // The cells of one data row of a record file, by the file's column positions.
-using RowCells = std::vector<std::string_view>;
+struct RowCells {
+    const std::string_view* cells = nullptr;
+    std::size_t count = 0;
+    std::size_t size() const { return count; }
+    const std::string_view& operator[](std::size_t i) const { return cells[i]; }
+};
+
+// Runs work(first, last) over [0, count) in contiguous parts on several threads
+// when the count is large, in order of the parts' positions.
+void for_row_ranges(std::size_t count, const std::function<void(std::size_t, std::size_t, std::size_t part)>& work,
+                    std::size_t* parts_out);
 
 // The record store of the investments page: one CSV file per record kind in
 // the investments folder, loaded whole and saved whole. Rows that cannot be
@@ -68,8 +80,16 @@ private:
 struct InvestmentCSVManager::ParsedFile {
     QByteArray bytes;
     QStringList header;
-    std::vector<RowCells> rows;
-    std::deque<std::string> unescaped; // stable addresses for the views
+    std::vector<std::vector<std::string_view>> part_cells; // the cells of each part of the file
+    std::vector<RowCells> rows;                             // views into part_cells
+    std::vector<std::deque<std::string>> unescaped;        // stable addresses for the views, one per part
+    std::size_t row_count() const { return rows.size(); }
+    RowCells row(std::size_t i) const { return rows[i]; }
+};
+
+struct HeldRow {
+    std::size_t row = 0; // 0-based data row
+    QString error;
 };
 
 template <class R>
@@ -81,21 +101,32 @@ bool InvestmentCSVManager::save_data(const QString& key, const std::vector<R>& l
         return write_empty(key, R::empty_header());
     const auto& fields = R::fields();
     QByteArray out;
-    out.reserve(qsizetype(list.size() + 1) * qsizetype(fields.size()) * 12);
     for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i)
             out += ',';
         out += fields[i].name;
     }
     out += "\r\n";
-    for (const R& record : list) {
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            if (i)
-                out += ',';
-            fields[i].write(record, out);
+    std::vector<QByteArray> parts(16);
+    std::size_t part_count = 0;
+    for_row_ranges(list.size(), [&](std::size_t first, std::size_t last, std::size_t part) {
+        QByteArray& chunk = parts[part];
+        chunk.reserve(qsizetype(last - first) * qsizetype(fields.size()) * 14);
+        for (std::size_t r = first; r < last; ++r) {
+            for (std::size_t i = 0; i < fields.size(); ++i) {
+                if (i)
+                    chunk += ',';
+                fields[i].write(list[r], chunk);
+            }
+            chunk += "\r\n";
         }
-        out += "\r\n";
-    }
+    }, &part_count);
+    qsizetype total = out.size();
+    for (std::size_t p = 0; p < part_count; ++p)
+        total += parts[p].size();
+    out.reserve(total + 64);
+    for (std::size_t p = 0; p < part_count; ++p)
+        out += parts[p];
     append_held_rows(key, out);
     return write_file(key, out, qsizetype(list.size()));
 }
@@ -112,25 +143,42 @@ std::vector<R> InvestmentCSVManager::load_data(const QString& key)
         return list;
     const auto& fields = R::fields();
     const std::vector<int> columns = column_map(key, field_names<R>(), parsed.header);
-    list.reserve(parsed.rows.size());
-    QString error;
-    for (std::size_t n = 0; n < parsed.rows.size(); ++n) {
-        const RowCells& row = parsed.rows[n];
-        R record;
-        bool ok = true;
-        for (std::size_t f = 0; f < fields.size() && ok; ++f) {
-            const int c = columns[f];
-            if (c >= 0 && std::size_t(c) < row.size() && !row[c].empty())
-                ok = fields[f].read(record, row[c], error);
+    const std::size_t rows = parsed.row_count();
+    // Each row is built in its own slot, on several threads for large files.
+    list.resize(rows);
+    std::vector<char> kept(rows, 1);
+    std::vector<std::vector<HeldRow>> held(16);
+    std::size_t part_count = 0;
+    for_row_ranges(rows, [&](std::size_t first, std::size_t last, std::size_t part) {
+        QString error;
+        for (std::size_t n = first; n < last; ++n) {
+            const RowCells row = parsed.row(n);
+            R& record = list[n];
+            bool ok = true;
+            for (std::size_t f = 0; f < fields.size() && ok; ++f) {
+                const int c = columns[f];
+                if (c >= 0 && std::size_t(c) < row.size() && !row[c].empty())
+                    ok = fields[f].read(record, row[c], error);
+            }
+            if (!ok) {
+                held[part].push_back({n, error});
+                kept[n] = 0;
+                continue;
+            }
+            if (record.id == 0 && (columns[0] < 0 || std::size_t(columns[0]) >= row.size() || row[columns[0]].empty()))
+                record.id = qint64(n + 1);
+            record.prepare();
         }
-        if (!ok) {
-            hold_row(key, R::type_name, row, columns, error, qsizetype(n + 1));
-            continue;
+    }, &part_count);
+    bool any_held = false;
+    for (std::size_t p = 0; p < part_count; ++p)
+        for (const HeldRow& h : held[p]) {
+            hold_row(key, R::type_name, parsed.row(h.row), columns, h.error, qsizetype(h.row + 1));
+            any_held = true;
         }
-        if (record.id == 0 && (columns[0] < 0 || std::size_t(columns[0]) >= row.size() || row[columns[0]].empty()))
-            record.id = qint64(n + 1);
-        record.prepare();
-        list.push_back(std::move(record));
+    if (any_held) {
+        std::size_t at = 0;
+        list.erase(std::remove_if(list.begin(), list.end(), [&](const R&) { return !kept[at++]; }), list.end());
     }
     log_loaded(key, qsizetype(list.size()));
     return list;

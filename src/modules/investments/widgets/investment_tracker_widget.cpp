@@ -261,9 +261,13 @@ double InvestmentTrackerWidget::calculate_loan_current_balance(const LoanDetails
 
 double InvestmentTrackerWidget::calculate_total_portfolio_value()
 {
+    // One read of the payment file serves every loan of the total.
     std::vector<double> balances;
-    for (const auto& loan : loan_details)
-        balances.push_back(calculate_loan_current_balance(loan));
+    if (!loan_details.empty()) {
+        const auto payments = csv_manager_->load_data<LoanPayment>(QString::fromLatin1(LoanPayment::key));
+        for (const auto& loan : loan_details)
+            balances.push_back(investments::calculate_loan_current_balance(loan, payments));
+    }
     return investments::calculate_total_portfolio_value(mutual_funds_stocks, balances);
 }
 
