@@ -18,64 +18,35 @@ using namespace Qt::StringLiterals;
 namespace kestrova::investments {
 namespace {
 
-// Splits CSV bytes into the cells of each row; false on an unclosed quote.
-bool split_rows(const char* p, const char* const end, std::vector<std::string_view>& cells,
-                std::vector<std::size_t>& row_starts, std::deque<std::string>& owned)
+// Just past the first line end outside quotes, or the end.
+const char* first_line_end(const char* p, const char* end)
 {
-    std::size_t row_start = 0;
-    auto close_row = [&] {
-        const std::size_t n = cells.size() - row_start;
-        if (n == 1 && cells.back().empty())
-            cells.pop_back(); // a blank line
-        else if (n > 0) {
-            row_starts.push_back(row_start);
-            row_start = cells.size();
-        }
-        row_start = cells.size();
-    };
-    while (p < end) {
-        if (*p == '"') {
-            std::string text;
-            ++p;
-            for (;;) {
-                if (p >= end)
-                    return false;
-                if (*p == '"') {
-                    if (p + 1 < end && p[1] == '"') {
-                        text += '"';
-                        p += 2;
-                        continue;
-                    }
-                    ++p;
-                    break;
-                }
-                text += *p++;
-            }
-            while (p < end && *p != ',' && *p != '\n' && *p != '\r')
-                text += *p++;
-            owned.push_back(std::move(text));
-            cells.emplace_back(owned.back());
-        } else {
-            const char* start = p;
-            while (p < end && *p != ',' && *p != '\n' && *p != '\r')
-                ++p;
-            cells.emplace_back(start, std::size_t(p - start));
-        }
-        if (p < end && *p == ',') {
-            ++p;
-            if (p == end)
-                cells.emplace_back();
-            continue;
-        }
-        if (p < end && *p == '\r')
-            ++p;
-        if (p < end && *p == '\n')
-            ++p;
-        close_row();
+    bool in_quotes = false;
+    for (; p < end; ++p) {
+        if (*p == '"')
+            in_quotes = !in_quotes;
+        else if (*p == '\n' && !in_quotes)
+            return p + 1;
     }
-    if (cells.size() > row_start)
-        close_row();
-    return true;
+    return end;
+}
+
+// The number of line ends outside quotes, plus one for a last line without one.
+std::size_t count_rows(const char* p, const char* end)
+{
+    std::size_t rows = 0;
+    bool in_quotes = false;
+    while (p < end) {
+        const char* nl = static_cast<const char*>(std::memchr(p, '\n', std::size_t(end - p)));
+        const char* stop = nl ? nl : end;
+        for (const char* q = p; (q = static_cast<const char*>(std::memchr(q, '"', std::size_t(stop - q)))); ++q)
+            in_quotes = !in_quotes;
+        if (!nl)
+            return rows + 1;
+        rows += !in_quotes;
+        p = nl + 1;
+    }
+    return rows;
 }
 
 // Cuts [begin, end) into parts that end after a line break outside quotes.
@@ -130,6 +101,73 @@ QString text_of(std::string_view cell)
 }
 
 } // namespace
+
+bool for_each_csv_row(const char* p, const char* const end, const std::function<void(const RowCells&)>& on_row)
+{
+    std::vector<std::string_view> cells;
+    std::deque<std::string> owned;
+    cells.reserve(32);
+    auto close_row = [&] {
+        if (!(cells.size() == 1 && cells[0].empty()) && !cells.empty())
+            on_row(RowCells{cells.data(), cells.size()});
+        cells.clear();
+        owned.clear();
+    };
+    while (p < end) {
+        if (*p == '"') {
+            std::string text;
+            ++p;
+            for (;;) {
+                if (p >= end)
+                    return false;
+                if (*p == '"') {
+                    if (p + 1 < end && p[1] == '"') {
+                        text += '"';
+                        p += 2;
+                        continue;
+                    }
+                    ++p;
+                    break;
+                }
+                text += *p++;
+            }
+            while (p < end && *p != ',' && *p != '\n' && *p != '\r')
+                text += *p++;
+            owned.push_back(std::move(text));
+            cells.emplace_back(owned.back());
+        } else {
+            const char* start = p;
+            while (p < end && *p != ',' && *p != '\n' && *p != '\r')
+                ++p;
+            cells.emplace_back(start, std::size_t(p - start));
+        }
+        if (p < end && *p == ',') {
+            ++p;
+            if (p == end)
+                cells.emplace_back();
+            continue;
+        }
+        if (p < end && *p == '\r')
+            ++p;
+        if (p < end && *p == '\n')
+            ++p;
+        close_row();
+    }
+    if (!cells.empty())
+        close_row();
+    return true;
+}
+
+void run_in_parallel(std::size_t count, const std::function<void(std::size_t)>& work)
+{
+    std::vector<std::thread> threads;
+    for (std::size_t i = 1; i < count; ++i)
+        threads.emplace_back(work, i);
+    if (count > 0)
+        work(0);
+    for (auto& t : threads)
+        t.join();
+}
 
 void for_row_ranges(std::size_t count, const std::function<void(std::size_t, std::size_t, std::size_t)>& work,
                     std::size_t* parts_out)
@@ -232,46 +270,32 @@ bool InvestmentCSVManager::parse_file(const QString& key, ParsedFile& parsed)
     const char* const end = begin + parsed.bytes.size();
     if (end - begin >= 3 && uchar(begin[0]) == 0xEF && uchar(begin[1]) == 0xBB && uchar(begin[2]) == 0xBF)
         begin += 3;
-    // Large files are split in parts on several threads, then joined in order.
-    const std::size_t wanted = parsed.bytes.size() > (1 << 20) ? std::size_t(std::clamp(QThread::idealThreadCount(), 1, 16)) : 1;
-    const auto ranges = line_parts(begin, end, wanted);
-    auto& part_cells = parsed.part_cells;
-    part_cells.resize(ranges.size());
-    std::vector<std::vector<std::size_t>> part_starts(ranges.size());
-    parsed.unescaped.resize(ranges.size());
-    std::vector<char> ok(ranges.size(), 1);
-    {
-        std::vector<std::thread> threads;
-        auto split = [&](std::size_t i) {
-            part_cells[i].reserve(std::size_t(ranges[i].second - ranges[i].first) / 10);
-            ok[i] = split_rows(ranges[i].first, ranges[i].second, part_cells[i], part_starts[i], parsed.unescaped[i]);
-        };
-        for (std::size_t i = 1; i < ranges.size(); ++i)
-            threads.emplace_back(split, i);
-        if (!ranges.empty())
-            split(0);
-        for (auto& t : threads)
-            t.join();
-    }
-    std::vector<RowCells> rows;
-    for (std::size_t i = 0; i < ranges.size(); ++i) {
-        const auto& starts = part_starts[i];
-        for (std::size_t r = 0; r < starts.size(); ++r) {
-            const std::size_t end_cell = r + 1 < starts.size() ? starts[r + 1] : part_cells[i].size();
-            rows.push_back({part_cells[i].data() + starts[r], end_cell - starts[r]});
+    // The header is the first line that is not blank.
+    const char* data = begin;
+    while (data < end && parsed.header.isEmpty()) {
+        const char* line_end = first_line_end(data, end);
+        if (!for_each_csv_row(data, line_end, [&](const RowCells& row) {
+                for (std::size_t i = 0; i < row.size(); ++i)
+                    parsed.header << text_of(row[i]).trimmed();
+            })) {
+            mark_unreadable(key, u"unclosed quoted field"_s);
+            return false;
         }
+        data = line_end;
     }
-    if (std::find(ok.begin(), ok.end(), 0) != ok.end()) {
-        qCCritical(lcInvestmentCsv).noquote() << u"Error loading "_s + key + u" data: unclosed quoted field in "_s + path;
-        unreadable_.insert(key);
-        return false;
-    }
-    if (rows.empty())
-        return true; // no header either
-    for (std::size_t i = 0; i < rows.front().size(); ++i)
-        parsed.header << text_of(rows.front()[i]).trimmed();
-    parsed.rows.assign(rows.begin() + 1, rows.end());
+    // Large files are read in parts on several threads.
+    const std::size_t wanted =
+        parsed.bytes.size() > (1 << 20) ? std::size_t(std::clamp(QThread::idealThreadCount(), 1, 16)) : 1;
+    parsed.parts = line_parts(data, end, wanted);
+    for (const auto& [from, to] : parsed.parts)
+        parsed.row_bounds.push_back(count_rows(from, to));
     return true;
+}
+
+void InvestmentCSVManager::mark_unreadable(const QString& key, const QString& error)
+{
+    qCCritical(lcInvestmentCsv).noquote() << u"Error loading "_s + key + u" data: "_s + error + u" in "_s + file_path(key);
+    unreadable_.insert(key);
 }
 
 std::vector<int> InvestmentCSVManager::column_map(const QString& key, const QStringList& fields,
@@ -289,12 +313,17 @@ std::vector<int> InvestmentCSVManager::column_map(const QString& key, const QStr
     return columns;
 }
 
-void InvestmentCSVManager::hold_row(const QString& key, const char* type_name, const RowCells& row,
-                                    const std::vector<int>& columns, const QString& error, qsizetype row_number)
+QStringList InvestmentCSVManager::cells_in_field_order(const RowCells& row, const std::vector<int>& columns)
 {
     QStringList cells;
     for (const int c : columns)
         cells << (c >= 0 && std::size_t(c) < row.size() ? text_of(row[c]) : QString());
+    return cells;
+}
+
+void InvestmentCSVManager::hold_row(const QString& key, const char* type_name, QStringList cells,
+                                    const QString& error, qsizetype row_number)
+{
     qCWarning(lcInvestmentCsv).noquote() << u"Error converting dict to "_s + QLatin1StringView(type_name) + u": "_s
             + error;
     qCWarning(lcInvestmentCsv).noquote()
@@ -338,13 +367,13 @@ QList<PlainRow> InvestmentCSVManager::load_plain(const QString& key)
     ParsedFile parsed;
     if (!parse_file(key, parsed))
         return rows;
-    for (std::size_t r = 0; r < parsed.row_count(); ++r) {
-        const RowCells cells = parsed.row(r);
-        PlainRow row;
-        for (qsizetype c = 0; c < parsed.header.size(); ++c)
-            row.append({parsed.header[c], std::size_t(c) < cells.size() ? text_of(cells[c]) : QString()});
-        rows.append(row);
-    }
+    for (const auto& [from, to] : parsed.parts)
+        for_each_csv_row(from, to, [&](const RowCells& cells) {
+            PlainRow row;
+            for (qsizetype c = 0; c < parsed.header.size(); ++c)
+                row.append({parsed.header[c], std::size_t(c) < cells.size() ? text_of(cells[c]) : QString()});
+            rows.append(row);
+        });
     log_loaded(key, rows.size());
     return rows;
 }

@@ -28,8 +28,15 @@ struct RowCells {
     const std::string_view& operator[](std::size_t i) const { return cells[i]; }
 };
 
+// Calls on_row for each row of [begin, end), blank lines skipped; the cells are
+// valid during the call only. False on an unclosed quote.
+bool for_each_csv_row(const char* begin, const char* end, const std::function<void(const RowCells&)>& on_row);
+
 // Runs work(first, last) over [0, count) in contiguous parts on several threads
 // when the count is large, in order of the parts' positions.
+// Runs work(0) .. work(count - 1) on threads of their own (work(0) on the caller's).
+void run_in_parallel(std::size_t count, const std::function<void(std::size_t)>& work);
+
 void for_row_ranges(std::size_t count, const std::function<void(std::size_t, std::size_t, std::size_t part)>& work,
                     std::size_t* parts_out);
 
@@ -66,9 +73,11 @@ private:
     struct ParsedFile;
     bool parse_file(const QString& key, ParsedFile& parsed);
     std::vector<int> column_map(const QString& key, const QStringList& fields, const QStringList& header) const;
-    void hold_row(const QString& key, const char* type_name, const RowCells& row, const std::vector<int>& columns,
-                  const QString& error, qsizetype row_number);
+    static QStringList cells_in_field_order(const RowCells& row, const std::vector<int>& columns);
+    void hold_row(const QString& key, const char* type_name, QStringList cells, const QString& error,
+                  qsizetype row_number);
     void log_loaded(const QString& key, qsizetype count);
+    void mark_unreadable(const QString& key, const QString& error);
 
     QString folder_;
     bool ready_ = false;
@@ -76,19 +85,17 @@ private:
     QSet<QString> unreadable_;                       // files that could not be parsed: never overwritten
 };
 
-// The rows of a CSV file as views into its bytes (quoted fields unescaped).
+// A record file cut into parts of whole lines, for reading on several threads.
 struct InvestmentCSVManager::ParsedFile {
     QByteArray bytes;
     QStringList header;
-    std::vector<std::vector<std::string_view>> part_cells; // the cells of each part of the file
-    std::vector<RowCells> rows;                             // views into part_cells
-    std::vector<std::deque<std::string>> unescaped;        // stable addresses for the views, one per part
-    std::size_t row_count() const { return rows.size(); }
-    RowCells row(std::size_t i) const { return rows[i]; }
+    std::vector<std::pair<const char*, const char*>> parts; // the data lines, after the header
+    std::vector<std::size_t> row_bounds;                     // at most this many rows in each part
 };
 
 struct HeldRow {
-    std::size_t row = 0; // 0-based data row
+    std::size_t slot = 0;
+    QStringList cells;
     QString error;
 };
 
@@ -143,43 +150,62 @@ std::vector<R> InvestmentCSVManager::load_data(const QString& key)
         return list;
     const auto& fields = R::fields();
     const std::vector<int> columns = column_map(key, field_names<R>(), parsed.header);
-    const std::size_t rows = parsed.row_count();
-    // Each row is built in its own slot, on several threads for large files.
-    list.resize(rows);
-    std::vector<char> kept(rows, 1);
-    std::vector<std::vector<HeldRow>> held(16);
-    std::size_t part_count = 0;
-    for_row_ranges(rows, [&](std::size_t first, std::size_t last, std::size_t part) {
+    // Each part is read on a thread of its own, every row straight into its slot.
+    std::vector<std::size_t> offsets(parsed.parts.size() + 1, 0);
+    for (std::size_t p = 0; p < parsed.parts.size(); ++p)
+        offsets[p + 1] = offsets[p] + parsed.row_bounds[p];
+    list.resize(offsets.back());
+    std::vector<char> kept(list.size(), 0);
+    std::vector<std::vector<HeldRow>> held(parsed.parts.size());
+    std::vector<std::vector<std::size_t>> unnumbered(parsed.parts.size()); // local row numbers of rows without id
+    std::vector<std::size_t> rows_in_part(parsed.parts.size(), 0);
+    std::vector<char> split_ok(parsed.parts.size(), 1);
+    run_in_parallel(parsed.parts.size(), [&](std::size_t p) {
+        std::size_t local = 0;
         QString error;
-        for (std::size_t n = first; n < last; ++n) {
-            const RowCells row = parsed.row(n);
-            R& record = list[n];
+        split_ok[p] = for_each_csv_row(parsed.parts[p].first, parsed.parts[p].second, [&](const RowCells& row) {
+            const std::size_t slot = offsets[p] + local;
+            if (slot >= offsets[p + 1])
+                return;
+            R& record = list[slot];
             bool ok = true;
             for (std::size_t f = 0; f < fields.size() && ok; ++f) {
                 const int c = columns[f];
                 if (c >= 0 && std::size_t(c) < row.size() && !row[c].empty())
                     ok = fields[f].read(record, row[c], error);
             }
-            if (!ok) {
-                held[part].push_back({n, error});
-                kept[n] = 0;
-                continue;
+            if (!ok)
+                held[p].push_back({slot, cells_in_field_order(row, columns), error});
+            else if (record.id == 0
+                     && (columns[0] < 0 || std::size_t(columns[0]) >= row.size() || row[columns[0]].empty())) {
+                unnumbered[p].push_back(local);
+                kept[slot] = 1;
+            } else {
+                record.prepare();
+                kept[slot] = 1;
             }
-            if (record.id == 0 && (columns[0] < 0 || std::size_t(columns[0]) >= row.size() || row[columns[0]].empty()))
-                record.id = qint64(n + 1);
+            ++local;
+        });
+        rows_in_part[p] = local;
+    });
+    if (std::find(split_ok.begin(), split_ok.end(), 0) != split_ok.end()) {
+        mark_unreadable(key, QStringLiteral("unclosed quoted field"));
+        return {};
+    }
+    // A row without id takes its 1-based position among the data rows.
+    std::size_t before = 0;
+    for (std::size_t p = 0; p < parsed.parts.size(); ++p) {
+        for (const std::size_t local : unnumbered[p]) {
+            R& record = list[offsets[p] + local];
+            record.id = qint64(before + local + 1);
             record.prepare();
         }
-    }, &part_count);
-    bool any_held = false;
-    for (std::size_t p = 0; p < part_count; ++p)
-        for (const HeldRow& h : held[p]) {
-            hold_row(key, R::type_name, parsed.row(h.row), columns, h.error, qsizetype(h.row + 1));
-            any_held = true;
-        }
-    if (any_held) {
-        std::size_t at = 0;
-        list.erase(std::remove_if(list.begin(), list.end(), [&](const R&) { return !kept[at++]; }), list.end());
+        for (const HeldRow& h : held[p])
+            hold_row(key, R::type_name, h.cells, h.error, qsizetype(before + (h.slot - offsets[p]) + 1));
+        before += rows_in_part[p];
     }
+    std::size_t at = 0;
+    list.erase(std::remove_if(list.begin(), list.end(), [&](const R&) { return !kept[at++]; }), list.end());
     log_loaded(key, qsizetype(list.size()));
     return list;
 }
