@@ -8,6 +8,7 @@
 #include "modules/investments/models/price_fetcher.h"
 
 #include <QComboBox>
+#include <QAbstractButton>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
@@ -30,8 +31,14 @@ namespace {
 // Records what the page asks of its later tabs.
 struct FakeExtensions final : InvestmentPageExtensions {
     QStringList* calls;
-    explicit FakeExtensions(QStringList* log) : calls(log) {}
-    QWidget* build_policy_tab(InvestmentTrackerWidget&) override { return new QWidget; }
+    bool fail_policy_tab = false;
+    explicit FakeExtensions(QStringList* log, bool fail = false) : calls(log), fail_policy_tab(fail) {}
+    QWidget* build_policy_tab(InvestmentTrackerWidget&) override
+    {
+        if (fail_policy_tab)
+            throw std::runtime_error("policy store unavailable");
+        return new QWidget;
+    }
     QWidget* build_loan_tab(InvestmentTrackerWidget&) override { return new QWidget; }
     QWidget* build_analysis_tab(InvestmentTrackerWidget&) override { return new QWidget; }
     void fill_policy_tables() override { *calls << u"policies"_s; }
@@ -51,10 +58,12 @@ protected:
     std::function<bool(QDialog&)> dialog_answer = [](QDialog&) { return false; };
     MarketServiceSettings services;
 
+    bool fail_policy_tab = false;
+
     std::unique_ptr<InvestmentTrackerWidget> open_page()
     {
         InvestmentPageOptions options;
-        options.extensions = std::make_unique<FakeExtensions>(&calls);
+        options.extensions = std::make_unique<FakeExtensions>(&calls, fail_policy_tab);
         options.prompts.ask_yes_no = [this](QWidget*, const QString& title, const QString& text) {
             questions << title + u": "_s + text;
             return true;
@@ -306,6 +315,63 @@ TEST_F(InvestmentPageTest, UpdatePricesFromTheButton)
     EXPECT_TRUE(read(u"mutual_funds_stocks.csv"_s).contains(",1550.0,"));
     EXPECT_TRUE(page->last_update_label->text().startsWith(u"Last Updated: Just now (1/3 items)"_s));
     EXPECT_EQ(server.count(u"/v8/finance/chart/INFY.NS"_s), 1);
+}
+
+TEST_F(InvestmentPageTest, AFailedTabKeepsItsPlaceAndOffersARetry)
+{
+    fail_policy_tab = true;
+    const auto page = open_page();
+    ASSERT_EQ(page->tabs()->count(), 8);
+    EXPECT_EQ(page->tabs()->tabText(4), u"❌ Policy Tracking"_s);
+    EXPECT_EQ(page->tabs()->tabText(7), u"Portfolio Analysis"_s);
+    QWidget* error_tab = page->tabs()->widget(4);
+    const auto labels = error_tab->findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 3);
+    EXPECT_EQ(labels[2]->text(), u"Error: policy store unavailable"_s);
+    const auto buttons = error_tab->findChildren<QPushButton*>();
+    ASSERT_EQ(buttons.size(), 1);
+    buttons[0]->click();
+    EXPECT_EQ(told.last(), u"Retry\nRetry functionality for Policy Tracking tab is not yet implemented."_s);
+    EXPECT_EQ(page->tabs()->tabText(4), u"❌ Policy Tracking"_s);
+}
+
+TEST_F(InvestmentPageTest, OfflineUpdateTellsTheNetworkIssueAndKeepsTheFile)
+{
+    services.yahoo_query_url = services.yahoo_home_url = services.amfi_url = QUrl(u"http://127.0.0.1:1"_s);
+    services.request_spacing_ms = services.symbol_pause_ms = 0;
+    seed_holdings({{u"TCS"_s, u"TCS"_s, 2}});
+    const auto page = open_page();
+    const QByteArray before = read(u"mutual_funds_stocks.csv"_s);
+    page->update_all_prices();
+    QTRY_VERIFY_WITH_TIMEOUT(!page->price_update_in_progress(), 20000);
+    ASSERT_GE(told.size(), 2);
+    EXPECT_TRUE(told[told.size() - 2].startsWith(u"Network Issue\nUnable to connect to Yahoo Finance initially."_s));
+    EXPECT_TRUE(told.last().startsWith(u"Price Update Results\nPrice Update Complete (No New Prices)"_s));
+    EXPECT_TRUE(told.last().endsWith(u"TCS: No price data available"_s));
+    EXPECT_EQ(read(u"mutual_funds_stocks.csv"_s), before);
+}
+
+TEST_F(InvestmentPageTest, ExportListsHoldingsLoansAndHandMadeItems)
+{
+    seed_holdings({{u"Infosys"_s, u"INFY"_s, 2}});
+    const auto page = open_page();
+    dialog_answer = [](QDialog& d) {
+        auto& dialog = static_cast<AssetLiabilityDialog&>(d);
+        dialog.name->setText(u" House "_s);
+        dialog.category->setEditText(u"Real Estate"_s);
+        return true;
+    };
+    page->add_asset_liability();
+    page->refresh_integrated_portfolio(); // the hand-made item survives the rebuild
+    const QString path = dir.filePath(u"export.csv"_s);
+    page->export_portfolio_data(path);
+    EXPECT_TRUE(told.last().startsWith(u"Export Successful\nPortfolio data exported successfully to:\n"_s));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 4); // header, holding, hand-made item, final break
+    EXPECT_TRUE(lines[1].startsWith("Infosys,Asset,"));
+    EXPECT_EQ(lines[2], "House,Asset,Real Estate,,,0.0,,,,,Allocation: 0.0%");
 }
 
 } // namespace
