@@ -254,14 +254,12 @@ void InvestmentTrackerWidget::edit_selected_mutual_fund()
 
 void InvestmentTrackerWidget::delete_selected_mutual_fund()
 {
-    if (update_in_progress_)
+    if (update_in_progress_
+        || !delete_selected<MutualFundStock>(funds_table, mutual_funds_stocks, u"Delete Fund/Stock"_s,
+                                             [](const MutualFundStock& h) -> QString {
+                                                 return u"Are you sure you want to delete '"_s + h.name + u"'?"_s;
+                                             }))
         return;
-    const qint64 id = selected_record_id(funds_table);
-    const MutualFundStock* fund = holding_by_id(id);
-    if (!fund || !prompts_.ask_yes_no(this, u"Delete Fund/Stock"_s,
-                                      u"Are you sure you want to delete '"_s + fund->name + u"'?"_s))
-        return;
-    std::erase_if(mutual_funds_stocks, [id](const MutualFundStock& h) { return h.id == id; });
     save(mutual_funds_stocks);
     refresh_mutual_funds_table();
     edit_fund_btn->setEnabled(false);
@@ -323,25 +321,21 @@ void InvestmentTrackerWidget::add_purchase_transaction()
 
 void InvestmentTrackerWidget::edit_selected_transaction()
 {
-    const qint64 id = selected_record_id(purchase_table);
-    MutualFundPurchaseHistory* entry = id ? find_by_id(mutual_fund_purchase_history, id) : nullptr;
-    if (!entry)
+    if (!edit_selected<MutualFundPurchaseHistory, PurchaseTransactionDialog>(
+            purchase_table, mutual_fund_purchase_history,
+            [this](MutualFundPurchaseHistory* e) { return new PurchaseTransactionDialog(e, mutual_funds_stocks, this); },
+            [](PurchaseTransactionDialog& d) { return d.get_transaction(); }))
         return;
-    PurchaseTransactionDialog dialog(entry, mutual_funds_stocks, this);
-    if (!prompts_.run_dialog(dialog))
-        return;
-    *find_by_id(mutual_fund_purchase_history, id) = dialog.get_transaction();
     save(mutual_fund_purchase_history);
     refresh_purchase_history_table();
 }
 
 void InvestmentTrackerWidget::delete_selected_transaction()
 {
-    const qint64 id = selected_record_id(purchase_table);
-    if (!id || !find_by_id(mutual_fund_purchase_history, id)
-        || !prompts_.ask_yes_no(this, u"Delete Transaction"_s, u"Are you sure you want to delete this transaction?"_s))
+    if (!delete_selected<MutualFundPurchaseHistory>(
+            purchase_table, mutual_fund_purchase_history, u"Delete Transaction"_s,
+            [](const MutualFundPurchaseHistory&) -> QString { return u"Are you sure you want to delete this transaction?"_s; }))
         return;
-    std::erase_if(mutual_fund_purchase_history, [id](const auto& e) { return e.id == id; });
     save(mutual_fund_purchase_history);
     refresh_purchase_history_table();
 }

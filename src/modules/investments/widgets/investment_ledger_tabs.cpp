@@ -150,29 +150,20 @@ void InvestmentTrackerWidget::add_current_resource()
 
 void InvestmentTrackerWidget::edit_selected_resource()
 {
-    const qint64 id = selected_record_id(resource_table);
-    CurrentResource* resource = id ? find_by_id(current_resources, id) : nullptr;
-    if (!resource) // no selection, or the totals row
-        return;
-    CurrentResourceDialog dialog(resource, current_resources, this);
-    if (!prompts_.run_dialog(dialog))
-        return;
-    *find_by_id(current_resources, id) = dialog.get_resource();
-    refresh_current_resource_table();
+    // No selection, or the totals row (its items carry no id): nothing to edit.
+    if (edit_selected<CurrentResource, CurrentResourceDialog>(
+            resource_table, current_resources,
+            [this](CurrentResource* r) { return new CurrentResourceDialog(r, current_resources, this); },
+            [](CurrentResourceDialog& d) { return d.get_resource(); }))
+        refresh_current_resource_table();
 }
 
 void InvestmentTrackerWidget::delete_selected_resource()
 {
-    const qint64 id = selected_record_id(resource_table);
-    const CurrentResource* resource = id ? find_by_id(current_resources, id) : nullptr;
-    if (!resource || !prompts_.ask_yes_no(this, u"Delete Resource"_s,
-                                          u"Are you sure you want to delete the resource '"_s + resource->category
-                                              + u"'?"_s))
-        return;
-    std::erase_if(current_resources, [id](const auto& r) { return r.id == id; });
-    refresh_current_resource_table();
-    if (current_resources.empty())
-        save(current_resources);
+    if (delete_selected<CurrentResource>(resource_table, current_resources, u"Delete Resource"_s, [](const CurrentResource& r) -> QString {
+            return u"Are you sure you want to delete the resource '"_s + r.category + u"'?"_s;
+        }))
+        refresh_current_resource_table();
 }
 
 // ---- ideal allocation: overview and settings ----
@@ -284,26 +275,21 @@ void InvestmentTrackerWidget::add_asset_liability()
 
 void InvestmentTrackerWidget::edit_selected_asset_liability()
 {
-    const qint64 id = selected_record_id(overview_table);
-    AssetLiability* item = id ? find_by_id(asset_liability_items, id) : nullptr;
-    if (!item)
+    if (!edit_selected<AssetLiability, AssetLiabilityDialog>(
+            overview_table, asset_liability_items,
+            [this](AssetLiability* i) { return new AssetLiabilityDialog(i, asset_liability_categories, this); },
+            [](AssetLiabilityDialog& d) { return d.get_item(); }))
         return;
-    AssetLiabilityDialog dialog(item, asset_liability_categories, this);
-    if (!prompts_.run_dialog(dialog))
-        return;
-    *find_by_id(asset_liability_items, id) = dialog.get_item();
     save(asset_liability_items);
     refresh_asset_liability_table();
 }
 
 void InvestmentTrackerWidget::delete_selected_asset_liability()
 {
-    const qint64 id = selected_record_id(overview_table);
-    const AssetLiability* item = id ? find_by_id(asset_liability_items, id) : nullptr;
-    if (!item || !prompts_.ask_yes_no(this, u"Delete Item"_s,
-                                      u"Are you sure you want to delete the item '"_s + item->name + u"'?"_s))
+    if (!delete_selected<AssetLiability>(overview_table, asset_liability_items, u"Delete Item"_s, [](const AssetLiability& i) -> QString {
+            return u"Are you sure you want to delete the item '"_s + i.name + u"'?"_s;
+        }))
         return;
-    std::erase_if(asset_liability_items, [id](const auto& i) { return i.id == id; });
     save(asset_liability_items);
     refresh_asset_liability_table();
 }
@@ -404,26 +390,21 @@ void InvestmentTrackerWidget::add_owned_asset()
 
 void InvestmentTrackerWidget::edit_selected_owned_asset()
 {
-    const qint64 id = selected_record_id(owned_table);
-    OwnedAsset* asset = id ? find_by_id(owned_assets, id) : nullptr;
-    if (!asset)
+    if (!edit_selected<OwnedAsset, OwnedAssetDialog>(
+            owned_table, owned_assets,
+            [this](OwnedAsset* a) { return new OwnedAssetDialog(a, owned_asset_categories, this); },
+            [](OwnedAssetDialog& d) { return d.get_asset(); }))
         return;
-    OwnedAssetDialog dialog(asset, owned_asset_categories, this);
-    if (!prompts_.run_dialog(dialog))
-        return;
-    *find_by_id(owned_assets, id) = dialog.get_asset();
     save(owned_assets);
     refresh_owned_assets_table();
 }
 
 void InvestmentTrackerWidget::delete_selected_owned_asset()
 {
-    const qint64 id = selected_record_id(owned_table);
-    const OwnedAsset* asset = id ? find_by_id(owned_assets, id) : nullptr;
-    if (!asset || !prompts_.ask_yes_no(this, u"Delete Asset"_s,
-                                       u"Are you sure you want to delete '"_s + asset->name + u"'?"_s))
+    if (!delete_selected<OwnedAsset>(owned_table, owned_assets, u"Delete Asset"_s, [](const OwnedAsset& a) -> QString {
+            return u"Are you sure you want to delete '"_s + a.name + u"'?"_s;
+        }))
         return;
-    std::erase_if(owned_assets, [id](const auto& a) { return a.id == id; });
     save(owned_assets);
     refresh_owned_assets_table();
 }
@@ -482,26 +463,20 @@ void InvestmentTrackerWidget::add_goal()
 
 void InvestmentTrackerWidget::edit_selected_goal()
 {
-    const qint64 id = selected_record_id(goal_table);
-    FinancialGoal* goal = id ? find_by_id(financial_goals, id) : nullptr;
-    if (!goal)
+    if (!edit_selected<FinancialGoal, GoalPlanningDialog>(
+            goal_table, financial_goals, [this](FinancialGoal* g) { return new GoalPlanningDialog(g, this); },
+            [](GoalPlanningDialog& d) { return d.get_goal(); }))
         return;
-    GoalPlanningDialog dialog(goal, this);
-    if (!prompts_.run_dialog(dialog))
-        return;
-    *find_by_id(financial_goals, id) = dialog.get_goal();
     save(financial_goals);
     refresh_goal_planning_table();
 }
 
 void InvestmentTrackerWidget::delete_selected_goal()
 {
-    const qint64 id = selected_record_id(goal_table);
-    const FinancialGoal* goal = id ? find_by_id(financial_goals, id) : nullptr;
-    if (!goal || !prompts_.ask_yes_no(this, u"Delete Goal"_s,
-                                      u"Are you sure you want to delete the goal '"_s + goal->goal_name + u"'?"_s))
+    if (!delete_selected<FinancialGoal>(goal_table, financial_goals, u"Delete Goal"_s, [](const FinancialGoal& g) -> QString {
+            return u"Are you sure you want to delete the goal '"_s + g.goal_name + u"'?"_s;
+        }))
         return;
-    std::erase_if(financial_goals, [id](const auto& g) { return g.id == id; });
     save(financial_goals);
     refresh_goal_planning_table();
 }
