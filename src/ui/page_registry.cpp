@@ -3,6 +3,7 @@
 #include "modules/attendance/widgets/simple_attendance_tracker_widget.h"
 #include "modules/habits/widgets/habit_tracker_widget.h"
 #include "modules/expenses/widgets/expense_tracker_widget.h"
+#include "modules/investments/widgets/investment_tracker_widget.h"
 #include "ui/dashboard_widget.h"
 #include "ui/placeholder_page.h"
 
@@ -38,7 +39,7 @@ QList<PageEntry> default_page_table()
         {u"todos"_s, u"todo tracker"_s, 70, u"Setting up task management and organization"_s, false,
          placeholder(u"📝 To-Do List"_s)},
         {u"investments"_s, u"investment tracker"_s, 72, u"Setting up investment portfolio management"_s, false,
-         placeholder(u"📈 Investments"_s)},
+         page_factory<investments::InvestmentTrackerWidget>()},
         {u"budget"_s, u"budget planner"_s, 74, u"Setting up budget planning and analysis"_s, false,
          placeholder(u"💳 Budget Planning"_s)},
         {u"trading"_s, u"trading module"_s, 76, u"Setting up trading interface and tools"_s, false,

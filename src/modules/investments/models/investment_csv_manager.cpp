@@ -5,6 +5,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
 
 Q_LOGGING_CATEGORY(lcInvestmentCsv, "src.modules.investments.models.csv_manager.InvestmentCSVManager")
 
@@ -13,14 +18,101 @@ using namespace Qt::StringLiterals;
 namespace kestrova::investments {
 namespace {
 
-// Splits CSV bytes into rows of fields; false on an unclosed quote.
-bool split_rows(const QByteArray& bytes, std::vector<RowCells>& rows, std::deque<std::string>& owned)
+// Just past the first line end outside quotes, or the end.
+const char* first_line_end(const char* p, const char* end)
 {
-    const char* p = bytes.constData();
-    const char* const end = p + bytes.size();
-    if (end - p >= 3 && uchar(p[0]) == 0xEF && uchar(p[1]) == 0xBB && uchar(p[2]) == 0xBF)
-        p += 3;
-    RowCells row;
+    bool in_quotes = false;
+    for (; p < end; ++p) {
+        if (*p == '"')
+            in_quotes = !in_quotes;
+        else if (*p == '\n' && !in_quotes)
+            return p + 1;
+    }
+    return end;
+}
+
+// The number of line ends outside quotes, plus one for a last line without one.
+std::size_t count_rows(const char* p, const char* end)
+{
+    std::size_t rows = 0;
+    bool in_quotes = false;
+    while (p < end) {
+        const char* nl = static_cast<const char*>(std::memchr(p, '\n', std::size_t(end - p)));
+        const char* stop = nl ? nl : end;
+        for (const char* q = p; (q = static_cast<const char*>(std::memchr(q, '"', std::size_t(stop - q)))); ++q)
+            in_quotes = !in_quotes;
+        if (!nl)
+            return rows + 1;
+        rows += !in_quotes;
+        p = nl + 1;
+    }
+    return rows;
+}
+
+// Cuts [begin, end) into parts that end after a line break outside quotes.
+std::vector<std::pair<const char*, const char*>> line_parts(const char* begin, const char* end, std::size_t parts)
+{
+    std::vector<std::pair<const char*, const char*>> out;
+    const std::size_t size = std::size_t(end - begin);
+    const char* start = begin;
+    const char* scanned = begin; // quotes counted up to here
+    bool in_quotes = false;
+    for (std::size_t p = 1; p < parts && start < end; ++p) {
+        const char* target = begin + size * p / parts;
+        if (target <= start)
+            continue;
+        for (;;) {
+            const char* quote = static_cast<const char*>(std::memchr(scanned, '"', std::size_t(target - scanned)));
+            if (!quote)
+                break;
+            in_quotes = !in_quotes;
+            scanned = quote + 1;
+        }
+        scanned = target;
+        const char* cut = nullptr;
+        while (!cut && scanned < end) {
+            const char* nl = static_cast<const char*>(std::memchr(scanned, '\n', std::size_t(end - scanned)));
+            const char* quote = static_cast<const char*>(std::memchr(scanned, '"', std::size_t((nl ? nl : end) - scanned)));
+            if (quote) {
+                in_quotes = !in_quotes;
+                scanned = quote + 1;
+            } else if (!nl) {
+                scanned = end;
+            } else if (in_quotes) {
+                scanned = nl + 1;
+            } else {
+                cut = nl + 1;
+                scanned = cut;
+            }
+        }
+        if (!cut)
+            break;
+        out.emplace_back(start, cut);
+        start = cut;
+    }
+    if (start < end)
+        out.emplace_back(start, end);
+    return out;
+}
+
+QString text_of(std::string_view cell)
+{
+    return QString::fromUtf8(cell.data(), qsizetype(cell.size()));
+}
+
+} // namespace
+
+bool for_each_csv_row(const char* p, const char* const end, const std::function<void(const RowCells&)>& on_row)
+{
+    std::vector<std::string_view> cells;
+    std::deque<std::string> owned;
+    cells.reserve(32);
+    auto close_row = [&] {
+        if (!(cells.size() == 1 && cells[0].empty()) && !cells.empty())
+            on_row(RowCells{cells.data(), cells.size()});
+        cells.clear();
+        owned.clear();
+    };
     while (p < end) {
         if (*p == '"') {
             std::string text;
@@ -42,38 +134,62 @@ bool split_rows(const QByteArray& bytes, std::vector<RowCells>& rows, std::deque
             while (p < end && *p != ',' && *p != '\n' && *p != '\r')
                 text += *p++;
             owned.push_back(std::move(text));
-            row.emplace_back(owned.back());
+            cells.emplace_back(owned.back());
         } else {
             const char* start = p;
             while (p < end && *p != ',' && *p != '\n' && *p != '\r')
                 ++p;
-            row.emplace_back(start, std::size_t(p - start));
+            cells.emplace_back(start, std::size_t(p - start));
         }
         if (p < end && *p == ',') {
             ++p;
             if (p == end)
-                row.emplace_back();
+                cells.emplace_back();
             continue;
         }
         if (p < end && *p == '\r')
             ++p;
         if (p < end && *p == '\n')
             ++p;
-        if (!(row.size() == 1 && row[0].empty()))
-            rows.push_back(std::move(row));
-        row = RowCells();
+        close_row();
     }
-    if (!row.empty())
-        rows.push_back(std::move(row));
+    if (!cells.empty())
+        close_row();
     return true;
 }
 
-QString text_of(std::string_view cell)
+void run_in_parallel(std::size_t count, const std::function<void(std::size_t)>& work)
 {
-    return QString::fromUtf8(cell.data(), qsizetype(cell.size()));
+    std::vector<std::thread> threads;
+    for (std::size_t i = 1; i < count; ++i)
+        threads.emplace_back(work, i);
+    if (count > 0)
+        work(0);
+    for (auto& t : threads)
+        t.join();
 }
 
-} // namespace
+void for_row_ranges(std::size_t count, const std::function<void(std::size_t, std::size_t, std::size_t)>& work,
+                    std::size_t* parts_out)
+{
+    // Large files are built and written in parts on several threads; small ones on the caller's.
+    constexpr std::size_t kRowsPerPart = 4096;
+    const std::size_t wanted = std::min<std::size_t>({16, std::size_t(std::max(1, QThread::idealThreadCount())),
+                                                       (count + kRowsPerPart - 1) / kRowsPerPart});
+    const std::size_t parts = std::max<std::size_t>(1, wanted);
+    *parts_out = parts;
+    if (parts == 1) {
+        work(0, count, 0);
+        return;
+    }
+    std::vector<std::thread> threads;
+    const std::size_t step = (count + parts - 1) / parts;
+    for (std::size_t p = 1; p < parts; ++p)
+        threads.emplace_back([&, p] { work(std::min(count, p * step), std::min(count, (p + 1) * step), p); });
+    work(0, std::min(count, step), 0);
+    for (auto& t : threads)
+        t.join();
+}
 
 InvestmentCSVManager::InvestmentCSVManager(const QString& data_folder)
 {
@@ -150,19 +266,36 @@ bool InvestmentCSVManager::parse_file(const QString& key, ParsedFile& parsed)
         return false;
     }
     parsed.bytes = file.readAll();
-    std::vector<RowCells> rows;
-    if (!split_rows(parsed.bytes, rows, parsed.unescaped)) {
-        qCCritical(lcInvestmentCsv).noquote() << u"Error loading "_s + key + u" data: unclosed quoted field in "_s + path;
-        unreadable_.insert(key);
-        return false;
+    const char* begin = parsed.bytes.constData();
+    const char* const end = begin + parsed.bytes.size();
+    if (end - begin >= 3 && uchar(begin[0]) == 0xEF && uchar(begin[1]) == 0xBB && uchar(begin[2]) == 0xBF)
+        begin += 3;
+    // The header is the first line that is not blank.
+    const char* data = begin;
+    while (data < end && parsed.header.isEmpty()) {
+        const char* line_end = first_line_end(data, end);
+        if (!for_each_csv_row(data, line_end, [&](const RowCells& row) {
+                for (std::size_t i = 0; i < row.size(); ++i)
+                    parsed.header << text_of(row[i]).trimmed();
+            })) {
+            mark_unreadable(key, u"unclosed quoted field"_s);
+            return false;
+        }
+        data = line_end;
     }
-    if (rows.empty())
-        return true;
-    for (const auto& name : rows.front())
-        parsed.header << text_of(name).trimmed();
-    rows.erase(rows.begin());
-    parsed.rows = std::move(rows);
+    // Large files are read in parts on several threads.
+    const std::size_t wanted =
+        parsed.bytes.size() > (1 << 20) ? std::size_t(std::clamp(QThread::idealThreadCount(), 1, 16)) : 1;
+    parsed.parts = line_parts(data, end, wanted);
+    for (const auto& [from, to] : parsed.parts)
+        parsed.row_bounds.push_back(count_rows(from, to));
     return true;
+}
+
+void InvestmentCSVManager::mark_unreadable(const QString& key, const QString& error)
+{
+    qCCritical(lcInvestmentCsv).noquote() << u"Error loading "_s + key + u" data: "_s + error + u" in "_s + file_path(key);
+    unreadable_.insert(key);
 }
 
 std::vector<int> InvestmentCSVManager::column_map(const QString& key, const QStringList& fields,
@@ -180,12 +313,17 @@ std::vector<int> InvestmentCSVManager::column_map(const QString& key, const QStr
     return columns;
 }
 
-void InvestmentCSVManager::hold_row(const QString& key, const char* type_name, const RowCells& row,
-                                    const std::vector<int>& columns, const QString& error, qsizetype row_number)
+QStringList InvestmentCSVManager::cells_in_field_order(const RowCells& row, const std::vector<int>& columns)
 {
     QStringList cells;
     for (const int c : columns)
         cells << (c >= 0 && std::size_t(c) < row.size() ? text_of(row[c]) : QString());
+    return cells;
+}
+
+void InvestmentCSVManager::hold_row(const QString& key, const char* type_name, QStringList cells,
+                                    const QString& error, qsizetype row_number)
+{
     qCWarning(lcInvestmentCsv).noquote() << u"Error converting dict to "_s + QLatin1StringView(type_name) + u": "_s
             + error;
     qCWarning(lcInvestmentCsv).noquote()
@@ -229,12 +367,13 @@ QList<PlainRow> InvestmentCSVManager::load_plain(const QString& key)
     ParsedFile parsed;
     if (!parse_file(key, parsed))
         return rows;
-    for (const RowCells& cells : parsed.rows) {
-        PlainRow row;
-        for (qsizetype c = 0; c < parsed.header.size(); ++c)
-            row.append({parsed.header[c], std::size_t(c) < cells.size() ? text_of(cells[c]) : QString()});
-        rows.append(row);
-    }
+    for (const auto& [from, to] : parsed.parts)
+        for_each_csv_row(from, to, [&](const RowCells& cells) {
+            PlainRow row;
+            for (qsizetype c = 0; c < parsed.header.size(); ++c)
+                row.append({parsed.header[c], std::size_t(c) < cells.size() ? text_of(cells[c]) : QString()});
+            rows.append(row);
+        });
     log_loaded(key, rows.size());
     return rows;
 }

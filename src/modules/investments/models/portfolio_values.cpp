@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 
@@ -64,6 +65,36 @@ QDateTime Stamp::to_datetime() const
     const qint64 in_day = usec - (date().toJulianDay() - kEpochJulian) * kUsecPerDay;
     return QDateTime(date(), QTime::fromMSecsSinceStartOfDay(int(in_day / 1000)));
 }
+
+namespace {
+
+// Days since 1970-01-01 of a proleptic Gregorian date (H. Hinnant's days_from_civil).
+qint64 days_from_civil(int y, int m, int d)
+{
+    y -= m <= 2;
+    const qint64 era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = unsigned(y - era * 400);
+    const unsigned doy = (153 * unsigned(m + (m > 2 ? -3 : 9)) + 2) / 5 + unsigned(d) - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + qint64(doe) - 719468;
+}
+
+Stamp stamp_of(int year, int month, int day, int hour, int minute, int second, int micro)
+{
+    const qint64 day_usec = ((hour * 60LL + minute) * 60LL + second) * 1000000LL + micro;
+    return {days_from_civil(year, month, day) * kUsecPerDay + day_usec};
+}
+
+bool valid_date(int y, int m, int d)
+{
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (y < 1 || m < 1 || m > 12 || d < 1)
+        return false;
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return d <= kDays[m - 1] + (m == 2 && leap);
+}
+
+} // namespace
 
 Stamp Stamp::from(const QDate& date, int hour, int minute, int second, int micro)
 {
@@ -120,18 +151,51 @@ qint64 new_record_id()
     return next;
 }
 
-QByteArray stamp_cell(const Stamp& value)
+namespace {
+
+char* put_digits(char* out, int value, int width)
+{
+    for (int i = width - 1; i >= 0; --i, value /= 10)
+        out[i] = char('0' + value % 10);
+    return out + width;
+}
+
+} // namespace
+
+int write_stamp(char* out, const Stamp& value)
 {
     const QDate day = value.date();
     const qint64 in_day = value.usec - (day.toJulianDay() - kEpochJulian) * kUsecPerDay;
-    const qint64 secs = in_day / 1000000;
+    const int secs = int(in_day / 1000000);
     const int micro = int(in_day % 1000000);
+    char* p = out;
+    int year = day.year(), month = 0, dom = 0;
+    day.getDate(&year, &month, &dom);
+    if (year < 0 || year > 9999)
+        return std::snprintf(out, 40, "%04d-%02d-%02dT%02d:%02d:%02d", year, month, dom, secs / 3600, secs / 60 % 60,
+                             secs % 60);
+    p = put_digits(p, year, 4);
+    *p++ = '-';
+    p = put_digits(p, month, 2);
+    *p++ = '-';
+    p = put_digits(p, dom, 2);
+    *p++ = 'T';
+    p = put_digits(p, secs / 3600, 2);
+    *p++ = ':';
+    p = put_digits(p, secs / 60 % 60, 2);
+    *p++ = ':';
+    p = put_digits(p, secs % 60, 2);
+    if (micro != 0) {
+        *p++ = '.';
+        p = put_digits(p, micro, 6);
+    }
+    return int(p - out);
+}
+
+QByteArray stamp_cell(const Stamp& value)
+{
     char buffer[48];
-    int n = std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d", day.year(), day.month(), day.day(),
-                          int(secs / 3600), int(secs / 60 % 60), int(secs % 60));
-    if (micro != 0)
-        n += std::snprintf(buffer + n, sizeof buffer - n, ".%06d", micro);
-    return QByteArray(buffer, n);
+    return QByteArray(buffer, write_stamp(buffer, value));
 }
 
 QByteArray date_cell(const QDate& value)
@@ -141,15 +205,25 @@ QByteArray date_cell(const QDate& value)
     return QByteArray(buffer, n);
 }
 
+int write_decimal(char* out, double value)
+{
+    if (std::fabs(value) > 1e15)
+        return std::snprintf(out, 40, "%.2e", value);
+    // When the shortest form has at most six decimals, rounding to six places
+    // gives the same double back: no need for the slower exact rounding.
+    const int n = format_float_repr_to(out, value);
+    const char* point = static_cast<const char*>(std::memchr(out, '.', std::size_t(n)));
+    if (point && !std::memchr(out, 'e', std::size_t(n)) && (out + n) - point - 1 <= 6)
+        return n;
+    if (!point && !std::memchr(out, 'e', std::size_t(n)))
+        return n; // inf, nan
+    return format_float_repr_to(out, python_round(value, 6));
+}
+
 QByteArray decimal_cell(double value)
 {
     char buffer[48];
-    if (std::fabs(value) > 1e15) {
-        const int n = std::snprintf(buffer, sizeof buffer, "%.2e", value);
-        return QByteArray(buffer, n);
-    }
-    const int n = format_float_repr_to(buffer, python_round(value, 6));
-    return QByteArray(buffer, n);
+    return QByteArray(buffer, write_decimal(buffer, value));
 }
 
 QString clean_text(const QString& value)
@@ -163,6 +237,27 @@ QString clean_text(const QString& value)
             out += c;
     }
     return out;
+}
+
+void append_text_cell(QByteArray& out, const QString& value)
+{
+    // Plain ASCII without separators, quotes, breaks, tabs or NULs: copied as it is.
+    const QChar* data = value.constData();
+    const qsizetype size = value.size();
+    bool plain = true;
+    for (qsizetype i = 0; i < size && plain; ++i) {
+        const char16_t c = data[i].unicode();
+        plain = c >= 0x20 && c < 0x80 && c != ',' && c != '"';
+    }
+    if (plain) {
+        const qsizetype at = out.size();
+        out.resize(at + size);
+        char* p = out.data() + at;
+        for (qsizetype i = 0; i < size; ++i)
+            p[i] = char(data[i].unicode());
+        return;
+    }
+    append_csv_field(out, clean_text(value).toUtf8());
 }
 
 void append_csv_field(QByteArray& out, QByteArrayView utf8)
@@ -230,11 +325,10 @@ std::optional<Stamp> parse_stamp(std::string_view text)
     if (text.size() < 10 || !digits(text, 0, 4, year) || text[4] != '-' || !digits(text, 5, 2, month)
         || text[7] != '-' || !digits(text, 8, 2, day))
         return std::nullopt;
-    const QDate date(year, month, day);
-    if (!date.isValid())
+    if (!valid_date(year, month, day))
         return std::nullopt;
     if (text.size() == 10)
-        return Stamp::from(date);
+        return stamp_of(year, month, day, 0, 0, 0, 0);
     int hour, minute, second = 0, micro = 0;
     if ((text[10] != 'T' && text[10] != ' ') || !digits(text, 11, 2, hour) || text.size() < 16 || text[13] != ':'
         || !digits(text, 14, 2, minute))
@@ -256,7 +350,7 @@ std::optional<Stamp> parse_stamp(std::string_view text)
     }
     if (pos != text.size() || hour > 23 || minute > 59 || second > 59)
         return std::nullopt;
-    return Stamp::from(date, hour, minute, second, micro);
+    return stamp_of(year, month, day, hour, minute, second, micro);
 }
 
 bool read_stamp(std::string_view cell, Stamp& out, QString& error)

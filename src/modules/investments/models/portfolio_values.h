@@ -47,6 +47,11 @@ qint64 new_record_id();
 QByteArray stamp_cell(const Stamp& value);   // 2025-01-02T03:04:05[.123456]
 QByteArray date_cell(const QDate& value);    // 2025-01-02
 QByteArray decimal_cell(double value);       // repr(round(x, 6)); "%.2e" above 1e15
+// The same into a buffer of at least 48 bytes; they return the length written.
+int write_stamp(char* out, const Stamp& value);
+int write_decimal(char* out, double value);
+// A text cell: breaks and tabs to blanks, NULs removed, quoted when needed.
+void append_text_cell(QByteArray& out, const QString& value);
 QString clean_text(const QString& value);    // breaks and tabs to blanks, NULs removed
 void append_csv_field(QByteArray& out, QByteArrayView utf8); // quoted when needed
 

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <charconv>
 #include <string_view>
 #include <vector>
 
@@ -20,10 +21,25 @@ struct FieldDesc {
 };
 
 namespace cell_io {
-inline void write(qint64 v, QByteArray& out) { out += QByteArray::number(v); }
-inline void write(double v, QByteArray& out) { out += decimal_cell(v); }
-inline void write(const QString& v, QByteArray& out) { append_csv_field(out, clean_text(v).toUtf8()); }
-inline void write(const OptStamp& v, QByteArray& out) { if (v) out += stamp_cell(*v); }
+inline void write(qint64 v, QByteArray& out)
+{
+    char buffer[24];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
+    out.append(buffer, end - buffer);
+}
+inline void write(double v, QByteArray& out)
+{
+    char buffer[48];
+    out.append(buffer, write_decimal(buffer, v));
+}
+inline void write(const QString& v, QByteArray& out) { append_text_cell(out, v); }
+inline void write(const OptStamp& v, QByteArray& out)
+{
+    if (v) {
+        char buffer[48];
+        out.append(buffer, write_stamp(buffer, *v));
+    }
+}
 inline void write(const OptDate& v, QByteArray& out) { if (v && v->isValid()) out += date_cell(*v); }
 
 inline bool read(std::string_view c, qint64& v, QString& e) { return read_whole(c, v, e); }
