@@ -116,6 +116,8 @@ void IncomeRecordsTab::load_records_data()
                 table_->item(r, Status)->setForeground(QColor(QStringLiteral("#000000")));
             }
         }
+        // Sorting comes back on by date, newest first, whatever column was clicked last.
+        table_->horizontalHeader()->setSortIndicator(Date, Qt::DescendingOrder);
         table_->setSortingEnabled(true);
         on_record_selection_changed();
     } catch (const std::exception& error) {
