@@ -23,6 +23,28 @@ namespace kestrova::budget {
 
 Q_LOGGING_CATEGORY(lcBudgetPlanner, "src.modules.budget.widgets.budget_planner_widget.BudgetPlannerWidget")
 
+namespace {
+
+// Months sort by their date, not by the text of their name.
+class MonthItem final : public QTableWidgetItem {
+public:
+    explicit MonthItem(const QDate& month)
+        : QTableWidgetItem(QLocale::c().toString(month, QStringLiteral("MMMM yyyy"))), month_(month)
+    {
+    }
+    bool operator<(const QTableWidgetItem& other) const override
+    {
+        if (const auto* month = dynamic_cast<const MonthItem*>(&other))
+            return month_ < month->month_;
+        return QTableWidgetItem::operator<(other);
+    }
+
+private:
+    QDate month_;
+};
+
+} // namespace
+
 BudgetPlannerWidget::BudgetPlannerWidget(DataManager* data_manager, const AppConfig& config, QWidget* parent)
     : QWidget(parent), data_manager_(data_manager), config_(config),
       budget_model_(std::make_unique<BudgetDataModel>(data_manager))
@@ -148,7 +170,7 @@ void BudgetPlannerWidget::refresh_history()
                 history_table_->setItem(row, column, item);
                 return item;
             };
-            put(0, QLocale::c().toString(month, QStringLiteral("MMMM yyyy")), Qt::AlignLeft);
+            history_table_->setItem(row, 0, new MonthItem(month));
             put(1, format_money(month_income, 2), Qt::AlignRight);
             put(2, QStringLiteral("%1/%2").arg(result.categories_achieved).arg(cards.size()), Qt::AlignHCenter);
             QTableWidgetItem* percent = put(3, format_fixed(result.achievement_percentage, 1) + u'%', Qt::AlignRight);
@@ -161,6 +183,8 @@ void BudgetPlannerWidget::refresh_history()
             put(4, result.best_category, Qt::AlignLeft);
             put(5, result.status, Qt::AlignHCenter);
         }
+        // Newest first as filled: no column re-sorts the rows until the user asks.
+        history_table_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
         history_table_->setSortingEnabled(true);
         const double best = *std::max_element(percentages.begin(), percentages.end());
         double sum = 0.0;
