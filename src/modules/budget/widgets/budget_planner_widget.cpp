@@ -49,6 +49,8 @@ BudgetPlannerWidget::BudgetPlannerWidget(DataManager* data_manager, const AppCon
     : QWidget(parent), data_manager_(data_manager), config_(config),
       budget_model_(std::make_unique<BudgetDataModel>(data_manager))
 {
+    // The application sheet frames every QFrame, labels included; figures read better bare.
+    setStyleSheet(QStringLiteral("QLabel { border: none; background: transparent; }"));
     auto* layout = new QVBoxLayout(this);
     tabs_ = new QTabWidget(this);
     simplified_ = new SimplifiedBudgetWidget(budget_model_.get(), data_manager_, tabs_);

@@ -6,6 +6,7 @@
 #include "core/store/data_manager.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QEvent>
@@ -18,6 +19,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -41,16 +43,26 @@ const QString kCardStyle = QStringLiteral("QFrame#budgetCategoryCard { border: 1
                                           "QFrame#budgetCategoryCard:hover { border: 2px solid #2196f3; }");
 const QString kSavedStyle = QStringLiteral("QFrame#budgetCategoryCard { border: 2px solid #4caf50; border-radius: 8px; }");
 
-QString bar_style(const QString& colour)
+// Parsing a sheet is the costly part of a card: a bar is restyled only when its colour changes.
+void set_bar_colour(CategoryCard& card, const QString& colour)
 {
-    return QStringLiteral("QProgressBar { border: none; background: #eeeeee; border-radius: 4px; }"
-                          "QProgressBar::chunk { background-color: %1; border-radius: 4px; }")
-        .arg(colour);
+    if (card.bar_colour == colour)
+        return;
+    card.bar_colour = colour;
+    card.bar->setStyleSheet(QStringLiteral("QProgressBar { border: none; background: #eeeeee; border-radius: 4px; }"
+                                           "QProgressBar::chunk { background-color: %1; border-radius: 4px; }")
+                                .arg(colour));
 }
 
 int progress_of(double actual, double planned)
 {
     return planned > 0 ? int(std::min(100.0, actual / planned * 100.0)) : 0;
+}
+
+// The card texts' fixed greys are unreadable on the dark theme's frames.
+bool dark_theme()
+{
+    return QCoreApplication::instance() && QCoreApplication::instance()->property("current_theme").toString() == u"dark";
 }
 
 QLabel* arial(const QString& text, int size, QWidget* parent)
@@ -193,9 +205,9 @@ void SimplifiedBudgetWidget::load_categories()
 {
     try {
         const Table table = budget_model_->get_all_budget_categories();
-        while (!cards_.empty())
-            remove_card(cards_.back()->category.name);
         if (!table.has_rows()) {
+            while (!cards_.empty())
+                remove_card(cards_.back()->category.name);
             show_empty_note(true);
             update_totals();
             return;
@@ -210,8 +222,33 @@ void SimplifiedBudgetWidget::load_categories()
                 return a.is_essential;
             return a.name < b.name;
         });
-        for (const BudgetCategory& category : rows)
-            add_card(category);
+        // The same categories in the same order keep their cards, refilled from the
+        // file: rebuilding hundreds of cards costs far more than the read.
+        const bool same_cards = rows.size() == cards_.size()
+                                && std::equal(rows.begin(), rows.end(), cards_.begin(), [](const auto& row, const auto& card) {
+                                       return row.name == card->category.name && row.is_essential == card->category.is_essential;
+                                   });
+        if (same_cards) {
+            for (size_t i = 0; i < rows.size(); ++i) {
+                CategoryCard& entry = *cards_[i];
+                entry.category = rows[i];
+                entry.planned_editing = entry.actual_editing = false;
+                for (ExactAmountSpinBox* spin : {entry.planned, entry.actual}) {
+                    const QSignalBlocker quiet(spin);
+                    spin->setReadOnly(true);
+                    spin->setButtonSymbols(QAbstractSpinBox::NoButtons);
+                }
+                const QSignalBlocker quiet_planned(entry.planned);
+                const QSignalBlocker quiet_actual(entry.actual);
+                entry.planned->set_exact_value(rows[i].planned_amount);
+                entry.actual->set_exact_value(rows[i].actual_amount);
+            }
+        } else {
+            while (!cards_.empty())
+                remove_card(cards_.back()->category.name);
+            for (const BudgetCategory& category : rows)
+                add_card(category);
+        }
         show_empty_note(cards_.empty());
         update_totals();
     } catch (const std::exception& error) {
@@ -230,7 +267,8 @@ void SimplifiedBudgetWidget::add_card(const BudgetCategory& category)
     auto* layout = new QVBoxLayout(card);
     auto* header = new QHBoxLayout;
     QLabel* name = arial(category.name, 12, card);
-    name->setStyleSheet(QStringLiteral("color: #333333; border: none;"));
+    name->setStyleSheet(QStringLiteral("color: %1; border: none;")
+                            .arg(dark_theme() ? QStringLiteral("#ffffff") : QStringLiteral("#333333")));
     header->addWidget(name);
     if (category.is_essential) {
         auto* star = new QLabel(QStringLiteral("⭐"), card);
@@ -254,7 +292,8 @@ void SimplifiedBudgetWidget::add_card(const BudgetCategory& category)
         auto* top = new QHBoxLayout;
         auto* label = new QLabel(caption, card);
         label->setFont(QFont(QStringLiteral("Arial"), 9, QFont::Bold));
-        label->setStyleSheet(QStringLiteral("color: #666666; border: none;"));
+        label->setStyleSheet(QStringLiteral("color: %1; border: none;")
+                                 .arg(dark_theme() ? QStringLiteral("#cccccc") : QStringLiteral("#666666")));
         button = new QPushButton(QStringLiteral("✏️"), card);
         button->setFixedSize(20, 20);
         button->setToolTip(tip);
@@ -303,7 +342,6 @@ void SimplifiedBudgetWidget::remove_card(const QString& name)
     if (it == cards_.end())
         return;
     (*it)->card->hide();
-    (*it)->card->setParent(nullptr);
     (*it)->card->deleteLater();
     cards_.erase(it);
     if (cards_.empty())
@@ -321,9 +359,9 @@ void SimplifiedBudgetWidget::update_totals()
         const int percent = progress_of(a, p);
         entry->bar->setValue(percent);
         entry->progress_label->setText(QStringLiteral("Progress: ") + QString::number(percent) + u'%');
-        entry->bar->setStyleSheet(bar_style(percent <= 50   ? QStringLiteral("#4caf50")
-                                            : percent <= 80 ? QStringLiteral("#ff9800")
-                                                            : QStringLiteral("#f44336")));
+        set_bar_colour(*entry, percent <= 50   ? QStringLiteral("#4caf50")
+                               : percent <= 80 ? QStringLiteral("#ff9800")
+                                               : QStringLiteral("#f44336"));
     }
     const double remaining = planned - actual;
     planned_label_->setText(QStringLiteral("Planned: ") + format_money(planned, 0));
@@ -354,18 +392,30 @@ void SimplifiedBudgetWidget::update_actual_from_income()
     std::vector<size_t> order(cards_.size());
     std::iota(order.begin(), order.end(), size_t(0));
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return planned[a] < planned[b]; });
+    bool changed = false;
     for (size_t index : order) {
         CategoryCard& entry = *cards_[index];
-        if (!entry.actual_editing)
+        if (!entry.actual_editing && entry.actual->exact_value() != funded[index]) {
+            // One recomputation of the totals after all cards, not one per card.
+            const QSignalBlocker quiet(entry.actual);
             entry.actual->set_exact_value(funded[index]);
+            changed = true;
+        }
         entry.category.actual_amount = funded[index];
+    }
+    if (changed)
+        update_totals();
+    // Every card shows the fill's progress: a later card's value change recomputes
+    // the totals of all cards and must not leave earlier ones with the totals' colours.
+    for (size_t index : order) {
+        CategoryCard& entry = *cards_[index];
         const int percent = progress_of(funded[index], entry.category.planned_amount);
         entry.bar->setValue(percent);
         entry.progress_label->setText(QStringLiteral("Progress: ") + QString::number(percent)
                                       + QStringLiteral("% (Auto-updated from income)"));
-        entry.bar->setStyleSheet(bar_style(percent >= 100  ? QStringLiteral("#4caf50")
-                                           : percent >= 80 ? QStringLiteral("#ff9800")
-                                                           : QStringLiteral("#f44336")));
+        set_bar_colour(entry, percent >= 100  ? QStringLiteral("#4caf50")
+                              : percent >= 80 ? QStringLiteral("#ff9800")
+                                              : QStringLiteral("#f44336"));
     }
 }
 

@@ -33,6 +33,7 @@ struct CategoryCard {
     BudgetCategory category;
     bool planned_editing = false;
     bool actual_editing = false;
+    QString bar_colour; // the colour the bar's sheet holds, so it is set only on a change
 };
 
 // The "💰 Budget Categories" tab: one card per category, the totals, and the

@@ -227,8 +227,10 @@ void EnhancedWeeklyViewWidget::refresh_data()
 void EnhancedWeeklyViewWidget::draw_tiles(const WeeklyBonusSummary& summary)
 {
     while (QLayoutItem* item = tiles_->takeAt(0)) {
-        if (QWidget* w = item->widget())
+        if (QWidget* w = item->widget()) {
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
     for (const DayBonus& day : summary.daily_breakdown) {

@@ -238,8 +238,10 @@ QHBoxLayout* nav_row(QWidget* parent, QLabel*& label, const QString& initial, co
 void clear_layout(QVBoxLayout* layout)
 {
     while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget())
+        if (QWidget* w = item->widget()) {
+            w->hide();
             w->deleteLater();
+        }
         delete item;
     }
 }
@@ -252,6 +254,8 @@ QFrame* period_row(QWidget* parent, const QString& name, const QString& info_tex
     auto* row = new QFrame(parent);
     row->setObjectName(name);
     auto* layout = new QHBoxLayout(row);
+    // The row's own padding is its margin: layout margins on top would clip a 60 to 80 px row.
+    layout->setContentsMargins(0, 0, 0, 0);
     auto* info = new QLabel(info_text, row);
     info->setObjectName(prefix + QStringLiteral("Info"));
     QFont bold = info->font();
@@ -509,8 +513,8 @@ void YearlyViewWidget::refresh_data()
                                      QStringLiteral("incomeMonth"), month.totals.total_base_achieved,
                                      month.totals.total_base_target, month.totals.total_bonus,
                                      month.totals.total_earned, grouped, 30, 40, 100, 140);
-            row->setMinimumHeight(60);
-            row->setMaximumHeight(80);
+            // The tallest the rows may be: the sheet's margin, border and padding take 44 px of it.
+            row->setFixedHeight(80);
             months_layout_->addWidget(row);
         }
         // New rows take the page's current theme, not always the dark one.

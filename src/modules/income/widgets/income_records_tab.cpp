@@ -10,7 +10,9 @@
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QItemSelectionModel>
+#include <QSortFilterProxyModel>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -47,15 +49,15 @@ IncomeRecordsTab::IncomeRecordsTab(IncomeDataModel* model, QWidget* parent) : QW
     delete_button_->setEnabled(false);
     layout->addLayout(header);
 
-    table_ = new QTableWidget(0, ColumnCount, this);
+    rows_ = new IncomeRecordsModel(this);
+    sorted_ = new QSortFilterProxyModel(this);
+    sorted_->setSourceModel(rows_);
+    table_ = new QTableView(this);
     table_->setObjectName(QStringLiteral("incomeRecordsTable"));
-    table_->setHorizontalHeaderLabels({QStringLiteral("ID"), QStringLiteral("Date"), QStringLiteral("Zomato"),
-                                       QStringLiteral("Swiggy"), QStringLiteral("Shadow Fax"), QStringLiteral("Other"),
-                                       QStringLiteral("Total"), QStringLiteral("Goal"), QStringLiteral("Progress"),
-                                       QStringLiteral("Status"), QStringLiteral("Notes")});
-    table_->setColumnHidden(Id, true);
+    table_->setModel(sorted_);
+    table_->setColumnHidden(IncomeRecordsModel::Id, true);
     const int widths[] = {0, 100, 80, 80, 80, 80, 100, 80, 80, 100};
-    for (int column = Date; column < Notes; ++column)
+    for (int column = IncomeRecordsModel::Date; column < IncomeRecordsModel::Notes; ++column)
         table_->setColumnWidth(column, widths[column]);
     table_->horizontalHeader()->setStretchLastSection(true);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -68,8 +70,11 @@ IncomeRecordsTab::IncomeRecordsTab(IncomeDataModel* model, QWidget* parent) : QW
     connect(add_button, &QPushButton::clicked, this, &IncomeRecordsTab::add_income_record);
     connect(edit_button_, &QPushButton::clicked, this, &IncomeRecordsTab::edit_selected_record);
     connect(delete_button_, &QPushButton::clicked, this, &IncomeRecordsTab::delete_selected_record);
-    connect(table_, &QTableWidget::itemSelectionChanged, this, &IncomeRecordsTab::on_record_selection_changed);
-    connect(table_, &QTableWidget::cellDoubleClicked, this, &IncomeRecordsTab::edit_selected_record);
+    connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &IncomeRecordsTab::on_record_selection_changed);
+    connect(table_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &IncomeRecordsTab::on_record_selection_changed);
+    connect(table_, &QTableView::doubleClicked, this, &IncomeRecordsTab::edit_selected_record);
 }
 
 void IncomeRecordsTab::load_records_data()
@@ -77,12 +82,6 @@ void IncomeRecordsTab::load_records_data()
     try {
         const Table& records = model_->get_all_income_records();
         table_->setSortingEnabled(false);
-        table_->setRowCount(0);
-        if (!records.has_rows()) {
-            table_->setSortingEnabled(true);
-            on_record_selection_changed();
-            return;
-        }
         const QDateTime now = model_->now();
         std::vector<IncomeRecord> rows;
         rows.reserve(size_t(records.row_count()));
@@ -90,34 +89,9 @@ void IncomeRecordsTab::load_records_data()
             rows.push_back(IncomeRecord::from_row(records, row, now));
         std::stable_sort(rows.begin(), rows.end(),
                          [](const IncomeRecord& a, const IncomeRecord& b) { return a.date > b.date; });
-        table_->setRowCount(int(rows.size()));
-        for (int r = 0; r < int(rows.size()); ++r) {
-            const IncomeRecord& record = rows[size_t(r)];
-            const QString cells[ColumnCount] = {
-                record.id ? QString::number(*record.id) : QString(),
-                date_text(record.date),
-                rupees(record.amount(QStringLiteral("zomato"))),
-                rupees(record.amount(QStringLiteral("swiggy"))),
-                rupees(record.amount(QStringLiteral("shadow_fax"))),
-                rupees(record.amount(QStringLiteral("other_sources"))),
-                rupees(record.earned),
-                rupees(record.goal_inc),
-                format_fixed(record.progress, 1) + u'%',
-                record.status,
-                record.notes};
-            for (int column = 0; column < ColumnCount; ++column)
-                table_->setItem(r, column, new QTableWidgetItem(cells[column]));
-            const QString background = record.status == u"Exceeded"      ? QStringLiteral("#e8f5e8")
-                                       : record.status == u"Completed"   ? QStringLiteral("#e3f2fd")
-                                       : record.status == u"In Progress" ? QStringLiteral("#fff3e0")
-                                                                         : QString();
-            if (!background.isEmpty()) {
-                table_->item(r, Status)->setBackground(QColor(background));
-                table_->item(r, Status)->setForeground(QColor(QStringLiteral("#000000")));
-            }
-        }
+        rows_->set_records(std::move(rows));
         // Sorting comes back on by date, newest first, whatever column was clicked last.
-        table_->horizontalHeader()->setSortIndicator(Date, Qt::DescendingOrder);
+        table_->horizontalHeader()->setSortIndicator(IncomeRecordsModel::Date, Qt::DescendingOrder);
         table_->setSortingEnabled(true);
         on_record_selection_changed();
     } catch (const std::exception& error) {
@@ -129,9 +103,30 @@ void IncomeRecordsTab::load_records_data()
     }
 }
 
+int IncomeRecordsTab::row_count() const
+{
+    return sorted_->rowCount();
+}
+
+QString IncomeRecordsTab::cell_text(int row, int column) const
+{
+    return sorted_->index(row, column).data().toString();
+}
+
+void IncomeRecordsTab::select_row(int row)
+{
+    table_->selectRow(row);
+}
+
+int IncomeRecordsTab::current_row() const
+{
+    const QModelIndex current = table_->selectionModel()->currentIndex();
+    return current.isValid() && table_->selectionModel()->isRowSelected(current.row(), {}) ? current.row() : -1;
+}
+
 void IncomeRecordsTab::on_record_selection_changed()
 {
-    const bool has_row = table_->currentRow() >= 0 && !table_->selectedItems().isEmpty();
+    const bool has_row = current_row() >= 0;
     edit_button_->setEnabled(has_row);
     delete_button_->setEnabled(has_row);
 }
@@ -150,11 +145,11 @@ void IncomeRecordsTab::add_income_record()
 
 void IncomeRecordsTab::edit_selected_record()
 {
-    const int row = table_->currentRow();
-    if (row < 0 || !table_->item(row, Id))
+    const int row = current_row();
+    if (row < 0)
         return;
     bool ok = false;
-    const qint64 id = table_->item(row, Id)->text().toLongLong(&ok);
+    const qint64 id = cell_text(row, IncomeRecordsModel::Id).toLongLong(&ok);
     if (!ok)
         return;
     if (auto record = model_->get_income_record_by_id(id))
@@ -163,13 +158,13 @@ void IncomeRecordsTab::edit_selected_record()
 
 void IncomeRecordsTab::delete_selected_record()
 {
-    const int row = table_->currentRow();
-    if (row < 0 || !table_->item(row, Id))
+    const int row = current_row();
+    if (row < 0)
         return;
     bool ok = false;
-    const qint64 id = table_->item(row, Id)->text().toLongLong(&ok);
-    const QTableWidgetItem* date_item = table_->item(row, Date);
-    const QString date = date_item && !date_item->text().isEmpty() ? date_item->text() : QStringLiteral("Unknown");
+    const qint64 id = cell_text(row, IncomeRecordsModel::Id).toLongLong(&ok);
+    const QString date_cell = cell_text(row, IncomeRecordsModel::Date);
+    const QString date = date_cell.isEmpty() ? QStringLiteral("Unknown") : date_cell;
     if (!ask_yes_no(this, QStringLiteral("Confirm Delete"),
                     QStringLiteral("Are you sure you want to delete the income record for ") + date + u'?'))
         return;

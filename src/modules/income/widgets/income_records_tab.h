@@ -1,11 +1,13 @@
 #pragma once
 
 #include "modules/income/models/income_data_model.h"
+#include "modules/income/widgets/income_records_model.h"
 
 #include <QWidget>
 
 class QPushButton;
-class QTableWidget;
+class QSortFilterProxyModel;
+class QTableView;
 
 namespace kestrova::income {
 
@@ -14,11 +16,12 @@ class IncomeRecordsTab final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(IncomeRecordsTab)
 public:
-    enum Column { Id, Date, Zomato, Swiggy, ShadowFax, Other, Total, Goal, Progress, Status, Notes, ColumnCount };
-
     explicit IncomeRecordsTab(IncomeDataModel* model, QWidget* parent = nullptr);
 
-    QTableWidget* table() const { return table_; }
+    QTableView* table() const { return table_; }
+    int row_count() const;
+    QString cell_text(int row, int column) const; // as shown, after any sorting
+    void select_row(int row);
     QPushButton* edit_button() const { return edit_button_; }
     QPushButton* delete_button() const { return delete_button_; }
 
@@ -35,9 +38,12 @@ signals:
 
 private:
     void open_dialog(std::optional<IncomeRecord> record);
+    int current_row() const;
 
     IncomeDataModel* model_;
-    QTableWidget* table_ = nullptr;
+    IncomeRecordsModel* rows_ = nullptr;
+    QSortFilterProxyModel* sorted_ = nullptr;
+    QTableView* table_ = nullptr;
     QPushButton* edit_button_ = nullptr;
     QPushButton* delete_button_ = nullptr;
 };

@@ -150,6 +150,7 @@ QWidget* IncomeTodayTab::build_progress_band()
         auto* group_layout = new QVBoxLayout(group);
         group_layout->setSpacing(8);
         auto* label = new QLabel(caption, group);
+        label->setObjectName(QStringLiteral("incomeActionsCaption"));
         label->setStyleSheet(QStringLiteral("font-weight: bold; color: #495057; font-size: 12px;"));
         group_layout->addWidget(label);
         auto* grid = new QGridLayout;
@@ -270,7 +271,9 @@ QWidget* IncomeTodayTab::build_breakdown_band()
                                               " border: 1px solid #3e3e42; border-radius: 8px; padding: 15px; }"));
     auto* notes_layout = new QVBoxLayout(notes_frame);
     auto* notes_title = new QLabel(QStringLiteral("📝 Today's Notes"), notes_frame);
-    notes_title->setStyleSheet(QStringLiteral("font-weight: bold; color: #495057; font-size: 14px;"));
+    notes_title->setObjectName(QStringLiteral("incomeNotesTitle"));
+    // The notes box is dark whatever the theme, so its title is light.
+    notes_title->setStyleSheet(QStringLiteral("font-weight: bold; color: #cccccc; font-size: 14px;"));
     notes_ = new QLabel(QStringLiteral("No notes for today"), notes_frame);
     notes_->setObjectName(QStringLiteral("incomeTodayNotes"));
     notes_->setWordWrap(true);

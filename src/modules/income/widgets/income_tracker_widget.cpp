@@ -190,6 +190,19 @@ void IncomeTrackerWidget::apply_theme(const QString& theme)
     current_theme_ = theme;
     const QHash<QString, QString> c = get_theme_colors(theme);
     auto k = [&c](const char* key) { return c.value(QString::fromLatin1(key)); };
+    // The application sheet frames every QFrame, labels included; figures read better bare.
+    setStyleSheet(QStringLiteral("QLabel { border: none; background: transparent; }"));
+    // Band titles in the theme's text colour: the fixed dark blue is unreadable on the dark theme.
+    const QString title_colour = theme == u"dark" ? k("text") : QStringLiteral("#2c3e50");
+    for (QLabel* caption : findChildren<QLabel*>(QStringLiteral("incomeActionsCaption")))
+        caption->setStyleSheet(QStringLiteral("font-weight: bold; color: %1; font-size: 12px;")
+                                   .arg(theme == u"dark" ? k("text_secondary") : QStringLiteral("#495057")));
+    for (QLabel* title : findChildren<QLabel*>(QStringLiteral("sectionTitle"))) {
+        const int size = title->text().startsWith(QStringLiteral("📊")) ? 18 : 16;
+        title->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: bold; color: %2; margin-bottom: 10px;")
+                                 .arg(size)
+                                 .arg(title_colour));
+    }
     tabs_->setStyleSheet(QStringLiteral("QTabWidget::pane { border: 1px solid %1; background-color: %2; }"
                                         "QTabBar::tab { background-color: %3; color: %4; border: 1px solid %1;"
                                         " padding: 8px 16px; margin-right: 2px; }"

@@ -9,7 +9,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTableWidget>
+#include <QAbstractItemModelTester>
+#include <QTableView>
 #include <QTextEdit>
 
 using namespace kestrova;
@@ -164,18 +165,19 @@ TEST_F(IncomeEntry, TodayUsesTheWeeklyTargetAndShowsNotes)
 TEST_F(IncomeEntry, RecordsTableNewestFirstAndDeleteRemovesTheNamedRecord)
 {
     IncomeRecordsTab tab(model_.get());
+    QAbstractItemModelTester tester(tab.table()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     tab.load_records_data();
-    EXPECT_EQ(tab.table()->rowCount(), 0);
+    EXPECT_EQ(tab.row_count(), 0);
     EXPECT_FALSE(tab.edit_button()->isEnabled());
     for (int day = 1; day <= 12; ++day)
         add(QDate(2026, 5, day), 100.0 * day);
     tab.load_records_data();
-    ASSERT_EQ(tab.table()->rowCount(), 12);
-    EXPECT_EQ(tab.table()->item(0, IncomeRecordsTab::Date)->text(), u"2026-05-12");
-    EXPECT_EQ(tab.table()->item(0, IncomeRecordsTab::Id)->text(), u"12");
-    EXPECT_EQ(tab.table()->item(0, IncomeRecordsTab::Total)->text(), u"₹1200.00");
-    EXPECT_EQ(tab.table()->item(0, IncomeRecordsTab::Status)->text(), u"Exceeded");
-    tab.table()->selectRow(2); // 10 May
+    ASSERT_EQ(tab.row_count(), 12);
+    EXPECT_EQ(tab.cell_text(0, IncomeRecordsModel::Date), u"2026-05-12");
+    EXPECT_EQ(tab.cell_text(0, IncomeRecordsModel::Id), u"12");
+    EXPECT_EQ(tab.cell_text(0, IncomeRecordsModel::Total), u"₹1200.00");
+    EXPECT_EQ(tab.cell_text(0, IncomeRecordsModel::Status), u"Exceeded");
+    tab.select_row(2); // 10 May
     EXPECT_TRUE(tab.delete_button()->isEnabled());
     answer_ = QMessageBox::Yes;
     QSignalSpy changed(&tab, &IncomeRecordsTab::records_changed);

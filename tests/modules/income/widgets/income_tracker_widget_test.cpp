@@ -7,7 +7,7 @@
 #include <QFrame>
 #include <QSignalSpy>
 #include <QTabWidget>
-#include <QTableWidget>
+
 #include <QTimer>
 
 using namespace kestrova;
@@ -77,11 +77,11 @@ TEST_F(IncomePage, SwitchingToRecordsReloadsTheTable)
     r.normalise(QDateTime::currentDateTime());
     ASSERT_TRUE(other.add_income_record(r));
     // The page's own cache still holds the empty table until it is 30 s old.
-    EXPECT_EQ(page->records_tab()->table()->rowCount(), 0);
+    EXPECT_EQ(page->records_tab()->row_count(), 0);
     const QDateTime later = QDateTime::currentDateTime().addSecs(31);
     page->income_model()->set_clock([later] { return later; });
     page->tab_widget()->setCurrentIndex(4);
-    EXPECT_EQ(page->records_tab()->table()->rowCount(), 1);
+    EXPECT_EQ(page->records_tab()->row_count(), 1);
 }
 
 TEST_F(IncomePage, ThemeGivesEachSourceRowItsOwnBorder)
