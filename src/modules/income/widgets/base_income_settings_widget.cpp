@@ -26,12 +26,7 @@ constexpr double kWeeksPerMonth = 4.33;
 
 QLabel* bold_label(const QString& text, int size, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setBold(true);
-    font.setPointSize(size);
-    label->setFont(font);
-    return label;
+    return make_label(text, size, true, parent);
 }
 
 } // namespace

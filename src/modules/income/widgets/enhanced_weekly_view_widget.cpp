@@ -70,6 +70,7 @@ EnhancedWeeklyViewWidget::EnhancedWeeklyViewWidget(IncomeDataModel* model, QWidg
         const QString colour = QString::fromLatin1(spec.colour);
         auto* card = new QFrame(this);
         card->setObjectName(QStringLiteral("summaryCard"));
+        card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
         card->setStyleSheet(QStringLiteral("QFrame#summaryCard { border: 2px solid %1; border-radius: 8px; padding: 10px; }")
                                 .arg(colour));
         auto* card_layout = new QVBoxLayout(card);

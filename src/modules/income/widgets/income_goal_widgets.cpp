@@ -23,16 +23,6 @@ Q_LOGGING_CATEGORY(lcDailyGoal, "src.modules.income.widgets.income_goal_widgets.
 
 namespace {
 
-QLabel* make_label(const QString& text, int point_size, bool bold, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setPointSize(point_size);
-    font.setBold(bold);
-    label->setFont(font);
-    return label;
-}
-
 QGroupBox* make_group(const QString& title, const QString& colour, const QString& tint, int min_height,
                       QWidget* parent)
 {

@@ -13,7 +13,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QLoggingCategory>
 #include <QProgressBar>
 #include <QTabWidget>
@@ -190,8 +189,6 @@ void IncomeTrackerWidget::apply_theme(const QString& theme)
     current_theme_ = theme;
     const QHash<QString, QString> c = get_theme_colors(theme);
     auto k = [&c](const char* key) { return c.value(QString::fromLatin1(key)); };
-    // The application sheet frames every QFrame, labels included; figures read better bare.
-    setStyleSheet(QStringLiteral("QLabel { border: none; background: transparent; }"));
     // Band titles in the theme's text colour: the fixed dark blue is unreadable on the dark theme.
     const QString title_colour = theme == u"dark" ? k("text") : QStringLiteral("#2c3e50");
     for (QLabel* caption : findChildren<QLabel*>(QStringLiteral("incomeActionsCaption")))
@@ -209,48 +206,32 @@ void IncomeTrackerWidget::apply_theme(const QString& theme)
                                         "QTabBar::tab:selected { background-color: %5; color: white; }"
                                         "QTabBar::tab:hover { background-color: %6; color: white; }")
                              .arg(k("border"), k("background"), k("surface"), k("text"), k("accent"), k("accent_hover")));
-    const QString inputs = QStringLiteral("background-color: %1; border: 2px solid %2; border-radius: 4px; padding: 6px;"
-                                          " color: %3; selection-background-color: %4;")
-                               .arg(k("input_bg"), k("input_border"), k("text"), k("accent"));
-    for (QWidget* w : findChildren<QWidget*>()) {
-        const char* type = nullptr;
-        if (qobject_cast<QLineEdit*>(w) && !qobject_cast<QAbstractSpinBox*>(w->parentWidget()))
-            type = "QLineEdit";
-        else if (qobject_cast<QDoubleSpinBox*>(w))
-            type = "QDoubleSpinBox";
-        else if (qobject_cast<QSpinBox*>(w))
-            type = "QSpinBox";
-        if (type)
-            w->setStyleSheet(QStringLiteral("%1 { %2 } %1:focus { border-color: %3; }")
-                                 .arg(QLatin1String(type), inputs, k("accent")));
-    }
-    for (QProgressBar* bar : findChildren<QProgressBar*>()) {
-        // Bars whose colour carries meaning keep their own chunk rule.
-        if (bar->objectName() == u"dailyGoalProgressBar" || bar->parentWidget()->objectName().startsWith(u"income"))
-            continue;
-        bar->setStyleSheet(QStringLiteral("QProgressBar { border: 2px solid %1; border-radius: 8px; text-align: center;"
-                                          " font-weight: bold; font-size: 11px; background-color: %2; color: %3;"
-                                          " min-height: 25px; }"
-                                          "QProgressBar::chunk { background-color: %4; border-radius: 6px; margin: 1px; }")
-                               .arg(k("border"), k("progress_bg"), k("text"), k("progress_chunk")));
-    }
-    for (QFrame* frame : findChildren<QFrame*>()) {
-        const QString name = frame->objectName();
-        if (name == u"previewFrame" || name == u"primaryActionsFrame" || name == u"secondaryActionsFrame") {
-            frame->setStyleSheet(QStringLiteral("QFrame#%1 { background-color: %2; border: 1px solid %3;"
-                                                " border-radius: %4px; padding: 10px; color: %5; }")
-                                     .arg(name, k("surface"), k("border"),
-                                          name == u"previewFrame" ? QStringLiteral("5") : QStringLiteral("8"), k("text")));
-        } else if (name == u"sourceItemFrame") {
-            // A style sheet cannot read the frame's own colour: each frame gets its rule here.
-            QString accent = frame->property("accent_color").toString();
-            if (accent.isEmpty())
-                accent = k("accent");
-            frame->setStyleSheet(QStringLiteral("QFrame#sourceItemFrame { background-color: %1; border-left: 4px solid %2;"
-                                                " border-radius: 6px; padding: 8px 12px; margin: 2px 0; color: %3; }"
-                                                "QFrame#sourceItemFrame:hover { background-color: %4; }")
-                                     .arg(k("surface"), accent, k("text"), k("surface_light")));
-        }
+    // One sheet for the whole page: one per widget costs a restyle each.
+    // Bars and frames with a sheet of their own keep what it sets.
+    QString sheet = QStringLiteral("QLabel { border: none; background: transparent; }");
+    sheet += QStringLiteral("QLineEdit, QTextEdit, QSpinBox, QDoubleSpinBox { background-color: %1; border: 2px solid %2;"
+                            " border-radius: 4px; padding: 6px; color: %3; selection-background-color: %4; }"
+                            "QLineEdit:focus, QTextEdit:focus, QSpinBox:focus, QDoubleSpinBox:focus { border-color: %4; }")
+                 .arg(k("input_bg"), k("input_border"), k("text"), k("accent"));
+    sheet += QStringLiteral("QProgressBar { border: 2px solid %1; border-radius: 8px; text-align: center; font-weight: bold;"
+                            " font-size: 11px; background-color: %2; color: %3; min-height: 25px; }"
+                            "QProgressBar::chunk { background-color: %4; border-radius: 6px; margin: 1px; }")
+                 .arg(k("border"), k("progress_bg"), k("text"), k("progress_chunk"));
+    sheet += QStringLiteral("QFrame#previewFrame { background-color: %1; border: 1px solid %2; border-radius: 5px;"
+                            " padding: 10px; color: %3; }"
+                            "QFrame#primaryActionsFrame, QFrame#secondaryActionsFrame { background-color: %1;"
+                            " border: 1px solid %2; border-radius: 8px; padding: 10px; color: %3; }")
+                 .arg(k("surface"), k("border"), k("text"));
+    setStyleSheet(sheet);
+    for (QFrame* frame : findChildren<QFrame*>(QStringLiteral("sourceItemFrame"))) {
+        // A style sheet cannot read the frame's own colour: each frame gets its rule here.
+        QString accent = frame->property("accent_color").toString();
+        if (accent.isEmpty())
+            accent = k("accent");
+        frame->setStyleSheet(QStringLiteral("QFrame#sourceItemFrame { background-color: %1; border-left: 4px solid %2;"
+                                            " border-radius: 6px; padding: 8px 12px; margin: 2px 0; color: %3; }"
+                                            "QFrame#sourceItemFrame:hover { background-color: %4; }")
+                                 .arg(k("surface"), accent, k("text"), k("surface_light")));
     }
     monthly_->apply_theme(theme);
     yearly_->apply_theme(theme);

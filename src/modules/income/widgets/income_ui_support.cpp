@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QInputDialog>
+#include <QLabel>
 
 #include <algorithm>
 #include <cmath>
@@ -63,6 +64,16 @@ QHash<QString, QString> get_theme_colors(const QString& theme)
         {QStringLiteral("input_bg"), QStringLiteral("#ffffff")},
         {QStringLiteral("input_border"), QStringLiteral("#d0d0d0")}};
     return theme == u"dark" ? dark : light;
+}
+
+QLabel* make_label(const QString& text, int point_size, bool bold, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setPointSize(point_size);
+    font.setBold(bold);
+    label->setFont(font);
+    return label;
 }
 
 QString darken_colour(const QString& hex, double factor)

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+class QLabel;
 class QWidget;
 
 // Pieces the income and budget pages share: palettes, message boxes that
@@ -19,6 +20,9 @@ QHash<QString, QString> get_theme_colors(const QString& theme);
 
 // #rrggbb with each byte multiplied by (1 - factor), the fraction dropped.
 QString darken_colour(const QString& hex, double factor);
+
+// A label in the widget's font at `point_size`, bold or not.
+QLabel* make_label(const QString& text, int point_size, bool bold, QWidget* parent);
 
 // "₹" and two decimals, no grouping (the tables' and figures' form).
 QString rupees(double value, int decimals = 2);
