@@ -106,6 +106,18 @@ void BM_IncomePageFullRefresh(benchmark::State& state)
     }
 }
 
+// Building the page, as the main window does at start-up (its first refresh included).
+void BM_IncomePageConstruction(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    AppConfig config;
+    for (auto _ : state) {
+        IncomeTrackerWidget page(&f.store, config);
+        benchmark::DoNotOptimize(page.refresh_count());
+    }
+}
+BENCHMARK(BM_IncomePageConstruction)->Unit(benchmark::kMillisecond);
+
 void BM_IncomePageSteps(benchmark::State& state)
 {
     Fixture& f = fixture();

@@ -200,12 +200,14 @@ public:
 
     void style_bar(const QHash<QString, QString>& c)
     {
-        bar->setStyleSheet(QStringLiteral("QProgressBar { border: 2px solid %1; border-radius: 8px; text-align: center;"
+        const QString sheet = (QStringLiteral("QProgressBar { border: 2px solid %1; border-radius: 8px; text-align: center;"
                                           " font-weight: bold; font-size: 11px; background-color: %2; color: %3;"
                                           " min-height: 30px; }"
                                           "QProgressBar::chunk { background-color: %4; border-radius: 6px; margin: 1px; }")
                                .arg(c[QStringLiteral("border")], c[QStringLiteral("progress_bg")],
                                     c[QStringLiteral("text")], c[QStringLiteral("progress_chunk")]));
+        if (bar->styleSheet() != sheet)
+            bar->setStyleSheet(sheet);
     }
 
     std::array<QLabel*, 4> values{};
@@ -272,8 +274,7 @@ QFrame* period_row(QWidget* parent, const QString& name, const QString& info_tex
     auto* bonus_label = new QLabel(QStringLiteral("Bonus: ₹") + amount(bonus), row);
     bonus_label->setObjectName(prefix + QStringLiteral("Bonus"));
     bonus_label->setAlignment(Qt::AlignCenter);
-    bonus_label->setMinimumWidth(bonus_width);
-    bonus_label->setStyleSheet(QStringLiteral("color: #27ae60; font-weight: bold; font-size: 10px;"));
+    bonus_label->setMinimumWidth(bonus_width); // green by the frame's sheet
     QString total_text = QStringLiteral("Total: ₹") + amount(earned);
     if (target > 0)
         total_text += QStringLiteral("/₹") + amount(target);
@@ -384,23 +385,22 @@ void MonthlyViewWidget::apply_theme(const QString& theme)
     theme_ = theme;
     const QHash<QString, QString> c = get_theme_colors(theme);
     cards_->style_bar(c);
-    for (int i = 0; i < weeks_layout_->count(); ++i) {
-        QWidget* row = weeks_layout_->itemAt(i)->widget();
-        if (!row)
-            continue;
-        row->setStyleSheet(
-            QStringLiteral("QFrame#incomeWeekWidget { border: 1px solid %1; border-radius: 5px; margin: 2px;"
-                           " padding: 5px; background-color: %2; color: %3; }"
-                           "QFrame#incomeWeekWidget:hover { border-color: %4; }"
-                           "QLabel { color: %3; background: transparent; }"
-                           "QLabel#incomeWeekBonus { color: #27ae60; font-weight: bold; font-size: 10px; }"
-                           "QProgressBar { border: 2px solid %1; border-radius: 5px; text-align: center;"
-                           " font-weight: bold; font-size: 11px; background-color: %5; color: %3;"
-                           " min-height: 25px; max-height: 35px; }"
-                           "QProgressBar::chunk { background-color: %4; border-radius: 3px; }")
-                .arg(c[QStringLiteral("border")], c[QStringLiteral("surface")], c[QStringLiteral("text")],
-                     c[QStringLiteral("progress_chunk")], c[QStringLiteral("progress_bg")]));
-    }
+    // The week rows' rules live on their frame, so rows built by a redraw take them at once
+    // and a redraw costs no sheet of its own.
+    const QString sheet =
+        QStringLiteral("QFrame#incomeWeekWidget { border: 1px solid %1; border-radius: 5px; margin: 2px;"
+                       " padding: 5px; background-color: %2; color: %3; }"
+                       "QFrame#incomeWeekWidget:hover { border-color: %4; }"
+                       "QFrame#incomeWeekWidget QLabel { color: %3; background: transparent; border: none; }"
+                       "QFrame#incomeWeekWidget QLabel#incomeWeekBonus { color: #27ae60; font-weight: bold; font-size: 10px; }"
+                       "QFrame#incomeWeekWidget QProgressBar { border: 2px solid %1; border-radius: 5px; text-align: center;"
+                       " font-weight: bold; font-size: 11px; background-color: %5; color: %3;"
+                       " min-height: 25px; max-height: 35px; }"
+                       "QFrame#incomeWeekWidget QProgressBar::chunk { background-color: %4; border-radius: 3px; }")
+            .arg(c[QStringLiteral("border")], c[QStringLiteral("surface")], c[QStringLiteral("text")],
+                 c[QStringLiteral("progress_chunk")], c[QStringLiteral("progress_bg")]);
+    if (weeks_frame_->styleSheet() != sheet)
+        weeks_frame_->setStyleSheet(sheet);
 }
 
 // ---- YearlyViewWidget ----
@@ -528,40 +528,34 @@ void YearlyViewWidget::refresh_data()
 void YearlyViewWidget::apply_theme(const QString& theme)
 {
     theme_ = theme;
-    const QHash<QString, QString> c = get_theme_colors(theme);
-    cards_->style_bar(c);
-    months_frame_->setStyleSheet(QStringLiteral("QFrame#incomeMonthlyFrame { border: 1px solid %1; border-radius: 8px;"
-                                                " background-color: %2; padding: 10px; margin: 5px; color: %3; }")
-                                     .arg(c[QStringLiteral("border")], c[QStringLiteral("surface")],
-                                          c[QStringLiteral("text")]));
+    cards_->style_bar(get_theme_colors(theme));
     apply_theme_to_month_widgets(theme);
 }
 
 void YearlyViewWidget::apply_theme_to_month_widgets(const QString& theme)
 {
     const QHash<QString, QString> c = get_theme_colors(theme);
-    int rows = 0;
-    for (QFrame* row : months_frame_->findChildren<QFrame*>(QStringLiteral("incomeMonthWidget"))) {
-        row->setStyleSheet(
-            QStringLiteral("QFrame#incomeMonthWidget { background-color: %1; border: 2px solid %2; border-radius: 10px;"
-                           " margin: 5px 0; padding: 15px; color: %3; }"
-                           "QFrame#incomeMonthWidget:hover { border-color: %4; }"
-                           "QLabel { color: %3; background: transparent; border: none; }"
-                           "QLabel#incomeMonthBonus { color: #27ae60; font-weight: bold; font-size: 10px; }"
-                           "QProgressBar { border: 2px solid %2; border-radius: 6px; text-align: center;"
-                           " font-weight: bold; font-size: 10px; background-color: %5; color: %3;"
-                           " min-height: 30px; max-height: 40px; }"
-                           "QProgressBar::chunk { background-color: %6; border-radius: 4px; }")
-                .arg(c[QStringLiteral("surface")], c[QStringLiteral("border")], c[QStringLiteral("text")],
-                     c[QStringLiteral("accent")], c[QStringLiteral("progress_bg")], c[QStringLiteral("progress_chunk")]));
-        ++rows;
-    }
-    if (header_)
-        header_->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 16px; padding: 10px; background-color: %1;"
-                                              " border: 1px solid %2; border-radius: 5px; margin-bottom: 10px; color: %3;")
-                                   .arg(c[QStringLiteral("surface")], c[QStringLiteral("border")],
-                                        c[QStringLiteral("text")]));
-    qCDebug(lcPeriodViews).noquote() << QStringLiteral("Styled %1 month rows").arg(rows);
+    // The frame, its heading and its month rows in one sheet on the frame: rows that a
+    // redraw builds are styled as they are added.
+    const QString sheet =
+        QStringLiteral("QFrame#incomeMonthlyFrame { border: 1px solid %2; border-radius: 8px; background-color: %1;"
+                       " padding: 10px; margin: 5px; color: %3; }"
+                       "QLabel#monthlyBreakdownHeader { font-weight: bold; font-size: 16px; padding: 10px;"
+                       " background-color: %1; border: 1px solid %2; border-radius: 5px; margin-bottom: 10px; color: %3; }"
+                       "QFrame#incomeMonthWidget { background-color: %1; border: 2px solid %2; border-radius: 10px;"
+                       " margin: 5px 0; padding: 15px; color: %3; }"
+                       "QFrame#incomeMonthWidget:hover { border-color: %4; }"
+                       "QFrame#incomeMonthWidget QLabel { color: %3; background: transparent; border: none; }"
+                       "QFrame#incomeMonthWidget QLabel#incomeMonthBonus { color: #27ae60; font-weight: bold; font-size: 10px; }"
+                       "QFrame#incomeMonthWidget QProgressBar { border: 2px solid %2; border-radius: 6px; text-align: center;"
+                       " font-weight: bold; font-size: 10px; background-color: %5; color: %3;"
+                       " min-height: 30px; max-height: 40px; }"
+                       "QFrame#incomeMonthWidget QProgressBar::chunk { background-color: %6; border-radius: 4px; }")
+            .arg(c[QStringLiteral("surface")], c[QStringLiteral("border")], c[QStringLiteral("text")],
+                 c[QStringLiteral("accent")], c[QStringLiteral("progress_bg")], c[QStringLiteral("progress_chunk")]);
+    if (months_frame_->styleSheet() != sheet)
+        months_frame_->setStyleSheet(sheet);
+    qCDebug(lcPeriodViews).noquote() << QStringLiteral("Styled %1 month rows").arg(month_row_count());
 }
 
 } // namespace kestrova::income

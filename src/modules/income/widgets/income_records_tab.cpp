@@ -83,10 +83,7 @@ void IncomeRecordsTab::load_records_data()
         const Table& records = model_->get_all_income_records();
         table_->setSortingEnabled(false);
         const QDateTime now = model_->now();
-        std::vector<IncomeRecord> rows;
-        rows.reserve(size_t(records.row_count()));
-        for (qsizetype row = 0; row < records.row_count(); ++row)
-            rows.push_back(IncomeRecord::from_row(records, row, now));
+        std::vector<IncomeRecord> rows = IncomeRecord::all_from_table(records, now);
         std::stable_sort(rows.begin(), rows.end(),
                          [](const IncomeRecord& a, const IncomeRecord& b) { return a.date > b.date; });
         rows_->set_records(std::move(rows));
