@@ -177,7 +177,7 @@ QString EnhancedWeeklyViewWidget::recommendations_text() const
 
 int EnhancedWeeklyViewWidget::day_tile_count() const
 {
-    return tiles_->count();
+    return int(std::count_if(day_tiles_.begin(), day_tiles_.end(), [](const DayTile& t) { return !t.frame->isHidden(); }));
 }
 
 void EnhancedWeeklyViewWidget::prev_week()
@@ -227,42 +227,48 @@ void EnhancedWeeklyViewWidget::refresh_data()
 
 void EnhancedWeeklyViewWidget::draw_tiles(const WeeklyBonusSummary& summary)
 {
-    while (QLayoutItem* item = tiles_->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
+    // Seven tiles built once and refilled: a week's redraw changes texts, and a
+    // tile's sheet only when its band of base percentage changes.
+    while (tiles_->count() < int(summary.daily_breakdown.size())) {
+        DayTile tile;
+        tile.frame = new QFrame(this);
+        tile.frame->setObjectName(QStringLiteral("dayWidget"));
+        auto* layout = new QVBoxLayout(tile.frame);
+        for (QLabel** label : {&tile.name, &tile.date, &tile.achieved, &tile.bonus}) {
+            *label = new QLabel(tile.frame);
+            (*label)->setAlignment(Qt::AlignCenter);
+            (*label)->setTextFormat(Qt::RichText);
+            layout->addWidget(*label);
         }
-        delete item;
+        tile.bonus->setMinimumHeight(15);
+        tiles_->addWidget(tile.frame);
+        day_tiles_.push_back(tile);
     }
-    for (const DayBonus& day : summary.daily_breakdown) {
-        auto* tile = new QFrame(this);
-        tile->setObjectName(QStringLiteral("dayWidget"));
+    for (size_t i = 0; i < day_tiles_.size(); ++i)
+        day_tiles_[i].frame->setVisible(i < summary.daily_breakdown.size());
+    for (size_t i = 0; i < summary.daily_breakdown.size(); ++i) {
+        const DayBonus& day = summary.daily_breakdown[i];
+        DayTile& tile = day_tiles_[i];
         const double p = day.base_percentage;
-        const char* border = p >= 100 ? "#4CAF50" : p >= 80 ? "#8BC34A" : p >= 50 ? "#FFC107" : "#FF5722";
-        const char* background = p >= 100 ? "rgba(45, 90, 45, 0.3)"
-                                 : p >= 80 ? "rgba(60, 90, 45, 0.3)"
-                                 : p >= 50 ? "rgba(90, 90, 45, 0.3)"
-                                           : "rgba(90, 45, 45, 0.3)";
-        tile->setStyleSheet(QStringLiteral("QFrame#dayWidget { border: 2px solid %1; background-color: %2; border-radius: 8px; }"
-                                           "QLabel { border: none; background: transparent; }")
-                                .arg(QLatin1String(border), QLatin1String(background)));
-        auto* layout = new QVBoxLayout(tile);
-        auto* name = new QLabel(day.day_name.left(3), tile);
-        QFont bold = name->font();
-        bold.setBold(true);
-        name->setFont(bold);
-        auto* date = new QLabel(day.date.toString(QStringLiteral("dd")), tile);
-        auto* achieved = new QLabel(rupees(day.base_achieved, 0), tile);
-        const char* colour = p >= 100 ? "#27ae60" : p >= 80 ? "#f39c12" : "#e74c3c";
-        achieved->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(QLatin1String(colour)));
-        auto* bonus = new QLabel(day.bonus_amount > 0 ? QStringLiteral("+₹") + format_fixed(day.bonus_amount, 0) : QString(), tile);
-        bonus->setMinimumHeight(15);
-        bonus->setStyleSheet(QStringLiteral("color: #27ae60; font-weight: bold; font-size: 10px;"));
-        for (QLabel* label : {name, date, achieved, bonus}) {
-            label->setAlignment(Qt::AlignCenter);
-            layout->addWidget(label);
+        const int band = p >= 100 ? 0 : p >= 80 ? 1 : p >= 50 ? 2 : 3;
+        if (band != tile.band) {
+            static const char* borders[] = {"#4CAF50", "#8BC34A", "#FFC107", "#FF5722"};
+            static const char* backgrounds[] = {"rgba(45, 90, 45, 0.3)", "rgba(60, 90, 45, 0.3)",
+                                                "rgba(90, 90, 45, 0.3)", "rgba(90, 45, 45, 0.3)"};
+            tile.frame->setStyleSheet(
+                QStringLiteral("QFrame#dayWidget { border: 2px solid %1; background-color: %2; border-radius: 8px; }"
+                               "QLabel { border: none; background: transparent; }")
+                    .arg(QLatin1String(borders[band]), QLatin1String(backgrounds[band])));
+            tile.band = band;
         }
-        tiles_->addWidget(tile);
+        const char* colour = p >= 100 ? "#27ae60" : p >= 80 ? "#f39c12" : "#e74c3c";
+        tile.name->setText(QStringLiteral("<b>") + day.day_name.left(3) + QStringLiteral("</b>"));
+        tile.date->setText(day.date.toString(QStringLiteral("dd")));
+        tile.achieved->setText(QStringLiteral("<b style=\"color:%1\">").arg(QLatin1String(colour))
+                               + rupees(day.base_achieved, 0) + QStringLiteral("</b>"));
+        tile.bonus->setText(day.bonus_amount > 0 ? QStringLiteral("<b style=\"color:#27ae60; font-size:10px\">+₹")
+                                                       + format_fixed(day.bonus_amount, 0) + QStringLiteral("</b>")
+                                                 : QString());
     }
 }
 

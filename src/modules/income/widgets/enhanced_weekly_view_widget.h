@@ -5,6 +5,9 @@
 #include <QHash>
 #include <QWidget>
 
+#include <vector>
+
+class QFrame;
 class QGridLayout;
 class QHBoxLayout;
 class QLabel;
@@ -53,6 +56,12 @@ private:
     QHash<QString, QLabel*> cards_;
     QProgressBar* bar_ = nullptr;
     QHBoxLayout* tiles_ = nullptr;
+    struct DayTile {
+        QFrame* frame = nullptr;
+        QLabel *name = nullptr, *date = nullptr, *achieved = nullptr, *bonus = nullptr;
+        int band = -1;
+    };
+    std::vector<DayTile> day_tiles_;
     QTableWidget* sources_ = nullptr;
     QHash<QString, QLabel*> analysis_;
     QLabel* recommendations_ = nullptr;

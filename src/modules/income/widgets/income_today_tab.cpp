@@ -209,10 +209,17 @@ QWidget* IncomeTodayTab::build_breakdown_band()
         item->setObjectName(QStringLiteral("sourceItemFrame"));
         item->setProperty("accent_color", QString::fromLatin1(s.colour));
         auto* item_layout = new QHBoxLayout(item);
+        // Fonts without a sheet where the label needs no colour of its own:
+        // every sheet makes each restyle of the page slower.
         auto* icon = new QLabel(QString::fromUtf16(s.icon), item);
-        icon->setStyleSheet(QStringLiteral("font-size: 16px;"));
-        auto* name = new QLabel(QString::fromUtf16(s.name), item);
-        name->setStyleSheet(QStringLiteral("font-weight: 500; color: #495057; font-size: 13px;"));
+        QFont icon_font = icon->font();
+        icon_font.setPixelSize(16);
+        icon->setFont(icon_font);
+        auto* name = new QLabel(QStringLiteral("<span style=\"color:#495057\">%1</span>").arg(QString::fromUtf16(s.name)), item);
+        QFont name_font = name->font();
+        name_font.setPixelSize(13);
+        name_font.setWeight(QFont::Medium);
+        name->setFont(name_font);
         auto* amount = new QLabel(QStringLiteral("₹0.00"), item);
         amount->setObjectName(QStringLiteral("incomeSourceAmount"));
         amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
