@@ -1,8 +1,10 @@
 #include "ui/page_registry.h"
 
 #include "modules/attendance/widgets/simple_attendance_tracker_widget.h"
-#include "modules/habits/widgets/habit_tracker_widget.h"
+#include "modules/budget/widgets/budget_planner_widget.h"
 #include "modules/expenses/widgets/expense_tracker_widget.h"
+#include "modules/habits/widgets/habit_tracker_widget.h"
+#include "modules/income/widgets/income_tracker_widget.h"
 #include "modules/investments/widgets/investment_tracker_widget.h"
 #include "ui/dashboard_widget.h"
 #include "ui/placeholder_page.h"
@@ -31,7 +33,7 @@ QList<PageEntry> default_page_table()
         {u"expenses"_s, u"expense tracker"_s, 60, u"Setting up expense management and tracking"_s, true,
          page_factory<expenses::ExpenseTrackerWidget>()},
         {u"income"_s, u"income tracker"_s, 63, u"Setting up income management and tracking"_s, true,
-         placeholder(u"💵 Goal Income"_s)},
+         page_factory<IncomeTrackerWidget>()},
         {u"habits"_s, u"habit tracker"_s, 66, u"Setting up habit tracking and management"_s, true,
          page_factory<habits::HabitTrackerWidget>()},
         {u"attendance"_s, u"attendance tracker"_s, 68, u"Setting up attendance tracking and management"_s, false,
@@ -41,7 +43,7 @@ QList<PageEntry> default_page_table()
         {u"investments"_s, u"investment tracker"_s, 72, u"Setting up investment portfolio management"_s, false,
          page_factory<investments::InvestmentTrackerWidget>()},
         {u"budget"_s, u"budget planner"_s, 74, u"Setting up budget planning and analysis"_s, false,
-         placeholder(u"💳 Budget Planning"_s)},
+         page_factory<BudgetPlannerWidget>()},
         {u"trading"_s, u"trading module"_s, 76, u"Setting up trading interface and tools"_s, false,
          placeholder(u"💹 Trading"_s)},
     };

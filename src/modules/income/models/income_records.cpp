@@ -276,20 +276,58 @@ RowData IncomeRecord::to_dict() const
     return row;
 }
 
-IncomeRecord IncomeRecord::from_row(const Table& table, qsizetype row, const QDateTime& now)
+namespace {
+
+// The record columns' positions in one table (-1 where absent).
+struct RecordColumns {
+    int id, date, goal, notes, created;
+    std::array<int, kSourceCount> sources{};
+    explicit RecordColumns(const Table& t)
+        : id(t.column_index(QStringLiteral("id"))), date(t.column_index(QStringLiteral("date"))),
+          goal(t.column_index(QStringLiteral("goal_inc"))), notes(t.column_index(QStringLiteral("notes"))),
+          created(t.column_index(QStringLiteral("created_at")))
+    {
+        for (int i = 0; i < kSourceCount; ++i)
+            sources[size_t(i)] = t.column_index(source_keys().at(i));
+    }
+};
+
+Cell cell_or_missing(const Table& table, qsizetype row, int column)
+{
+    return column < 0 ? Cell() : table.cell(row, column);
+}
+
+IncomeRecord record_at(const Table& table, qsizetype row, const RecordColumns& c, const QDateTime& now)
 {
     IncomeRecord record;
-    record.id = cell_id(cell_at(table, row, QStringLiteral("id")));
-    record.date = cell_date(cell_at(table, row, QStringLiteral("date"))).value_or(QDate());
+    record.id = cell_id(cell_or_missing(table, row, c.id));
+    record.date = cell_date(cell_or_missing(table, row, c.date)).value_or(QDate());
     // An empty source cell is a source that earned nothing that day.
     for (int i = 0; i < kSourceCount; ++i)
-        record.amounts[size_t(i)] = cell_number(cell_at(table, row, source_keys().at(i)));
-    record.goal_inc = cell_number(cell_at(table, row, QStringLiteral("goal_inc")));
-    const Cell notes = cell_at(table, row, QStringLiteral("notes"));
+        record.amounts[size_t(i)] = cell_number(cell_or_missing(table, row, c.sources[size_t(i)]));
+    record.goal_inc = cell_number(cell_or_missing(table, row, c.goal));
+    const Cell notes = cell_or_missing(table, row, c.notes);
     record.notes = notes.is_missing() ? QString() : notes.to_display_text();
-    record.created_at = cell_stamp(cell_at(table, row, QStringLiteral("created_at"))).value_or(now);
+    record.created_at = cell_stamp(cell_or_missing(table, row, c.created)).value_or(now);
     record.normalise(now);
     return record;
+}
+
+} // namespace
+
+IncomeRecord IncomeRecord::from_row(const Table& table, qsizetype row, const QDateTime& now)
+{
+    return record_at(table, row, RecordColumns(table), now);
+}
+
+std::vector<IncomeRecord> IncomeRecord::all_from_table(const Table& table, const QDateTime& now)
+{
+    const RecordColumns columns(table);
+    std::vector<IncomeRecord> records;
+    records.reserve(size_t(table.row_count()));
+    for (qsizetype row = 0; row < table.row_count(); ++row)
+        records.push_back(record_at(table, row, columns, now));
+    return records;
 }
 
 QStringList IncomeRecord::validate() const

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 // The income module's record types and the columns of its six files.
 namespace kestrova::income {
@@ -77,6 +78,8 @@ struct IncomeRecord {
     RowData to_dict() const;
     // The stored derived fields are never taken over: they are recomputed.
     static IncomeRecord from_row(const Table& table, qsizetype row, const QDateTime& now);
+    // Every row of a records table, the column lookups made once.
+    static std::vector<IncomeRecord> all_from_table(const Table& table, const QDateTime& now);
     QStringList validate() const;
 };
 

@@ -56,7 +56,9 @@ IncomeSummary IncomeDataModel::get_income_summary()
     const RecordView view(records);
     const QDateTime current = now();
     const QDate month_start(current.date().year(), current.date().month(), 1);
+    // Record dates fall at midnight: a day counts when its midnight is at or after now minus seven days.
     const QDateTime week_start = current.addDays(-7);
+    const QDate week_first = week_start.time() == QTime(0, 0) ? week_start.date() : week_start.date().addDays(1);
     qsizetype met = 0;
     std::vector<StreakInput> streak;
     streak.reserve(size_t(records.row_count()));
@@ -71,7 +73,7 @@ IncomeSummary IncomeDataModel::get_income_summary()
             ++met;
         if (day && *day >= month_start)
             summary.this_month_earned += earned;
-        if (day && day->startOfDay() >= week_start)
+        if (day && *day >= week_first)
             summary.this_week_earned += earned;
         // A record without a readable date sorts after every dated one.
         streak.push_back({day.value_or(QDate()), status});

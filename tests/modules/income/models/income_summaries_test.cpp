@@ -99,3 +99,40 @@ TEST_F(IncomeSummaries, SourceAnalysisRanksAndTrend)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(IncomeSummaries, LeapFebruaryKeepsItsTwentyNinthDay)
+{
+    now_ = QDateTime(QDate(2028, 2, 29), QTime(20, 0));
+    add(QDate(2028, 2, 29), 400);
+    const MonthlySummary m = model_->get_monthly_summary(QDate(2028, 2, 10));
+    EXPECT_EQ(m.total_days, 29);
+    EXPECT_EQ(m.working_days, 21);
+    ASSERT_EQ(m.weekly_breakdown.size(), 5u);
+    EXPECT_EQ(m.weekly_breakdown[4].date_range, u"Feb 29 - Feb 29");
+    EXPECT_DOUBLE_EQ(m.weekly_breakdown[4].earned, 400.0);
+    EXPECT_DOUBLE_EQ(m.total_earned, 400.0);
+    EXPECT_DOUBLE_EQ(model_->get_income_summary().this_month_earned, 400.0);
+}
+
+TEST_F(IncomeSummaries, HandEditedRecordsReadWithoutLoss)
+{
+    put(QStringLiteral("income_records.csv"),
+        "id,date,zomato,swiggy,shadow_fax,pc_repair,settings,youtube,gp_links,id_sales,other_sources,extra_work,"
+        "earned,status,goal_inc,progress,extra,notes,created_at,updated_at\n"
+        "1,2026-03-10,abc,200,,0,0,0,0,0,0,0,999,Exceeded,1000,0,0,x,bad stamp,\n"
+        "2,not a date,100,0,0,0,0,0,0,0,0,0,100,In Progress,1000,10,0,,,\n"
+        "3,2026-03-12,-50,0,0,0,0,0,0,0,0,0,-50,Pending,1000,0,0,,,\n");
+    const auto first = model_->get_income_record_by_id(1);
+    ASSERT_TRUE(first);
+    EXPECT_DOUBLE_EQ(first->earned, 200.0); // a cell that is no number counts as nothing
+    EXPECT_EQ(first->status, u"In Progress");
+    EXPECT_EQ(model_->get_income_records_by_date_range(QDate(2026, 3, 1), QDate(2026, 3, 31)).row_count(), 2);
+    EXPECT_EQ(model_->get_income_record_by_id(3)->status, u"Missed");
+    const IncomeSummary s = model_->get_income_summary();
+    EXPECT_EQ(s.total_records, 3);
+    EXPECT_EQ(s.streak_days, 0); // the newest dated record is "Pending"
+}
+
+} // namespace

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "modules/income/models/income_records.h"
+
+#include <QAbstractTableModel>
+
+#include <vector>
+
+namespace kestrova::income {
+
+// The records tab's rows as display texts, newest first; sorting by a header
+// compares these texts, amounts included.
+class IncomeRecordsModel final : public QAbstractTableModel {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(IncomeRecordsModel)
+public:
+    enum Column { Id, Date, Zomato, Swiggy, ShadowFax, Other, Total, Goal, Progress, Status, Notes, ColumnCount };
+
+    explicit IncomeRecordsModel(QObject* parent = nullptr);
+
+    void set_records(std::vector<IncomeRecord> records); // in the order given
+    QString text(int row, int column) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    struct Row {
+        std::array<QString, ColumnCount> cells;
+    };
+    std::vector<Row> rows_;
+};
+
+} // namespace kestrova::income

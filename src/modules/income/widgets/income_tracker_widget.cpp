@@ -1,0 +1,241 @@
+#include "modules/income/widgets/income_tracker_widget.h"
+
+#include "modules/income/widgets/base_income_settings_widget.h"
+#include "modules/income/widgets/enhanced_weekly_view_widget.h"
+#include "modules/income/widgets/income_goal_widgets.h"
+#include "modules/income/widgets/income_period_views.h"
+#include "modules/income/widgets/income_records_tab.h"
+#include "modules/income/widgets/income_today_tab.h"
+#include "modules/income/widgets/income_ui_support.h"
+
+#include "core/store/data_manager.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QProgressBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace kestrova::income {
+
+Q_LOGGING_CATEGORY(lcIncomePage, "src.modules.income.widgets.income_tracker_widget.IncomeTrackerWidget")
+
+IncomeTrackerWidget::IncomeTrackerWidget(DataManager* data_manager, const AppConfig& config, QWidget* parent)
+    : QWidget(parent), data_manager_(data_manager), config_(config),
+      income_model_(std::make_unique<IncomeDataModel>(data_manager))
+{
+    setup_ui();
+    connect(weekly_, &EnhancedWeeklyViewWidget::week_changed, this, [this](const QDate& monday) {
+        current_week_start_ = monday;
+    });
+    connect(data_manager_, &DataManager::data_changed, this, &IncomeTrackerWidget::on_data_changed);
+    connect(base_income_, &BaseIncomeSettingsWidget::base_income_updated, this,
+            &IncomeTrackerWidget::on_base_income_updated);
+    connect(today_, &IncomeTodayTab::refresh_requested, this, &IncomeTrackerWidget::refresh_data);
+    connect(records_, &IncomeRecordsTab::records_changed, this, &IncomeTrackerWidget::refresh_data);
+    connect(tabs_, &QTabWidget::currentChanged, this, &IncomeTrackerWidget::on_tab_changed);
+    qCInfo(lcIncomePage).noquote() << QStringLiteral("✅ Income page signals connected");
+    refresh_data();
+    refresh_timer_ = new QTimer(this);
+    refresh_timer_->setInterval(kRefreshIntervalMs);
+    connect(refresh_timer_, &QTimer::timeout, this, &IncomeTrackerWidget::refresh_data);
+    refresh_timer_->start();
+}
+
+IncomeTrackerWidget::~IncomeTrackerWidget() = default;
+
+void IncomeTrackerWidget::setup_ui()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(10, 10, 10, 10);
+    layout->setSpacing(8);
+    auto* header = new QFrame(this);
+    header->setObjectName(QStringLiteral("incomeHeader"));
+    header->setMaximumHeight(50);
+    auto* header_layout = new QHBoxLayout(header);
+    header_layout->setContentsMargins(5, 5, 5, 5);
+    header_layout->setSpacing(8);
+    auto* title = new QLabel(QStringLiteral("Goal Income Tracker"), header);
+    title->setObjectName(QStringLiteral("incomeTitle"));
+    QFont font = title->font();
+    font.setBold(true);
+    font.setPointSize(14);
+    title->setFont(font);
+    header_layout->addWidget(title);
+    header_layout->addStretch();
+    layout->addWidget(header);
+
+    tabs_ = new QTabWidget(this);
+    tabs_->setObjectName(QStringLiteral("incomeTabWidget"));
+    today_ = new IncomeTodayTab(income_model_.get(), tabs_);
+    weekly_ = new EnhancedWeeklyViewWidget(income_model_.get(), tabs_);
+    monthly_ = new MonthlyViewWidget(income_model_.get(), tabs_);
+    yearly_ = new YearlyViewWidget(income_model_.get(), tabs_);
+    records_ = new IncomeRecordsTab(income_model_.get(), tabs_);
+    auto* stats_page = new QWidget(tabs_);
+    auto* stats_layout = new QHBoxLayout(stats_page);
+    stats_ = new IncomeStatsWidget(stats_page);
+    stats_layout->addWidget(stats_);
+    stats_layout->addStretch();
+    base_income_ = new BaseIncomeSettingsWidget(income_model_.get(), tabs_);
+    tabs_->addTab(today_, QStringLiteral("Today"));
+    tabs_->addTab(weekly_, QStringLiteral("Weekly View"));
+    tabs_->addTab(monthly_, QStringLiteral("Monthly View"));
+    tabs_->addTab(yearly_, QStringLiteral("Yearly View"));
+    tabs_->addTab(records_, QStringLiteral("All Records"));
+    tabs_->addTab(stats_page, QStringLiteral("Statistics"));
+    tabs_->addTab(base_income_, QStringLiteral("Base Income"));
+    layout->addWidget(tabs_);
+}
+
+void IncomeTrackerWidget::refresh_data()
+{
+    ++refresh_count_;
+    try {
+        today_->load_today_data();
+        today_->daily_goal_widget()->refresh_data();
+        if (!current_week_start_.isValid())
+            current_week_start_ = monday_of(income_model_->today());
+        weekly_->set_current_week_start(current_week_start_);
+        weekly_->refresh_data();
+        monthly_->refresh_data();
+        yearly_->refresh_data();
+        records_->load_records_data();
+        stats_->update_stats(income_model_->get_income_summary());
+        last_refresh_error_.clear();
+        qCDebug(lcIncomePage).noquote() << QStringLiteral("🔄 Income page refreshed");
+    } catch (const std::exception& error) {
+        report_refresh_error(QString::fromUtf8(error.what()));
+    }
+}
+
+void IncomeTrackerWidget::report_refresh_error(const QString& error)
+{
+    qCCritical(lcIncomePage).noquote() << QStringLiteral("❌ Error refreshing income data: ") + error;
+    // One box per distinct cause, not one at every timer tick while it lasts.
+    if (error != last_refresh_error_) {
+        last_refresh_error_ = error;
+        show_warning(this, QStringLiteral("Data Refresh Error"),
+                     QStringLiteral("There was an issue refreshing the income data. Please try again."));
+    }
+    today_->stylish_viz_widget()->update_visualization(0.0, 1000.0, {}, income_model_->now());
+    try {
+        today_->daily_goal_widget()->refresh_data();
+    } catch (const std::exception& inner) {
+        qCWarning(lcIncomePage).noquote() << QStringLiteral("⚠️ Daily goal refresh failed: ") + QString::fromUtf8(inner.what());
+    }
+}
+
+void IncomeTrackerWidget::on_data_changed(const QString& module, const QString& operation)
+{
+    Q_UNUSED(operation)
+    if (module == u"income")
+        refresh_data();
+}
+
+void IncomeTrackerWidget::on_base_income_updated()
+{
+    try {
+        today_->daily_goal_widget()->refresh_data();
+        weekly_->refresh_data();
+        monthly_->refresh_data();
+        yearly_->refresh_data();
+        stats_->update_stats(income_model_->get_income_summary());
+    } catch (const std::exception& error) {
+        qCWarning(lcIncomePage).noquote() << QStringLiteral("⚠️ Error after base income change: ")
+                                                 + QString::fromUtf8(error.what());
+    }
+}
+
+void IncomeTrackerWidget::on_tab_changed(int index)
+{
+    const QString text = tabs_->tabText(index);
+    try {
+        if (text == u"Yearly View")
+            yearly_->refresh_data();
+        else if (text == u"Monthly View")
+            monthly_->refresh_data();
+        else if (text == u"Weekly View")
+            weekly_->refresh_data();
+        else if (text == u"All Records")
+            records_->load_records_data();
+    } catch (const std::exception& error) {
+        qCWarning(lcIncomePage).noquote() << QStringLiteral("⚠️ Tab refresh failed: ") + QString::fromUtf8(error.what());
+    }
+}
+
+void IncomeTrackerWidget::prev_week()
+{
+    weekly_->prev_week();
+}
+
+void IncomeTrackerWidget::next_week()
+{
+    weekly_->next_week();
+}
+
+void IncomeTrackerWidget::update_theme(const QString& theme)
+{
+    apply_theme(theme);
+}
+
+void IncomeTrackerWidget::apply_theme(const QString& theme)
+{
+    current_theme_ = theme;
+    const QHash<QString, QString> c = get_theme_colors(theme);
+    auto k = [&c](const char* key) { return c.value(QString::fromLatin1(key)); };
+    // Band titles in the theme's text colour: the fixed dark blue is unreadable on the dark theme.
+    const QString title_colour = theme == u"dark" ? k("text") : QStringLiteral("#2c3e50");
+    for (QLabel* caption : findChildren<QLabel*>(QStringLiteral("incomeActionsCaption")))
+        caption->setStyleSheet(QStringLiteral("font-weight: bold; color: %1; font-size: 12px;")
+                                   .arg(theme == u"dark" ? k("text_secondary") : QStringLiteral("#495057")));
+    for (QLabel* title : findChildren<QLabel*>(QStringLiteral("sectionTitle"))) {
+        const int size = title->text().startsWith(QStringLiteral("📊")) ? 18 : 16;
+        title->setStyleSheet(QStringLiteral("font-size: %1px; font-weight: bold; color: %2; margin-bottom: 10px;")
+                                 .arg(size)
+                                 .arg(title_colour));
+    }
+    tabs_->setStyleSheet(QStringLiteral("QTabWidget::pane { border: 1px solid %1; background-color: %2; }"
+                                        "QTabBar::tab { background-color: %3; color: %4; border: 1px solid %1;"
+                                        " padding: 8px 16px; margin-right: 2px; }"
+                                        "QTabBar::tab:selected { background-color: %5; color: white; }"
+                                        "QTabBar::tab:hover { background-color: %6; color: white; }")
+                             .arg(k("border"), k("background"), k("surface"), k("text"), k("accent"), k("accent_hover")));
+    // One sheet for the whole page: one per widget costs a restyle each.
+    // Bars and frames with a sheet of their own keep what it sets.
+    QString sheet = QStringLiteral("QLabel { border: none; background: transparent; }");
+    sheet += QStringLiteral("QLineEdit, QTextEdit, QSpinBox, QDoubleSpinBox { background-color: %1; border: 2px solid %2;"
+                            " border-radius: 4px; padding: 6px; color: %3; selection-background-color: %4; }"
+                            "QLineEdit:focus, QTextEdit:focus, QSpinBox:focus, QDoubleSpinBox:focus { border-color: %4; }")
+                 .arg(k("input_bg"), k("input_border"), k("text"), k("accent"));
+    sheet += QStringLiteral("QProgressBar { border: 2px solid %1; border-radius: 8px; text-align: center; font-weight: bold;"
+                            " font-size: 11px; background-color: %2; color: %3; min-height: 25px; }"
+                            "QProgressBar::chunk { background-color: %4; border-radius: 6px; margin: 1px; }")
+                 .arg(k("border"), k("progress_bg"), k("text"), k("progress_chunk"));
+    sheet += QStringLiteral("QFrame#previewFrame { background-color: %1; border: 1px solid %2; border-radius: 5px;"
+                            " padding: 10px; color: %3; }"
+                            "QFrame#primaryActionsFrame, QFrame#secondaryActionsFrame { background-color: %1;"
+                            " border: 1px solid %2; border-radius: 8px; padding: 10px; color: %3; }")
+                 .arg(k("surface"), k("border"), k("text"));
+    setStyleSheet(sheet);
+    for (QFrame* frame : findChildren<QFrame*>(QStringLiteral("sourceItemFrame"))) {
+        // A style sheet cannot read the frame's own colour: each frame gets its rule here.
+        QString accent = frame->property("accent_color").toString();
+        if (accent.isEmpty())
+            accent = k("accent");
+        frame->setStyleSheet(QStringLiteral("QFrame#sourceItemFrame { background-color: %1; border-left: 4px solid %2;"
+                                            " border-radius: 6px; padding: 8px 12px; margin: 2px 0; color: %3; }"
+                                            "QFrame#sourceItemFrame:hover { background-color: %4; }")
+                                 .arg(k("surface"), accent, k("text"), k("surface_light")));
+    }
+    monthly_->apply_theme(theme);
+    yearly_->apply_theme(theme);
+    qCInfo(lcIncomePage).noquote() << QStringLiteral("✅ Income theme applied: ") + theme;
+}
+
+} // namespace kestrova::income

@@ -1,0 +1,108 @@
+#include "income_widgets_test_support.h"
+
+#include "modules/income/widgets/base_income_settings_widget.h"
+#include "modules/income/widgets/income_records_tab.h"
+#include "modules/income/widgets/income_tracker_widget.h"
+
+#include <QFrame>
+#include <QSignalSpy>
+#include <QTabWidget>
+
+#include <QTimer>
+
+using namespace kestrova;
+using namespace kestrova::income;
+using kestrova::income::testing::IncomeWidgetFixture;
+
+namespace {
+
+class IncomePage : public IncomeWidgetFixture {
+protected:
+    std::unique_ptr<IncomeTrackerWidget> build() { return std::make_unique<IncomeTrackerWidget>(store_.get(), config_); }
+    AppConfig config_;
+};
+
+TEST_F(IncomePage, SevenTabsInOrder)
+{
+    const auto page = build();
+    const QStringList expected = {QStringLiteral("Today"),       QStringLiteral("Weekly View"),
+                                  QStringLiteral("Monthly View"), QStringLiteral("Yearly View"),
+                                  QStringLiteral("All Records"), QStringLiteral("Statistics"),
+                                  QStringLiteral("Base Income")};
+    ASSERT_EQ(page->tab_widget()->count(), 7);
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(page->tab_widget()->tabText(i), expected[i]);
+    EXPECT_EQ(page->tab_widget()->objectName(), u"incomeTabWidget");
+}
+
+TEST_F(IncomePage, RefreshesForIncomeChangesOnly)
+{
+    const auto page = build();
+    const int before = page->refresh_count();
+    emit store_->data_changed(QStringLiteral("expenses"), QStringLiteral("write"));
+    emit store_->data_changed(QStringLiteral("budget"), QStringLiteral("append"));
+    EXPECT_EQ(page->refresh_count(), before);
+    emit store_->data_changed(QStringLiteral("income"), QStringLiteral("delete"));
+    EXPECT_EQ(page->refresh_count(), before + 1);
+}
+
+TEST_F(IncomePage, TimerRunsEveryMinuteWhileHidden)
+{
+    const auto page = build();
+    EXPECT_FALSE(page->isVisible());
+    EXPECT_EQ(page->refresh_timer()->interval(), 60000);
+    EXPECT_TRUE(page->refresh_timer()->isActive());
+    const int before = page->refresh_count();
+    // The interval is shortened only to see a tick within the test.
+    page->refresh_timer()->setInterval(1);
+    QSignalSpy ticks(page->refresh_timer(), &QTimer::timeout);
+    ASSERT_TRUE(ticks.wait(5000));
+    EXPECT_GT(page->refresh_count(), before);
+}
+
+TEST_F(IncomePage, EmptyFileShowsZeroStatistics)
+{
+    const auto page = build();
+    EXPECT_EQ(page->stats_widget()->value_text(0), u"₹0.00");
+    EXPECT_EQ(page->stats_widget()->value_text(3), u"0.0%");
+    EXPECT_EQ(page->stats_widget()->value_text(4), u"0 days");
+}
+
+TEST_F(IncomePage, SwitchingToRecordsReloadsTheTable)
+{
+    const auto page = build();
+    IncomeDataModel other(store_.get());
+    IncomeRecord r;
+    r.set_amount(QStringLiteral("zomato"), 10);
+    r.normalise(QDateTime::currentDateTime());
+    ASSERT_TRUE(other.add_income_record(r));
+    // The page's own cache still holds the empty table until it is 30 s old.
+    EXPECT_EQ(page->records_tab()->row_count(), 0);
+    const QDateTime later = QDateTime::currentDateTime().addSecs(31);
+    page->income_model()->set_clock([later] { return later; });
+    page->tab_widget()->setCurrentIndex(4);
+    EXPECT_EQ(page->records_tab()->row_count(), 1);
+}
+
+TEST_F(IncomePage, ThemeGivesEachSourceRowItsOwnBorder)
+{
+    const auto page = build();
+    page->update_theme(QStringLiteral("light"));
+    EXPECT_EQ(page->current_theme(), u"light");
+    const QList<QFrame*> rows = page->findChildren<QFrame*>(QStringLiteral("sourceItemFrame"));
+    ASSERT_EQ(rows.size(), 10);
+    for (QFrame* row : rows)
+        EXPECT_TRUE(row->styleSheet().contains(u"border-left: 4px solid " + row->property("accent_color").toString()));
+    EXPECT_EQ(IncomeTrackerWidget::theme_colors(QStringLiteral("colorwave")).value(QStringLiteral("background")),
+              u"#ffffff");
+}
+
+TEST_F(IncomePage, BaseChangeReachesTheOtherViews)
+{
+    const auto page = build();
+    page->base_income_tab()->weekday_input()->setValue(650);
+    page->base_income_tab()->save_settings();
+    EXPECT_EQ(page->income_model()->get_current_base_income_settings().weekday_base, 650.0);
+}
+
+} // namespace
