@@ -152,6 +152,7 @@ struct OverdueCase {
     int due_in_days;
     const char* status;
     bool overdue;
+    friend void PrintTo(const OverdueCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class TodoOverdueTest : public TodoFixture, public ::testing::WithParamInterface<OverdueCase> {};

@@ -130,7 +130,7 @@ struct GoogleStandIn::State {
 
     Reply tasks_api(const QString& method, const QStringList& parts, const QUrlQuery& query, const QByteArray& body)
     {
-        if (parts.size() == 2 && parts[0] == u"users" && method == u"GET") {
+        if (parts.size() == 3 && parts[0] == u"users" && method == u"GET") {
             QJsonArray items;
             for (const QString& id : list_order)
                 items.append(QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("title"), list_titles.value(id)}});
