@@ -1,6 +1,7 @@
 #include "modules/todos/models/google_tasks_integration.h"
 
 #include <QFile>
+#include <QMutexLocker>
 #include <QLoggingCategory>
 
 namespace kestrova::todos {
@@ -47,6 +48,7 @@ GoogleTasksIntegration::GoogleTasksIntegration(const QString& data_dir, GoogleTa
 
 GoogleTasksIntegration::~GoogleTasksIntegration()
 {
+    worker_.requestInterruption();
     worker_.quit();
     worker_.wait();
     delete worker_context_;
@@ -62,13 +64,36 @@ void GoogleTasksIntegration::enqueue(Job job, std::shared_ptr<std::atomic_bool> 
     if (!api_ || !worker_context_)
         return;
     GoogleTasksApi* api = api_.get();
-    QMetaObject::invokeMethod(worker_context_, [api, job = std::move(job), cancel = std::move(cancel)] {
-        if (cancel && cancel->load())
-            return;
-        api->set_cancel_flag(cancel);
-        job(*api);
-        api->set_cancel_flag({});
-    }, Qt::QueuedConnection);
+    {
+        QMutexLocker lock(&queue_lock_);
+        queue_.push_back([api, job = std::move(job), cancel = std::move(cancel)] {
+            if (cancel && cancel->load())
+                return;
+            api->set_cancel_flag(cancel);
+            job(*api);
+            api->set_cancel_flag({});
+        });
+    }
+    QMetaObject::invokeMethod(worker_context_, [this] { drain(); }, Qt::QueuedConnection);
+}
+
+void GoogleTasksIntegration::drain()
+{
+    if (draining_)
+        return;
+    draining_ = true;
+    for (;;) {
+        std::function<void()> next;
+        {
+            QMutexLocker lock(&queue_lock_);
+            if (queue_.empty() || worker_.isInterruptionRequested())
+                break;
+            next = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        next();
+    }
+    draining_ = false;
 }
 
 GoogleSignIn* GoogleTasksIntegration::authenticate()

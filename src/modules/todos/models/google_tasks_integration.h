@@ -9,7 +9,10 @@
 #include <QThread>
 #include <QVariantMap>
 
+#include <QMutex>
+
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -60,6 +63,12 @@ private:
     QString token_path_;
     std::optional<GoogleClientSettings> settings_;
     std::shared_ptr<std::atomic_bool> connected_;
+    // The queue itself, not the worker's event loop, keeps the order: a call
+    // waiting on the network spins a local loop that must not start the next job.
+    void drain();
+    QMutex queue_lock_;
+    std::deque<std::function<void()>> queue_;
+    bool draining_ = false; // worker thread only
     QThread worker_;
     QObject* worker_context_ = nullptr;
     std::unique_ptr<GoogleTasksApi> api_; // used on the worker only

@@ -14,6 +14,10 @@
 #include <functional>
 #include <memory>
 
+// Readable values in failure messages.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QDateTime& stamp, std::ostream* os) { *os << stamp.toString(Qt::ISODate).toStdString(); }
+
 namespace kestrova::todos::testing {
 
 // A data folder in a temporary directory with a store on a settable clock.
