@@ -1,5 +1,6 @@
 #include "ui/page_registry.h"
 
+#include "modules/todos/widgets/todo_tracker_widget.h"
 #include "ui/dashboard_widget.h"
 #include "ui/placeholder_page.h"
 
@@ -33,7 +34,7 @@ QList<PageEntry> default_page_table()
         {u"attendance"_s, u"attendance tracker"_s, 68, u"Setting up attendance tracking and management"_s, false,
          placeholder(u"📅 Attendance"_s)},
         {u"todos"_s, u"todo tracker"_s, 70, u"Setting up task management and organization"_s, false,
-         placeholder(u"📝 To-Do List"_s)},
+         page_factory<todos::TodoTrackerWidget>()},
         {u"investments"_s, u"investment tracker"_s, 72, u"Setting up investment portfolio management"_s, false,
          placeholder(u"📈 Investments"_s)},
         {u"budget"_s, u"budget planner"_s, 74, u"Setting up budget planning and analysis"_s, false,

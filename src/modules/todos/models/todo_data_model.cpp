@@ -255,8 +255,20 @@ int TodoDataModel::cleanup_invalid_ids()
 
 QVariantMap TodoDataModel::get_statistics() const
 {
-    const Table table = get_all_todos();
-    const QDate today = clock_().date();
+    return statistics_of(get_all_todos(), clock_().date());
+}
+
+QList<TodoItem> items_of(const Table& table, const Clock& clock)
+{
+    QList<TodoItem> items;
+    items.reserve(table.row_count());
+    for (qsizetype row = 0; row < table.row_count(); ++row)
+        items << TodoItem::from_dict(table, row, clock);
+    return items;
+}
+
+QVariantMap statistics_of(const Table& table, const QDate& today)
+{
     int completed = 0, pending = 0, in_progress = 0, overdue = 0;
     QVariantMap by_priority, by_category;
     for (qsizetype row = 0; row < table.row_count(); ++row) {
@@ -432,10 +444,7 @@ void TodoDataModel::run_import(GoogleJob* job, bool full_sync, std::function<voi
 
 void TodoDataModel::run_export(GoogleJob* job, std::function<void(const QVariantMap& results)> then)
 {
-    const Table table = get_all_todos();
-    QList<TodoItem> items;
-    for (qsizetype row = 0; row < table.row_count(); ++row)
-        items << TodoItem::from_dict(table, row, clock_);
+    const QList<TodoItem> items = items_of(get_all_todos(), clock_);
     if (items.isEmpty()) {
         QTimer::singleShot(0, this, [then] { then({}); });
         return;

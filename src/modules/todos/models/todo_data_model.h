@@ -19,6 +19,12 @@ class DataManager;
 
 namespace kestrova::todos {
 
+// The statistics map of a table of tasks (total_todos, completed, pending,
+// in_progress, overdue, completion_rate, by_priority, by_category).
+QVariantMap statistics_of(const Table& table, const QDate& today);
+// One task per row, in file order.
+QList<TodoItem> items_of(const Table& table, const Clock& clock);
+
 // One Google operation in flight. finished() comes once, on the store's
 // thread; cancel() stops it between requests (ids Google already created are
 // still written, so nothing is created twice).
