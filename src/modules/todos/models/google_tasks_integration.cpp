@@ -66,9 +66,8 @@ void GoogleTasksIntegration::enqueue(Job job, std::shared_ptr<std::atomic_bool> 
     GoogleTasksApi* api = api_.get();
     {
         QMutexLocker lock(&queue_lock_);
+        // A cancelled job still runs: its calls return at once and it reports back.
         queue_.push_back([api, job = std::move(job), cancel = std::move(cancel)] {
-            if (cancel && cancel->load())
-                return;
             api->set_cancel_flag(cancel);
             job(*api);
             api->set_cancel_flag({});

@@ -48,7 +48,7 @@ public:
     GoogleSignIn* authenticate();
 
     // Runs `job` on the worker after every job queued before it. The flag
-    // is set by a Cancel; long jobs look at it between requests.
+    // is set by a Cancel; the job's requests then fail at once as "Cancelled".
     using Job = std::function<void(GoogleTasksApi& api)>;
     void enqueue(Job job, std::shared_ptr<std::atomic_bool> cancel = {});
 
