@@ -84,7 +84,10 @@ void CustomTodoCalendar::paintCell(QPainter* painter, const QRect& rect, QDate d
     painter->setPen(Qt::white);
     QRect lower = fill;
     lower.setTop(fill.top() + fill.height() / 2);
-    QFont font = painter->font();
+    const QFont base = painter->font();
+    // The day number stays readable on the fill, where the calendar drew it.
+    painter->drawText(rect, Qt::AlignCenter, QString::number(date.day()));
+    QFont font = base;
     if (day.total > 1) {
         font.setPointSize(8);
         painter->setFont(font);
@@ -94,12 +97,6 @@ void CustomTodoCalendar::paintCell(QPainter* painter, const QRect& rect, QDate d
         painter->setFont(font);
         painter->drawText(lower, Qt::AlignCenter, day.completed ? QStringLiteral("✓") : QStringLiteral("○"));
     }
-    // The day number stays readable on the fill.
-    font.setPointSize(9);
-    painter->setFont(font);
-    QRect upper = fill;
-    upper.setBottom(lower.top());
-    painter->drawText(upper, Qt::AlignCenter, QString::number(date.day()));
     painter->restore();
 }
 

@@ -139,6 +139,8 @@ TodoHistoryWidget::TodoHistoryWidget(TodoDataModel* todo_model, QWidget* parent)
                                        QStringLiteral("Completed"), QStringLiteral("Duration")});
     table_->setAlternatingRowColors(true);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // File order until the user clicks a header.
+    table_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     table_->setSortingEnabled(true);
     const int widths[] = {200, 100, 80, 100, 100, 100, 100};
     for (int column = 0; column < Duration; ++column)

@@ -41,7 +41,8 @@ TodoItemWidget::TodoItemWidget(const TodoItem& todo, const Clock& clock, QWidget
 {
     setObjectName(QStringLiteral("todoItemCard"));
     setFrameShape(QFrame::StyledPanel);
-    setStyleSheet(QStringLiteral("QFrame#todoItemCard { border: 1px solid #888; border-radius: 5px; }"));
+    setStyleSheet(QStringLiteral("QFrame#todoItemCard { border: 1px solid #888; border-radius: 5px; }"
+                                 "QFrame#todoItemCard QLabel { border: none; background: transparent; }"));
     auto* layout = new QVBoxLayout(this);
     auto* header = new QHBoxLayout;
     check_ = new QCheckBox(this);

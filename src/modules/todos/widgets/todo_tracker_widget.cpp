@@ -516,15 +516,8 @@ bool TodoTrackerWidget::google_ready()
 
 void TodoTrackerWidget::run_google(GoogleJob* job, const QString& busy_text, std::function<void(const QVariantMap&)> done)
 {
-    auto* busy = new QProgressDialog(busy_text, QStringLiteral("Cancel"), 0, 0, this);
-    busy->setWindowTitle(QStringLiteral("Google Tasks"));
-    busy->setWindowModality(Qt::WindowModal);
-    busy->setMinimumDuration(0);
-    busy->setAutoClose(false);
-    busy->setAttribute(Qt::WA_DeleteOnClose);
-    busy_ = busy;
     QPointer<GoogleJob> guard(job);
-    connect(busy, &QProgressDialog::canceled, this, [guard] {
+    QProgressDialog* busy = open_busy(busy_text, [guard] {
         if (guard)
             guard->cancel();
     });
@@ -534,7 +527,21 @@ void TodoTrackerWidget::run_google(GoogleJob* job, const QString& busy_text, std
             done(result);
         update_status_text({});
     });
+}
+
+QProgressDialog* TodoTrackerWidget::open_busy(const QString& text, std::function<void()> on_cancel)
+{
+    auto* busy = new QProgressDialog(text, QStringLiteral("Cancel"), 0, 0, this);
+    busy->setWindowTitle(QStringLiteral("Google Tasks"));
+    busy->setWindowModality(Qt::WindowModal);
+    busy->setMinimumDuration(0);
+    busy->setMinimumWidth(380);
+    busy->setAutoClose(false);
+    busy->setAttribute(Qt::WA_DeleteOnClose);
+    connect(busy, &QProgressDialog::canceled, this, std::move(on_cancel));
+    busy_ = busy;
     busy->open();
+    return busy;
 }
 
 void TodoTrackerWidget::sync_from_google()
@@ -611,15 +618,8 @@ void TodoTrackerWidget::connect_google()
     if (answer != QMessageBox::Yes)
         return;
     GoogleSignIn* sign_in = store_->authenticate_google_tasks();
-    auto* busy = new QProgressDialog(QStringLiteral("Authenticating with Google Tasks..."), QStringLiteral("Cancel"), 0, 0, this);
-    busy->setWindowTitle(QStringLiteral("Google Tasks"));
-    busy->setWindowModality(Qt::WindowModal);
-    busy->setMinimumDuration(0);
-    busy->setAutoClose(false);
-    busy->setAttribute(Qt::WA_DeleteOnClose);
-    busy_ = busy;
     QPointer<GoogleSignIn> guard(sign_in);
-    connect(busy, &QProgressDialog::canceled, this, [guard] {
+    QProgressDialog* busy = open_busy(QStringLiteral("Authenticating with Google Tasks..."), [guard] {
         if (guard)
             guard->cancel();
     });
@@ -657,7 +657,6 @@ void TodoTrackerWidget::connect_google()
                        rebuild_google_buttons(true);
                    });
     });
-    busy->open();
 }
 
 } // namespace kestrova::todos

@@ -20,6 +20,7 @@ class QTabWidget;
 class QTimer;
 class QVBoxLayout;
 class QComboBox;
+class QProgressDialog;
 class QCheckBox;
 
 namespace kestrova {
@@ -79,6 +80,7 @@ private:
     void on_card_deleted(qint64 todo_id);
     bool google_ready();
     void run_google(GoogleJob* job, const QString& busy_text, std::function<void(const QVariantMap&)> done);
+    QProgressDialog* open_busy(const QString& text, std::function<void()> on_cancel);
     void sync_from_google();
     void sync_to_google();
     void full_sync();
