@@ -63,6 +63,11 @@ void CustomTodoCalendar::set_task_data(const QHash<QDate, QList<TodoItem>>& task
             day.completed += task.status == kCompleted;
         marks.insert(it.key(), day);
     }
+    set_marks(std::move(marks), theme);
+}
+
+void CustomTodoCalendar::set_marks(QHash<QDate, DayMarks> marks, const QString& theme)
+{
     marks_ = std::move(marks);
     theme_ = theme;
     updateCells();
@@ -165,18 +170,23 @@ void TodoCalendarWidget::show_month()
 
 void TodoCalendarWidget::refresh_calendar()
 {
-    set_tasks(items_of(model_->get_all_todos(), model_->clock()));
+    const Table table = model_->get_all_todos();
+    set_table(table, task_keys(table));
 }
 
-void TodoCalendarWidget::set_tasks(const QList<TodoItem>& tasks)
+void TodoCalendarWidget::set_table(const Table& table, const QList<TaskKey>& keys)
 {
-    tasks_ = tasks;
-    QHash<QDate, QList<TodoItem>> by_day;
-    for (const TodoItem& task : tasks_) {
-        if (task.due_date.isValid())
-            by_day[task.due_date].append(task);
+    table_ = table;
+    keys_ = keys;
+    QHash<QDate, CustomTodoCalendar::DayMarks> marks;
+    for (const TaskKey& key : keys_) {
+        if (!key.due.isValid())
+            continue;
+        CustomTodoCalendar::DayMarks& day = marks[key.due];
+        ++day.total;
+        day.completed += key.status == kCompleted;
     }
-    calendar_->set_task_data(by_day, get_current_theme());
+    calendar_->set_marks(std::move(marks), get_current_theme());
 }
 
 void TodoCalendarWidget::select_day(const QDate& day)
@@ -185,9 +195,10 @@ void TodoCalendarWidget::select_day(const QDate& day)
     day_label_->setText(QStringLiteral("Tasks for ") + QLocale(QLocale::English).toString(day, QStringLiteral("MMMM dd, yyyy")));
     add_button_->setEnabled(true);
     day_list_->clear();
-    for (const TodoItem& task : tasks_) {
-        if (task.due_date != day)
+    for (const TaskKey& key : std::as_const(keys_)) {
+        if (key.due != day)
             continue;
+        const TodoItem task = TodoItem::from_dict(table_, key.row, model_->clock());
         auto* entry = new QListWidgetItem(day_entry(task), day_list_);
         entry->setData(Qt::UserRole, qlonglong(task.id.value_or(0)));
         if (task.status == kCompleted) {

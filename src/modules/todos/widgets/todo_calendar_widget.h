@@ -1,6 +1,7 @@
 #pragma once
 
 #include "modules/todos/models/todo_item.h"
+#include "modules/todos/models/todo_rows.h"
 
 #include <QCalendarWidget>
 #include <QHash>
@@ -30,6 +31,7 @@ public:
 
     // Replaces the marks (day -> its tasks) and repaints.
     void set_task_data(const QHash<QDate, QList<TodoItem>>& task_dates, const QString& theme);
+    void set_marks(QHash<QDate, DayMarks> marks, const QString& theme);
     DayMarks marks(const QDate& day) const { return marks_.value(day); }
     QString theme() const { return theme_; }
 
@@ -51,8 +53,8 @@ public:
 
     // Re-reads the store and repaints the marks.
     void refresh_calendar();
-    // The same from tasks the page has already read.
-    void set_tasks(const QList<TodoItem>& tasks);
+    // The same from the table the page has already read.
+    void set_table(const Table& table, const QList<TaskKey>& keys);
 
     CustomTodoCalendar* calendar() const { return calendar_; }
     QListWidget* day_list() const { return day_list_; }
@@ -66,7 +68,8 @@ private:
     void show_month();
 
     TodoDataModel* model_;
-    QList<TodoItem> tasks_;
+    Table table_;
+    QList<TaskKey> keys_;
     QDate selected_;
     CustomTodoCalendar* calendar_ = nullptr;
     QLabel* month_label_ = nullptr;

@@ -172,22 +172,37 @@ TodoHistoryWidget::TodoHistoryWidget(TodoDataModel* todo_model, QWidget* parent)
 
 void TodoHistoryWidget::refresh_history()
 {
-    set_tasks(items_of(model_->get_all_todos(), model_->clock()));
+    set_table(model_->get_all_todos());
 }
 
-void TodoHistoryWidget::set_tasks(const QList<TodoItem>& tasks)
+void TodoHistoryWidget::set_table(const Table& table)
 {
-    tasks_ = tasks;
+    rows_ = table;
+    tasks_built_ = false;
     refresh_categories();
-    apply_filters();
+    // A hidden table is filled when it is next shown.
+    if (isVisible())
+        apply_filters();
+    else
+        stale_ = true;
+}
+
+void TodoHistoryWidget::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (stale_)
+        apply_filters();
 }
 
 void TodoHistoryWidget::refresh_categories()
 {
     QSet<QString> seen;
-    for (const TodoItem& task : tasks_)
-        if (!task.category.isEmpty())
-            seen.insert(task.category);
+    const int column = rows_.column_index(QStringLiteral("category"));
+    for (qsizetype row = 0; row < rows_.row_count(); ++row) {
+        const QString category = rows_.cell(row, column).to_display_text();
+        if (!category.isEmpty() && category != u"nan")
+            seen.insert(category);
+    }
     QStringList names(seen.begin(), seen.end());
     names.sort();
     const QString previous = category_->currentText();
@@ -200,6 +215,11 @@ void TodoHistoryWidget::refresh_categories()
 
 void TodoHistoryWidget::apply_filters()
 {
+    stale_ = false;
+    if (!tasks_built_) {
+        tasks_ = items_of(rows_, model_->clock());
+        tasks_built_ = true;
+    }
     const QDate today = model_->clock()().date();
     const auto range = history_range(date_filter_->currentText(), today, from_->date(), to_->date());
     QList<const TodoItem*> shown;

@@ -31,7 +31,8 @@ public:
     explicit TodoHistoryWidget(TodoDataModel* todo_model, QWidget* parent = nullptr);
 
     void refresh_history();
-    void set_tasks(const QList<TodoItem>& tasks);
+    // The table the page has already read; the rows are filled when shown.
+    void set_table(const Table& table);
 
     QTableWidget* table() const { return table_; }
     QLabel* summary() const { return summary_; }
@@ -41,12 +42,18 @@ public:
 signals:
     void task_selected(qint64 todo_id);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void refresh_categories();
     void apply_filters();
 
     TodoDataModel* model_;
-    QList<TodoItem> tasks_;
+    Table rows_;
+    QList<TodoItem> tasks_; // built from rows_ when the table is filled
+    bool stale_ = true;
+    bool tasks_built_ = false;
     QComboBox* date_filter_ = nullptr;
     QLabel* from_label_ = nullptr;
     QDateEdit* from_ = nullptr;

@@ -22,13 +22,16 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <optional>
+#include <utility>
+
 namespace kestrova::todos {
 
 Q_LOGGING_CATEGORY(lcTodoPage, "src.trackers.todo_tracker.TodoTrackerWidget")
 
 struct TodoTrackerWidget::TaskList {
     QString name;
-    std::function<bool(const TodoItem&)> keep;
+    std::function<bool(const TaskKey&)> keep;
     QLabel* heading = nullptr;
     QWidget* container = nullptr;
     QVBoxLayout* layout = nullptr;
@@ -219,7 +222,7 @@ QWidget* TodoTrackerWidget::build_management_tab()
 
     auto all = std::make_unique<TaskList>();
     all->name = QStringLiteral("All Tasks");
-    all->keep = [this](const TodoItem& task) {
+    all->keep = [this](const TaskKey& task) {
         const QString status = status_filter_->currentText();
         if (status != u"All" && task.status != status)
             return false;
@@ -236,7 +239,7 @@ QWidget* TodoTrackerWidget::build_management_tab()
 
     auto day = std::make_unique<TaskList>();
     day->name = QStringLiteral("Today");
-    day->keep = [this](const TodoItem& task) { return task.due_date == today(); };
+    day->keep = [this](const TaskKey& task) { return task.due == today(); };
     auto* quick = new QPushButton(QStringLiteral("➕ Quick Add for Today"), tab);
     connect(quick, &QPushButton::clicked, this, [this] { add_task(true); });
     task_tabs_->addTab(build_list_tab(*day, quick), day->name);
@@ -263,9 +266,9 @@ QWidget* TodoTrackerWidget::build_management_tab()
     };
     auto week = std::make_unique<TaskList>();
     week->name = QStringLiteral("This Week");
-    week->keep = [this](const TodoItem& task) {
+    week->keep = [this](const TaskKey& task) {
         const QDate monday = monday_of(today()).addDays(7 * week_offset_);
-        return task.due_date.isValid() && task.due_date >= monday && task.due_date <= monday.addDays(6);
+        return task.due.isValid() && task.due >= monday && task.due <= monday.addDays(6);
     };
     task_tabs_->addTab(build_list_tab(*week, nav(week_offset_, QStringLiteral("◀ Previous Week"), QStringLiteral("Next Week ▶"))),
                        week->name);
@@ -273,9 +276,9 @@ QWidget* TodoTrackerWidget::build_management_tab()
 
     auto month = std::make_unique<TaskList>();
     month->name = QStringLiteral("This Month");
-    month->keep = [this](const TodoItem& task) {
+    month->keep = [this](const TaskKey& task) {
         const QDate first = QDate(today().year(), today().month(), 1).addMonths(month_offset_);
-        return task.due_date.isValid() && task.due_date >= first && task.due_date <= first.addMonths(1).addDays(-1);
+        return task.due.isValid() && task.due >= first && task.due <= first.addMonths(1).addDays(-1);
     };
     task_tabs_->addTab(build_list_tab(*month, nav(month_offset_, QStringLiteral("◀ Previous Month"), QStringLiteral("Next Month ▶"))),
                        month->name);
@@ -326,16 +329,16 @@ void TodoTrackerWidget::update_headings()
 void TodoTrackerWidget::refresh_data()
 {
     shown_day_ = today();
-    const Table table = store_->get_all_todos(); // the one read of a refresh
-    items_ = items_of(table, clock_);
+    table_ = store_->get_all_todos(); // the one read of a refresh
+    keys_ = task_keys(table_);
     update_headings();
     for (auto& list : lists_)
         list->dirty = true;
     rebuild_visible_list();
-    calendar_->set_tasks(items_);
-    history_->set_tasks(items_);
-    update_statistics(table);
-    update_status_text(table);
+    calendar_->set_table(table_, keys_);
+    history_->set_table(table_);
+    update_statistics(table_);
+    update_status_text();
 }
 
 void TodoTrackerWidget::rebuild_visible_list()
@@ -377,10 +380,10 @@ void TodoTrackerWidget::rebuild_list(TaskList& list)
     }
     list.cards.clear();
     list.container->setUpdatesEnabled(false);
-    for (const TodoItem& task : std::as_const(items_)) {
-        if (!list.keep(task))
+    for (const TaskKey& key : std::as_const(keys_)) {
+        if (!list.keep(key))
             continue;
-        auto* card = new TodoItemWidget(task, clock_, list.container);
+        auto* card = new TodoItemWidget(TodoItem::from_dict(table_, key.row, clock_), clock_, list.container);
         list.layout->insertWidget(list.layout->count() - 1, card);
         connect_card(card);
         list.cards << card;
@@ -402,9 +405,6 @@ void TodoTrackerWidget::show_everywhere(const TodoItem& todo)
         for (TodoItemWidget* card : std::as_const(list->cards))
             if (card->todo_id() == todo.id.value_or(0))
                 card->set_todo(todo);
-    for (TodoItem& item : items_)
-        if (item.id == todo.id)
-            item = todo;
 }
 
 void TodoTrackerWidget::on_toggled(qint64 todo_id, bool completed)
@@ -454,26 +454,35 @@ void TodoTrackerWidget::update_statistics(const Table& table)
                        + format_fixed(stats.value(QStringLiteral("completion_rate")).toDouble(), 1) + u'%');
 }
 
-void TodoTrackerWidget::update_status_text(const Table& table)
+void TodoTrackerWidget::update_status_text()
 {
     const QVariantMap status = store_->get_google_tasks_status();
     QString text = status.value(QStringLiteral("status_message"), QStringLiteral("Unknown status")).toString();
-    if (!items_.isEmpty()) {
+    if (table_.has_rows()) {
+        const int google = table_.column_index(QStringLiteral("google_task_id"));
+        const int created = table_.column_index(QStringLiteral("created_at"));
         int calendar_entries = 0;
-        QDateTime oldest;
-        for (const TodoItem& item : std::as_const(items_)) {
-            calendar_entries += item.is_calendar_entry();
-            if (item.created_at.isValid() && (!oldest.isValid() || item.created_at < oldest))
-                oldest = item.created_at;
+        // Stamps compared as wall-clock date and time, without building date-times per row.
+        std::optional<std::pair<QDate, QTime>> oldest;
+        for (qsizetype row = 0; row < table_.row_count(); ++row) {
+            calendar_entries += table_.cell(row, google).to_display_text().startsWith(QStringLiteral("cal_"));
+            const Cell stamp = table_.cell(row, created);
+            std::optional<std::pair<QDate, QTime>> value;
+            if (stamp.kind() == CellKind::DateTime && stamp.datetime_value().isValid())
+                value = std::pair{stamp.datetime_value().date(), stamp.datetime_value().time()};
+            else if (stamp.kind() == CellKind::Text)
+                if (const QDateTime parsed = stamp_of(stamp); parsed.isValid())
+                    value = std::pair{parsed.date(), parsed.time()};
+            if (value && (!oldest || *value < *oldest))
+                oldest = value;
         }
         text += QStringLiteral(" | 📊 Data: %1 tasks + %2 calendar events")
-                    .arg(items_.size() - calendar_entries)
+                    .arg(table_.row_count() - calendar_entries)
                     .arg(calendar_entries);
-        const double years = oldest.isValid() ? double(oldest.daysTo(clock_())) / 365.25 : 0.0;
+        const double years = oldest ? double(QDateTime(oldest->first, oldest->second).daysTo(clock_())) / 365.25 : 0.0;
         if (years > 0)
             text += QStringLiteral(" (") + format_fixed(years, 1) + QStringLiteral(" years)");
     }
-    Q_UNUSED(table);
     status_label_->setText(text);
 }
 
@@ -525,7 +534,7 @@ void TodoTrackerWidget::run_google(GoogleJob* job, const QString& busy_text, std
         busy->close();
         if (!result.value(QStringLiteral("cancelled")).toBool())
             done(result);
-        update_status_text({});
+        update_status_text();
     });
 }
 

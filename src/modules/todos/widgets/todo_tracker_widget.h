@@ -2,6 +2,7 @@
 
 #include "core/config/app_config.h"
 #include "modules/todos/models/todo_data_model.h"
+#include "modules/todos/models/todo_rows.h"
 
 #include <QDate>
 #include <QList>
@@ -72,7 +73,7 @@ private:
     void rebuild_visible_list();
     void update_headings();
     void update_statistics(const Table& table);
-    void update_status_text(const Table& table);
+    void update_status_text();
     void connect_card(TodoItemWidget* card);
     void show_everywhere(const TodoItem& todo);
     void on_toggled(qint64 todo_id, bool completed);
@@ -91,7 +92,8 @@ private:
     AppConfig config_;
     Clock clock_;
     std::unique_ptr<TodoDataModel> store_;
-    QList<TodoItem> items_;
+    Table table_;          // the last refresh's one read
+    QList<TaskKey> keys_;  // one per row of table_
     std::vector<std::unique_ptr<TaskList>> lists_;
     int week_offset_ = 0;
     int month_offset_ = 0;
