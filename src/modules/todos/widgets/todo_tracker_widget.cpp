@@ -409,27 +409,24 @@ void TodoTrackerWidget::show_everywhere(const TodoItem& todo)
 
 void TodoTrackerWidget::on_toggled(qint64 todo_id, bool completed)
 {
-    if (!store_->set_completed(todo_id, completed)) {
-        QMessageBox::warning(this, QStringLiteral("Error"), QStringLiteral("Failed to update todo item"));
-        return;
-    }
-    if (const auto stored = store_->get_todo_by_id(todo_id))
-        show_everywhere(*stored);
-    update_statistics(store_->get_all_todos());
+    after_card_save(todo_id, store_->set_completed(todo_id, completed));
 }
 
 void TodoTrackerWidget::on_card_edited(qint64 todo_id)
 {
-    auto* card = qobject_cast<TodoItemWidget*>(sender());
-    if (!card)
-        return;
-    if (!store_->update_todo(todo_id, card->todo())) {
+    if (auto* card = qobject_cast<TodoItemWidget*>(sender()))
+        after_card_save(todo_id, store_->update_todo(todo_id, card->todo()));
+}
+
+// Every card of the task shows what the file now holds, also after a refused save.
+void TodoTrackerWidget::after_card_save(qint64 todo_id, bool saved)
+{
+    if (!saved)
         QMessageBox::warning(this, QStringLiteral("Error"), QStringLiteral("Failed to update todo item"));
-        return;
-    }
     if (const auto stored = store_->get_todo_by_id(todo_id))
         show_everywhere(*stored);
-    update_statistics(store_->get_all_todos());
+    if (saved)
+        update_statistics(store_->get_all_todos());
 }
 
 void TodoTrackerWidget::on_card_deleted(qint64 todo_id)

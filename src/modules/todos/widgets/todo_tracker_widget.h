@@ -79,6 +79,7 @@ private:
     void on_toggled(qint64 todo_id, bool completed);
     void on_card_edited(qint64 todo_id);
     void on_card_deleted(qint64 todo_id);
+    void after_card_save(qint64 todo_id, bool saved);
     bool google_ready();
     void run_google(GoogleJob* job, const QString& busy_text, std::function<void(const QVariantMap&)> done);
     QProgressDialog* open_busy(const QString& text, std::function<void()> on_cancel);
