@@ -1,4 +1,4 @@
-#include "support/todo_test_fixture.h"
+#include "support/google_test_fixture.h"
 
 #include "modules/todos/widgets/todo_calendar_widget.h"
 #include "modules/todos/widgets/todo_edit_dialog.h"
@@ -34,6 +34,21 @@ void when_modal(std::function<void(QWidget*)> answer)
             timer->stop();
             timer->deleteLater();
             answer(modal);
+        }
+    });
+    timer->start();
+}
+
+// Answers the next message box (busy dialogs in between are left alone).
+void when_message_box(std::function<void(QMessageBox*)> answer)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, answer] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            answer(box);
         }
     });
     timer->start();
@@ -273,6 +288,33 @@ TEST_F(TodoPageTest, CalendarDayListAndHistoryShowTheTasks)
     history->status_filter()->setCurrentText(kCompleted);
     EXPECT_EQ(history->table()->rowCount(), 0);
     EXPECT_EQ(history->summary()->text(), QStringLiteral("No tasks found matching the current filters."));
+}
+
+class TodoPageGoogleTest : public GoogleFixture {};
+
+TEST_F(TodoPageGoogleTest, SigningInFromThePageImportsAndLeavesOneSyncButton)
+{
+    google.add_task(QStringLiteral("@default"), {{QStringLiteral("title"), QStringLiteral("From Google")}});
+    TodoTrackerWidget page(data.get(), AppConfig{}, nullptr, options(), [this] { return now; });
+    ASSERT_EQ(page.google_button_texts(), QStringList{QStringLiteral("🔗 Connect Google Tasks")});
+    QString outcome;
+    when_message_box([&](QMessageBox* ask) {
+        EXPECT_EQ(ask->windowTitle(), QStringLiteral("Google Tasks Authentication"));
+        ask->button(QMessageBox::Yes)->click();
+        when_message_box([&](QMessageBox* told) {
+            outcome = told->windowTitle();
+            told->button(QMessageBox::Ok)->click();
+        });
+    });
+    for (QPushButton* button : page.findChildren<QPushButton*>())
+        if (button->text() == u"🔗 Connect Google Tasks")
+            button->click();
+    ASSERT_TRUE(wait_until([&] { return !outcome.isEmpty(); }));
+    EXPECT_EQ(outcome, QStringLiteral("Authentication & Sync Successful"));
+    ASSERT_TRUE(wait_until([&] { return page.google_button_texts() == QStringList{QStringLiteral("🔄 Sync from Google")}; }));
+    EXPECT_EQ(page.store()->get_all_todos().row_count(), 1);
+    EXPECT_TRUE(page.store()->is_google_tasks_available());
+    EXPECT_EQ(browser_visits, 1);
 }
 
 TEST(TodoHistoryRangeTest, RangesAreInclusiveAndCountFromToday)
