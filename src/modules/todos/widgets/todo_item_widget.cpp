@@ -101,11 +101,11 @@ void TodoItemWidget::request_edit()
 
 void TodoItemWidget::request_delete()
 {
-    const auto answer = QMessageBox::question(
-        this, QStringLiteral("Delete Todo"),
-        QStringLiteral("Are you sure you want to delete '") + todo_.title + QStringLiteral("'?"),
-        QMessageBox::Yes | QMessageBox::No);
-    if (answer == QMessageBox::Yes)
+    QMessageBox ask(QMessageBox::Question, QStringLiteral("Delete Todo"),
+                    QStringLiteral("Are you sure you want to delete '") + todo_.title + QStringLiteral("'?"),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    ask.setTextFormat(Qt::PlainText); // a title is never markup
+    if (ask.exec() == QMessageBox::Yes)
         emit item_deleted(todo_id());
 }
 
