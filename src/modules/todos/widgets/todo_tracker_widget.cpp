@@ -107,9 +107,6 @@ TodoTrackerWidget::TodoTrackerWidget(DataManager* data_manager, const AppConfig&
     });
     day_timer_->start();
     connect(store_->google_link(), &GoogleTasksIntegration::disconnected, this, [this] { rebuild_google_buttons(false); });
-    connect(store_.get(), &TodoDataModel::google_write_done, this, [this] {
-        // A Google id written into a row shows at the next refresh; nothing to redraw now.
-    });
     refresh_data();
 }
 
@@ -545,7 +542,6 @@ QProgressDialog* TodoTrackerWidget::open_busy(const QString& text, std::function
     busy->setAutoClose(false);
     busy->setAttribute(Qt::WA_DeleteOnClose);
     connect(busy, &QProgressDialog::canceled, this, std::move(on_cancel));
-    busy_ = busy;
     busy->open();
     return busy;
 }

@@ -115,7 +115,6 @@ private:
     QComboBox* category_filter_ = nullptr;
     QCheckBox* overdue_only_ = nullptr;
     QCheckBox* show_completed_ = nullptr;
-    QPointer<QWidget> busy_;
 };
 
 } // namespace kestrova::todos
