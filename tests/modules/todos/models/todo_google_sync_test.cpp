@@ -86,6 +86,20 @@ TEST_F(TodoGoogleSyncTest, ImportAddsOnlyNewTasksAndTwoStoresNeverImportTwice)
     EXPECT_TRUE(errors.contains(QVariantList{QStringLiteral("Validation errors: Title is required")}));
 }
 
+TEST_F(TodoGoogleSyncTest, BuildingAStoreWaitsForNoGoogleCall)
+{
+    google.add_task(QStringLiteral("@default"), {{QStringLiteral("title"), QStringLiteral("Slow to list")}});
+    signed_in_token();
+    google.delay_next(1, 1500); // Google takes its time with the listing
+    auto store = make_store(options());
+    EXPECT_EQ(store->get_all_todos().row_count(), 0) << "the import runs after construction";
+    ASSERT_TRUE(store->add_todo(item(QStringLiteral("Local while waiting"))));
+    wait_for_queue(*store);
+    const Table table = store->get_all_todos();
+    ASSERT_EQ(table.row_count(), 2);
+    EXPECT_EQ(store->get_todo_by_id(2)->title, QStringLiteral("Slow to list"));
+}
+
 TEST_F(TodoGoogleSyncTest, ANewerGoogleEditSurvivesAFullSync)
 {
     auto store = connected_store();
