@@ -6,6 +6,7 @@
 #include "modules/habits/widgets/habit_tracker_widget.h"
 #include "modules/income/widgets/income_tracker_widget.h"
 #include "modules/investments/widgets/investment_tracker_widget.h"
+#include "modules/todos/widgets/todo_tracker_widget.h"
 #include "ui/dashboard_widget.h"
 #include "ui/placeholder_page.h"
 
@@ -39,7 +40,7 @@ QList<PageEntry> default_page_table()
         {u"attendance"_s, u"attendance tracker"_s, 68, u"Setting up attendance tracking and management"_s, false,
          page_factory<attendance::SimpleAttendanceTrackerWidget>()},
         {u"todos"_s, u"todo tracker"_s, 70, u"Setting up task management and organization"_s, false,
-         placeholder(u"📝 To-Do List"_s)},
+         page_factory<todos::TodoTrackerWidget>()},
         {u"investments"_s, u"investment tracker"_s, 72, u"Setting up investment portfolio management"_s, false,
          page_factory<investments::InvestmentTrackerWidget>()},
         {u"budget"_s, u"budget planner"_s, 74, u"Setting up budget planning and analysis"_s, false,
