@@ -226,18 +226,13 @@ void SimplifiedBudgetWidget::load_categories()
         // file: rebuilding hundreds of cards costs far more than the read.
         const bool same_cards = rows.size() == cards_.size()
                                 && std::equal(rows.begin(), rows.end(), cards_.begin(), [](const auto& row, const auto& card) {
-                                       return row.name == card->category.name && row.is_essential == card->category.is_essential;
+                                       return row.name == card->category.name && row.is_essential == card->category.is_essential
+                                              && !card->planned_editing && !card->actual_editing;
                                    });
         if (same_cards) {
             for (size_t i = 0; i < rows.size(); ++i) {
                 CategoryCard& entry = *cards_[i];
                 entry.category = rows[i];
-                entry.planned_editing = entry.actual_editing = false;
-                for (ExactAmountSpinBox* spin : {entry.planned, entry.actual}) {
-                    const QSignalBlocker quiet(spin);
-                    spin->setReadOnly(true);
-                    spin->setButtonSymbols(QAbstractSpinBox::NoButtons);
-                }
                 const QSignalBlocker quiet_planned(entry.planned);
                 const QSignalBlocker quiet_actual(entry.actual);
                 entry.planned->set_exact_value(rows[i].planned_amount);
