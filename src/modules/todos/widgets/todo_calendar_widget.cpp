@@ -1,6 +1,7 @@
 #include "modules/todos/widgets/todo_calendar_widget.h"
 
 #include "modules/todos/models/todo_data_model.h"
+#include "modules/todos/widgets/coloured_item_delegate.h"
 #include "ui/themes/theme_utils.h"
 
 #include <QHBoxLayout>
@@ -134,6 +135,7 @@ TodoCalendarWidget::TodoCalendarWidget(TodoDataModel* todo_model, QWidget* paren
     day_label_->setFont(sized(day_label_->font(), 12, true));
     day_label_->setAlignment(Qt::AlignCenter);
     day_list_ = new QListWidget(panel);
+    day_list_->setItemDelegate(new ColouredItemDelegate(day_list_));
     add_button_ = new QPushButton(QStringLiteral("➕ Add Task for Selected Date"), panel);
     add_button_->setEnabled(false);
     panel_layout->addWidget(day_label_);

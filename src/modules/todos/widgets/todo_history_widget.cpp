@@ -2,6 +2,7 @@
 
 #include "core/base/number_format.h"
 #include "modules/todos/models/todo_data_model.h"
+#include "modules/todos/widgets/coloured_item_delegate.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -138,6 +139,7 @@ TodoHistoryWidget::TodoHistoryWidget(TodoDataModel* todo_model, QWidget* parent)
                                        QStringLiteral("Status"), QStringLiteral("Due Date"), QStringLiteral("Created"),
                                        QStringLiteral("Completed"), QStringLiteral("Duration")});
     table_->setAlternatingRowColors(true);
+    table_->setItemDelegateForColumn(Status, new ColouredItemDelegate(table_));
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     // File order until the user clicks a header.
     table_->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
