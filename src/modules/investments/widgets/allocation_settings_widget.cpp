@@ -115,6 +115,8 @@ void AllocationSettingsWidget::refresh_table()
         table_->setItem(row, 2, text_item(s.geographic_classification, s.id));
         table_->setItem(row, 3, number_item(format_fixed(s.allocation_percent, 2) + u'%', s.id));
         auto* actions = new QWidget;
+        actions->setObjectName(u"allocationActions"_s);
+        actions->setStyleSheet(u"#allocationActions { background: transparent; }"_s);
         auto* buttons = new QHBoxLayout(actions);
         buttons->setContentsMargins(2, 0, 2, 0);
         auto* edit = new QPushButton(u"✏️"_s);
@@ -122,7 +124,9 @@ void AllocationSettingsWidget::refresh_table()
         auto* del = new QPushButton(u"🗑️"_s);
         del->setToolTip(u"Delete"_s);
         for (auto* b : {edit, del}) {
-            b->setMaximumWidth(30);
+            // The themes pad buttons for text; these hold one symbol each.
+            b->setStyleSheet(u"padding: 0px; min-width: 28px; max-width: 28px; min-height: 22px; max-height: 22px;"_s);
+            b->setFixedSize(30, 24);
             buttons->addWidget(b);
         }
         buttons->addStretch();
