@@ -1,4 +1,4 @@
-#include "modules/expenses/models/expense_test_fixture.h"
+#include "expense_widget_fixture.h"
 
 #include "modules/expenses/widgets/expense_entry_dialog.h"
 #include "modules/expenses/widgets/expense_table_model.h"
@@ -22,16 +22,8 @@ namespace {
 
 const QByteArray kHeader = "id,date,type,category,sub_category,transaction_mode,amount,notes,created_at,updated_at\n";
 
-class ExpenseWidgets : public ExpenseFixture {
+class ExpenseWidgets : public ExpenseWidgetFixture {
 protected:
-    void SetUp() override
-    {
-        ExpenseFixture::SetUp();
-        set_message_hook([this](QMessageBox::Icon, const QString& title, const QString& text) {
-            messages_.append(title + u": "_s + text);
-        });
-    }
-    void TearDown() override { set_message_hook({}); }
 
     template <typename T>
     static T* child(QWidget* parent, const QString& name)
@@ -46,8 +38,6 @@ protected:
         QTest::mouseClick(child<QDialogButtonBox>(&dialog, u"expenseDialogButtonBox"_s)->button(QDialogButtonBox::Save),
                           Qt::LeftButton);
     }
-
-    QStringList messages_;
 };
 
 TEST_F(ExpenseWidgets, AddModeOffersDefaultsAndStoresWhatWasEntered)
