@@ -70,6 +70,16 @@ TEST_F(ExpenseWidgets, AddModeOffersDefaultsAndStoresWhatWasEntered)
     EXPECT_FALSE(model().get_category_list().contains(u"Pets"_s));
 }
 
+TEST_F(ExpenseWidgets, TypedAmountWithSpacesAndThousandsCommasIsRead)
+{
+    ExpenseEntryDialog dialog(&model());
+    auto* amount = child<QDoubleSpinBox>(&dialog, u"expenseAmountSpinbox"_s);
+    amount->selectAll();
+    QTest::keyClicks(amount, u" 1,250.50 "_s);
+    amount->interpretText();
+    EXPECT_DOUBLE_EQ(amount->value(), 1250.5);
+}
+
 TEST_F(ExpenseWidgets, EmptyCategoryShowsBothMessagesAndWritesNothing)
 {
     ExpenseEntryDialog dialog(&model());
