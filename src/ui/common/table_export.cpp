@@ -16,6 +16,8 @@ namespace kestrova::table_export {
 
 namespace {
 
+constexpr qsizetype kMaxCellCharacters = 32767;
+
 bool needs_quote(const QString& text)
 {
     if (text.isEmpty())
@@ -128,11 +130,16 @@ ExportResult export_xlsx(const Table& table, const QString& path, const QString&
                 worksheet_write_datetime(worksheet, r, c, &when, when_format);
                 break;
             }
-            case CellKind::Text:
-                // Written as a string, never as a formula, whatever it starts with.
-                worksheet_write_string(worksheet, r, c, formula_safe_text(cell.text_value()).toUtf8().constData(),
-                                       nullptr);
+            case CellKind::Text: {
+                // Written as a string, never as a formula, whatever it starts with; a cell holds
+                // at most 32767 characters, so a longer text is cut rather than dropped.
+                QString text = formula_safe_text(cell.text_value());
+                if (text.size() > kMaxCellCharacters)
+                    text.truncate(text.at(kMaxCellCharacters - 1).isHighSurrogate() ? kMaxCellCharacters - 1
+                                                                                    : kMaxCellCharacters);
+                worksheet_write_string(worksheet, r, c, text.toUtf8().constData(), nullptr);
                 break;
+            }
             }
         }
     }

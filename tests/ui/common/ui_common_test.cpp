@@ -158,6 +158,19 @@ TEST(TableExport, XlsxWritesStringsNumbersAndDateCells)
     EXPECT_TRUE(xml.contains(u"s=\"1\""_s)) << "date cells carry a number format";
 }
 
+TEST(TableExport, XlsxCutsTextsBeyondTheCellLimitInsteadOfDroppingThem)
+{
+    QTemporaryDir dir;
+    Table table({u"notes"_s});
+    table.append_row({Cell(QString(40000, u'x'))});
+    const QString path = dir.filePath(u"long.xlsx"_s);
+    ASSERT_TRUE(table_export::export_xlsx(table, path).ok);
+    QProcess unzip;
+    unzip.start(u"unzip"_s, {u"-p"_s, path, u"xl/sharedStrings.xml"_s});
+    ASSERT_TRUE(unzip.waitForFinished(10000));
+    EXPECT_TRUE(unzip.readAllStandardOutput().contains(QByteArray(32767, 'x')));
+}
+
 TEST(TableExport, MissingFolderIsReportedAndNothingWritten)
 {
     QTemporaryDir dir;

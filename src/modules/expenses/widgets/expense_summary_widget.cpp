@@ -191,14 +191,7 @@ ExpenseSummaryWidget::ExpenseSummaryWidget(DataManager* data_manager, const AppC
 void ExpenseSummaryWidget::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    // As the page: the first read waits until the tab is first shown and painted.
-    if (load_started_)
-        return;
-    load_started_ = true;
-    QTimer::singleShot(0, this, [this] {
-        refresh_data();
-        loaded_ = true;
-    });
+    first_load_.shown();
 }
 
 ExpenseSummaryWidget::~ExpenseSummaryWidget() = default;
@@ -412,7 +405,7 @@ void ExpenseSummaryWidget::schedule_filter()
 
 void ExpenseSummaryWidget::refresh_data()
 {
-    load_started_ = true;
+    first_load_.mark_started();
     try {
         const auto snapshot = expense_model_->processed_snapshot();
         all_rows_ = snapshot->table;

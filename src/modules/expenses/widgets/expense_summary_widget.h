@@ -2,6 +2,7 @@
 
 #include "core/config/app_config.h"
 #include "modules/expenses/models/expense_data_model.h"
+#include "modules/expenses/widgets/first_show_load.h"
 #include "modules/expenses/models/expense_data_processor.h"
 
 #include <QAbstractTableModel>
@@ -78,7 +79,7 @@ public:
     ~ExpenseSummaryWidget() override;
 
     void refresh_data();
-    bool is_loaded() const { return loaded_; }
+    bool is_loaded() const { return first_load_.loaded(); }
     void apply_filters();
     void update_theme(const QString& theme);
     void export_summary();
@@ -133,8 +134,7 @@ private:
     AppConfig config_;
     std::unique_ptr<ExpenseDataModel> expense_model_;
     QString current_theme_;
-    bool loaded_ = false;
-    bool load_started_ = false;
+    FirstShowLoad first_load_{this, [this] { refresh_data(); }};
     Table all_rows_;
     std::shared_ptr<const ExpenseIndex> all_rows_index_; // of all_rows_, built once per refresh
     PathPrompt path_prompt_;

@@ -55,15 +55,7 @@ ExpenseTrackerWidget::ExpenseTrackerWidget(DataManager* data_manager, const AppC
 void ExpenseTrackerWidget::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    // Rows load when the page is first shown, just after it paints: a large file never
-    // holds up the start of the application or the window's first paint.
-    if (load_started_)
-        return;
-    load_started_ = true;
-    QTimer::singleShot(0, this, [this] {
-        refresh_data();
-        loaded_ = true;
-    });
+    first_load_.shown();
 }
 
 ExpenseTrackerWidget::~ExpenseTrackerWidget() = default;

@@ -2,6 +2,7 @@
 
 #include "core/config/app_config.h"
 #include "modules/expenses/models/expense_data_model.h"
+#include "modules/expenses/widgets/first_show_load.h"
 #include "ui/page_contract.h"
 
 #include <QWidget>
@@ -38,7 +39,7 @@ public:
 
     void update_theme(const QString& new_theme) override;
     void refresh_data();
-    bool is_loaded() const { return loaded_; } // the first load, just after construction, is done
+    bool is_loaded() const { return first_load_.loaded(); } // the first load, after the page is first shown
     void show_status_message(const QString& text);
     void show_loading(const QString& message = QStringLiteral("Processing..."),
                       const QString& status = QStringLiteral("Please wait while the operation completes..."));
@@ -97,8 +98,7 @@ private:
     QLabel* loading_status_ = nullptr;
     QTimer* refresh_timer_ = nullptr;
     bool refreshing_ = false;
-    bool loaded_ = false;
-    bool load_started_ = false;
+    FirstShowLoad first_load_{this, [this] { refresh_data(); }};
     // What the table shows, so re-applying an unchanged filter to unchanged data redraws nothing.
     std::shared_ptr<const ExpenseSnapshot> shown_snapshot_;
     std::optional<ExpenseFilters> shown_filters_;

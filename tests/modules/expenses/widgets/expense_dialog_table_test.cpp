@@ -1,4 +1,4 @@
-#include "modules/expenses/models/expense_test_fixture.h"
+#include "expense_widget_fixture.h"
 
 #include "modules/expenses/widgets/expense_entry_dialog.h"
 #include "modules/expenses/widgets/expense_table_model.h"
@@ -22,16 +22,8 @@ namespace {
 
 const QByteArray kHeader = "id,date,type,category,sub_category,transaction_mode,amount,notes,created_at,updated_at\n";
 
-class ExpenseWidgets : public ExpenseFixture {
+class ExpenseWidgets : public ExpenseWidgetFixture {
 protected:
-    void SetUp() override
-    {
-        ExpenseFixture::SetUp();
-        set_message_hook([this](QMessageBox::Icon, const QString& title, const QString& text) {
-            messages_.append(title + u": "_s + text);
-        });
-    }
-    void TearDown() override { set_message_hook({}); }
 
     template <typename T>
     static T* child(QWidget* parent, const QString& name)
@@ -46,8 +38,6 @@ protected:
         QTest::mouseClick(child<QDialogButtonBox>(&dialog, u"expenseDialogButtonBox"_s)->button(QDialogButtonBox::Save),
                           Qt::LeftButton);
     }
-
-    QStringList messages_;
 };
 
 TEST_F(ExpenseWidgets, AddModeOffersDefaultsAndStoresWhatWasEntered)
@@ -78,6 +68,16 @@ TEST_F(ExpenseWidgets, AddModeOffersDefaultsAndStoresWhatWasEntered)
     EXPECT_EQ(stored->amount, 1250.75);
     EXPECT_EQ(stored->notes, u"=SUM(A1) check-up"_s);
     EXPECT_FALSE(model().get_category_list().contains(u"Pets"_s));
+}
+
+TEST_F(ExpenseWidgets, TypedAmountWithSpacesAndThousandsCommasIsRead)
+{
+    ExpenseEntryDialog dialog(&model());
+    auto* amount = child<QDoubleSpinBox>(&dialog, u"expenseAmountSpinbox"_s);
+    amount->selectAll();
+    QTest::keyClicks(amount, u" 1,250.50 "_s);
+    amount->interpretText();
+    EXPECT_DOUBLE_EQ(amount->value(), 1250.5);
 }
 
 TEST_F(ExpenseWidgets, EmptyCategoryShowsBothMessagesAndWritesNothing)

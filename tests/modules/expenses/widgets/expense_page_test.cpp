@@ -1,4 +1,4 @@
-#include "modules/expenses/models/expense_test_fixture.h"
+#include "expense_widget_fixture.h"
 
 #include "modules/expenses/widgets/category_dialogs.h"
 #include "modules/expenses/widgets/expense_entry_dialog.h"
@@ -34,24 +34,12 @@ const QByteArray kRows = kHeader
                            "4,2025-03-04,Transfer,Savings,Bank,UPI,300,,,\n"
                            "5,2025-03-05,Expense,Food,Coffee,Cash,80,,,\n";
 
-class ExpensePage : public ExpenseFixture {
+class ExpensePage : public ExpenseWidgetFixture {
 protected:
-    void SetUp() override
-    {
-        ExpenseFixture::SetUp();
-        set_message_hook([this](QMessageBox::Icon, const QString& title, const QString& text) {
-            messages_.append(title + u": "_s + text);
-        });
-        set_question_hook([this](const QString& title, const QString&) {
-            questions_.append(title);
-            return answers_.isEmpty() ? true : answers_.takeFirst();
-        });
-    }
     void TearDown() override
     {
         page_.reset();
-        set_message_hook({});
-        set_question_hook({});
+        ExpenseWidgetFixture::TearDown();
     }
     ExpenseTrackerWidget& page()
     {
@@ -84,8 +72,6 @@ protected:
     }
 
     std::unique_ptr<ExpenseTrackerWidget> page_;
-    QStringList messages_, questions_;
-    QList<bool> answers_;
 };
 
 TEST_F(ExpensePage, NewFolderShowsEmptyTableAndZeroFigures)

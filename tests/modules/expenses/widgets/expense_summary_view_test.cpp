@@ -1,4 +1,4 @@
-#include "modules/expenses/models/expense_test_fixture.h"
+#include "expense_widget_fixture.h"
 
 #include "core/table/csv_codec.h"
 #include "modules/expenses/widgets/expense_summary_widget.h"
@@ -32,16 +32,8 @@ const QByteArray kRows = kHeader
                            "6,2025-03-13,Expense,Travel,Flights,Card,15000,,,\n"
                            "7,2025-01-01,Expense,Food,Snacks,Cash,40,,,\n";
 
-class ExpenseSummaryView : public ExpenseFixture {
+class ExpenseSummaryView : public ExpenseWidgetFixture {
 protected:
-    void SetUp() override
-    {
-        ExpenseFixture::SetUp();
-        set_message_hook([this](QMessageBox::Icon, const QString& title, const QString& text) {
-            messages_.append(title + u": "_s + text);
-        });
-    }
-    void TearDown() override { set_message_hook({}); }
     ExpenseSummaryWidget& view()
     {
         if (!view_) {
@@ -61,7 +53,6 @@ protected:
         return texts;
     }
     std::unique_ptr<ExpenseSummaryWidget> view_;
-    QStringList messages_;
 };
 
 TEST_F(ExpenseSummaryView, CardsCountOnlyExpenseRowsOfTheDefaultFilter)
