@@ -84,6 +84,8 @@ CategoryManagementDialog::CategoryManagementDialog(ExpenseDataModel* data_model,
     table_->setAlternatingRowColors(true);
     table_->setSortingEnabled(true);
     table_->setContextMenuPolicy(Qt::CustomContextMenu);
+    table_->verticalHeader()->setDefaultSectionSize(34); // room for the row's buttons under every sheet
+    table_->verticalHeader()->hide();
     table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     table_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     table_->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
@@ -161,8 +163,10 @@ void CategoryManagementDialog::load_categories()
         actions_layout->setContentsMargins(2, 0, 2, 0);
         auto* edit = new QPushButton(u"Edit"_s, actions);
         auto* remove = new QPushButton(u"Del"_s, actions);
-        edit->setMaximumWidth(50);
-        remove->setMaximumWidth(50);
+        for (QPushButton* button : {edit, remove}) {
+            button->setMaximumWidth(50);
+            button->setStyleSheet(u"QPushButton { padding: 2px 4px; min-height: 0px; }"_s);
+        }
         connect(edit, &QPushButton::clicked, this, [this, id] { edit_category(id); });
         connect(remove, &QPushButton::clicked, this, [this, id] { delete_category(id); });
         actions_layout->addWidget(edit);
