@@ -231,10 +231,13 @@ void ExpenseTrackerWidget::setup_connections()
     connect(filter_widget_.get(), &ExpenseFilterWidget::filters_changed, this,
             &ExpenseTrackerWidget::on_filters_changed);
     filter_tabs_->populate_presets(filter_widget_->preset_names());
-    // Changes arrive while the model still holds its old cache: refresh once the change is done.
+    // A change written elsewhere (another model, an import, a sync) is not in
+    // this page's cached copy: drop it, and refresh once the change is done.
     connect(data_manager_, &DataManager::data_changed, this, [this](const QString& module, const QString&) {
-        if (module == ExpenseDataModel::module_name)
-            schedule_refresh();
+        if (module != ExpenseDataModel::module_name)
+            return;
+        expense_model_->invalidate_cache();
+        schedule_refresh();
     });
 }
 

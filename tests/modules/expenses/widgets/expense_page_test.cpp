@@ -1,4 +1,5 @@
 #include "expense_widget_fixture.h"
+#include "support/eventually.h"
 
 #include "modules/expenses/widgets/category_dialogs.h"
 #include "modules/expenses/widgets/expense_entry_dialog.h"
@@ -180,10 +181,10 @@ TEST_F(ExpensePage, StoreChangesElsewhereRefreshThePage)
     ExpenseDataModel other(store_.get(), [this] { return now_; });
     ExpenseRecord r = record(u"Books"_s, 15);
     ASSERT_TRUE(other.add_expense(r));
-    // Seen once the page's own cache has expired, as the model promises.
-    now_ = now_.addSecs(31);
+    // Written through another model: the page drops its cached copy and shows it.
+    ASSERT_TRUE(kestrova::testing::eventually([this] { return page().expense_table()->model()->rowCount() == 6; }));
     ASSERT_TRUE(other.add_expense(r));
-    QTRY_COMPARE(page().expense_table()->model()->rowCount(), 7);
+    ASSERT_TRUE(kestrova::testing::eventually([this] { return page().expense_table()->model()->rowCount() == 7; }));
 }
 
 TEST_F(ExpensePage, LabelDialogSaysTheLabelIsNotSavedAndChangesNoFile)
