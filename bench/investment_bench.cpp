@@ -283,8 +283,8 @@ BENCHMARK(BM_GrowthReadCsv)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_GrowthSave)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_GrowthWriteCsv)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_PlainLoadsOfEveryFile)->Unit(benchmark::kMillisecond)->MinTime(1.0);
-BENCHMARK(BM_PageOverPortfolio)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_PageOverEmptyFolder)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PageOverPortfolio)->Unit(benchmark::kMillisecond)->Iterations(12);
+BENCHMARK(BM_PageOverEmptyFolder)->Unit(benchmark::kMillisecond)->Iterations(12);
 BENCHMARK(BM_PriceUpdate50)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char** argv)

@@ -7,10 +7,13 @@
 #include <QTimeZone>
 
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -217,7 +220,13 @@ int write_decimal(char* out, double value)
         return n;
     if (!point && !std::memchr(out, 'e', std::size_t(n)))
         return n; // inf, nan
-    return format_float_repr_to(out, python_round(value, 6));
+    // round(x, 6): the exact binary value rounded to six places (as printf does), read back.
+    char fixed[400];
+    const auto written = std::to_chars(fixed, fixed + sizeof fixed, value, std::chars_format::fixed, 6);
+    double rounded = 0;
+    if (written.ec != std::errc() || std::from_chars(fixed, written.ptr, rounded).ec != std::errc())
+        rounded = python_round(value, 6);
+    return format_float_repr_to(out, rounded);
 }
 
 QByteArray decimal_cell(double value)
@@ -279,6 +288,28 @@ void append_csv_field(QByteArray& out, QByteArrayView utf8)
         out += c;
     }
     out += '"';
+}
+
+QString text_cell(std::string_view cell)
+{
+    // A small cache per thread: repeated short texts cost one allocation, not one per row.
+    struct Entry {
+        std::string key;
+        QString value;
+    };
+    constexpr std::size_t kSlots = 1024, kLongest = 48;
+    if (cell.size() > kLongest)
+        return QString::fromUtf8(cell.data(), qsizetype(cell.size()));
+    thread_local std::vector<Entry> cache(kSlots);
+    std::uint32_t hash = 2166136261u;
+    for (const char c : cell)
+        hash = (hash ^ std::uint8_t(c)) * 16777619u;
+    Entry& entry = cache[hash & (kSlots - 1)];
+    if (entry.key != cell || entry.value.isNull()) {
+        entry.key.assign(cell.data(), cell.size());
+        entry.value = QString::fromUtf8(cell.data(), qsizetype(cell.size()));
+    }
+    return entry.value;
 }
 
 bool read_whole(std::string_view cell, qint64& out, QString& error)

@@ -56,6 +56,8 @@ QString clean_text(const QString& value);    // breaks and tabs to blanks, NULs 
 void append_csv_field(QByteArray& out, QByteArrayView utf8); // quoted when needed
 
 // ---- reading cells (non-empty cells; false with an error text when they do not parse) ----
+// A text cell as a string; short texts that repeat (names, symbols, notes) share one copy.
+QString text_cell(std::string_view cell);
 bool read_whole(std::string_view cell, qint64& out, QString& error);
 bool read_decimal(std::string_view cell, double& out, QString& error);
 std::optional<Stamp> parse_stamp(std::string_view text); // ISO date, or date and time with fraction

@@ -386,6 +386,23 @@ QVariantMap PriceFetcher::quote_or_error(const QString& symbol, const QString& p
     return record;
 }
 
+bool PriceFetcher::getter_quote(const QString& symbol, const QStringList& types, const QString& reason,
+                                QVariantMap* record, QVariantMap* result)
+{
+    if (symbol.isEmpty()) {
+        *result = failed(u"error"_s, u"Empty or None symbol provided"_s);
+        return false;
+    }
+    *record = quote_or_error(symbol, {}, result);
+    if (!result->isEmpty())
+        return false;
+    if (!types.isEmpty() && !types.contains(record->value(u"quoteType"_s).toString())) {
+        *result = failed(u"reason"_s, reason);
+        return false;
+    }
+    return true;
+}
+
 QVariantMap PriceFetcher::_get_real_time_data(const QString& symbol)
 {
     if (symbol.isEmpty())
@@ -449,12 +466,9 @@ QVariantMap PriceFetcher::_get_historical_data(const QString& symbol, const QStr
 
 QVariantMap PriceFetcher::_get_performance_data(const QString& symbol)
 {
-    if (symbol.isEmpty())
-        return failed(u"error"_s, u"Empty or None symbol provided"_s);
-    QVariantMap failure;
-    const QVariantMap q = quote_or_error(symbol, {}, &failure);
-    if (!failure.isEmpty())
-        return failure;
+    QVariantMap q, result;
+    if (!getter_quote(symbol, {}, {}, &q, &result))
+        return result;
     return pick(q, {{"beta", "beta"}, {"trailing_pe", "trailingPE"}, {"forward_pe", "forwardPE"},
                     {"price_to_book", "priceToBook"}, {"return_on_equity", "returnOnEquity"},
                     {"return_on_assets", "returnOnAssets"}, {"profit_margins", "profitMargins"},
@@ -466,14 +480,9 @@ QVariantMap PriceFetcher::_get_performance_data(const QString& symbol)
 
 QVariantMap PriceFetcher::_get_financial_data(const QString& symbol)
 {
-    if (symbol.isEmpty())
-        return failed(u"error"_s, u"Empty or None symbol provided"_s);
-    QVariantMap failure;
-    const QVariantMap q = quote_or_error(symbol, {}, &failure);
-    if (!failure.isEmpty())
-        return failure;
-    if (q.value(u"quoteType"_s).toString() != u"EQUITY"_s)
-        return failed(u"reason"_s, u"Financial data not applicable for mutual funds"_s);
+    QVariantMap q, result;
+    if (!getter_quote(symbol, {u"EQUITY"_s}, u"Financial data not applicable for mutual funds"_s, &q, &result))
+        return result;
     return pick(q, {{"total_revenue", "totalRevenue"}, {"gross_profits", "grossProfits"}, {"ebitda", "ebitda"},
                     {"net_income", "netIncomeToCommon"}, {"total_cash", "totalCash"}, {"total_debt", "totalDebt"},
                     {"book_value", "bookValue"}, {"shares_outstanding", "sharesOutstanding"},
@@ -485,14 +494,9 @@ QVariantMap PriceFetcher::_get_financial_data(const QString& symbol)
 
 QVariantMap PriceFetcher::_get_portfolio_data(const QString& symbol)
 {
-    if (symbol.isEmpty())
-        return failed(u"error"_s, u"Empty or None symbol provided"_s);
-    QVariantMap failure;
-    const QVariantMap q = quote_or_error(symbol, {}, &failure);
-    if (!failure.isEmpty())
-        return failure;
-    if (q.value(u"quoteType"_s).toString() != u"EQUITY"_s)
-        return failed(u"reason"_s, u"Portfolio data only applicable for stocks"_s);
+    QVariantMap q, result;
+    if (!getter_quote(symbol, {u"EQUITY"_s}, u"Portfolio data only applicable for stocks"_s, &q, &result))
+        return result;
     QVariantMap out = pick(q, {{"sector", "sector"}, {"industry", "industry"},
                                {"full_time_employees", "fullTimeEmployees"},
                                {"business_summary", "longBusinessSummary"}, {"website", "website"}});
@@ -511,9 +515,8 @@ QVariantMap PriceFetcher::_get_dividend_data(const QString& symbol)
         return failed(u"error"_s, error);
     if (dividends.empty())
         return {{u"available"_s, true}, {u"dividends"_s, QVariantList()}, {u"dividend_yield"_s, 0.0}};
-    QVariantMap failure;
-    const QVariantMap q = quote_or_error(symbol, {}, &failure);
-    if (!failure.isEmpty())
+    QVariantMap q, failure;
+    if (!getter_quote(symbol, {}, {}, &q, &failure))
         return failure;
     QVariantList last;
     for (std::size_t i = dividends.size() > 20 ? dividends.size() - 20 : 0; i < dividends.size(); ++i)
@@ -534,15 +537,9 @@ QVariantMap PriceFetcher::_get_dividend_data(const QString& symbol)
 
 QVariantMap PriceFetcher::_get_fees_data(const QString& symbol)
 {
-    if (symbol.isEmpty())
-        return failed(u"error"_s, u"Empty or None symbol provided"_s);
-    QVariantMap failure;
-    const QVariantMap q = quote_or_error(symbol, {}, &failure);
-    if (!failure.isEmpty())
-        return failure;
-    const QString type = q.value(u"quoteType"_s).toString();
-    if (type != u"MUTUALFUND"_s && type != u"ETF"_s)
-        return failed(u"reason"_s, u"Fee data only applicable for mutual funds"_s);
+    QVariantMap q, result;
+    if (!getter_quote(symbol, {u"MUTUALFUND"_s, u"ETF"_s}, u"Fee data only applicable for mutual funds"_s, &q, &result))
+        return result;
     return pick(q, {{"expense_ratio", "annualReportExpenseRatio"}, {"management_fee", "managementFee"},
                     {"front_end_load", "frontEndLoad"}, {"back_end_load", "backEndLoad"},
                     {"annual_holdings_turnover", "annualHoldingsTurnover"}, {"fund_family", "fundFamily"},

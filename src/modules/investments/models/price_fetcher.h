@@ -74,6 +74,10 @@ private:
     void remember(const QString& symbol, double price);
     void log_failure(const QString& symbol) const;
     QVariantMap quote_or_error(const QString& symbol, const QString& proxy_note, QVariantMap* failure);
+    // The quote record of a getter; false, with the result to give, for an empty
+    // symbol, a failed read or a quote type outside `types` (any when empty).
+    bool getter_quote(const QString& symbol, const QStringList& types, const QString& reason, QVariantMap* record,
+                      QVariantMap* result);
 
     MarketServiceSettings settings_;
     YahooFinanceClient yahoo_;

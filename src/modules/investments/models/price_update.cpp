@@ -19,6 +19,7 @@ PriceUpdateRunner::PriceUpdateRunner(PriceFetcher& fetcher, QObject* parent) : Q
 
 PriceUpdateRunner::~PriceUpdateRunner()
 {
+    stopping_ = true;
     if (thread_)
         thread_->wait();
 }
@@ -44,7 +45,7 @@ void PriceUpdateRunner::run(QStringList symbols)
     QVariantMap prices;
     QString critical;
     try {
-        for (qsizetype i = 0; i < symbols.size(); ++i) {
+        for (qsizetype i = 0; i < symbols.size() && !stopping_; ++i) {
             const QString& symbol = symbols[i];
             emit fetching(int(i + 1), symbol);
             if (!prices.contains(symbol))

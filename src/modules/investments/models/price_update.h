@@ -44,6 +44,7 @@ private:
 
     PriceFetcher& fetcher_;
     std::atomic<bool> running_{false};
+    std::atomic<bool> stopping_{false}; // the owner is going away: fetch no further symbol
     std::unique_ptr<QThread> thread_;
 };
 

@@ -46,7 +46,7 @@ inline bool read(std::string_view c, qint64& v, QString& e) { return read_whole(
 inline bool read(std::string_view c, double& v, QString& e) { return read_decimal(c, v, e); }
 inline bool read(std::string_view c, QString& v, QString&)
 {
-    v = QString::fromUtf8(c.data(), qsizetype(c.size()));
+    v = text_cell(c);
     return true;
 }
 inline bool read(std::string_view c, OptStamp& v, QString& e)

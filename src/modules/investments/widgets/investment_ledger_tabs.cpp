@@ -135,8 +135,7 @@ void InvestmentTrackerWidget::refresh_current_resource_table()
         resource_table->setItem(n, 1, amount);
         resource_table->setItem(n, 2, total);
     }
-    end_fill(resource_table, false); // the totals row stays last
-    resource_table->setSortingEnabled(false);
+    end_fill(resource_table, true);
 }
 
 void InvestmentTrackerWidget::add_current_resource()
