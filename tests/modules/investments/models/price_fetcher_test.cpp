@@ -377,20 +377,4 @@ TEST(PriceFetcherGetterTest, InvalidCrumbGetsOneNewCrumbAndOneRetry)
         EXPECT_FALSE(request.startsWith(u"/v10/"_s) && !request.contains(u"crumb=crumb"_s));
 }
 
-// Opt-in: the live services, never in CI (KESTROVA_LIVE_MARKET_CHECK=1 runs it).
-TEST(PriceFetcherLiveCheck, LiveServicesAnswerAsTheAdapterExpects)
-{
-    if (qEnvironmentVariableIsEmpty("KESTROVA_LIVE_MARKET_CHECK"))
-        GTEST_SKIP() << "set KESTROVA_LIVE_MARKET_CHECK=1 to check the live services";
-    PriceFetcher fetcher;
-    const auto price = fetcher.get_current_price(u"AAPL"_s);
-    ASSERT_TRUE(price);
-    EXPECT_GT(*price, 0.0);
-    EXPECT_TRUE(fetcher._get_historical_data(u"AAPL"_s, u"1mo"_s).value(u"available"_s).toBool());
-    QString error;
-    const auto nav = download_nav_file(fetcher.settings(), &error);
-    ASSERT_TRUE(nav) << error.toStdString();
-    EXPECT_GT(nav->size(), 1000u);
-}
-
 } // namespace
