@@ -1,6 +1,7 @@
 #include "ui/page_registry.h"
 
 #include "modules/attendance/widgets/simple_attendance_tracker_widget.h"
+#include "modules/trading/widgets/trading_widget.h"
 #include "ui/dashboard_widget.h"
 #include "ui/placeholder_page.h"
 
@@ -40,7 +41,7 @@ QList<PageEntry> default_page_table()
         {u"budget"_s, u"budget planner"_s, 74, u"Setting up budget planning and analysis"_s, false,
          placeholder(u"💳 Budget Planning"_s)},
         {u"trading"_s, u"trading module"_s, 76, u"Setting up trading interface and tools"_s, false,
-         placeholder(u"💹 Trading"_s)},
+         page_factory<trading::TradingWidget>()},
     };
 }
 
