@@ -2,11 +2,16 @@
 
 #include "core/table/csv_codec.h"
 #include "core/table/table.h"
+#include "core/table/table_column.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QTimeZone>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -301,51 +306,140 @@ InstrumentList instruments_from_csv(QByteArrayView csv)
     return instruments_from_table(read.table);
 }
 
+namespace {
+
+// Reads one column of the instrument list straight from its typed storage.
+// Texts and dates repeat from row to row (exchange, segment, a few expiries),
+// so the last text and every distinct date are kept and shared.
+class InstrumentColumn {
+public:
+    explicit InstrumentColumn(const TableColumn& column) : column_(column) {}
+
+    qint64 whole(qsizetype row) const
+    {
+        switch (column_.kind) {
+        case ColumnKind::Int: return column_.ints[size_t(row)];
+        case ColumnKind::Float: {
+            const double v = column_.floats[size_t(row)];
+            return std::isnan(v) ? 0 : qint64(v);
+        }
+        default: return column_.get(row).to_int().value_or(0);
+        }
+    }
+    double decimal(qsizetype row) const
+    {
+        switch (column_.kind) {
+        case ColumnKind::Int: return double(column_.ints[size_t(row)]);
+        case ColumnKind::Float: {
+            const double v = column_.floats[size_t(row)];
+            return std::isnan(v) ? 0.0 : v;
+        }
+        default: return column_.get(row).to_double().value_or(0.0);
+        }
+    }
+    QString text(qsizetype row)
+    {
+        if (column_.kind != ColumnKind::Text)
+            return column_.get(row).to_display_text();
+        const TextSpan span = column_.spans[size_t(row)];
+        if (span.size == TextSpan::kMissing)
+            return {};
+        const std::string_view bytes(column_.arena.data() + span.start, span.size);
+        if (!has_last_ || bytes != last_bytes_) {
+            last_bytes_ = bytes;
+            last_text_ = text_from_utf8(bytes);
+            has_last_ = true;
+        }
+        return last_text_;
+    }
+    std::optional<QDateTime> date(qsizetype row)
+    {
+        if (column_.kind == ColumnKind::DateTime) {
+            const std::int64_t stamp = column_.stamps[size_t(row)];
+            if (stamp == kMissingStamp)
+                return std::nullopt;
+            auto it = dates_.constFind(stamp);
+            if (it == dates_.cend()) {
+                const StampParts p = parts_from_stamp(stamp);
+                it = dates_.insert(stamp, QDateTime(QDate(p.year, p.month, p.day), QTime(0, 0)));
+            }
+            return *it;
+        }
+        if (column_.kind == ColumnKind::Text && !column_.is_missing(row)) {
+            const QString t = text(row);
+            auto it = text_dates_.constFind(t);
+            if (it == text_dates_.cend())
+                it = text_dates_.insert(t, parse_date_only(t));
+            return *it;
+        }
+        return std::nullopt;
+    }
+
+private:
+    const TableColumn& column_;
+    bool has_last_ = false;
+    std::string_view last_bytes_;
+    QString last_text_;
+    QHash<std::int64_t, QDateTime> dates_;
+    QHash<QString, std::optional<QDateTime>> text_dates_;
+};
+
+} // namespace
+
 InstrumentList instruments_from_table(const Table& table)
 {
     static constexpr std::array<const char*, 12> keys{
         "instrument_token", "exchange_token", "tradingsymbol", "name", "last_price", "expiry",
         "strike", "tick_size", "lot_size", "instrument_type", "segment", "exchange"};
-    std::array<int, 12> col{};
+    const std::vector<TableColumn>& columns = TableAccess::columns(table);
+    std::array<const TableColumn*, 12> source{};
     for (size_t k = 0; k < keys.size(); ++k) {
-        col[k] = table.column_index(QString::fromLatin1(keys[k]));
-        if (col[k] < 0)
+        const int index = table.column_index(QString::fromLatin1(keys[k]));
+        if (index < 0)
             return {{}, u"missing required column '%1'"_s.arg(QLatin1StringView(keys[k]))};
+        source[k] = &columns[size_t(index)];
     }
-    const auto whole = [&](qsizetype row, int k) {
-        const Cell c = table.cell(row, col[k]);
-        return c.kind() == CellKind::Int ? c.int_value() : c.to_int().value_or(0);
-    };
-    const auto decimal = [&](qsizetype row, int k) {
-        const Cell c = table.cell(row, col[k]);
-        return c.kind() == CellKind::Float ? c.float_value() : c.to_double().value_or(0.0);
-    };
-    const auto text = [&](qsizetype row, int k) {
-        const Cell c = table.cell(row, col[k]);
-        return c.kind() == CellKind::Text ? c.text_value() : c.to_display_text();
-    };
     InstrumentList list;
-    list.instruments.reserve(table.row_count());
-    for (qsizetype row = 0; row < table.row_count(); ++row) {
-        Instrument i;
-        i.instrument_token = whole(row, 0);
-        i.exchange_token = whole(row, 1);
-        i.tradingsymbol = text(row, 2);
-        i.name = text(row, 3);
-        i.last_price = decimal(row, 4);
-        const Cell expiry = table.cell(row, col[5]);
-        if (expiry.kind() == CellKind::DateTime)
-            i.expiry = QDateTime(expiry.datetime_value().date(), QTime(0, 0));
-        else if (expiry.kind() == CellKind::Text)
-            i.expiry = parse_date_only(expiry.text_value());
-        i.strike = decimal(row, 6);
-        i.tick_size = decimal(row, 7);
-        i.lot_size = whole(row, 8);
-        i.instrument_type = text(row, 9);
-        i.segment = text(row, 10);
-        i.exchange = text(row, 11);
-        list.instruments.append(std::move(i));
+    const qsizetype rows = table.row_count();
+    list.instruments.resize(rows);
+    Instrument* out = list.instruments.data();
+    // The daily list has about 100k rows: its parts are filled side by side,
+    // each with caches of its own (the shared texts are reference-counted).
+    const auto fill = [&](qsizetype begin, qsizetype end) {
+        std::vector<InstrumentColumn> c;
+        c.reserve(keys.size());
+        for (const TableColumn* column : source)
+            c.emplace_back(*column);
+        for (qsizetype row = begin; row < end; ++row) {
+            Instrument& i = out[row];
+            i.instrument_token = c[0].whole(row);
+            i.exchange_token = c[1].whole(row);
+            i.tradingsymbol = c[2].text(row);
+            i.name = c[3].text(row);
+            i.last_price = c[4].decimal(row);
+            i.expiry = c[5].date(row);
+            i.strike = c[6].decimal(row);
+            i.tick_size = c[7].decimal(row);
+            i.lot_size = c[8].whole(row);
+            i.instrument_type = c[9].text(row);
+            i.segment = c[10].text(row);
+            i.exchange = c[11].text(row);
+        }
+    };
+    constexpr qsizetype rows_per_part = 16384;
+    const qsizetype parts = std::clamp<qsizetype>(rows / rows_per_part, 1,
+                                                  std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
+    if (parts == 1) {
+        fill(0, rows);
+        return list;
     }
+    std::vector<std::thread> workers;
+    const qsizetype step = (rows + parts - 1) / parts;
+    for (qsizetype p = 1; p < parts; ++p)
+        workers.emplace_back(fill, p * step, std::min(rows, (p + 1) * step));
+    fill(0, std::min(rows, step));
+    for (std::thread& w : workers)
+        w.join();
     return list;
 }
 
