@@ -191,7 +191,7 @@ ZerodhaEducationDialog::ZerodhaEducationDialog(QWidget* parent) : QDialog(parent
         "<li>Use <b>Force Reconnect</b> after expiry</li></ul>"
         "Features that need the connection: live market data and quotes, portfolio and positions, "
         "order placement and management, trading analytics and reports."_s, content));
-    groups->addWidget(help_group(u"💡 Tips & Best Practices"_s,
+    groups->addWidget(help_group(u"💡 Tips && Best Practices"_s,
         u"<ul><li>Sign in once in the morning</li><li>Keep the browser tab open during the login</li>"
         "<li>Watch the connection status on the trading page</li><li>Expect to sign in again after 6 AM</li>"
         "<li>Troubleshooting: try <b>Force Reconnect</b>, clear the browser cache, make sure your Zerodha account "

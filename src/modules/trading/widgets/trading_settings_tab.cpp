@@ -96,7 +96,7 @@ QWidget* TradingSettingsTab::build_api_tab()
     form->addRow(u"Max Retry Attempts:"_s, retries_spin);
     layout->addWidget(group);
 
-    auto* status = new QGroupBox(u"API Status & Testing"_s, tab);
+    auto* status = new QGroupBox(u"API Status && Testing"_s, tab);
     auto* grid = new QGridLayout(status);
     const auto value_row = [&](int row, const QString& name, const QString& initial) {
         grid->addWidget(new QLabel(name, status), row, 0);
@@ -212,7 +212,7 @@ QWidget* TradingSettingsTab::build_account_tab()
     grid->addWidget(refresh_info, row, 0, 1, 4);
     layout->addWidget(info);
 
-    auto* limits = new QGroupBox(u"Trading Limits & Permissions"_s, tab);
+    auto* limits = new QGroupBox(u"Trading Limits && Permissions"_s, tab);
     auto* lg = new QGridLayout(limits);
     const QStringList limit_rows{u"Equity Limit:"_s, u"Commodity Limit:"_s, u"Intraday Limit:"_s,
                                  u"Available Margin:"_s, u"Used Margin:"_s, u"Cash Balance:"_s};
@@ -241,12 +241,12 @@ QWidget* TradingSettingsTab::build_account_tab()
     }
     layout->addWidget(data);
 
-    auto* reset = new QGroupBox(u"Reset & Logout"_s, tab);
+    auto* reset = new QGroupBox(u"Reset && Logout"_s, tab);
     auto* rl = new QHBoxLayout(reset);
     auto* reset_button = styled_button(u"Reset All Settings"_s,
                                        u"QPushButton { background-color: #ff9800; color: white; padding: 6px 12px; }"_s,
                                        reset);
-    auto* logout = styled_button(u"Logout & Clear Session"_s,
+    auto* logout = styled_button(u"Logout && Clear Session"_s,
                                  u"QPushButton { background-color: #f44336; color: white; padding: 6px 12px; }"_s, reset);
     connect(reset_button, &QPushButton::clicked, this, &TradingSettingsTab::reset_all_settings);
     connect(logout, &QPushButton::clicked, &page_, &TradingWidget::logout_and_clear_session);
