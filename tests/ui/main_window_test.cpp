@@ -263,7 +263,7 @@ TEST_F(MainWindowTest, PagesNotBuiltYetSayWhichModuleTheyStandFor)
     const QList<QPair<QString, QString>> placeholders = {
         {u"expenses"_s, u"💰 Expense Tracker"_s}, {u"income"_s, u"💵 Goal Income"_s},
         {u"habits"_s, u"✅ Habit Tracker"_s},     {u"todos"_s, u"📝 To-Do List"_s},
-        {u"budget"_s, u"💳 Budget Planning"_s},   {u"trading"_s, u"💹 Trading"_s},
+        {u"budget"_s, u"💳 Budget Planning"_s},
     };
     for (const auto& [id, title] : placeholders) {
         auto* page = qobject_cast<PlaceholderPage*>(window->module_widget(id));

@@ -140,11 +140,7 @@ bool ZerodhaAPIClient::authenticate(const QString& request_token)
 {
     if (!kite_)
         return false;
-    KiteReply session;
-    {
-        InFlight guard;
-        session = kite_->generate_session(request_token, config_->api_secret);
-    }
+    const KiteReply session = guarded([&](KiteConnect& kite) { return kite.generate_session(request_token, config_->api_secret); });
     const QJsonObject data = session.data.toObject();
     if (!session.ok || !data.value("access_token"_L1).isString()) {
         const QString error = session.ok ? u"the reply carries no access token"_s : session.error_text();
@@ -160,11 +156,7 @@ bool ZerodhaAPIClient::authenticate(const QString& request_token)
     kite_->set_access_token(*config_->access_token);
     is_connected_ = true;
     save_tokens();
-    KiteReply profile;
-    {
-        InFlight guard;
-        profile = kite_->profile();
-    }
+    const KiteReply profile = guarded([&](KiteConnect& kite) { return kite.profile(); });
     if (!profile.ok || !profile.data.isObject()) {
         const QString error = profile.ok ? u"the profile reply is not a map"_s : profile.error_text();
         if (profile.broker_error)
@@ -183,10 +175,16 @@ bool ZerodhaAPIClient::is_authenticated() const
     return is_connected_ && config_->access_token && !config_->access_token->isEmpty();
 }
 
-KiteReply ZerodhaAPIClient::ask(KiteReply (KiteConnect::*call)())
+template <typename Call>
+KiteReply ZerodhaAPIClient::guarded(Call&& call)
 {
     InFlight guard;
-    return ((*kite_).*call)();
+    return call(*kite_);
+}
+
+KiteReply ZerodhaAPIClient::ask(KiteReply (KiteConnect::*call)())
+{
+    return guarded([call](KiteConnect& kite) { return (kite.*call)(); });
 }
 
 bool ZerodhaAPIClient::forget_refused_token(const KiteReply& reply)
@@ -357,11 +355,7 @@ QList<Instrument> ZerodhaAPIClient::get_instruments(const std::optional<QString>
 {
     if (!is_authenticated())
         return {};
-    KiteReply reply;
-    {
-        InFlight guard;
-        reply = kite_->instruments(exchange);
-    }
+    const KiteReply reply = guarded([&](KiteConnect& kite) { return kite.instruments(exchange); });
     if (!reply.ok) {
         qCCritical(lcClient).noquote() << u"Failed to get instruments: "_s + reply.error_text();
         return {};
@@ -378,11 +372,7 @@ QJsonObject ZerodhaAPIClient::get_quote(const QStringList& instruments)
 {
     if (!is_authenticated())
         return {};
-    KiteReply reply;
-    {
-        InFlight guard;
-        reply = kite_->quote(instruments);
-    }
+    const KiteReply reply = guarded([&](KiteConnect& kite) { return kite.quote(instruments); });
     if (!reply.ok) {
         qCCritical(lcClient).noquote() << u"Failed to get quotes: "_s + reply.error_text();
         return {};
@@ -405,11 +395,7 @@ std::optional<QString> ZerodhaAPIClient::place_order(const OrderRequest& order)
     if (order.trigger_price)
         values.append({u"trigger_price"_s, QString::number(*order.trigger_price, 'g', 17)});
     values += order.further;
-    KiteReply reply;
-    {
-        InFlight guard;
-        reply = kite_->place_order(order.variety, values);
-    }
+    const KiteReply reply = guarded([&](KiteConnect& kite) { return kite.place_order(order.variety, values); });
     const QString id = reply.data.toObject().value("order_id"_L1).toVariant().toString();
     if (!reply.ok || id.isEmpty()) {
         qCCritical(lcClient).noquote() << u"Failed to place order: "_s
@@ -424,11 +410,7 @@ bool ZerodhaAPIClient::modify_order(const QString& variety, const QString& order
 {
     if (!is_authenticated())
         return false;
-    KiteReply reply;
-    {
-        InFlight guard;
-        reply = kite_->modify_order(variety, order_id, changes);
-    }
+    const KiteReply reply = guarded([&](KiteConnect& kite) { return kite.modify_order(variety, order_id, changes); });
     if (!reply.ok) {
         qCCritical(lcClient).noquote() << u"Failed to modify order "_s + order_id + u": "_s + reply.error_text();
         return false;
@@ -441,11 +423,7 @@ bool ZerodhaAPIClient::cancel_order(const QString& variety, const QString& order
 {
     if (!is_authenticated())
         return false;
-    KiteReply reply;
-    {
-        InFlight guard;
-        reply = kite_->cancel_order(variety, order_id);
-    }
+    const KiteReply reply = guarded([&](KiteConnect& kite) { return kite.cancel_order(variety, order_id); });
     if (!reply.ok) {
         qCCritical(lcClient).noquote() << u"Failed to cancel order "_s + order_id + u": "_s + reply.error_text();
         return false;

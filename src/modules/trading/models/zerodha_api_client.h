@@ -92,6 +92,8 @@ public:
 
 private:
     class InFlight;
+    template <typename Call>
+    KiteReply guarded(Call&& call); // the call, with the in-flight mark set while it waits
     KiteReply ask(KiteReply (KiteConnect::*call)());
     // Forgets the token when the broker refused it; true when it did.
     bool forget_refused_token(const KiteReply& reply);

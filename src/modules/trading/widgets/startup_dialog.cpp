@@ -27,6 +27,17 @@ QPushButton* coloured_button(const QString& text, const QString& colour, const Q
     return button;
 }
 
+QLabel* heading(const QString& text, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setPointSize(16);
+    font.setBold(true);
+    label->setFont(font);
+    label->setStyleSheet(u"color: #2E86AB;"_s);
+    return label;
+}
+
 QGroupBox* help_group(const QString& title, const QString& html, QWidget* parent)
 {
     auto* group = new QGroupBox(title, parent);
@@ -55,12 +66,7 @@ ZerodhaStartupDialog::ZerodhaStartupDialog(const QDateTime& now, QWidget* parent
     layout->setContentsMargins(30, 30, 30, 30);
 
     auto* header = new QHBoxLayout;
-    auto* title = new QLabel(u"Zerodha Trading Connection"_s, this);
-    QFont font = title->font();
-    font.setPointSize(16);
-    font.setBold(true);
-    title->setFont(font);
-    title->setStyleSheet(u"color: #2E86AB;"_s);
+    auto* title = heading(u"Zerodha Trading Connection"_s, this);
     status_label_ = new QLabel(u"⚠️ Not Connected"_s, this);
     status_label_->setStyleSheet(u"color: #F24236; font-weight: bold;"_s);
     header->addWidget(title);
@@ -157,13 +163,7 @@ ZerodhaEducationDialog::ZerodhaEducationDialog(QWidget* parent) : QDialog(parent
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(20);
     layout->setContentsMargins(30, 30, 30, 30);
-    auto* heading = new QLabel(u"🎓 Understanding Zerodha API Authentication"_s, this);
-    QFont font = heading->font();
-    font.setPointSize(16);
-    font.setBold(true);
-    heading->setFont(font);
-    heading->setStyleSheet(u"color: #2E86AB;"_s);
-    layout->addWidget(heading);
+    layout->addWidget(heading(u"🎓 Understanding Zerodha API Authentication"_s, this));
 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);

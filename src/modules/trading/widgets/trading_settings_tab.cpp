@@ -538,30 +538,33 @@ void TradingSettingsTab::clear_application_cache()
     page_.prompts().information(this, u"Success"_s, u"Application cache cleared successfully."_s);
 }
 
-void TradingSettingsTab::export_application_data()
+void TradingSettingsTab::write_chosen_file(const QString& title, const QString& proposed,
+                                           const std::function<QString(const QString&)>& write,
+                                           const QString& done, const QString& failed)
 {
-    const QString path = page_.prompts().save_file_name(this, u"Export Data"_s, u"trading_data_export.json"_s);
+    const QString path = page_.prompts().save_file_name(this, title, proposed);
     if (path.isEmpty())
         return;
-    if (const QString error = page_.files().write_export(path, page_.time().now()); !error.isEmpty()) {
-        qCCritical(lcSettings).noquote() << u"Failed to export data: "_s + error;
-        page_.prompts().critical(this, u"Error"_s, u"Failed to export data: "_s + error);
+    if (const QString error = write(path); !error.isEmpty()) {
+        qCCritical(lcSettings).noquote() << failed + error;
+        page_.prompts().critical(this, u"Error"_s, failed + error);
         return;
     }
-    page_.prompts().information(this, u"Success"_s, u"Data exported successfully to "_s + path);
+    page_.prompts().information(this, u"Success"_s, done + path);
+}
+
+void TradingSettingsTab::export_application_data()
+{
+    write_chosen_file(u"Export Data"_s, u"trading_data_export.json"_s,
+                      [this](const QString& path) { return page_.files().write_export(path, page_.time().now()); },
+                      u"Data exported successfully to "_s, u"Failed to export data: "_s);
 }
 
 void TradingSettingsTab::backup_application_settings()
 {
-    const QString path = page_.prompts().save_file_name(this, u"Backup Settings"_s, u"trading_settings_backup.json"_s);
-    if (path.isEmpty())
-        return;
-    if (const QString error = page_.files().write_backup(path, page_.time().now()); !error.isEmpty()) {
-        qCCritical(lcSettings).noquote() << u"Failed to backup settings: "_s + error;
-        page_.prompts().critical(this, u"Error"_s, u"Failed to backup settings: "_s + error);
-        return;
-    }
-    page_.prompts().information(this, u"Success"_s, u"Settings backed up successfully to "_s + path);
+    write_chosen_file(u"Backup Settings"_s, u"trading_settings_backup.json"_s,
+                      [this](const QString& path) { return page_.files().write_backup(path, page_.time().now()); },
+                      u"Settings backed up successfully to "_s, u"Failed to backup settings: "_s);
 }
 
 void TradingSettingsTab::restore_application_settings()

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -77,6 +79,10 @@ private:
     QWidget* build_account_tab();
     void set_api_status(const QString& text, const QString& colour);
     void fill_app_widgets(const AppSettings& settings);
+    // A save dialog, then the write, then the box that reports it.
+    void write_chosen_file(const QString& title, const QString& proposed,
+                           const std::function<QString(const QString&)>& write, const QString& done,
+                           const QString& failed);
 
     TradingWidget& page_;
 };

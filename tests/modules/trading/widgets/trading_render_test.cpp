@@ -28,8 +28,9 @@ void expect_nothing_clipped(QWidget& root, const std::string& where)
             << where << ": " << label->text().toStdString();
     }
     for (QPushButton* button : root.findChildren<QPushButton*>()) {
-        if (button->isVisibleTo(&root))
+        if (button->isVisibleTo(&root)) {
             EXPECT_GE(button->width(), button->minimumSizeHint().width()) << where << ": " << button->text().toStdString();
+        }
     }
 }
 
