@@ -4,6 +4,8 @@
 #include "support/log_capture.h"
 
 #include <QCheckBox>
+#include <QLineEdit>
+#include "modules/trading/widgets/trading_settings_tab.h"
 #include <QFile>
 #include <QPushButton>
 #include <QTabWidget>
@@ -216,6 +218,38 @@ TEST(TokenStatusCountdown, ShowsHoursAndMinutesToSixInTheMorning)
     }
     EXPECT_EQ(trading::next_token_expiry(QDateTime(QDate(2026, 1, 31), QTime(23, 30))),
               QDateTime(QDate(2026, 2, 1), QTime(6, 0)));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TradingLifecycleTest, NewUserConnectsRefreshesLosesAndRegainsTheConnection)
+{
+    set_config_file(u"REPLACE_WITH_YOUR_API_KEY"_s, u"REPLACE_WITH_YOUR_API_SECRET"_s);
+    EXPECT_TRUE(page().trading_config()->api_key.isEmpty()); // placeholders are refused
+    EXPECT_EQ(page().trading_config()->endpoints.api_root, QUrl(kite_.base_url()));
+    auto& settings = *page().settings_tab();
+    settings.api_key_edit->setText(QString::fromLatin1(KiteStandIn::api_key));
+    settings.api_secret_edit->setText(QString::fromLatin1(KiteStandIn::api_secret));
+    settings.save_settings();
+
+    login();
+    ASSERT_EQ(page().status_text(), u"Connected to Zerodha"_s);
+    page().auto_refresh_box()->setChecked(true);
+    EXPECT_TRUE(page().refresh_timer()->is_active());
+    page().refresh_data(); // a full refresh leaves automatic refreshing as it was
+    EXPECT_TRUE(page().refresh_timer()->is_active());
+
+    kite_.revoke_all_tokens(); // the next morning
+    prompts_->answer_yes = true;
+    time_->advance(30000);
+    EXPECT_TRUE(prompts_->has(u"Token Expired"_s,
+                              u"Your Zerodha access token has expired. Would you like to reconnect now?"_s));
+    EXPECT_EQ(prompts_->login_dialogs, 2); // Yes ran Connect, which asked for a new login
+    EXPECT_EQ(page().status_text(), u"Connected to Zerodha"_s);
+    EXPECT_TRUE(page().api_client()->is_authenticated());
+    EXPECT_FALSE(kite_.secret_was_sent());
 }
 
 } // namespace
