@@ -52,6 +52,14 @@ void BM_InstrumentsFromCsv(benchmark::State& state)
 }
 BENCHMARK(BM_InstrumentsFromCsv)->Unit(benchmark::kMillisecond);
 
+void BM_InstrumentsFromTable(benchmark::State& state)
+{
+    const kestrova::CsvReadResult read = kestrova::read_csv_bytes(instruments_csv());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(kestrova::trading::instruments_from_table(read.table));
+}
+BENCHMARK(BM_InstrumentsFromTable)->Unit(benchmark::kMillisecond);
+
 template <typename Action>
 double best_seconds(int repetitions, Action&& action)
 {
