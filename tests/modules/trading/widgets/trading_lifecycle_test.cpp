@@ -4,6 +4,8 @@
 #include "support/log_capture.h"
 
 #include <QCheckBox>
+#include <QDesktopServices>
+#include "modules/trading/widgets/authentication_dialog.h"
 #include <QLineEdit>
 #include "modules/trading/widgets/trading_settings_tab.h"
 #include <QFile>
@@ -253,3 +255,34 @@ TEST_F(TradingLifecycleTest, NewUserConnectsRefreshesLosesAndRegainsTheConnectio
 }
 
 } // namespace
+
+namespace {
+
+// Stands in for the system browser.
+class UrlCatcher final : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+
+TEST(TradingLoginDialog, OpensTheLoginPageInTheBrowserAndReadsThePaste)
+{
+    UrlCatcher browser;
+    QDesktopServices::setUrlHandler(u"http"_s, &browser, "open");
+    trading::AuthenticationDialog dialog(u"http://127.0.0.1:9/connect/login?v=3&api_key=k"_s);
+    EXPECT_EQ(dialog.windowTitle(), u"Zerodha Authentication"_s);
+    dialog.findChild<QPushButton*>(u"openLoginButton"_s)->click();
+    QDesktopServices::unsetUrlHandler(u"http"_s);
+    ASSERT_EQ(browser.opened.size(), 1);
+    EXPECT_EQ(browser.opened[0], QUrl(u"http://127.0.0.1:9/connect/login?v=3&api_key=k"_s));
+    dialog.token_field()->setText(u"   "_s);
+    EXPECT_EQ(dialog.get_request_token(), QString());
+    dialog.token_field()->setText(u"http://127.0.0.1/cb?status=success&request_token=abc123 "_s);
+    EXPECT_EQ(dialog.get_request_token(), u"abc123"_s);
+}
+
+} // namespace
+
+#include "trading_lifecycle_test.moc"
