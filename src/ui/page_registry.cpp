@@ -7,6 +7,7 @@
 #include "modules/income/widgets/income_tracker_widget.h"
 #include "modules/investments/widgets/investment_tracker_widget.h"
 #include "modules/todos/widgets/todo_tracker_widget.h"
+#include "modules/trading/widgets/trading_widget.h"
 #include "ui/dashboard_widget.h"
 #include "ui/placeholder_page.h"
 
@@ -46,7 +47,7 @@ QList<PageEntry> default_page_table()
         {u"budget"_s, u"budget planner"_s, 74, u"Setting up budget planning and analysis"_s, false,
          page_factory<BudgetPlannerWidget>()},
         {u"trading"_s, u"trading module"_s, 76, u"Setting up trading interface and tools"_s, false,
-         placeholder(u"💹 Trading"_s)},
+         page_factory<trading::TradingWidget>()},
     };
 }
 

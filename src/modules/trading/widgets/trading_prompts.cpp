@@ -1,0 +1,68 @@
+#include "modules/trading/widgets/trading_prompts.h"
+
+#include "modules/trading/widgets/authentication_dialog.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QUrl>
+#include <QUrlQuery>
+
+using namespace Qt::StringLiterals;
+
+namespace kestrova::trading {
+
+void DialogPrompts::information(QWidget* parent, const QString& title, const QString& text)
+{
+    QMessageBox::information(parent, title, text);
+}
+
+void DialogPrompts::warning(QWidget* parent, const QString& title, const QString& text)
+{
+    QMessageBox::warning(parent, title, text);
+}
+
+void DialogPrompts::critical(QWidget* parent, const QString& title, const QString& text)
+{
+    QMessageBox::critical(parent, title, text);
+}
+
+bool DialogPrompts::question(QWidget* parent, const QString& title, const QString& text)
+{
+    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+std::optional<QString> DialogPrompts::request_token(QWidget* parent, const QString& login_url)
+{
+    AuthenticationDialog dialog(login_url, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.get_request_token();
+}
+
+QString DialogPrompts::save_file_name(QWidget* parent, const QString& title, const QString& proposed)
+{
+    return QFileDialog::getSaveFileName(parent, title, proposed, u"JSON Files (*.json)"_s);
+}
+
+QString DialogPrompts::open_file_name(QWidget* parent, const QString& title)
+{
+    return QFileDialog::getOpenFileName(parent, title, QString(), u"JSON Files (*.json)"_s);
+}
+
+void DialogPrompts::run_dialog(QDialog& dialog)
+{
+    dialog.exec();
+}
+
+QString request_token_from_paste(const QString& pasted)
+{
+    const QString text = pasted.trimmed();
+    if (!text.contains("request_token="_L1))
+        return text;
+    const QUrl url(text);
+    const QUrlQuery query(url.hasQuery() ? url.query() : text.section(u'?', 1));
+    const QString token = query.queryItemValue(u"request_token"_s, QUrl::FullyDecoded).trimmed();
+    return token.isEmpty() ? text : token;
+}
+
+} // namespace kestrova::trading

@@ -1,0 +1,683 @@
+#include "modules/trading/widgets/trading_widget.h"
+
+#include "core/base/number_format.h"
+#include "core/store/data_manager.h"
+#include "modules/trading/widgets/startup_dialog.h"
+#include "modules/trading/widgets/token_status_widget.h"
+#include "modules/trading/widgets/trading_prompts.h"
+#include "modules/trading/widgets/trading_settings_tab.h"
+#include "modules/trading/widgets/trading_views.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace kestrova::trading {
+
+namespace {
+Q_LOGGING_CATEGORY(lcTrading, "src.modules.trading.trading_widget.TradingWidget")
+
+const QStringList group_order{u"orders"_s, u"market"_s, u"portfolio"_s, u"analytics"_s};
+constexpr const char* kGreen = "#28A745";
+constexpr const char* kRed = "#DC3545";
+constexpr const char* kOrange = "#FD7E14";
+
+QWidget* frame_with_note(const QString& note)
+{
+    auto* frame = new QWidget;
+    auto* layout = new QVBoxLayout(frame);
+    auto* label = new QLabel(note, frame);
+    label->setAlignment(Qt::AlignCenter);
+    label->setStyleSheet(u"color: #6C757D;"_s);
+    layout->addWidget(label);
+    return frame;
+}
+
+QPushButton* panel_button(const QString& text, const QString& background, const QString& foreground, QWidget* parent)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setStyleSheet(u"QPushButton { background-color: %1; color: %2; padding: 6px 14px; border-radius: 4px;"
+                     " font-weight: bold; }"_s.arg(background, foreground));
+    return b;
+}
+
+} // namespace
+
+TradingWidget::TradingWidget(DataManager* data_manager, const AppConfig& config, QWidget* parent)
+    : TradingWidget(data_manager, config, Options{}, parent)
+{
+}
+
+TradingWidget::TradingWidget(DataManager* data_manager, const AppConfig&, Options options, QWidget* parent)
+    : QWidget(parent), data_manager_(data_manager), data_directory_(data_manager->data_dir()),
+      time_(options.time ? options.time : TimeSource::system()),
+      prompts_(options.prompts ? options.prompts : std::make_shared<DialogPrompts>()), views_(options.views)
+{
+    const ConfigLoad loaded = load_config_from_file(options.config_file);
+    if (loaded.config) {
+        trading_config_ = std::make_shared<TradingConfig>(*loaded.config);
+        qCInfo(lcTrading).noquote() << u"Loaded trading configuration"_s;
+    } else {
+        trading_config_ = std::make_shared<TradingConfig>();
+        trading_config_->endpoints = load_endpoints_from_file(options.config_file);
+        qCWarning(lcTrading).noquote() << u"Using fallback empty configuration"_s;
+    }
+    refresh_timer_ = time_->make_timer();
+    connection_monitor_timer_ = time_->make_timer();
+    retry_timer_ = time_->make_timer();
+    startup_timer_ = time_->make_timer();
+    connect(refresh_timer_.get(), &ScheduledTimer::fired, this, &TradingWidget::intelligent_refresh_data);
+    connect(connection_monitor_timer_.get(), &ScheduledTimer::fired, this, &TradingWidget::monitor_connection);
+    connect(retry_timer_.get(), &ScheduledTimer::fired, this, &TradingWidget::retry_connection);
+    connect(startup_timer_.get(), &ScheduledTimer::fired, this, [this] {
+        startup_timer_->stop();
+        show_startup_auth_dialog();
+    });
+    refresh_intervals_ = {{u"orders"_s, 10}, {u"market"_s, 15}, {u"portfolio"_s, 30}, {u"analytics"_s, 60}};
+    build_layout();
+    settings_tab_->load_settings();
+    startup_dialog_pending_ = true;
+}
+
+TradingWidget::~TradingWidget() = default;
+
+void TradingWidget::build_layout()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 20, 20, 20);
+    layout->setSpacing(15);
+    layout->addWidget(build_header());
+    layout->addWidget(build_connection_panel());
+
+    tabs_ = new QTabWidget(this);
+    tabs_->setObjectName(u"tradingTabWidget"_s);
+    QWidget* dashboard = nullptr;
+    QWidget* portfolio = nullptr;
+    if (!views_) {
+        auto frames = std::make_shared<TradingFrames>();
+        frames_ = frames.get();
+        dashboard = frames->take_dashboard();
+        portfolio = frames->take_portfolio();
+        views_ = frames;
+    }
+    tabs_->addTab(dashboard ? dashboard : frame_with_note(u"Dashboard"_s), u"Dashboard"_s);
+    tabs_->addTab(portfolio ? portfolio : frame_with_note(u"Portfolio"_s), u"Portfolio"_s);
+    tabs_->addTab(frame_with_note(u"Quotes and the watchlist appear here once connected."_s), u"Market Data"_s);
+    tabs_->addTab(frame_with_note(u"The day's orders appear here once connected."_s), u"Orders"_s);
+    tabs_->addTab(frame_with_note(u"Order entry opens here once connected."_s), u"Place Order"_s);
+    tabs_->addTab(frame_with_note(u"Trading analytics appear here once connected."_s), u"Analytics"_s);
+    settings_tab_ = new TradingSettingsTab(*this, tabs_);
+    tabs_->addTab(settings_tab_, u"Settings"_s);
+    layout->addWidget(tabs_, 1);
+}
+
+QWidget* TradingWidget::build_header()
+{
+    auto* header = new QFrame(this);
+    header->setObjectName(u"headerFrame"_s);
+    auto* row = new QHBoxLayout(header);
+    auto* title = new QLabel(u"Zerodha Trading"_s, header);
+    QFont font = title->font();
+    font.setPointSize(18);
+    font.setBold(true);
+    title->setFont(font);
+    row->addWidget(title);
+    row->addStretch();
+    auto* refresh = new QPushButton(u"Refresh"_s, header);
+    connect(refresh, &QPushButton::clicked, this, &TradingWidget::refresh_data);
+    row->addWidget(refresh);
+    auto_refresh_box_ = new QCheckBox(u"Auto Refresh (30s)"_s, header);
+    connect(auto_refresh_box_, &QCheckBox::toggled, this, &TradingWidget::toggle_auto_refresh);
+    row->addWidget(auto_refresh_box_);
+    return header;
+}
+
+QWidget* TradingWidget::build_connection_panel()
+{
+    auto* panel = new QFrame(this);
+    panel->setObjectName(u"statusFrame"_s);
+    panel->setStyleSheet(u"#statusFrame { background-color: #F8F9FA; border: 1px solid #DEE2E6; border-radius: 8px; }"
+                         " #statusFrame QLabel { color: #212529; }"_s);
+    auto* column = new QVBoxLayout(panel);
+    auto* row = new QHBoxLayout;
+    status_label_ = new QLabel(u"🔴 Trading: Not Connected"_s, panel);
+    status_label_->setObjectName(u"statusLabel"_s);
+    status_label_->setStyleSheet(u"font-weight: bold; font-size: 12px;"_s);
+    profile_label_ = new QLabel(u"No user profile"_s, panel);
+    profile_label_->setStyleSheet(u"color: grey; font-size: 10px;"_s);
+    row->addWidget(status_label_);
+    row->addWidget(profile_label_);
+    row->addStretch();
+    connect_button_ = panel_button(u"Connect"_s, u"#007BFF"_s, u"white"_s, panel);
+    connect(connect_button_, &QPushButton::clicked, this, [this] {
+        if (connect_button_->text() == "Disconnect"_L1)
+            disconnect_from_zerodha();
+        else
+            connect_to_zerodha();
+    });
+    force_reconnect_button_ = panel_button(u"Force Reconnect"_s, u"#FFC107"_s, u"#212529"_s, panel);
+    force_reconnect_button_->setToolTip(u"Clear expired tokens and force re-authentication"_s);
+    force_reconnect_button_->hide();
+    connect(force_reconnect_button_, &QPushButton::clicked, this, &TradingWidget::force_reconnect);
+    auto* help = panel_button(u"ℹ️ Help"_s, u"#6C757D"_s, u"white"_s, panel);
+    help->setToolTip(u"Learn about Zerodha authentication"_s);
+    connect(help, &QPushButton::clicked, this, &TradingWidget::show_auth_help);
+    row->addWidget(connect_button_);
+    row->addWidget(force_reconnect_button_);
+    row->addWidget(help);
+    column->addLayout(row);
+    token_status_ = new TokenStatusWidget(time_, panel);
+    column->addWidget(token_status_);
+    return panel;
+}
+
+QString TradingWidget::status_text() const { return status_label_->text(); }
+QString TradingWidget::profile_text() const { return profile_label_->text(); }
+
+void TradingWidget::set_status(const QString& text, const QString& colour)
+{
+    status_label_->setText(text);
+    status_label_->setStyleSheet(u"font-weight: bold; font-size: 12px; color: %1;"_s.arg(colour));
+}
+
+bool TradingWidget::is_busy() const
+{
+    return is_refreshing_ || ZerodhaAPIClient::call_in_flight();
+}
+
+std::shared_ptr<ZerodhaAPIClient> TradingWidget::new_client()
+{
+    return std::make_shared<ZerodhaAPIClient>(trading_config_, data_directory_, time_);
+}
+
+void TradingWidget::trigger_startup_dialog_if_pending()
+{
+    if (!startup_dialog_pending_)
+        return;
+    startup_dialog_pending_ = false;
+    startup_timer_->start(1000);
+}
+
+// ---- Connection ----
+
+void TradingWidget::connect_to_zerodha()
+{
+    if (trading_config_->api_key.isEmpty() || trading_config_->api_secret.isEmpty()) {
+        prompts_->warning(this, u"Settings Required"_s, u"Please configure API key and secret in Settings tab first."_s);
+        tabs_->setCurrentIndex(settings_tab_index);
+        return;
+    }
+    api_client_ = new_client();
+    if (!api_client_->has_kite()) {
+        prompts_->critical(this, u"Error"_s, u"Failed to initialize Zerodha API client."_s);
+        return;
+    }
+    if (api_client_->is_authenticated()) {
+        update_connection_status(true);
+        refresh_data();
+        return;
+    }
+    run_interactive_login();
+}
+
+void TradingWidget::run_interactive_login()
+{
+    const std::optional<QString> token = prompts_->request_token(this, api_client_->get_login_url());
+    if (!token)
+        return;
+    if (token->isEmpty()) {
+        prompts_->warning(this, u"Warning"_s, u"Please enter the request token."_s);
+        return;
+    }
+    if (!api_client_->authenticate(*token)) {
+        prompts_->critical(this, u"Error"_s, u"Authentication failed. Please try again."_s);
+        return;
+    }
+    update_connection_status(true);
+    initialize_token_manager();
+    refresh_data();
+    prompts_->information(this, u"Success"_s, u"Connected to Zerodha successfully!"_s);
+}
+
+void TradingWidget::force_reconnect()
+{
+    if (api_client_) {
+        api_client_->clear_expired_tokens();
+        api_client_->set_connected(false);
+    }
+    update_connection_status(false);
+    connect_to_zerodha();
+}
+
+void TradingWidget::update_connection_status(bool connected)
+{
+    if (connected) {
+        set_status(u"Connected to Zerodha"_s, QString::fromLatin1(kGreen));
+        if (api_client_ && api_client_->is_authenticated()) {
+            if (const std::optional<QJsonObject> p = api_client_->get_profile()) {
+                profile_label_->setText(p->value("user_name"_L1).toString(u"Unknown User"_s) + u" ("_s
+                                        + p->value("user_id"_L1).toString(u"Unknown ID"_s) + u") - "_s
+                                        + p->value("broker"_L1).toString(u"Unknown Broker"_s));
+                profile_label_->setStyleSheet(u"color: #28A745; font-size: 10px;"_s);
+            } else {
+                profile_label_->setText(u"Profile loading..."_s);
+                profile_label_->setStyleSheet(u"color: orange; font-size: 10px;"_s);
+            }
+        }
+        connect_button_->setText(u"Disconnect"_s);
+        force_reconnect_button_->hide();
+    } else {
+        set_status(u"Not Connected"_s, QString::fromLatin1(kRed));
+        profile_label_->setText(u"No user profile"_s);
+        profile_label_->setStyleSheet(u"color: grey; font-size: 10px;"_s);
+        connect_button_->setText(u"Connect"_s);
+        force_reconnect_button_->show();
+    }
+}
+
+void TradingWidget::disconnect_from_zerodha()
+{
+    qCInfo(lcTrading).noquote() << u"Disconnecting from Zerodha..."_s;
+    stop_refresh_system();
+    retry_timer_->stop();
+    if (api_client_)
+        api_client_->set_connected(false);
+    api_client_.reset();
+    if (token_manager_)
+        token_manager_->stop();
+    retry_attempts_ = 0;
+    update_connection_status(false);
+    clear_data_displays();
+    qCInfo(lcTrading).noquote() << u"Successfully disconnected from Zerodha"_s;
+}
+
+void TradingWidget::clear_data_displays()
+{
+    views_->clear_displays();
+    qCDebug(lcTrading).noquote() << u"All data displays cleared"_s;
+}
+
+void TradingWidget::check_auto_connect()
+{
+    if (trading_config_->auto_login && !trading_config_->api_key.isEmpty() && !trading_config_->api_secret.isEmpty()) {
+        qCInfo(lcTrading).noquote() << u"Auto-connect enabled, attempting to connect..."_s;
+        auto_connect();
+    }
+}
+
+void TradingWidget::auto_connect()
+{
+    if (trading_config_->api_key.isEmpty() || trading_config_->api_secret.isEmpty()) {
+        qCWarning(lcTrading).noquote() << u"Auto-connect failed: Missing API credentials"_s;
+        return;
+    }
+    api_client_ = new_client();
+    if (!api_client_->has_kite()) {
+        qCCritical(lcTrading).noquote() << u"Auto-connect failed: Could not initialize API client"_s;
+        return;
+    }
+    if (api_client_->is_authenticated()) {
+        qCInfo(lcTrading).noquote() << u"Auto-connect successful: Using saved tokens"_s;
+        update_connection_status(true);
+        refresh_data();
+        if (api_client_ && api_client_->is_authenticated()) {
+            start_intelligent_refresh_system();
+            qCInfo(lcTrading).noquote() << u"Intelligent auto-refresh system started"_s;
+        }
+        return;
+    }
+    qCInfo(lcTrading).noquote() << u"Auto-connect: No valid saved tokens, manual authentication required"_s;
+    set_status(u"Auto-connect: Manual authentication required"_s, QString::fromLatin1(kOrange));
+}
+
+void TradingWidget::toggle_auto_refresh(bool checked)
+{
+    if (checked && api_client_ && api_client_->is_authenticated())
+        start_intelligent_refresh_system();
+    else
+        stop_refresh_system();
+}
+
+void TradingWidget::refresh_data()
+{
+    if (!api_client_ || !api_client_->is_authenticated()) {
+        if (authentication_skipped_)
+            qCInfo(lcTrading).noquote() << u"Skipping data refresh - authentication was skipped by user"_s;
+        else
+            qCWarning(lcTrading).noquote() << u"Cannot refresh data - API client not authenticated"_s;
+        return;
+    }
+    qCInfo(lcTrading).noquote() << u"🔄 Starting data refresh..."_s;
+    views_->update_profile_view(api_client_.get());
+    const std::optional<QJsonObject> margins = api_client_->get_margins();
+    if (margins)
+        views_->update_account_summary(*margins);
+    qCInfo(lcTrading).noquote() << u"📊 Margins data: "_s + (margins ? u"True"_s : u"False"_s);
+    const QList<Position> positions = api_client_->get_positions();
+    qCInfo(lcTrading).noquote() << u"📈 Retrieved %1 positions"_s.arg(positions.size());
+    views_->fill_positions(positions);
+    const AllHoldings holdings = api_client_->get_all_holdings();
+    qCInfo(lcTrading).noquote() << u"💼 Holdings: %1 regular, %2 mutual funds; P&L %3 / %4 / %5"_s
+            .arg(holdings.regular_count).arg(holdings.mutual_fund_count)
+            .arg(format_money(holdings.regular_pnl), format_money(holdings.mutual_fund_pnl),
+                 format_money(holdings.total_pnl));
+    views_->fill_holdings(holdings);
+    views_->compute_portfolio_analytics(positions, holdings.regular_holdings);
+    const QList<Order> orders = api_client_->get_orders();
+    qCInfo(lcTrading).noquote() << u"📋 Retrieved %1 orders"_s.arg(orders.size());
+    views_->fill_orders(orders);
+    const QDate today = time_->now().date();
+    const int todays = int(std::count_if(orders.begin(), orders.end(), [&](const Order& o) {
+        return o.order_timestamp.toLocalTime().date() == today;
+    }));
+    views_->set_counts(int(positions.size()), holdings.total_count, todays);
+    views_->refresh_order_history();
+    views_->refresh_watchlist();
+    views_->refresh_market_overview();
+    qCInfo(lcTrading).noquote() << u"✅ Data refresh completed successfully"_s;
+}
+
+void TradingWidget::start_intelligent_refresh_system()
+{
+    if (!api_client_ || !api_client_->is_authenticated())
+        return;
+    refresh_timer_->start(tick_interval_ms);
+    connection_monitor_timer_->start(connection_check_interval_ms);
+    qCInfo(lcTrading).noquote() << u"Intelligent refresh system started"_s;
+}
+
+void TradingWidget::stop_refresh_system()
+{
+    refresh_timer_->stop();
+    connection_monitor_timer_->stop();
+    is_refreshing_ = false;
+    qCInfo(lcTrading).noquote() << u"Refresh system stopped"_s;
+}
+
+void TradingWidget::intelligent_refresh_data()
+{
+    if (!api_client_ || !api_client_->is_authenticated()) {
+        qCWarning(lcTrading).noquote() << u"Cannot refresh data - API client not authenticated"_s;
+        return;
+    }
+    if (is_busy()) {
+        qCDebug(lcTrading).noquote() << u"Refresh already in progress, skipping..."_s;
+        return;
+    }
+    is_refreshing_ = true;
+    const QDateTime now = time_->now();
+    QStringList due;
+    for (const QString& group : group_order) {
+        const auto last = last_refresh_time_.constFind(group);
+        if (last == last_refresh_time_.cend() || last->secsTo(now) >= refresh_intervals_.value(group, 30))
+            due << group;
+    }
+    for (const QString& group : due) {
+        if (group == "orders"_L1)
+            refresh_orders_group();
+        else if (group == "market"_L1)
+            refresh_market_group();
+        else if (group == "portfolio"_L1)
+            refresh_portfolio_group();
+        else
+            refresh_analytics_group();
+        last_refresh_time_.insert(group, now);
+    }
+    update_connection_status(true);
+    is_refreshing_ = false;
+}
+
+void TradingWidget::refresh_orders_group()
+{
+    if (!api_client_ || !api_client_->is_authenticated())
+        return;
+    const QList<Order> orders = api_client_->get_orders();
+    if (!orders.isEmpty()) {
+        views_->fill_orders(orders);
+        views_->refresh_order_history();
+    }
+    qCDebug(lcTrading).noquote() << u"Orders data refreshed successfully"_s;
+}
+
+void TradingWidget::refresh_market_group()
+{
+    if (!api_client_ || !api_client_->is_authenticated())
+        return;
+    views_->refresh_watchlist();
+    views_->refresh_market_overview();
+    qCDebug(lcTrading).noquote() << u"Market data refreshed successfully"_s;
+}
+
+void TradingWidget::refresh_portfolio_group()
+{
+    if (!api_client_ || !api_client_->is_authenticated())
+        return;
+    const QList<Holding> holdings = api_client_->get_holdings();
+    const QList<Position> positions = api_client_->get_positions();
+    if (!holdings.isEmpty())
+        views_->fill_stock_holdings(holdings);
+    if (!positions.isEmpty())
+        views_->fill_positions(positions);
+    if (!holdings.isEmpty() && !positions.isEmpty())
+        views_->compute_portfolio_analytics(positions, holdings);
+    qCDebug(lcTrading).noquote() << u"Portfolio data refreshed successfully"_s;
+}
+
+void TradingWidget::refresh_analytics_group()
+{
+    if (!api_client_ || !api_client_->is_authenticated())
+        return;
+    views_->refresh_analytics();
+}
+
+void TradingWidget::monitor_connection()
+{
+    if (!api_client_ || is_busy())
+        return;
+    if (api_client_->is_authenticated()) {
+        if (api_client_->get_profile())
+            update_connection_status(true);
+        else
+            handle_connection_loss();
+        return;
+    }
+    handle_connection_loss();
+}
+
+void TradingWidget::handle_connection_loss()
+{
+    qCWarning(lcTrading).noquote() << u"Connection lost, attempting to reconnect..."_s;
+    update_connection_status(false);
+    stop_refresh_system();
+    if (api_client_ && !api_client_->is_authenticated()) {
+        qCWarning(lcTrading).noquote() << u"Token expired - manual re-authentication required"_s;
+        set_status(u"Token Expired - Please reconnect"_s, QString::fromLatin1(kOrange));
+        if (prompts_->question(this, u"Token Expired"_s,
+                               u"Your Zerodha access token has expired. Would you like to reconnect now?"_s))
+            connect_to_zerodha();
+        return;
+    }
+    if (trading_config_->auto_login)
+        start_retry_mechanism();
+}
+
+int TradingWidget::retry_delay_ms() const
+{
+    return std::min(5000 * (1 << std::max(0, retry_attempts_ - 1)), 30000);
+}
+
+void TradingWidget::start_retry_mechanism()
+{
+    if (retry_attempts_ < max_retry_attempts) {
+        ++retry_attempts_;
+        const int delay = retry_delay_ms();
+        qCInfo(lcTrading).noquote() << u"Retry attempt %1/%2 in %3 seconds"_s.arg(retry_attempts_)
+                                           .arg(max_retry_attempts).arg(format_float_repr(delay / 1000.0));
+        retry_timer_->start(delay);
+    } else {
+        qCWarning(lcTrading).noquote() << u"Max retry attempts reached, manual reconnection required"_s;
+        set_status(u"Connection lost - Manual reconnection required"_s, QString::fromLatin1(kRed));
+    }
+}
+
+void TradingWidget::retry_connection()
+{
+    if (retry_attempts_ >= max_retry_attempts) {
+        qCWarning(lcTrading).noquote() << u"Max retry attempts reached, stopping retries"_s;
+        retry_timer_->stop();
+        set_status(u"Connection failed - Max retries reached"_s, QString::fromLatin1(kRed));
+        return;
+    }
+    ++retry_attempts_;
+    qCInfo(lcTrading).noquote() << u"Retry attempt %1/%2"_s.arg(retry_attempts_).arg(max_retry_attempts);
+    set_status(u"Retrying connection... (%1/%2)"_s.arg(retry_attempts_).arg(max_retry_attempts),
+               QString::fromLatin1(kOrange));
+    auto_connect();
+    if (!api_client_ || !api_client_->is_authenticated()) {
+        retry_timer_->start(retry_delay_ms());
+    } else {
+        retry_attempts_ = 0;
+        retry_timer_->stop();
+    }
+}
+
+// ---- Token watcher ----
+
+void TradingWidget::initialize_token_manager()
+{
+    if (!api_client_)
+        return;
+    if (token_manager_) {
+        // A later login in the same run: the watcher follows the new client.
+        token_manager_->set_api_client(api_client_);
+        if (api_client_->is_authenticated())
+            token_manager_->start_monitoring();
+        return;
+    }
+    token_manager_ = new TokenManager(api_client_, data_directory_, time_, this);
+    connect(token_manager_, &TokenManager::authentication_required, this, &TradingWidget::on_authentication_required);
+    connect(token_manager_, &TokenManager::connection_status_changed, this,
+            &TradingWidget::on_connection_status_changed);
+    if (api_client_->is_authenticated())
+        token_manager_->start_monitoring();
+    qCInfo(lcTrading).noquote() << u"Token manager initialized"_s;
+}
+
+void TradingWidget::on_authentication_required()
+{
+    qCInfo(lcTrading).noquote() << u"Authentication required - showing notification"_s;
+}
+
+void TradingWidget::on_connection_status_changed(bool connected)
+{
+    qCInfo(lcTrading).noquote() << u"Connection status changed: "_s + (connected ? u"True"_s : u"False"_s);
+    update_connection_status(connected);
+    QJsonObject info;
+    if (connected && token_manager_)
+        info = token_manager_->get_token_status().value("token_info"_L1).toObject();
+    token_status_->update_status(connected, info);
+}
+
+// ---- Start-up choice and help ----
+
+void TradingWidget::show_startup_auth_dialog()
+{
+    if (should_skip_startup_dialog()) {
+        qCInfo(lcTrading).noquote() << u"Skipping startup dialog based on user preference"_s;
+        check_auto_connect();
+        return;
+    }
+    ZerodhaStartupDialog dialog(time_->now(), this);
+    std::optional<QJsonObject> profile;
+    if (api_client_ && api_client_->is_authenticated())
+        profile = api_client_->get_profile();
+    dialog.update_token_status(profile.has_value(), profile.value_or(QJsonObject()));
+    connect(&dialog, &ZerodhaStartupDialog::connect_now_requested, this, &TradingWidget::on_startup_connect_now);
+    connect(&dialog, &ZerodhaStartupDialog::connect_later_requested, this, &TradingWidget::on_startup_connect_later);
+    prompts_->run_dialog(dialog);
+    if (dialog.should_remember_choice())
+        save_startup_choice(dialog.get_user_choice());
+    startup_auth_completed_ = true;
+}
+
+void TradingWidget::on_startup_connect_now()
+{
+    qCInfo(lcTrading).noquote() << u"User chose to connect now"_s;
+    authentication_skipped_ = false;
+    connect_to_zerodha();
+}
+
+void TradingWidget::on_startup_connect_later()
+{
+    qCInfo(lcTrading).noquote() << u"User chose to connect later"_s;
+    authentication_skipped_ = true;
+    update_connection_status(false);
+    show_connect_later_info();
+}
+
+void TradingWidget::show_connect_later_info()
+{
+    prompts_->information(this, u"Trading Connection Skipped"_s,
+                          u"Trading connection skipped.\n\n"
+                          "✅ All other app features are fully available:\n"
+                          "• Expense tracking and analysis\n"
+                          "• Bank statement import\n"
+                          "• Financial reports\n\n"
+                          "🔗 To connect to Zerodha later:\n"
+                          "• Click the 'Connect' button in this tab\n"
+                          "• Or use 'Force Reconnect' if needed"_s);
+}
+
+bool TradingWidget::should_skip_startup_dialog()
+{
+    const TradingFiles::StartupSkip skip = files().startup_skip(time_->now().date());
+    if (!skip.error.isEmpty()) {
+        qCCritical(lcTrading).noquote() << u"Error checking startup dialog skip: "_s + skip.error;
+        return false;
+    }
+    if (skip.connect_later)
+        authentication_skipped_ = true;
+    return skip.skip;
+}
+
+void TradingWidget::save_startup_choice(const std::optional<QString>& choice)
+{
+    const QString error = files().save_startup_choice(choice, time_->now());
+    if (error.isEmpty())
+        qCInfo(lcTrading).noquote() << u"Saved startup choice: "_s + choice.value_or(u"None"_s);
+    else
+        qCCritical(lcTrading).noquote() << u"Error saving startup choice: "_s + error;
+}
+
+void TradingWidget::show_auth_help()
+{
+    ZerodhaEducationDialog dialog(this);
+    prompts_->run_dialog(dialog);
+}
+
+void TradingWidget::logout_and_clear_session()
+{
+    if (!prompts_->question(this, u"Logout"_s, u"Are you sure you want to logout and clear the current session?"_s))
+        return;
+    if (api_client_)
+        api_client_->clear_expired_tokens();
+    else
+        ZerodhaAPIClient(trading_config_, data_directory_, time_).clear_expired_tokens();
+    api_client_.reset();
+    if (token_manager_)
+        token_manager_->stop();
+    update_connection_status(false);
+    clear_data_displays();
+    prompts_->information(this, u"Success"_s, u"Logged out successfully."_s);
+}
+
+} // namespace kestrova::trading

@@ -1,0 +1,88 @@
+#include "trading_page_fixture.h"
+
+#include "modules/trading/widgets/authentication_dialog.h"
+#include "modules/trading/widgets/startup_dialog.h"
+#include "modules/trading/widgets/trading_settings_tab.h"
+#include "ui/themes/theme_palettes.h"
+#include "ui/themes/theme_resources.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+
+using namespace Qt::StringLiterals;
+using namespace kestrova::testing;
+namespace trading = kestrova::trading;
+
+namespace {
+
+// Every text label and button of a widget shows its whole text.
+void expect_nothing_clipped(QWidget& root, const std::string& where)
+{
+    for (QLabel* label : root.findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(&root) || label->wordWrap() || label->text().isEmpty()
+            || label->textFormat() == Qt::RichText)
+            continue;
+        EXPECT_GE(label->width(), label->minimumSizeHint().width())
+            << where << ": " << label->text().toStdString();
+    }
+    for (QPushButton* button : root.findChildren<QPushButton*>()) {
+        if (button->isVisibleTo(&root)) {
+            EXPECT_GE(button->width(), button->minimumSizeHint().width()) << where << ": " << button->text().toStdString();
+        }
+    }
+}
+
+// Renders the page and its dialogs in the three themes; the images go to the
+// folder named by KESTROVA_SHOT_DIR when it is set, for a person to look at.
+class TradingRenderTest : public TradingPageFixture, public ::testing::WithParamInterface<const char*> {
+protected:
+    void shoot(QWidget& widget, const QString& name)
+    {
+        widget.show();
+        QCoreApplication::processEvents();
+        const QPixmap image = widget.grab();
+        EXPECT_FALSE(image.isNull());
+        expect_nothing_clipped(widget, name.toStdString());
+        const QString dir = qEnvironmentVariable("KESTROVA_SHOT_DIR");
+        if (!dir.isEmpty())
+            image.save(dir + u"/trading-"_s + QString::fromLatin1(GetParam()) + u"-"_s + name + u".png"_s);
+    }
+};
+
+TEST_P(TradingRenderTest, PageDialogsAndSettingsRenderReadably)
+{
+    const QString theme = QString::fromLatin1(GetParam());
+    kestrova::init_theme_resources();
+    qApp->setPalette(kestrova::theme_palette(theme));
+    qApp->setStyleSheet(kestrova::read_theme_sheet(theme));
+
+    kite_.set_data(u"/user/margins"_s,
+                   QJsonObject{{u"equity"_s, QJsonObject{{u"net"_s, 125000.5},
+                                                         {u"available"_s, QJsonObject{{u"cash"_s, 98000.25}}},
+                                                         {u"utilised"_s, QJsonObject{{u"debits"_s, 1200.0}}}}},
+                               {u"commodity"_s, QJsonObject{{u"available"_s, QJsonObject{{u"cash"_s, 5000.0}}}}}});
+    views_.reset(); // the built-in frames
+    page().resize(1200, 800);
+    shoot(page(), u"before"_s);
+    save_token();
+    page().connect_to_zerodha();
+    EXPECT_EQ(page().status_text(), u"Connected to Zerodha"_s);
+    shoot(page(), u"after"_s);
+    page().tabs()->setCurrentIndex(trading::TradingWidget::settings_tab_index);
+    shoot(page(), u"settings"_s);
+
+    trading::AuthenticationDialog login(kite_.login_url());
+    shoot(login, u"login"_s);
+    trading::ZerodhaStartupDialog startup(time_->now());
+    shoot(startup, u"startup"_s);
+    trading::ZerodhaEducationDialog help;
+    shoot(help, u"help"_s);
+    qApp->setStyleSheet(QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, TradingRenderTest, ::testing::Values("light", "dark", "colorwave"),
+                         [](const auto& info) { return std::string(info.param); });
+
+} // namespace
