@@ -1,5 +1,6 @@
 #include "core/update/update_endpoint.h"
 #include "ui/application_startup.h"
+#include "ui/update/update_manager.h"
 
 #include <cstdio>
 #include <cstring>
@@ -16,5 +17,6 @@ int main(int argc, char** argv)
 #endif
         return 0;
     }
+    kestrova::update::set_update_manager_provider(&kestrova::update::UpdateManager::update_manager);
     return kestrova::run_program(argc, argv, &kestrova::default_startup_parts);
 }

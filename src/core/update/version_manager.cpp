@@ -164,6 +164,11 @@ std::optional<VersionInfo> VersionManager::fetch_version_info(const QString& cha
                 + HttpClient::loggable(QUrl(url));
         return std::nullopt;
     }
+    if (endpoint_.public_key_base64.isEmpty()) {
+        // Nothing could be trusted, so nothing is fetched.
+        qCCritical(lcVersionManager).noquote() << u"Network error fetching version info: no release public key configured"_s;
+        return std::nullopt;
+    }
     const HttpResponse feed = get(url);
     if (!feed.is_success()) {
         qCCritical(lcVersionManager).noquote() << u"Network error fetching version info: "_s + failure_of(feed);
