@@ -50,6 +50,9 @@ public:
     FeedSite()
         : server_([this](const StandInRequest& request) {
             QMutexLocker lock(&mutex_);
+            // Like the release site: files only as they are, never compressed.
+            if (!request.path.startsWith("/updates/") && request.headers.value("accept-encoding") != "identity")
+                return StandInReply{406, {}, "identity only"};
             return routes_.value(request.path, not_found());
         })
     {
