@@ -3,6 +3,11 @@
 #include "core/update/release_stand_in.h"
 #include "core/update/update_feed_fixture.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 using namespace kestrova::update;
@@ -86,6 +91,38 @@ TEST(FeedSignature, AcceptsOnlyTheKeysSignatureOfTheExactBytes)
     EXPECT_FALSE(verify_feed_signature(feed, "not base64!", key.public_key_base64()).isEmpty());
     EXPECT_FALSE(verify_feed_signature(feed, QByteArray(), key.public_key_base64()).isEmpty());
     EXPECT_FALSE(verify_feed_signature(feed, signature, QByteArray()).isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// The release script's signatures are the ones the updater accepts.
+TEST(FeedSignature, SignaturesOfTheReleaseScriptVerify)
+{
+    QTemporaryDir dir;
+    const QString script = qEnvironmentVariable("KESTROVA_SOURCE_DIR") + QStringLiteral("/scripts/sign-release-feed");
+    const QString key = dir.filePath(QStringLiteral("release.pem"));
+    QProcess make;
+    make.start(QStringLiteral("bash"), {script, QStringLiteral("--new-key"), key});
+    ASSERT_TRUE(make.waitForFinished(30000));
+    ASSERT_EQ(make.exitCode(), 0) << make.readAllStandardError().toStdString();
+    const QByteArray public_key = make.readAllStandardOutput().trimmed();
+    EXPECT_FALSE(QFileInfo(key).permissions() & QFileDevice::ReadOther);
+
+    const QString feed = dir.filePath(QStringLiteral("version.json"));
+    const QByteArray bytes = feed_bytes(release_record(QStringLiteral("1.2.0")));
+    QFile file(feed);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    QProcess sign;
+    sign.start(QStringLiteral("bash"), {script, key, feed});
+    ASSERT_TRUE(sign.waitForFinished(30000));
+    ASSERT_EQ(sign.exitCode(), 0) << sign.readAllStandardError().toStdString();
+    QFile signature(feed + QStringLiteral(".sig"));
+    ASSERT_TRUE(signature.open(QIODevice::ReadOnly));
+    EXPECT_EQ(verify_feed_signature(bytes, signature.readAll(), public_key), QString());
 }
 
 } // namespace
