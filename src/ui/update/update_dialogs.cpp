@@ -94,6 +94,9 @@ UpdateNotificationDialog::UpdateNotificationDialog(const VersionInfo& version_in
         notes_title->setFont(f);
         auto* notes = label(info_.update_notes, information);
         notes->setWordWrap(true);
+        // The dialog's size is fixed: the change list gives up height, not the notes.
+        notes->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+        notes->setMinimumHeight(notes->fontMetrics().height() + 14);
         notes->setStyleSheet(u"background-color: #f5f5f5; color: #333; padding: 5px; border-radius: 3px;"_s);
         info_layout->addWidget(notes_title);
         info_layout->addWidget(notes);
@@ -105,6 +108,8 @@ UpdateNotificationDialog::UpdateNotificationDialog(const VersionInfo& version_in
     auto* changelog = new QTextEdit(news);
     changelog->setReadOnly(true);
     changelog->setMaximumHeight(150);
+    changelog->setMinimumHeight(60);
+    changelog->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
     changelog->setHtml(changelog_html(info_));
     changelog->setObjectName(u"changelog"_s);
     news_layout->addWidget(changelog);
@@ -121,7 +126,8 @@ UpdateNotificationDialog::UpdateNotificationDialog(const VersionInfo& version_in
 
     auto* buttons = new QHBoxLayout;
     skip_ = new QPushButton(u"Skip This Version"_s, this);
-    skip_->setStyleSheet(u"color: #666;"_s);
+    // Grey text on no fill, so it reads as the quiet choice in every theme.
+    skip_->setStyleSheet(u"QPushButton { color: gray; background: transparent; border: 1px solid gray; padding: 6px 12px; border-radius: 4px; }"_s);
     later_ = new QPushButton(u"Remind Me Later"_s, this);
     download_ = new QPushButton(u"Download Update"_s, this);
     download_->setDefault(true);
@@ -171,6 +177,8 @@ UpdateProgressDialog::UpdateProgressDialog(QWidget* parent)
     speed_->setAlignment(Qt::AlignCenter);
     speed_->setStyleSheet(u"color: #666; font-size: 10px;"_s);
     button_ = new QPushButton(u"Cancel"_s, this);
+    // Wide enough for its longest text, which some themes would clip.
+    button_->setMinimumWidth(button_->fontMetrics().horizontalAdvance(u"Please Wait..."_s) + 48);
     auto* row = new QHBoxLayout;
     row->addStretch();
     row->addWidget(button_);
