@@ -3,6 +3,7 @@
 #include "core/update/backup_files.h"
 #include "core/update/update_downloader.h"
 #include "core/update/update_json.h"
+#include "core/update/update_settings.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -45,14 +46,6 @@ QByteArray elf_identity(const QString& path)
     if (head.size() < 20 || !head.startsWith("\x7f" "ELF"))
         return {};
     return head.mid(4, 2) + head.mid(18, 2);
-}
-
-QString running_version(const QString& root)
-{
-    QFile file(root + u"/config.json"_s);
-    if (!file.open(QIODevice::ReadOnly))
-        return u"1.0.0"_s;
-    return QJsonDocument::fromJson(file.readAll()).object().value(u"app_version"_s).toString(u"1.0.0"_s);
 }
 
 QJsonObject to_json(const BackupInfo& b)
@@ -249,7 +242,7 @@ std::optional<QString> UpdateInstaller::create_backup()
     if (!QFileInfo(executable_).isFile())
         return fail(u"Current executable not found"_s);
 
-    BackupInfo info{id, running_version(root_), folder, when.toString(u"yyyy-MM-ddTHH:mm:ss.zzz000"_s), {}, 0};
+    BackupInfo info{id, read_running_version(root_), folder, when.toString(u"yyyy-MM-ddTHH:mm:ss.zzz000"_s), {}, 0};
     QStringList items{executable_};
     if (QFileInfo(root_ + u"/config.json"_s).isFile())
         items.append(root_ + u"/config.json"_s);

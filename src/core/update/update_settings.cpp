@@ -66,6 +66,22 @@ LoadedUpdateSettings load_update_settings(const QString& path)
     return result;
 }
 
+QString read_running_version(const QString& root, QString* error)
+{
+    QFile file(root + u"/config.json"_s);
+    if (!file.exists())
+        return u"1.0.0"_s;
+    QJsonParseError parse_error;
+    const QJsonDocument doc = file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll(), &parse_error)
+                                                             : QJsonDocument();
+    if (!doc.isObject()) {
+        if (error)
+            *error = file.isOpen() ? parse_error.errorString() : file.errorString();
+        return u"1.0.0"_s;
+    }
+    return doc.object().value(u"app_version"_s).toString(u"1.0.0"_s);
+}
+
 QString save_update_settings(const QString& path, const UpdateSettings& s)
 {
     QJsonObject o;

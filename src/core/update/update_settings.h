@@ -29,4 +29,9 @@ LoadedUpdateSettings load_update_settings(const QString& path);
 // Returns an error text, empty on success.
 QString save_update_settings(const QString& path, const UpdateSettings& settings);
 
+// The running version: `app_version` of config.json in `root`, "1.0.0" when
+// the file is missing or lacks it; an unreadable file also gives "1.0.0" and
+// sets `error`.
+QString read_running_version(const QString& root, QString* error = nullptr);
+
 } // namespace kestrova::update

@@ -96,20 +96,11 @@ QDateTime VersionManager::now() const
 
 QString VersionManager::read_config_version() const
 {
-    QFile file(root_ + u"/config.json"_s);
-    if (!file.exists())
-        return u"1.0.0"_s;
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCCritical(lcVersionManager).noquote() << u"Error reading version from config: "_s + file.errorString();
-        return u"1.0.0"_s;
-    }
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &error);
-    if (!doc.isObject()) {
-        qCCritical(lcVersionManager).noquote() << u"Error reading version from config: "_s + error.errorString();
-        return u"1.0.0"_s;
-    }
-    return doc.object().value(u"app_version"_s).toString(u"1.0.0"_s);
+    QString error;
+    const QString version = read_running_version(root_, &error);
+    if (!error.isEmpty())
+        qCCritical(lcVersionManager).noquote() << u"Error reading version from config: "_s + error;
+    return version;
 }
 
 void VersionManager::set_current_version(const QString& version)
