@@ -23,7 +23,7 @@ constexpr int kDefaultTimeoutMs = 30000;
 // How often a call under way looks whether its thread was asked to stop.
 constexpr int kCancelCheckMs = 25;
 // A streamed reply keeps at most this much body in memory at once.
-constexpr qint64 kStreamBufferBytes = 256 * 1024;
+constexpr qint64 kStreamBufferBytes = 4 * 1024 * 1024;
 std::atomic<int> g_timeout_ms{kDefaultTimeoutMs};
 
 QNetworkRequest network_request(const HttpRequest& request)

@@ -3,12 +3,15 @@
 #include "core/cloud/http_client.h"
 #include "core/update/update_endpoint.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+
+#include <openssl/evp.h>
+
+#include <memory>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -50,8 +53,14 @@ FileDigests compute_file_digests(const QString& path)
         result.error = file.errorString();
         return result;
     }
-    QCryptographicHash md5(QCryptographicHash::Md5);
-    QCryptographicHash sha256(QCryptographicHash::Sha256);
+    // libcrypto's digests use the processor's SHA instructions where it has them.
+    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> md5(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> sha256(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+    if (!md5 || !sha256 || EVP_DigestInit_ex(md5.get(), EVP_md5(), nullptr) != 1
+        || EVP_DigestInit_ex(sha256.get(), EVP_sha256(), nullptr) != 1) {
+        result.error = u"digest unavailable"_s;
+        return result;
+    }
     QByteArray block(kDigestBlockBytes, Qt::Uninitialized);
     for (;;) {
         const qint64 n = file.read(block.data(), block.size());
@@ -61,11 +70,17 @@ FileDigests compute_file_digests(const QString& path)
         }
         if (n == 0)
             break;
-        md5.addData(QByteArrayView(block.constData(), n));
-        sha256.addData(QByteArrayView(block.constData(), n));
+        EVP_DigestUpdate(md5.get(), block.constData(), size_t(n));
+        EVP_DigestUpdate(sha256.get(), block.constData(), size_t(n));
     }
-    result.md5 = QString::fromLatin1(md5.result().toHex());
-    result.sha256 = QString::fromLatin1(sha256.result().toHex());
+    const auto hex_of = [](EVP_MD_CTX* context) {
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        EVP_DigestFinal_ex(context, digest, &length);
+        return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), qsizetype(length)).toHex());
+    };
+    result.md5 = hex_of(md5.get());
+    result.sha256 = hex_of(sha256.get());
     return result;
 }
 
