@@ -41,7 +41,8 @@ protected:
         auto m = std::make_unique<UpdateManager>(options);
         m->set_prompts({[this](const QString& t, const QString& x) { said.append({QStringLiteral("information"), t, x}); },
                         [this](const QString& t, const QString& x) { said.append({QStringLiteral("warning"), t, x}); },
-                        [this](const QString& t, const QString& x) { said.append({QStringLiteral("ask"), t, x}); return answer; }});
+                        [this](const QString& t, const QString& x) { said.append({QStringLiteral("ask"), t, x});
+                            return answer && !(refuse_restart && t == QStringLiteral("Restart Required")); }});
         m->installer()->set_launcher([this](const QString& program) { launched.append(program); return true; });
         return m;
     }
@@ -80,6 +81,7 @@ protected:
     FeedSite site;
     QList<Said> said;
     bool answer = true;
+    bool refuse_restart = false;
     QStringList launched;
 };
 
@@ -141,6 +143,31 @@ TEST_F(UpdateManagerTest, ReleaseWithoutAddressSaysDownloadError)
     EXPECT_TRUE(eventually([&] { return !said.isEmpty(); }));
     EXPECT_EQ(titles(), QStringList{QStringLiteral("Download Error")});
     EXPECT_EQ(site.requests().size(), 2);   // the feed and its signature only
+}
+
+TEST_F(UpdateManagerTest, AsksBeforeInstallingAndANoToRestartEndsTheFlow)
+{
+    make_program(exe(), 1'100'000, "A");
+    const QString release = make_program(dir.filePath(QStringLiteral("release")), 1'200'000, "B");
+    qputenv("KESTROVA_FAKE_MODE", "print:2.0.0");
+    publish_program(release, QStringLiteral("2.0.0"));
+    auto m = coordinator();
+    m->set_current_version(QStringLiteral("1.0.0"));
+    QSignalSpy installed(m.get(), &UpdateManager::update_installation_completed);
+    refuse_restart = true;
+    ASSERT_TRUE(m->check_for_updates(true));
+    accept_offer(*m, false);
+    EXPECT_TRUE(eventually([&] { return titles().contains(QStringLiteral("Install Update")); }, 60000));
+    // Yes to installing, No to restarting.
+    ASSERT_TRUE(eventually([&] { return installed.count() == 1; }, 60000));
+    ASSERT_TRUE(eventually([&] { return titles().contains(QStringLiteral("Restart Required")); }, 60000));
+    EXPECT_TRUE(launched.isEmpty());
+    EXPECT_EQ(file_bytes(exe()), file_bytes(release));
+    EXPECT_EQ(m->version_manager()->current_version(), QStringLiteral("2.0.0"));
+    // The installed release is not offered again.
+    said.clear();
+    EXPECT_FALSE(m->check_for_updates(true));
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("No Updates")});
 }
 
 // From the first build to the relinked second one, then a broken release rolled back.
