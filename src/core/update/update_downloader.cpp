@@ -23,6 +23,7 @@ namespace {
 
 constexpr qsizetype kChunkBytes = 8192;
 constexpr qint64 kDigestBlockBytes = 1 << 20;
+constexpr qsizetype kWriteBlockBytes = 1 << 20;
 
 // The total size of the file: after the last "/" of Content-Range, else Content-Length.
 qint64 total_size(const HttpResponse& head)
@@ -193,6 +194,18 @@ UpdateDownloader::Outcome UpdateDownloader::transfer(const QString& url, const Q
     last_report_ms_ = now_ms();
     last_report_bytes_ = resume_from;
 
+    // Chunks are gathered into larger writes: fewer system calls, same bytes.
+    QByteArray pending;
+    pending.reserve(kWriteBlockBytes + kChunkBytes);
+    const auto flush = [&] {
+        if (!pending.isEmpty() && file.write(pending) != pending.size()) {
+            failure = u"cannot write "_s + partial_path + u": "_s + file.errorString();
+            return false;
+        }
+        pending.clear();
+        return true;
+    };
+
     HttpStreamHandler handler;
     handler.chunk_size = kChunkBytes;
     handler.on_head = [&](const HttpResponse& head, const QUrl& final_url) {
@@ -229,15 +242,17 @@ UpdateDownloader::Outcome UpdateDownloader::transfer(const QString& url, const Q
                 + QString::number(written + chunk.size());
             return false;
         }
-        if (file.write(chunk.data(), chunk.size()) != chunk.size()) {
-            failure = u"cannot write "_s + partial_path + u": "_s + file.errorString();
+        pending.append(chunk.data(), chunk.size());
+        if (pending.size() >= kWriteBlockBytes && !flush())
             return false;
-        }
         written += chunk.size();
         report_progress(written, total);
         return true;
     };
     const HttpResponse response = HttpClient::stream(request, handler);
+    // What arrived is kept, also when cancelled, so a later attempt resumes from it.
+    if (file.isOpen())
+        flush();
     file.close();
     if (cancelled)
         return {{}, true};
