@@ -1,5 +1,7 @@
 #include "ui/main_window.h"
 
+#include "ui/update/update_manager.h"
+
 #include "core/store/data_manager.h"
 #include "core/cloud/firebase_sync_engine.h"
 #include "ui/absent_page_dialogs.h"
@@ -235,10 +237,9 @@ void MainWindow::setup_menus()
     connect(a.toggle_sidebar, &QAction::triggered, sidebar_, &Sidebar::toggle_sidebar);
     connect(a.global_search, &QAction::triggered, this, &MainWindow::open_global_search);
     connect(a.settings, &QAction::triggered, this, &MainWindow::open_settings_dialog);
-    // No update coordinator in this build: every update entry says so.
-    connect(a.check_updates, &QAction::triggered, this, &MainWindow::show_update_unavailable);
-    connect(a.update_settings, &QAction::triggered, this, &MainWindow::show_update_unavailable);
-    connect(a.update_history, &QAction::triggered, this, &MainWindow::show_update_unavailable);
+    connect(a.check_updates, &QAction::triggered, this, &MainWindow::check_for_updates);
+    connect(a.update_settings, &QAction::triggered, this, &MainWindow::open_update_settings);
+    connect(a.update_history, &QAction::triggered, this, &MainWindow::show_update_history);
     connect(a.about, &QAction::triggered, this, &MainWindow::show_about);
 }
 
@@ -278,7 +279,72 @@ void MainWindow::setup_auto_save()
 
 void MainWindow::setup_update_system()
 {
-    qCWarning(lcMainWindow).noquote() << u"Failed to initialize update system: update coordinator not available"_s;
+    try {
+        update_manager_ = update::installed_update_manager();
+    } catch (const std::exception& e) {
+        qCCritical(lcMainWindow).noquote() << u"Failed to initialize update system: "_s + QString::fromUtf8(e.what());
+        update_manager_ = nullptr;
+        return;
+    }
+    if (!update_manager_) {
+        qCWarning(lcMainWindow).noquote() << u"Failed to initialize update system: update coordinator not available"_s;
+        return;
+    }
+    update_manager_->set_dialog_parent(this);
+    update_manager_->set_current_version(config_.app_version.isEmpty() ? u"1.0.0"_s : config_.app_version);
+    connect(update_manager_, &update::UpdateManager::update_available, this,
+            [this](const update::VersionInfo& info) { set_status(u"Update available: v"_s + info.version); });
+    connect(update_manager_, &update::UpdateManager::update_check_completed, this, [this](bool ok, const QString& message) {
+        if (ok)
+            qCInfo(lcMainWindow).noquote() << message;
+        else
+            qCCritical(lcMainWindow).noquote() << message;
+        set_status(message);
+    });
+    connect(update_manager_, &update::UpdateManager::update_failed, this, [this](const QString& stage, const QString& message) {
+        set_status(u"Update failed: "_s + message);
+        QMessageBox::warning(this, u"Update Failed"_s, u"Update failed during "_s + stage + u":\n\n"_s + message);
+    });
+    // The close sequence saves config_: it must keep the installed version.
+    connect(update_manager_, &update::UpdateManager::update_installation_completed, this,
+            [this](const QString& version) { config_.app_version = version; });
+}
+
+void MainWindow::check_for_updates()
+{
+    if (!update_manager_) {
+        show_update_unavailable();
+        return;
+    }
+    set_status(u"Checking for updates..."_s);
+    update_manager_->check_for_updates(true);
+}
+
+void MainWindow::open_update_settings()
+{
+    if (!update_manager_) {
+        show_update_unavailable();
+        return;
+    }
+    open_settings_dialog();
+}
+
+void MainWindow::show_update_history()
+{
+    if (!update_manager_) {
+        show_update_unavailable();
+        return;
+    }
+    const QList<update::BackupInfo> backups = update_manager_->installer()->get_available_backups();
+    if (backups.isEmpty()) {
+        QMessageBox::information(this, u"Update History"_s, u"No backup history available."_s);
+        return;
+    }
+    QString text = u"Available Backups:\n\n"_s;
+    for (const update::BackupInfo& b : backups)
+        text += u"• Version "_s + b.version + u" - "_s + b.created_at + u"\n  Size: "_s
+            + QString::asprintf("%.1f", double(b.backup_size) / 1048576.0) + u" MB\n\n"_s;
+    QMessageBox::information(this, u"Update History"_s, text);
 }
 
 void MainWindow::switch_module(const QString& page_id)

@@ -16,6 +16,10 @@ class QSplitter;
 class QStackedWidget;
 class QTimer;
 
+namespace kestrova::update {
+class UpdateManager;
+}
+
 namespace kestrova {
 
 class DataManager;
@@ -93,6 +97,9 @@ private:
     void open_global_search();
     void show_about();
     void show_update_unavailable();
+    void check_for_updates();
+    void open_update_settings();
+    void show_update_history();
 
     DataManager* data_manager_;
     AppConfig config_;
@@ -108,6 +115,7 @@ private:
     MainStatusBar* status_bar_ = nullptr;
     QTimer* auto_save_timer_ = nullptr;
     QList<QPair<QString, QWidget*>> module_widgets_;
+    update::UpdateManager* update_manager_ = nullptr;
 };
 
 } // namespace kestrova

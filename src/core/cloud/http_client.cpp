@@ -22,6 +22,8 @@ namespace {
 constexpr int kDefaultTimeoutMs = 30000;
 // How often a call under way looks whether its thread was asked to stop.
 constexpr int kCancelCheckMs = 25;
+// A streamed reply keeps at most this much body in memory at once.
+constexpr qint64 kStreamBufferBytes = 4 * 1024 * 1024;
 std::atomic<int> g_timeout_ms{kDefaultTimeoutMs};
 
 QNetworkRequest network_request(const HttpRequest& request)
@@ -66,13 +68,21 @@ QNetworkAccessManager& thread_manager()
 // watched thread was asked to stop.
 class PendingCall final : public QObject {
 public:
-    PendingCall(const HttpRequest& request, int timeout_ms, QThread* watched)
+    PendingCall(const HttpRequest& request, int timeout_ms, QThread* watched,
+                const HttpStreamHandler* stream = nullptr)
         : request_(request)
         , timeout_ms_(timeout_ms)
         , watched_(watched)
+        , stream_(stream)
     {
         reply_.reset(thread_manager().sendCustomRequest(network_request(request), request.method, request.body));
         QObject::connect(reply_.get(), &QNetworkReply::finished, this, [this] { finish_with_reply(); });
+        if (stream_) {
+            reply_->setReadBufferSize(kStreamBufferBytes);
+            QObject::connect(reply_.get(), &QNetworkReply::readyRead, this, [this] { pass_on_body(); });
+            // Any sign of life restarts the wait: the limit is per wait on data.
+            QObject::connect(reply_.get(), &QNetworkReply::metaDataChanged, this, [this] { timeout_.start(); });
+        }
         timeout_.setSingleShot(true);
         QObject::connect(&timeout_, &QTimer::timeout, this, [this] { finish_timed_out(); });
         timeout_.start(timeout_ms);
@@ -112,6 +122,14 @@ private:
         const QVariant status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         if (!status.isValid()) {
             response.error = scrubbed_error(reply_->errorString(), request_.url);
+        } else if (stream_) {
+            if (!pass_on_body())
+                return;
+            response = head();
+            // A reply cut short after its head is a failure of the transfer.
+            const auto error = reply_->error();
+            if (error != QNetworkReply::NoError && response.status < 400)
+                response = failed(scrubbed_error(reply_->errorString(), request_.url));
         } else {
             response.status = status.toInt();
             response.body = reply_->readAll();
@@ -119,6 +137,47 @@ private:
                 response.headers.append(pair);
         }
         finish();
+    }
+    HttpResponse head() const
+    {
+        HttpResponse result;
+        result.status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        for (const auto& pair : reply_->rawHeaderPairs())
+            result.headers.append(pair);
+        return result;
+    }
+    static HttpResponse failed(const QString& error)
+    {
+        HttpResponse result;
+        result.error = error;
+        return result;
+    }
+    // Hands the body read so far to the stream handler; false when the call ended.
+    bool pass_on_body()
+    {
+        if (done)
+            return false;
+        timeout_.start();
+        if (!head_passed_) {
+            if (!reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+                return true;
+            head_passed_ = true;
+            if (stream_->on_head && !stream_->on_head(head(), reply_->url())) {
+                finish_cancelled();
+                return false;
+            }
+        }
+        const qsizetype chunk = stream_->chunk_size > 0 ? stream_->chunk_size : 8192;
+        while (reply_->bytesAvailable() > 0) {
+            const QByteArray piece = reply_->read(chunk);
+            if (piece.isEmpty())
+                break;
+            if (stream_->on_data && !stream_->on_data(piece)) {
+                finish_cancelled();
+                return false;
+            }
+        }
+        return true;
     }
     void finish_timed_out()
     {
@@ -143,6 +202,8 @@ private:
     HttpRequest request_;
     int timeout_ms_;
     QThread* watched_;
+    const HttpStreamHandler* stream_;
+    bool head_passed_ = false;
     std::unique_ptr<QNetworkReply> reply_;
     QTimer timeout_;
     QTimer cancel_check_;
@@ -158,13 +219,13 @@ public:
         return network;
     }
 
-    HttpResponse send(const HttpRequest& request, int timeout_ms)
+    HttpResponse send(const HttpRequest& request, int timeout_ms, const HttpStreamHandler* stream)
     {
         QObject* context = running_context();
         HttpResponse response;
         QSemaphore done;
         QMetaObject::invokeMethod(context, [&] {
-            auto* call = new PendingCall(request, timeout_ms, nullptr);
+            auto* call = new PendingCall(request, timeout_ms, nullptr, stream);
             call->on_done = [call, &response, &done] {
                 response = call->response;
                 call->deleteLater();
@@ -252,6 +313,16 @@ QString HttpClient::loggable(const QUrl& url)
 
 HttpResponse HttpClient::send(const HttpRequest& request)
 {
+    return carry_out(request, nullptr);
+}
+
+HttpResponse HttpClient::stream(const HttpRequest& request, const HttpStreamHandler& handler)
+{
+    return carry_out(request, &handler);
+}
+
+HttpResponse HttpClient::carry_out(const HttpRequest& request, const HttpStreamHandler* stream)
+{
     if (!request.url.isValid() || request.url.host().isEmpty()) {
         HttpResponse response;
         response.error = QStringLiteral("Invalid URL: ") + loggable(request.url);
@@ -259,14 +330,14 @@ HttpResponse HttpClient::send(const HttpRequest& request)
     }
     const int timeout = request.timeout_ms > 0 ? request.timeout_ms : default_timeout_ms();
     if (on_main_thread())
-        return NetworkThread::instance().send(request, timeout);
+        return NetworkThread::instance().send(request, timeout, stream);
 
     QThread* thread = QThread::currentThread();
     if (thread->isInterruptionRequested())
         return cancelled_response(request.url);
     // A worker thread waits in a loop of its own; nothing else runs on it meanwhile.
     QEventLoop loop;
-    PendingCall call(request, timeout, thread);
+    PendingCall call(request, timeout, thread, stream);
     call.on_done = [&loop] { loop.quit(); };
     if (!call.done)
         loop.exec(QEventLoop::ExcludeUserInputEvents);

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+
 namespace kestrova {
 
 using HttpHeaders = QList<QPair<QByteArray, QByteArray>>;
@@ -33,6 +35,18 @@ struct HttpResponse {
     QByteArray header(const QByteArray& name) const;
 };
 
+// What a streamed call does with its reply. Both run on the thread that
+// carries out the call (the layer's network thread when called from the main
+// thread); either returning false ends the call as cancelled.
+struct HttpStreamHandler {
+    // Once, with the status, the headers and the address answered (after
+    // redirects), before the first piece of body.
+    std::function<bool(const HttpResponse& head, const QUrl& final_url)> on_head;
+    // Each piece of body, at most `chunk_size` bytes, in order.
+    std::function<bool(QByteArrayView chunk)> on_data;
+    qsizetype chunk_size = 8192;
+};
+
 // The one HTTP layer: blocking calls that work on any thread. Each thread
 // keeps one network access manager for all its calls, so connections (and
 // TLS sessions) are reused within a sync. A call on the application's main
@@ -45,12 +59,21 @@ class HttpClient {
 public:
     static HttpResponse send(const HttpRequest& request);
 
+    // Like send, but the body goes to the handler as it arrives and is not
+    // kept in the response; the time-out is the longest wait for connecting
+    // and for each piece of data, not for the whole call. Only a bounded
+    // amount of body is buffered, so a large file needs little memory.
+    static HttpResponse stream(const HttpRequest& request, const HttpStreamHandler& handler);
+
     // Every service call uses 30 s; tests shorten it.
     static int default_timeout_ms();
     static void set_default_timeout_ms(int timeout_ms);
 
     // The URL without query and fragment, for log lines and messages.
     static QString loggable(const QUrl& url);
+
+private:
+    static HttpResponse carry_out(const HttpRequest& request, const HttpStreamHandler* stream);
 };
 
 } // namespace kestrova
