@@ -137,16 +137,23 @@ Table DataManager::read_csv(const QString& module, const QString& filename, cons
 
 void DataManager::write_csv(const QString& module, const QString& filename, const Table& data)
 {
+    write_csv_checked(module, filename, data);
+}
+
+QString DataManager::write_csv_checked(const QString& module, const QString& filename, const Table& data)
+{
     QString failure;
     {
         const QMutexLocker locker(&lock_);
         failure = store_files::write_table(get_file_path(module, filename), label(module, filename), data, now());
     }
     if (!failure.isEmpty()) {
-        emit error_occurred(QStringLiteral("Error writing %1: %2").arg(label(module, filename), failure));
-        return;
+        const QString message = QStringLiteral("Error writing %1: %2").arg(label(module, filename), failure);
+        emit error_occurred(message);
+        return message;
     }
     announce_write(module);
+    return {};
 }
 
 namespace {

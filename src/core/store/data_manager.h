@@ -45,6 +45,8 @@ public:
 
     Table read_csv(const QString& module, const QString& filename, const QStringList& default_columns = {});
     void write_csv(const QString& module, const QString& filename, const Table& data);
+    // The same write; returns the error text sent with error_occurred, empty once the file is on disk.
+    QString write_csv_checked(const QString& module, const QString& filename, const Table& data);
     bool backup_data(const QString& backup_name = {});
 
     bool append_row(const QString& module, const QString& filename, const RowData& row_data,

@@ -30,12 +30,7 @@ QVariant entry(const RowData& row, const QString& key)
 // A whole-table write that tells whether it reached the disk.
 QString write_checked(DataManager* store, const Table& table)
 {
-    QString failure;
-    QObject listener;
-    QObject::connect(store, &DataManager::error_occurred, &listener,
-                     [&failure](const QString& message) { failure = message; });
-    store->write_csv(kModule, kFile, table);
-    return failure;
+    return store->write_csv_checked(kModule, kFile, table);
 }
 
 // Ids written back as whole numbers, never as "6.0" from a column with a gap.

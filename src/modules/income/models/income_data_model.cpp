@@ -39,11 +39,7 @@ void report_validation(DataManager* store, const QStringList& messages)
 bool write_table_checked(DataManager* data_manager, const QString& module, const QString& filename,
                          const Table& table, QString* error)
 {
-    QString failure;
-    QObject listener;
-    QObject::connect(data_manager, &DataManager::error_occurred, &listener,
-                     [&failure](const QString& message) { failure = message; });
-    data_manager->write_csv(module, filename, table);
+    const QString failure = data_manager->write_csv_checked(module, filename, table);
     if (error)
         *error = failure;
     return failure.isEmpty();
