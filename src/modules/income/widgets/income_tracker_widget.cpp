@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <utility>
 
 namespace kestrova::income {
 
@@ -40,7 +41,7 @@ IncomeTrackerWidget::IncomeTrackerWidget(DataManager* data_manager, const AppCon
     connect(records_, &IncomeRecordsTab::records_changed, this, &IncomeTrackerWidget::refresh_data);
     connect(tabs_, &QTabWidget::currentChanged, this, &IncomeTrackerWidget::on_tab_changed);
     qCInfo(lcIncomePage).noquote() << QStringLiteral("✅ Income page signals connected");
-    refresh_data();
+    // The first load waits for the page's first show, so it never holds up the start.
     refresh_timer_ = new QTimer(this);
     refresh_timer_->setInterval(kRefreshIntervalMs);
     connect(refresh_timer_, &QTimer::timeout, this, &IncomeTrackerWidget::refresh_data);
@@ -93,8 +94,17 @@ void IncomeTrackerWidget::setup_ui()
     layout->addWidget(tabs_);
 }
 
+void IncomeTrackerWidget::showEvent(QShowEvent* event)
+{
+    if (!pending_theme_.isEmpty())
+        apply_theme(std::exchange(pending_theme_, QString()));
+    QWidget::showEvent(event);
+    first_load_.shown();
+}
+
 void IncomeTrackerWidget::refresh_data()
 {
+    first_load_.mark_started();
     ++refresh_count_;
     try {
         today_->load_today_data();
@@ -181,7 +191,12 @@ void IncomeTrackerWidget::next_week()
 
 void IncomeTrackerWidget::update_theme(const QString& theme)
 {
-    apply_theme(theme);
+    // Restyling every tab is costly: a hidden page takes the theme when it is next shown.
+    current_theme_ = theme;
+    if (isVisible())
+        apply_theme(theme);
+    else
+        pending_theme_ = theme;
 }
 
 void IncomeTrackerWidget::apply_theme(const QString& theme)
