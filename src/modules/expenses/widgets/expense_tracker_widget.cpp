@@ -10,6 +10,7 @@
 #include "modules/expenses/widgets/expense_table_widget.h"
 #include "modules/expenses/widgets/filter_tab_widget.h"
 #include "modules/expenses/widgets/message_boxes.h"
+#include "ui/common/tab_pages.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -112,7 +113,7 @@ QWidget* ExpenseTrackerWidget::create_header()
 
 QWidget* ExpenseTrackerWidget::create_tracker_tab()
 {
-    auto* tab = new QWidget(this);
+    auto* tab = new QWidget(tab_page_parent(tab_widget_));
     auto* layout = new QVBoxLayout(tab);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
@@ -139,7 +140,7 @@ QWidget* ExpenseTrackerWidget::create_summary_tab()
 {
     // Scrolled, so its wide filter row never widens the main window. Its charts and
     // views are built when the tab is first opened, not while the application starts.
-    summary_scroll_ = new QScrollArea(this);
+    summary_scroll_ = new QScrollArea(tab_page_parent(tab_widget_));
     summary_scroll_->setWidgetResizable(true);
     summary_scroll_->setFrameShape(QFrame::NoFrame);
     return summary_scroll_;

@@ -9,6 +9,7 @@
 #include "modules/income/widgets/income_ui_support.h"
 
 #include "core/store/data_manager.h"
+#include "ui/common/tab_pages.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -73,17 +74,18 @@ void IncomeTrackerWidget::setup_ui()
 
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("incomeTabWidget"));
-    today_ = new IncomeTodayTab(income_model_.get(), tabs_);
-    weekly_ = new EnhancedWeeklyViewWidget(income_model_.get(), tabs_);
-    monthly_ = new MonthlyViewWidget(income_model_.get(), tabs_);
-    yearly_ = new YearlyViewWidget(income_model_.get(), tabs_);
-    records_ = new IncomeRecordsTab(income_model_.get(), tabs_);
-    auto* stats_page = new QWidget(tabs_);
+    QWidget* pages = tab_page_parent(tabs_);
+    today_ = new IncomeTodayTab(income_model_.get(), pages);
+    weekly_ = new EnhancedWeeklyViewWidget(income_model_.get(), pages);
+    monthly_ = new MonthlyViewWidget(income_model_.get(), pages);
+    yearly_ = new YearlyViewWidget(income_model_.get(), pages);
+    records_ = new IncomeRecordsTab(income_model_.get(), pages);
+    auto* stats_page = new QWidget(pages);
     auto* stats_layout = new QHBoxLayout(stats_page);
     stats_ = new IncomeStatsWidget(stats_page);
     stats_layout->addWidget(stats_);
     stats_layout->addStretch();
-    base_income_ = new BaseIncomeSettingsWidget(income_model_.get(), tabs_);
+    base_income_ = new BaseIncomeSettingsWidget(income_model_.get(), pages);
     tabs_->addTab(today_, QStringLiteral("Today"));
     tabs_->addTab(weekly_, QStringLiteral("Weekly View"));
     tabs_->addTab(monthly_, QStringLiteral("Monthly View"));
