@@ -9,6 +9,7 @@
 #include "modules/attendance/widgets/custom_attendance_calendar.h"
 #include "modules/attendance/widgets/semester_management_widget.h"
 #include "ui/themes/theme_utils.h"
+#include "ui/common/tab_pages.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -91,7 +92,7 @@ SimpleAttendanceTrackerWidget::SimpleAttendanceTrackerWidget(DataManager* data_m
     tabs_ = new QTabWidget(this);
     tabs_->addTab(create_mark_tab(), QStringLiteral("Mark Attendance"));
     const SemesterManager manager(data_dir_, &config_);
-    records_tab_ = new AttendanceRecordsTab(&store_, semester_choices(manager), this);
+    records_tab_ = new AttendanceRecordsTab(&store_, semester_choices(manager), tab_page_parent(tabs_));
     tabs_->addTab(records_tab_, QStringLiteral("All Records"));
     tabs_->addTab(create_semester_tab(), QStringLiteral("Semester Management"));
     layout->addWidget(tabs_);
@@ -117,7 +118,7 @@ SimpleAttendanceTrackerWidget::~SimpleAttendanceTrackerWidget()
 
 QWidget* SimpleAttendanceTrackerWidget::create_mark_tab()
 {
-    auto* scroll = new QScrollArea(this);
+    auto* scroll = new QScrollArea(tab_page_parent(tabs_));
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -221,7 +222,7 @@ QWidget* SimpleAttendanceTrackerWidget::create_summary_group()
 QWidget* SimpleAttendanceTrackerWidget::create_semester_tab()
 {
     try {
-        semester_widget_ = new SemesterManagementWidget(data_manager_, config_, this);
+        semester_widget_ = new SemesterManagementWidget(data_manager_, config_, tab_page_parent(tabs_));
         connect(semester_widget_, &SemesterManagementWidget::semester_changed, this, [this] {
             load_day();
             emit data_changed();

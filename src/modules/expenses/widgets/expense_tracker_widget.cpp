@@ -10,6 +10,7 @@
 #include "modules/expenses/widgets/expense_table_widget.h"
 #include "modules/expenses/widgets/filter_tab_widget.h"
 #include "modules/expenses/widgets/message_boxes.h"
+#include "ui/common/tab_pages.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -71,6 +72,10 @@ void ExpenseTrackerWidget::setup_ui()
     tab_widget_->addTab(create_tracker_tab(), u"💳 Expense Tracker"_s);
     tab_widget_->addTab(create_summary_tab(), u"📊 Analytics && Summary"_s);
     layout->addWidget(tab_widget_, 1);
+    connect(tab_widget_, &QTabWidget::currentChanged, this, [this](int index) {
+        if (tab_widget_->widget(index) == summary_scroll_)
+            build_summary();
+    });
     create_loading_overlay();
 }
 
@@ -108,7 +113,7 @@ QWidget* ExpenseTrackerWidget::create_header()
 
 QWidget* ExpenseTrackerWidget::create_tracker_tab()
 {
-    auto* tab = new QWidget(this);
+    auto* tab = new QWidget(tab_page_parent(tab_widget_));
     auto* layout = new QVBoxLayout(tab);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
@@ -133,20 +138,37 @@ QWidget* ExpenseTrackerWidget::create_tracker_tab()
 
 QWidget* ExpenseTrackerWidget::create_summary_tab()
 {
+    // Scrolled, so its wide filter row never widens the main window. Its charts and
+    // views are built when the tab is first opened, not while the application starts.
+    summary_scroll_ = new QScrollArea(tab_page_parent(tab_widget_));
+    summary_scroll_->setWidgetResizable(true);
+    summary_scroll_->setFrameShape(QFrame::NoFrame);
+    return summary_scroll_;
+}
+
+void ExpenseTrackerWidget::build_summary()
+{
+    if (summary_built_)
+        return;
+    summary_built_ = true;
     try {
         summary_widget_ = new ExpenseSummaryWidget(data_manager_, config_);
-        // Scrolled, so its wide filter row never widens the main window.
-        auto* scroll = new QScrollArea(this);
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidget(summary_widget_);
-        return scroll;
+        summary_scroll_->setWidget(summary_widget_);
+        summary_widget_->show();
+        return;
     } catch (const std::exception& error) {
         qCCritical(lcExpensePage).noquote() << u"Error creating summary tab: "_s + what(error);
     }
-    auto* label = new QLabel(u"Summary view temporarily unavailable"_s, this);
+    auto* label = new QLabel(u"Summary view temporarily unavailable"_s);
     label->setAlignment(Qt::AlignCenter);
-    return label;
+    summary_scroll_->setWidget(label);
+    label->show();
+}
+
+ExpenseSummaryWidget* ExpenseTrackerWidget::summary_widget()
+{
+    build_summary();
+    return summary_widget_;
 }
 
 void ExpenseTrackerWidget::create_loading_overlay()

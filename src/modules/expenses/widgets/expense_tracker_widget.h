@@ -2,7 +2,7 @@
 
 #include "core/config/app_config.h"
 #include "modules/expenses/models/expense_data_model.h"
-#include "modules/expenses/widgets/first_show_load.h"
+#include "ui/common/first_show_load.h"
 #include "ui/page_contract.h"
 
 #include <QWidget>
@@ -12,6 +12,7 @@
 class QFrame;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QTabWidget;
 class QTimer;
 
@@ -50,7 +51,8 @@ public:
     FilterTabWidget* filter_tabs() const { return filter_tabs_; }
     ExpenseTableWidget* expense_table() const { return expense_table_; }
     ExpenseStatsWidget* stats_widget() const { return stats_widget_; }
-    ExpenseSummaryWidget* summary_widget() const { return summary_widget_; }
+    // Built when the summary tab is first opened (or asked for here); null if it could not be built.
+    ExpenseSummaryWidget* summary_widget();
     QTabWidget* tab_widget() const { return tab_widget_; }
     QLabel* result_limit_label() const { return limit_label_; }
 
@@ -70,6 +72,7 @@ private:
     QWidget* create_header();
     QWidget* create_tracker_tab();
     QWidget* create_summary_tab();
+    void build_summary();
     void create_loading_overlay();
     void setup_connections();
     void load_table();
@@ -87,6 +90,8 @@ private:
     ExpenseTableWidget* expense_table_ = nullptr;
     ExpenseStatsWidget* stats_widget_ = nullptr;
     ExpenseSummaryWidget* summary_widget_ = nullptr;
+    QScrollArea* summary_scroll_ = nullptr;
+    bool summary_built_ = false;
     QTabWidget* tab_widget_ = nullptr;
     QPushButton* add_button_ = nullptr;
     QPushButton* edit_button_ = nullptr;

@@ -9,6 +9,7 @@
 #include "modules/income/widgets/income_ui_support.h"
 
 #include "core/store/data_manager.h"
+#include "ui/common/tab_pages.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -20,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <utility>
 
 namespace kestrova::income {
 
@@ -40,7 +42,7 @@ IncomeTrackerWidget::IncomeTrackerWidget(DataManager* data_manager, const AppCon
     connect(records_, &IncomeRecordsTab::records_changed, this, &IncomeTrackerWidget::refresh_data);
     connect(tabs_, &QTabWidget::currentChanged, this, &IncomeTrackerWidget::on_tab_changed);
     qCInfo(lcIncomePage).noquote() << QStringLiteral("✅ Income page signals connected");
-    refresh_data();
+    // The first load waits for the page's first show, so it never holds up the start.
     refresh_timer_ = new QTimer(this);
     refresh_timer_->setInterval(kRefreshIntervalMs);
     connect(refresh_timer_, &QTimer::timeout, this, &IncomeTrackerWidget::refresh_data);
@@ -72,17 +74,18 @@ void IncomeTrackerWidget::setup_ui()
 
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("incomeTabWidget"));
-    today_ = new IncomeTodayTab(income_model_.get(), tabs_);
-    weekly_ = new EnhancedWeeklyViewWidget(income_model_.get(), tabs_);
-    monthly_ = new MonthlyViewWidget(income_model_.get(), tabs_);
-    yearly_ = new YearlyViewWidget(income_model_.get(), tabs_);
-    records_ = new IncomeRecordsTab(income_model_.get(), tabs_);
-    auto* stats_page = new QWidget(tabs_);
+    QWidget* pages = tab_page_parent(tabs_);
+    today_ = new IncomeTodayTab(income_model_.get(), pages);
+    weekly_ = new EnhancedWeeklyViewWidget(income_model_.get(), pages);
+    monthly_ = new MonthlyViewWidget(income_model_.get(), pages);
+    yearly_ = new YearlyViewWidget(income_model_.get(), pages);
+    records_ = new IncomeRecordsTab(income_model_.get(), pages);
+    auto* stats_page = new QWidget(pages);
     auto* stats_layout = new QHBoxLayout(stats_page);
     stats_ = new IncomeStatsWidget(stats_page);
     stats_layout->addWidget(stats_);
     stats_layout->addStretch();
-    base_income_ = new BaseIncomeSettingsWidget(income_model_.get(), tabs_);
+    base_income_ = new BaseIncomeSettingsWidget(income_model_.get(), pages);
     tabs_->addTab(today_, QStringLiteral("Today"));
     tabs_->addTab(weekly_, QStringLiteral("Weekly View"));
     tabs_->addTab(monthly_, QStringLiteral("Monthly View"));
@@ -93,8 +96,17 @@ void IncomeTrackerWidget::setup_ui()
     layout->addWidget(tabs_);
 }
 
+void IncomeTrackerWidget::showEvent(QShowEvent* event)
+{
+    if (!pending_theme_.isEmpty())
+        apply_theme(std::exchange(pending_theme_, QString()));
+    QWidget::showEvent(event);
+    first_load_.shown();
+}
+
 void IncomeTrackerWidget::refresh_data()
 {
+    first_load_.mark_started();
     ++refresh_count_;
     try {
         today_->load_today_data();
@@ -181,7 +193,12 @@ void IncomeTrackerWidget::next_week()
 
 void IncomeTrackerWidget::update_theme(const QString& theme)
 {
-    apply_theme(theme);
+    // Restyling every tab is costly: a hidden page takes the theme when it is next shown.
+    current_theme_ = theme;
+    if (isVisible())
+        apply_theme(theme);
+    else
+        pending_theme_ = theme;
 }
 
 void IncomeTrackerWidget::apply_theme(const QString& theme)

@@ -6,6 +6,8 @@
 #include "core/config/app_config.h"
 #include "ui/page_contract.h"
 
+#include "ui/common/first_show_load.h"
+
 #include <QWidget>
 
 #include <memory>
@@ -51,6 +53,7 @@ public:
     QDate current_week_start() const { return current_week_start_; }
     QString current_theme() const { return current_theme_; }
     int refresh_count() const { return refresh_count_; }
+    bool is_loaded() const { return first_load_.loaded(); } // the first load, after the page is first shown
 
 public slots:
     void refresh_data();
@@ -59,6 +62,9 @@ public slots:
     void on_tab_changed(int index);
     void prev_week();
     void next_week();
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void setup_ui();
@@ -80,6 +86,8 @@ private:
     BaseIncomeSettingsWidget* base_income_ = nullptr;
     QString last_refresh_error_;
     int refresh_count_ = 0;
+    QString pending_theme_; // a theme given while the page was hidden, applied when it is shown
+    FirstShowLoad first_load_{this, [this] { refresh_data(); }};
 };
 
 } // namespace kestrova::income

@@ -7,6 +7,7 @@
 #include "modules/investments/models/price_update.h"
 #include "modules/investments/widgets/category_management_dialog.h"
 #include "modules/investments/widgets/record_dialogs.h"
+#include "ui/common/tab_pages.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -45,7 +46,7 @@ void tint(QTableWidgetItem* item, const QColor& background)
 
 QWidget* InvestmentTrackerWidget::build_holdings_tab()
 {
-    auto* sub_tabs = new QTabWidget;
+    auto* sub_tabs = new QTabWidget(tab_page_parent(tabs_));
     sub_tabs->addTab(build_holdings_sub_tab(), u"📈 Holdings"_s);
     sub_tabs->addTab(build_purchase_sub_tab(), u"📋 Purchase History"_s);
     return sub_tabs;

@@ -6,6 +6,7 @@
 #include "modules/investments/widgets/allocation_settings_widget.h"
 #include "modules/investments/widgets/category_management_dialog.h"
 #include "modules/investments/widgets/record_dialogs.h"
+#include "ui/common/tab_pages.h"
 
 #include <QDateTime>
 #include <QFileDialog>
@@ -76,7 +77,7 @@ QTableWidgetItem* tinted(QTableWidgetItem* item, const QString& background, cons
 
 QWidget* InvestmentTrackerWidget::build_current_resource_tab()
 {
-    auto* widget = new QWidget;
+    auto* widget = new QWidget(tab_page_parent(tabs_));
     auto* layout = new QVBoxLayout(widget);
     auto* header = new QHBoxLayout;
     header->addWidget(section_title(u"💰 Current Resource"_s));
@@ -169,7 +170,7 @@ void InvestmentTrackerWidget::delete_selected_resource()
 
 QWidget* InvestmentTrackerWidget::build_allocation_tab()
 {
-    auto* widget = new QWidget;
+    auto* widget = new QWidget(tab_page_parent(tabs_));
     auto* layout = new QVBoxLayout(widget);
     auto* header = new QHBoxLayout;
     header->addWidget(section_title(u"⚖️ Portfolio Management"_s));
@@ -329,7 +330,7 @@ void InvestmentTrackerWidget::export_portfolio_data(const QString& chosen)
 
 QWidget* InvestmentTrackerWidget::build_owned_assets_tab()
 {
-    auto* widget = new QWidget;
+    auto* widget = new QWidget(tab_page_parent(tabs_));
     auto* layout = new QVBoxLayout(widget);
     auto* header = new QHBoxLayout;
     header->addWidget(section_title(u"🏠 Owned Assets Management"_s));
@@ -412,7 +413,7 @@ void InvestmentTrackerWidget::delete_selected_owned_asset()
 
 QWidget* InvestmentTrackerWidget::build_goal_tab()
 {
-    auto* widget = new QWidget;
+    auto* widget = new QWidget(tab_page_parent(tabs_));
     auto* layout = new QVBoxLayout(widget);
     auto* header = new QHBoxLayout;
     header->addWidget(section_title(u"🎯 Goal Planning & SIP Calculator"_s));

@@ -5,6 +5,7 @@
 #include "modules/investments/models/price_fetcher.h"
 #include "modules/investments/models/price_update.h"
 #include "modules/investments/widgets/allocation_settings_widget.h"
+#include "ui/common/tab_pages.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -92,10 +93,18 @@ void InvestmentTrackerWidget::setup_ui()
         {u"Portfolio Allocation Analysis"_s, u"Portfolio Analysis"_s,
          [this] { return extensions_->build_analysis_tab(*this); }},
     };
+    QWidget* pages = tab_page_parent(tabs_);
     for (const auto& [name, label, build] : builders) {
+        const QObjectList before = pages->children();
         try {
             tabs_->addTab(build(), QString(label).replace(u'&', u"&&"_s));
         } catch (const std::exception& e) {
+            // A page left half-built would show over the others.
+            const QObjectList after = pages->children();
+            for (QObject* child : after) {
+                if (!before.contains(child) && child->isWidgetType())
+                    delete child;
+            }
             qCCritical(lcInvestmentPage).noquote()
                 << u"Error creating %1 tab: %2"_s.arg(name, QString::fromUtf8(e.what()));
             create_error_tab(name, QString::fromUtf8(e.what()));

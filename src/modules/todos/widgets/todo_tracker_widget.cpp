@@ -6,6 +6,7 @@
 #include "modules/todos/widgets/todo_history_widget.h"
 #include "modules/todos/widgets/todo_item_widget.h"
 #include "core/base/number_format.h"
+#include "ui/common/tab_pages.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -85,8 +86,8 @@ TodoTrackerWidget::TodoTrackerWidget(DataManager* data_manager, const AppConfig&
     build_header();
     main_tabs_ = new QTabWidget(this);
     main_tabs_->setObjectName(QStringLiteral("todoMainTabs"));
-    calendar_ = new TodoCalendarWidget(store_.get(), main_tabs_);
-    history_ = new TodoHistoryWidget(store_.get(), main_tabs_);
+    calendar_ = new TodoCalendarWidget(store_.get(), tab_page_parent(main_tabs_));
+    history_ = new TodoHistoryWidget(store_.get(), tab_page_parent(main_tabs_));
     main_tabs_->addTab(calendar_, QStringLiteral("📅 Calendar View"));
     main_tabs_->addTab(build_management_tab(), QStringLiteral("📋 Task Management"));
     main_tabs_->addTab(history_, QStringLiteral("📊 Task History"));
@@ -164,7 +165,7 @@ QStringList TodoTrackerWidget::google_button_texts() const
 
 QWidget* TodoTrackerWidget::build_management_tab()
 {
-    auto* tab = new QWidget(this);
+    auto* tab = new QWidget(tab_page_parent(main_tabs_));
     auto* layout = new QVBoxLayout(tab);
     auto* strip = new QFrame(tab);
     strip->setFrameShape(QFrame::StyledPanel);

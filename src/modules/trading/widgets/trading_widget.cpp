@@ -7,6 +7,7 @@
 #include "modules/trading/widgets/trading_prompts.h"
 #include "modules/trading/widgets/trading_settings_tab.h"
 #include "modules/trading/widgets/trading_views.h"
+#include "ui/common/tab_pages.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -115,7 +116,7 @@ void TradingWidget::build_layout()
     tabs_->addTab(frame_with_note(u"The day's orders appear here once connected."_s), u"Orders"_s);
     tabs_->addTab(frame_with_note(u"Order entry opens here once connected."_s), u"Place Order"_s);
     tabs_->addTab(frame_with_note(u"Trading analytics appear here once connected."_s), u"Analytics"_s);
-    settings_tab_ = new TradingSettingsTab(*this, tabs_);
+    settings_tab_ = new TradingSettingsTab(*this, tab_page_parent(tabs_));
     tabs_->addTab(settings_tab_, u"Settings"_s);
     layout->addWidget(tabs_, 1);
 }

@@ -1,4 +1,5 @@
 #include "income_widgets_test_support.h"
+#include "support/eventually.h"
 
 #include "modules/income/widgets/base_income_settings_widget.h"
 #include "modules/income/widgets/income_records_tab.h"
@@ -38,6 +39,8 @@ TEST_F(IncomePage, SevenTabsInOrder)
 TEST_F(IncomePage, RefreshesForIncomeChangesOnly)
 {
     const auto page = build();
+    page->show();
+    ASSERT_TRUE(kestrova::testing::eventually([&page] { return page->is_loaded(); }));
     const int before = page->refresh_count();
     emit store_->data_changed(QStringLiteral("expenses"), QStringLiteral("write"));
     emit store_->data_changed(QStringLiteral("budget"), QStringLiteral("append"));
@@ -60,9 +63,12 @@ TEST_F(IncomePage, TimerRunsEveryMinuteWhileHidden)
     EXPECT_GT(page->refresh_count(), before);
 }
 
-TEST_F(IncomePage, EmptyFileShowsZeroStatistics)
+TEST_F(IncomePage, FirstShowLoadsTheData)
 {
     const auto page = build();
+    EXPECT_FALSE(page->is_loaded());
+    page->show();
+    ASSERT_TRUE(kestrova::testing::eventually([&page] { return page->is_loaded(); }));
     EXPECT_EQ(page->stats_widget()->value_text(0), u"₹0.00");
     EXPECT_EQ(page->stats_widget()->value_text(3), u"0.0%");
     EXPECT_EQ(page->stats_widget()->value_text(4), u"0 days");
@@ -89,6 +95,11 @@ TEST_F(IncomePage, ThemeGivesEachSourceRowItsOwnBorder)
     const auto page = build();
     page->update_theme(QStringLiteral("light"));
     EXPECT_EQ(page->current_theme(), u"light");
+    // A hidden page takes its theme when shown.
+    const QList<QFrame*> hidden_rows = page->findChildren<QFrame*>(QStringLiteral("sourceItemFrame"));
+    ASSERT_FALSE(hidden_rows.isEmpty());
+    EXPECT_TRUE(hidden_rows.front()->styleSheet().isEmpty());
+    page->show();
     const QList<QFrame*> rows = page->findChildren<QFrame*>(QStringLiteral("sourceItemFrame"));
     ASSERT_EQ(rows.size(), 10);
     for (QFrame* row : rows)

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-namespace kestrova::expenses {
+namespace kestrova {
 
 // Runs a view's first load once, just after the view is first shown and has
 // painted, so a large file never holds up the start of the application.
@@ -35,4 +35,4 @@ private:
     bool loaded_ = false;
 };
 
-} // namespace kestrova::expenses
+} // namespace kestrova
