@@ -43,6 +43,7 @@ ChangePasswordDialog::ChangePasswordDialog(QWidget* parent, DirectFirebaseClient
     connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons_);
     status_ = new QLabel(this);
+    status_->setObjectName(u"passwordStatus"_s);
     status_->setTextFormat(Qt::PlainText);
     layout->addWidget(status_);
     connect(&watcher_, &QFutureWatcher<RestResult>::finished, this, &ChangePasswordDialog::on_finished);
