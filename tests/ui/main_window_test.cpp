@@ -657,7 +657,10 @@ class MissingDialog : public MainWindowTest, public ::testing::WithParamInterfac
 TEST_P(MissingDialog, EntryTakesItsFailurePath)
 {
     const MissingDialogCase& c = GetParam();
-    build();
+    ShellFactories factories;
+    factories.settings_dialog = {};
+    factories.global_search_dialog = {};
+    build(std::move(factories));
     ModalAnswerer answerer;
     action(c.menu, c.entry)->trigger();
     ASSERT_EQ(answerer.seen.size(), 1);

@@ -86,8 +86,9 @@ void HolidayManagementWidget::build_ui()
     connect(fetch_button_, &QPushButton::clicked, this, &HolidayManagementWidget::fetch_holidays);
     form->addRow(fetch_button_);
     progress_ = new QProgressBar(api_group);
-    progress_->setVisible(false);
     form->addRow(u"Progress:"_s, progress_);
+    form_ = form;
+    form_->setRowVisible(progress_, false);
     layout->addWidget(api_group);
 
     auto* list_group = new QGroupBox(u"Holidays"_s, this);
@@ -142,7 +143,7 @@ void HolidayManagementWidget::fetch_holidays()
         return;
     }
     progress_->setValue(0);
-    progress_->setVisible(true);
+    form_->setRowVisible(progress_, true);
     fetch_button_->setEnabled(false);
     status_->setText(u"Fetching holidays..."_s);
     fetch_key_ = key;
@@ -162,7 +163,7 @@ void HolidayManagementWidget::on_fetched(const QList<QJsonObject>& holidays)
 {
     holidays_ = holidays;
     populate_table(holidays);
-    progress_->setVisible(false);
+    form_->setRowVisible(progress_, false);
     fetch_button_->setEnabled(true);
     fetcher_ = nullptr;
     // A key that worked is remembered for the next opening.
@@ -178,7 +179,7 @@ void HolidayManagementWidget::on_fetched(const QList<QJsonObject>& holidays)
 
 void HolidayManagementWidget::on_failed(const QString& message)
 {
-    progress_->setVisible(false);
+    form_->setRowVisible(progress_, false);
     fetch_button_->setEnabled(true);
     fetcher_ = nullptr;
     status_->setText(u"Error: "_s + message);

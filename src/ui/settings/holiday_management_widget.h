@@ -10,6 +10,7 @@
 #include <functional>
 
 class QComboBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -65,6 +66,7 @@ private:
     QComboBox* country_combo_ = nullptr;
     QSpinBox* year_spin_ = nullptr;
     QPushButton* fetch_button_ = nullptr;
+    QFormLayout* form_ = nullptr;
     QProgressBar* progress_ = nullptr;
     QTableWidget* table_ = nullptr;
     QLabel* status_ = nullptr;
