@@ -25,10 +25,12 @@ using SearchDialogFactory = std::function<QDialog*(DataManager*, QWidget*)>;
 struct ShellFactories {
     QList<PageEntry> pages = default_page_table();
     SyncEngineFactory sync_engine = default_sync_engine_factory();
-    SettingsDialogFactory settings_dialog;
-    SearchDialogFactory global_search_dialog;
+    SettingsDialogFactory settings_dialog = default_settings_dialog_factory();
+    SearchDialogFactory global_search_dialog = default_search_dialog_factory();
 
     static SyncEngineFactory default_sync_engine_factory();
+    static SettingsDialogFactory default_settings_dialog_factory();
+    static SearchDialogFactory default_search_dialog_factory();
 };
 
 } // namespace kestrova

@@ -134,6 +134,7 @@ struct FirebaseStandIn::State {
 
     Reply sign_in(const QHttpServerRequest& request);
     Reply refresh(const QHttpServerRequest& request);
+    Reply update_account(const QHttpServerRequest& request);
     Reply database(const QHttpServerRequest& request, const QString& path);
     Reply answer(const QHttpServerRequest& request, QTcpSocket* socket, int& delay);
 };
@@ -166,6 +167,35 @@ Reply FirebaseStandIn::State::sign_in(const QHttpServerRequest& request)
     if (!account->display_name.isEmpty())
         answer.insert(QStringLiteral("displayName"), account->display_name);
     return {200, json_bytes(answer)};
+}
+
+// The identity service's account update, for a password change: the ID
+// token names the account; the answer carries fresh tokens.
+Reply FirebaseStandIn::State::update_account(const QHttpServerRequest& request)
+{
+    if (request.query().queryItemValue(QStringLiteral("key")) != api_key)
+        return service_error(QStringLiteral("API key not valid. Please pass a valid API key."));
+    const QJsonObject body = QJsonDocument::fromJson(request.body()).object();
+    const auto known = id_tokens.constFind(body.value(QStringLiteral("idToken")).toString());
+    if (known == id_tokens.cend() || known->expired)
+        return service_error(QStringLiteral("INVALID_ID_TOKEN"));
+    const QString password = body.value(QStringLiteral("password")).toString();
+    if (password.size() < 6)
+        return service_error(QStringLiteral("WEAK_PASSWORD : Password should be at least 6 characters"));
+    const QString local_id = known->local_id;
+    for (auto it = accounts.begin(); it != accounts.end(); ++it) {
+        if (it->local_id != local_id)
+            continue;
+        it->password = password;
+        const QJsonObject answer{{QStringLiteral("kind"), QStringLiteral("identitytoolkit#SetAccountInfoResponse")},
+                                 {QStringLiteral("localId"), local_id},
+                                 {QStringLiteral("email"), it->email},
+                                 {QStringLiteral("idToken"), new_id_token(local_id)},
+                                 {QStringLiteral("refreshToken"), new_refresh_token(local_id)},
+                                 {QStringLiteral("expiresIn"), QStringLiteral("3600")}};
+        return {200, json_bytes(answer)};
+    }
+    return service_error(QStringLiteral("USER_NOT_FOUND"));
 }
 
 Reply FirebaseStandIn::State::refresh(const QHttpServerRequest& request)
@@ -258,6 +288,8 @@ Reply FirebaseStandIn::State::answer(const QHttpServerRequest& request, QTcpSock
     const bool post = request.method() == QHttpServerRequest::Method::Post;
     if (post && path == u"/identitytoolkit.googleapis.com/v1/accounts:signInWithPassword")
         return sign_in(request);
+    if (post && path == u"/identitytoolkit.googleapis.com/v1/accounts:update")
+        return update_account(request);
     if (post && path == u"/securetoken.googleapis.com/v1/token")
         return refresh(request);
     if (path.startsWith(QStringLiteral("/db/")) && path.endsWith(QStringLiteral(".json")))
@@ -344,6 +376,12 @@ QJsonObject FirebaseStandIn::web_config() const
         {QStringLiteral("identity_url"), identity_url()},
         {QStringLiteral("securetoken_url"), securetoken_url()},
     };
+}
+
+QString FirebaseStandIn::password_of(const QString& email) const
+{
+    QMutexLocker lock(&state_->mutex);
+    return state_->accounts.value(email).password;
 }
 
 QString FirebaseStandIn::add_user(const QString& email, const QString& password, const QString& display_name)

@@ -11,7 +11,8 @@
 namespace kestrova::testing {
 
 // A stand-in for the cloud services on 127.0.0.1, for tests:
-//  - the identity service's password sign-in under identity_url(),
+//  - the identity service's password sign-in and account update (a new
+//    password) under identity_url(),
 //  - the secure-token service's refresh under securetoken_url(),
 //  - the realtime database's REST reads and writes under database_url().
 // It answers on a thread of its own, so blocking clients on any thread
@@ -47,6 +48,8 @@ public:
 
     // Accounts; returns the new user's localId.
     QString add_user(const QString& email, const QString& password, const QString& display_name = {});
+    // The account's password now (an account update may have changed it).
+    QString password_of(const QString& email) const;
     // A fresh ID token and refresh token for a user, as a sign-in would give.
     QString issue_id_token(const QString& local_id);
     QString issue_refresh_token(const QString& local_id);

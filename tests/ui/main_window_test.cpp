@@ -657,7 +657,10 @@ class MissingDialog : public MainWindowTest, public ::testing::WithParamInterfac
 TEST_P(MissingDialog, EntryTakesItsFailurePath)
 {
     const MissingDialogCase& c = GetParam();
-    build();
+    ShellFactories factories;
+    factories.settings_dialog = {};
+    factories.global_search_dialog = {};
+    build(std::move(factories));
     ModalAnswerer answerer;
     action(c.menu, c.entry)->trigger();
     ASSERT_EQ(answerer.seen.size(), 1);
@@ -680,13 +683,31 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MainWindowTest, SidebarSettingsWithoutDialogWarns)
 {
-    build();
+    ShellFactories factories;
+    factories.settings_dialog = {};
+    build(std::move(factories));
     ModalAnswerer answerer;
     QTest::mouseClick(window->sidebar()->settings_button(), Qt::LeftButton);
     ASSERT_EQ(answerer.seen.size(), 1);
     EXPECT_EQ(answerer.seen[0].title, u"Error"_s);
     EXPECT_TRUE(answerer.seen[0].text.startsWith(u"Failed to open settings: "_s)) << answerer.seen[0].text.toStdString();
     EXPECT_EQ(answerer.seen[0].icon, QMessageBox::Warning);
+}
+
+TEST_F(MainWindowTest, DefaultHooksOpenTheSettingsAndSearchDialogs)
+{
+    build();
+    ModalAnswerer answerer;
+    QStringList opened;
+    answerer.on_dialog = [&](QDialog* dialog) {
+        opened << dialog->windowTitle();
+        dialog->reject();
+    };
+    QTest::mouseClick(window->sidebar()->settings_button(), Qt::LeftButton);
+    action(u"&Tools"_s, u"&Global Search"_s)->trigger();
+    action(u"&Tools"_s, u"&Settings"_s)->trigger();
+    EXPECT_EQ(opened, (QStringList{u"Settings"_s, u"Global Search"_s, u"Settings"_s}));
+    EXPECT_TRUE(answerer.seen.isEmpty());
 }
 
 TEST_F(MainWindowTest, SavedSettingsReloadTheConfigurationAndTheme)

@@ -200,6 +200,11 @@ QString DirectFirebaseClient::id_token() const
     return d_->session.id_token;
 }
 
+FirebaseEndpoints DirectFirebaseClient::rest_endpoints() const
+{
+    return d_->endpoints;
+}
+
 QString DirectFirebaseClient::database_url() const { return d_->database_url; }
 
 bool DirectFirebaseClient::remember_session() const

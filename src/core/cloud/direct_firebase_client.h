@@ -13,6 +13,8 @@
 
 namespace kestrova {
 
+struct FirebaseEndpoints;
+
 // What a client is built from besides its folder; tests give their own.
 struct DirectFirebaseClientOptions {
     // The web configuration (both key forms); built from the working folder when absent.
@@ -58,6 +60,8 @@ public:
     QJsonObject current_user() const;   // empty when signed out
     QString id_token() const;
     QString database_url() const;
+    // The service addresses and key the client calls (for account calls of its own user).
+    FirebaseEndpoints rest_endpoints() const;
     bool remember_session() const;
     void set_remember_session(bool remember);
     QString session_file() const;

@@ -80,6 +80,20 @@ HttpRequest FirebaseRestClient::sign_in_request(const QString& identity_url, con
     return request;
 }
 
+HttpRequest FirebaseRestClient::account_update_request(const QString& identity_url, const QString& api_key,
+                                                       const QString& id_token, const QString& new_password)
+{
+    HttpRequest request;
+    request.method = "POST";
+    request.url = url_with_key(identity_url, QStringLiteral("/v1/accounts:update"), api_key);
+    request.headers = {{"Content-Type", "application/json"}};
+    request.body = QJsonDocument(QJsonObject{{QStringLiteral("idToken"), id_token},
+                                             {QStringLiteral("password"), new_password},
+                                             {QStringLiteral("returnSecureToken"), true}})
+                       .toJson(QJsonDocument::Compact);
+    return request;
+}
+
 HttpRequest FirebaseRestClient::refresh_request(const QString& securetoken_url, const QString& api_key,
                                                 const QString& refresh_token)
 {
@@ -152,6 +166,21 @@ RestResult FirebaseRestClient::sign_in_with_password(const QString& email, const
         result.error = QStringLiteral("Sign-in answer without an ID token");
     }
     return result;
+}
+
+RestResult FirebaseRestClient::update_password(const QString& id_token, const QString& new_password) const
+{
+    return to_result(HttpClient::send(
+        account_update_request(endpoints_.identity_url, endpoints_.api_key, id_token, new_password)));
+}
+
+RestResult FirebaseRestClient::change_password(const QString& email, const QString& current_password,
+                                               const QString& new_password) const
+{
+    const RestResult signed_in = sign_in_with_password(email, current_password);
+    if (!signed_in.ok)
+        return signed_in;
+    return update_password(signed_in.value.toObject().value(QStringLiteral("idToken")).toString(), new_password);
 }
 
 RestResult FirebaseRestClient::refresh_id_token(const QString& refresh_token) const

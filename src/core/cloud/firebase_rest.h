@@ -43,6 +43,13 @@ public:
 
     // value: the service's user record (localId, email, idToken, refreshToken, ...).
     RestResult sign_in_with_password(const QString& email, const QString& password) const;
+    // The identity service's account update with a new password for the
+    // account the ID token names. value: the answer (localId, email, and the
+    // fresh idToken and refreshToken the change hands out).
+    RestResult update_password(const QString& id_token, const QString& new_password) const;
+    // Checks the current password by a password sign-in, then sets the new one.
+    RestResult change_password(const QString& email, const QString& current_password,
+                               const QString& new_password) const;
     // value: {idToken, refreshToken, expiresIn, userId}.
     RestResult refresh_id_token(const QString& refresh_token) const;
     // value: the JSON value at path (null when there is none).
@@ -53,6 +60,8 @@ public:
 
     static HttpRequest sign_in_request(const QString& identity_url, const QString& api_key,
                                        const QString& email, const QString& password);
+    static HttpRequest account_update_request(const QString& identity_url, const QString& api_key,
+                                              const QString& id_token, const QString& new_password);
     static HttpRequest refresh_request(const QString& securetoken_url, const QString& api_key,
                                        const QString& refresh_token);
     // The database takes an ID token as the auth query parameter, not as a header.

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace kestrova::expenses {
 
 struct MirrorResult {
@@ -17,5 +19,8 @@ public:
     // May throw when the mirror cannot run at all.
     virtual MirrorResult add_category_to_both(const QString& category, const QString& sub_category) = 0;
 };
+
+// The mirror into the bank-statement analyser's files beside the working folder.
+std::shared_ptr<CategoryMirror> analyser_category_mirror();
 
 } // namespace kestrova::expenses

@@ -46,6 +46,7 @@ ExpenseTrackerWidget::ExpenseTrackerWidget(DataManager* data_manager, const AppC
       expense_model_(std::make_unique<ExpenseDataModel>(data_manager)),
       filter_widget_(std::make_unique<ExpenseFilterWidget>(expense_model_.get())), refresh_timer_(new QTimer(this))
 {
+    expense_model_->set_category_mirror(analyser_category_mirror());
     refresh_timer_->setSingleShot(true);
     refresh_timer_->setInterval(0);
     connect(refresh_timer_, &QTimer::timeout, this, &ExpenseTrackerWidget::refresh_data);
