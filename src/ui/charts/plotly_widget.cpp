@@ -76,8 +76,10 @@ void PlotlyWidget::update_chart(const Figure& figure)
                 area_->addWidget(web_->widget());
                 web_->on_console = [this](const QString& message) {
                     emit console_message(message);
-                    if (message == QLatin1String("kestrova-chart-ready"))
+                    if (message == QLatin1String("kestrova-chart-ready")) {
+                        page_ready_ = true;
                         emit chart_rendered();
+                    }
                 };
                 web_->on_blocked = [this](const QUrl& url) { emit request_blocked(url); };
                 QPointer<QWidget> view = web_->widget();
@@ -118,7 +120,18 @@ void PlotlyWidget::show_web(const Figure& themed)
         show_error(QStringLiteral("plotly.min.js is missing beside the application"));
         return;
     }
-    web_->set_page(chart_page_html(themed, current_theme), base);
+    if (page_ready_ && page_theme_ == current_theme) {
+        // The page already holds plotly.js: hand it the new figure instead of reloading 4 MB of script.
+        web_->run_script(QStringLiteral("(function () { var figure = ") + QString::fromStdString(script_safe_json(themed))
+                             + QStringLiteral("; Plotly.react('chart', figure.data, figure.layout)"
+                                              ".then(function () { console.log('kestrova-chart-ready'); },"
+                                              " function (e) { console.log('kestrova-chart-error: ' + e); }); })();"),
+                         {});
+    } else {
+        page_ready_ = false;
+        page_theme_ = current_theme;
+        web_->set_page(chart_page_html(themed, current_theme), base);
+    }
     area_->setCurrentWidget(web_->widget());
     mode_label_->hide();
     display_ = Display::Web;
@@ -159,6 +172,7 @@ void PlotlyWidget::show_error(const QString& message)
 {
     qCWarning(lcPlotlyWidget).noquote() << QStringLiteral("Chart Error: ") + message;
     if (web_ && forced_chart_mode() == ChartMode::Auto) {
+        page_ready_ = false;
         web_->set_page(chart_error_html(message), plotly_base_url());
         area_->setCurrentWidget(web_->widget());
         display_ = Display::Web;

@@ -134,6 +134,10 @@ class HostileText : public WebChart, public ::testing::WithParamInterface<Hostil
 
 TEST_P(HostileText, RunsNothingAndShowsTheTextAsText)
 {
+    ASSERT_TRUE(draw(pie_figure())) << console_.join(u'\n').toStdString();
+    // The second figure goes to the loaded page as data for Plotly.react, the first one in the page itself.
+    ASSERT_TRUE(draw(GetParam().figure)) << console_.join(u'\n').toStdString();
+    widget_.update_theme(QStringLiteral("dark"));
     ASSERT_TRUE(draw(GetParam().figure)) << console_.join(u'\n').toStdString();
     EXPECT_EQ(script(QStringLiteral("document.querySelectorAll('img').length")).toInt(), 0);
     EXPECT_EQ(script(QStringLiteral("document.querySelectorAll('script').length")).toInt(), 3);
