@@ -11,19 +11,10 @@
 namespace kestrova::expenses {
 
 using analytics::AnalyticsRows;
+using analytics::largest_key;
 
 namespace {
 
-// The key with the largest value, of equal values the first in key order.
-template <typename Value>
-QString largest_key(const std::map<QString, Value>& values)
-{
-    auto best = values.end();
-    for (auto it = values.begin(); it != values.end(); ++it)
-        if (best == values.end() || it->second > best->second)
-            best = it;
-    return best == values.end() ? QStringLiteral("N/A") : best->first;
-}
 
 ExpenseStatistics statistics_of(const AnalyticsRows& rows)
 {

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <vector>
 
 namespace kestrova::expenses::analytics {
@@ -37,6 +38,17 @@ inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // Mean and standard deviation of `values` (ddof 1 for the sample form; NaN when too few).
 double mean_of(const std::vector<double>& values);
 double stddev_of(const std::vector<double>& values, int ddof);
+
+// The key with the largest value, of equal values the first in key order; "N/A" when empty.
+template <typename Value>
+QString largest_key(const std::map<QString, Value>& values)
+{
+    auto best = values.end();
+    for (auto it = values.begin(); it != values.end(); ++it)
+        if (best == values.end() || it->second > best->second)
+            best = it;
+    return best == values.end() ? QStringLiteral("N/A") : best->first;
+}
 
 // The English month and weekday names.
 QString month_name(int month);

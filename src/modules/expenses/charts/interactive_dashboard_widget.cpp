@@ -1,6 +1,7 @@
 #include "modules/expenses/charts/interactive_dashboard_widget.h"
 
 #include "core/base/number_format.h"
+#include "modules/expenses/analytics/expense_rows_view.h"
 #include "modules/expenses/charts/expense_chart_figures.h"
 
 #include <QGridLayout>
@@ -21,6 +22,7 @@ using kestrova::charts::Figure;
 using kestrova::charts::PlotlyWidget;
 using kestrova::charts::utf8;
 using namespace kestrova::expenses::charts;
+using kestrova::expenses::analytics::largest_key;
 
 DashboardKpiCard::DashboardKpiCard(const QString& title, const QString& value, const QString& subtitle, const QString& colour,
                                    QWidget* parent)
@@ -130,15 +132,6 @@ struct Figures {
     std::vector<double> amounts; // per row in order, 0 for a missing amount
 };
 
-template <typename Value>
-QString largest_key(const std::map<QString, Value>& values)
-{
-    auto best = values.end();
-    for (auto it = values.begin(); it != values.end(); ++it)
-        if (best == values.end() || it->second > best->second)
-            best = it;
-    return best == values.end() ? QStringLiteral("N/A") : best->first;
-}
 
 Figures figures_of(const Table& data)
 {
