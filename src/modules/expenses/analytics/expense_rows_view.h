@@ -1,0 +1,57 @@
+#pragma once
+
+#include "core/table/table.h"
+
+#include <QDate>
+#include <QString>
+
+#include <cmath>
+#include <limits>
+#include <map>
+#include <vector>
+
+namespace kestrova::expenses::analytics {
+
+// The typed columns the analytics read, one entry per row: the date (invalid
+// when missing or unreadable), the category ("" with `has_category` false
+// when missing) and the amount (NaN when it is no number).
+struct AnalyticsRows {
+    qsizetype rows = 0;
+    bool has_date_column = false;
+    bool has_category_column = false;
+    bool has_mode_column = false;
+    std::vector<QDate> dates;
+    std::vector<QString> categories;
+    std::vector<bool> has_category;
+    std::vector<QString> modes;
+    std::vector<bool> has_mode;
+    std::vector<double> amounts;
+
+    bool amount_ok(qsizetype row) const { return !std::isnan(amounts[size_t(row)]); }
+};
+
+// The spending rows of `table` (its expense rows, every row without a type column), read once.
+AnalyticsRows read_analytics_rows(const Table& table);
+
+inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Mean and standard deviation of `values` (ddof 1 for the sample form; NaN when too few).
+double mean_of(const std::vector<double>& values);
+double stddev_of(const std::vector<double>& values, int ddof);
+
+// The key with the largest value, of equal values the first in key order; "N/A" when empty.
+template <typename Value>
+QString largest_key(const std::map<QString, Value>& values)
+{
+    auto best = values.end();
+    for (auto it = values.begin(); it != values.end(); ++it)
+        if (best == values.end() || it->second > best->second)
+            best = it;
+    return best == values.end() ? QStringLiteral("N/A") : best->first;
+}
+
+// The English month and weekday names.
+QString month_name(int month);
+QString weekday_name(int day_of_week); // 1 Monday .. 7 Sunday
+
+} // namespace kestrova::expenses::analytics

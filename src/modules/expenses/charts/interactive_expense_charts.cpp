@@ -1,0 +1,169 @@
+#include "modules/expenses/charts/interactive_expense_charts.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+
+namespace kestrova::expenses {
+
+using namespace kestrova::expenses::charts;
+
+void InteractiveExpenseChart::update_chart(const Table& data, const QString& title)
+{
+    current_data = data;
+    if (!data.has_rows()) {
+        clear_chart();
+        return;
+    }
+    PlotlyWidget::update_chart(build_figure(data, title));
+}
+
+void InteractiveExpenseChart::redraw_on_change()
+{
+    if (current_data.has_rows())
+        update_chart(current_data);
+}
+
+QWidget* InteractiveExpenseChart::make_control_row()
+{
+    auto* frame = new QFrame(this);
+    auto* row = new QHBoxLayout(frame);
+    row->setContentsMargins(10, 5, 10, 5);
+    insert_controls(frame);
+    return frame;
+}
+
+namespace {
+
+QComboBox* add_combo(QWidget* row, const QString& label, const QStringList& items)
+{
+    auto* layout = static_cast<QHBoxLayout*>(row->layout());
+    layout->addWidget(new QLabel(label, row));
+    auto* combo = new QComboBox(row);
+    combo->addItems(items);
+    layout->addWidget(combo);
+    return combo;
+}
+
+} // namespace
+
+InteractivePieChartWidget::InteractivePieChartWidget(QWidget* parent) : InteractiveExpenseChart(parent)
+{
+    QWidget* row = make_control_row();
+    view_combo = add_combo(row, QStringLiteral("View:"), {QStringLiteral("Category View"), QStringLiteral("Sub-Category View")});
+    auto* layout = static_cast<QHBoxLayout*>(row->layout());
+    layout->addStretch();
+    // No part of the application selects a single category, so there is nothing to go back from.
+    back_button = new QPushButton(QStringLiteral("← Back to Categories"), row);
+    back_button->setEnabled(false);
+    layout->addWidget(back_button);
+    connect(view_combo, &QComboBox::currentTextChanged, this, [this] { redraw_on_change(); });
+}
+
+Figure InteractivePieChartWidget::build_figure(const Table& data, const QString& title) const
+{
+    return pie_figure(data, view_combo->currentIndex() == 1, title);
+}
+
+InteractiveTimeSeriesWidget::InteractiveTimeSeriesWidget(QWidget* parent, const QDate& today) : InteractiveExpenseChart(parent)
+{
+    QWidget* row = make_control_row();
+    aggregation_combo = add_combo(row, QStringLiteral("Aggregation:"),
+                                  {QStringLiteral("Daily"), QStringLiteral("Weekly"), QStringLiteral("Monthly")});
+    auto* layout = static_cast<QHBoxLayout*>(row->layout());
+    layout->addStretch();
+    layout->addWidget(new QLabel(QStringLiteral("From:"), row));
+    from_date = new QDateEdit(today.addDays(-30), row);
+    from_date->setCalendarPopup(true);
+    layout->addWidget(from_date);
+    layout->addWidget(new QLabel(QStringLiteral("To:"), row));
+    to_date = new QDateEdit(today, row);
+    to_date->setCalendarPopup(true);
+    layout->addWidget(to_date);
+    auto* apply = new QPushButton(QStringLiteral("Apply Filter"), row);
+    layout->addWidget(apply);
+    connect(aggregation_combo, &QComboBox::currentTextChanged, this, [this] { redraw_on_change(); });
+    connect(apply, &QPushButton::clicked, this, [this] { redraw_on_change(); });
+}
+
+Figure InteractiveTimeSeriesWidget::build_figure(const Table& data, const QString& title) const
+{
+    const QString t = aggregation_combo->currentText().toLower();
+    const Aggregation a = t == QLatin1String("weekly") ? Aggregation::Weekly
+                          : t == QLatin1String("monthly") ? Aggregation::Monthly
+                                                          : Aggregation::Daily;
+    return time_series_figure(data, a, from_date->date(), to_date->date(), title);
+}
+
+InteractiveBarChartWidget::InteractiveBarChartWidget(QWidget* parent) : InteractiveExpenseChart(parent)
+{
+    QWidget* row = make_control_row();
+    group_combo = add_combo(row, QStringLiteral("Group By:"),
+                            {QStringLiteral("Category"), QStringLiteral("Sub-Category"), QStringLiteral("Transaction Mode"),
+                             QStringLiteral("Monthly")});
+    sort_combo = add_combo(row, QStringLiteral("Sort:"), {QStringLiteral("Highest First"), QStringLiteral("Lowest First")});
+    auto* layout = static_cast<QHBoxLayout*>(row->layout());
+    layout->addWidget(new QLabel(QStringLiteral("Show Top:"), row));
+    top_spin = new QSpinBox(row);
+    top_spin->setRange(5, 50);
+    top_spin->setValue(15);
+    layout->addWidget(top_spin);
+    layout->addStretch();
+    connect(group_combo, &QComboBox::currentTextChanged, this, [this] { redraw_on_change(); });
+    connect(sort_combo, &QComboBox::currentTextChanged, this, [this] { redraw_on_change(); });
+    connect(top_spin, &QSpinBox::valueChanged, this, [this] { redraw_on_change(); });
+}
+
+Figure InteractiveBarChartWidget::build_figure(const Table& data, const QString& title) const
+{
+    return bar_figure(data, group_key_of(group_combo->currentText()),
+                      sort_combo->currentText().toLower() == QLatin1String("highest first"), top_spin->value(), title);
+}
+
+InteractiveScatterPlotWidget::InteractiveScatterPlotWidget(QWidget* parent) : InteractiveExpenseChart(parent)
+{
+    QWidget* row = make_control_row();
+    x_combo = add_combo(row, QStringLiteral("X-Axis:"),
+                        {QStringLiteral("Amount"), QStringLiteral("Frequency"), QStringLiteral("Average Amount")});
+    y_combo = add_combo(row, QStringLiteral("Y-Axis:"),
+                        {QStringLiteral("Frequency"), QStringLiteral("Amount"), QStringLiteral("Average Amount")});
+    colour_combo = add_combo(row, QStringLiteral("Color By:"),
+                             {QStringLiteral("Category"), QStringLiteral("Transaction Mode"), QStringLiteral("Month")});
+    static_cast<QHBoxLayout*>(row->layout())->addStretch();
+    for (QComboBox* combo : {x_combo, y_combo, colour_combo})
+        connect(combo, &QComboBox::currentTextChanged, this, [this] { redraw_on_change(); });
+}
+
+Figure InteractiveScatterPlotWidget::build_figure(const Table& data, const QString& title) const
+{
+    auto metric = [](const QString& text) {
+        const QString t = text.toLower();
+        return t == QLatin1String("amount") ? Metric::Amount : t == QLatin1String("frequency") ? Metric::Frequency : Metric::Average;
+    };
+    const QString c = colour_combo->currentText().toLower();
+    const GroupKey key = c == QLatin1String("transaction mode") ? GroupKey::TransactionMode
+                         : c == QLatin1String("month")          ? GroupKey::Month
+                                                                : GroupKey::Category;
+    return scatter_figure(data, metric(x_combo->currentText()), metric(y_combo->currentText()), key, title);
+}
+
+InteractiveHeatmapWidget::InteractiveHeatmapWidget(QWidget* parent) : InteractiveExpenseChart(parent)
+{
+    QWidget* row = make_control_row();
+    type_combo = add_combo(row, QStringLiteral("Heatmap Type:"),
+                           {QStringLiteral("Category vs Month"), QStringLiteral("Category vs Day of Week"),
+                            QStringLiteral("Transaction Mode vs Month"), QStringLiteral("Hour vs Day of Week")});
+    static_cast<QHBoxLayout*>(row->layout())->addStretch();
+    connect(type_combo, &QComboBox::currentTextChanged, this, [this] { redraw_on_change(); });
+}
+
+Figure InteractiveHeatmapWidget::build_figure(const Table& data, const QString& title) const
+{
+    return heatmap_figure(data, heatmap_type_of(type_combo->currentText()), title);
+}
+
+} // namespace kestrova::expenses

@@ -1,0 +1,143 @@
+#include "modules/expenses/charts/expense_chart_figures.h"
+#include "modules/expenses/charts/interactive_expense_charts.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QSpinBox>
+#include <gtest/gtest.h>
+
+using namespace kestrova;
+using namespace kestrova::expenses;
+using namespace kestrova::expenses::charts;
+
+namespace {
+
+struct Row {
+    QDateTime when;
+    const char* category;
+    const char* sub;
+    const char* mode;
+    double amount;
+};
+
+Table table_of(const std::vector<Row>& rows)
+{
+    Table t({QStringLiteral("date"), QStringLiteral("category"), QStringLiteral("sub_category"),
+             QStringLiteral("transaction_mode"), QStringLiteral("amount")});
+    for (const Row& r : rows)
+        t.append_row({Cell(r.when), Cell(QString::fromUtf8(r.category)), Cell(QString::fromUtf8(r.sub)),
+                      Cell(QString::fromUtf8(r.mode)), Cell(r.amount)});
+    return t;
+}
+
+QDateTime day(int d, int hour = 0)
+{
+    return QDateTime(QDate(2025, 3, 1).addDays(d), QTime(hour, 0));
+}
+
+} // namespace
+
+TEST(ExpenseChartFigures, PieFoldsPastTenCategoriesIntoOthers)
+{
+    Table t({QStringLiteral("date"), QStringLiteral("category"), QStringLiteral("amount")});
+    for (int i = 0; i < 11; ++i)
+        t.append_row({Cell(day(0)), Cell(QStringLiteral("K%1").arg(i, 2, 10, QLatin1Char('0'))), Cell(100.0 - i)});
+    const Figure pie = pie_figure(t, false);
+    const Figure& trace = pie["data"][0];
+    ASSERT_EQ(trace["labels"].size(), 10u);
+    EXPECT_EQ(trace["labels"][9], "Others");
+    EXPECT_DOUBLE_EQ(trace["values"][9].get<double>(), 91 + 90);
+    EXPECT_EQ(trace["labels"][0], "K00");
+    EXPECT_DOUBLE_EQ(trace["hole"].get<double>(), 0.3);
+    EXPECT_EQ(trace["marker"]["colors"][0], set3_colours()[0]);
+    EXPECT_EQ(pie["layout"]["title"]["text"], "Expense Distribution");
+}
+
+TEST(ExpenseChartFigures, DailySeriesMovingAverageOnlyWhereTheWindowIsFull)
+{
+    std::vector<Row> rows;
+    for (int i = 0; i < 8; ++i)
+        rows.push_back({day(i), "Food", "x", "Cash", double(10 * (i + 1))});
+    rows.push_back({day(40), "Food", "x", "Cash", 999}); // outside the range
+    const Figure f = time_series_figure(table_of(rows), Aggregation::Daily, day(0).date(), day(7).date());
+    ASSERT_EQ(f["data"].size(), 2u);
+    const Figure& avg = f["data"][1]["y"];
+    ASSERT_EQ(avg.size(), 8u);
+    for (size_t i : {0u, 1u, 2u, 5u, 6u, 7u})
+        EXPECT_TRUE(avg[i].is_null()) << i;
+    EXPECT_DOUBLE_EQ(avg[3].get<double>(), 40);
+    EXPECT_DOUBLE_EQ(avg[4].get<double>(), 50);
+    EXPECT_EQ(f["layout"]["xaxis"]["title"]["text"], "Daily Period");
+
+    // 2025-03-01 is a Saturday: its week runs Monday 24 February to Sunday 2 March.
+    const Figure weekly = time_series_figure(table_of(rows), Aggregation::Weekly, day(0).date(), day(7).date());
+    EXPECT_EQ(weekly["data"][0]["x"][0], "2025-02-24/2025-03-02");
+    EXPECT_EQ(weekly["data"].size(), 1u);
+    EXPECT_EQ(time_series_figure(table_of(rows), Aggregation::Daily, QDate(2030, 1, 1), QDate(2030, 2, 1))["data"].size(), 0u);
+}
+
+TEST(ExpenseChartFigures, BarsLowestFirstCutToTop)
+{
+    std::vector<Row> rows;
+    const char* names[] = {"A", "B", "C", "D", "E", "F", "G"};
+    for (int i = 0; i < 7; ++i)
+        rows.push_back({day(0), names[i], "x", "Cash", 1000.0 * (7 - i)});
+    const Figure f = bar_figure(table_of(rows), GroupKey::Category, false, 5);
+    EXPECT_EQ(f["data"][0]["x"], (Figure{"G", "F", "E", "D", "C"}));
+    EXPECT_EQ(f["data"][0]["text"][0], "₹1,000");
+    EXPECT_EQ(f["data"][0]["text"][4], "₹5,000");
+    EXPECT_EQ(f["layout"]["title"]["text"], "Expense Analysis - Category");
+    EXPECT_EQ(f["layout"]["xaxis"]["tickangle"], 0);
+}
+
+TEST(ExpenseChartFigures, HeatmapPivotsWithZeroFillAndWeekdayOrder)
+{
+    // day(0) Saturday, day(2) Monday.
+    const Table t = table_of({{day(0, 9), "Food", "x", "Cash", 10}, {day(2, 18), "Rent", "x", "UPI", 5}, {day(2, 9), "Food", "x", "Cash", 1}});
+    const Figure cw = heatmap_figure(t, HeatmapType::CategoryWeekday);
+    EXPECT_EQ(cw["data"][0]["x"], (Figure{"Monday", "Saturday"}));
+    EXPECT_EQ(cw["data"][0]["y"], (Figure{"Food", "Rent"}));
+    EXPECT_EQ(cw["data"][0]["z"], (Figure{{1.0, 10.0}, {5.0, 0.0}}));
+    const Figure hw = heatmap_figure(t, HeatmapType::HourWeekday);
+    EXPECT_EQ(hw["data"][0]["y"], (Figure{"9", "18"}));
+    EXPECT_EQ(hw["layout"]["yaxis"]["title"]["text"], "Hour of Day");
+    EXPECT_EQ(heatmap_type_of(QStringLiteral("anything")), HeatmapType::CategoryMonth);
+}
+
+TEST(ExpenseChartFigures, ScatterGroupsWithRoundedMetrics)
+{
+    const Table t = table_of({{day(0), "Food", "x", "Cash", 10.004}, {day(1), "Food", "x", "Cash", 20}, {day(1), "Rent", "x", "UPI", 500}});
+    const Figure f = scatter_figure(t, Metric::Amount, Metric::Average, GroupKey::Category);
+    const Figure& trace = f["data"][0];
+    EXPECT_EQ(trace["text"], (Figure{"Food", "Rent"}));
+    EXPECT_DOUBLE_EQ(trace["x"][0].get<double>(), 30.0);
+    EXPECT_DOUBLE_EQ(trace["y"][0].get<double>(), 15.0);
+    EXPECT_EQ(trace["marker"]["size"], (Figure{4, 2}));
+    EXPECT_DOUBLE_EQ(trace["marker"]["sizeref"].get<double>(), 4.0 / 1600);
+}
+
+TEST(ExpenseChartFigures, MissingColumnReachesTheCaller)
+{
+    Table t({QStringLiteral("amount")});
+    EXPECT_THROW(bar_figure(t, GroupKey::Category, true, 5), std::runtime_error);
+}
+
+TEST(InteractiveExpenseCharts, UpdateThemeRedrawsWithTheDefaultTitle)
+{
+    kestrova::charts::force_chart_mode(kestrova::charts::ChartMode::Text);
+    InteractivePieChartWidget pie;
+    const Table t = table_of({{day(0), "Food", "x", "Cash", 10}});
+    pie.update_chart(t, QStringLiteral("Expense Distribution by Category"));
+    EXPECT_EQ(kestrova::charts::figure_title(pie.shown_figure()), QStringLiteral("Expense Distribution by Category"));
+    pie.update_theme(QStringLiteral("dark"));
+    EXPECT_EQ(kestrova::charts::figure_title(pie.shown_figure()), QStringLiteral("Expense Distribution"));
+    EXPECT_EQ(pie.shown_figure()["layout"]["paper_bgcolor"], "#1e1e1e");
+    pie.update_chart(Table(), QStringLiteral("x"));
+    EXPECT_EQ(pie.fallback_text(), QStringLiteral("No data available"));
+
+    InteractiveBarChartWidget bar;
+    bar.update_chart(t);
+    bar.top_spin->setValue(7); // a control change draws again
+    EXPECT_EQ(bar.shown_figure()["data"][0]["x"], (Figure{"Food"}));
+    kestrova::charts::force_chart_mode(kestrova::charts::ChartMode::Auto);
+}

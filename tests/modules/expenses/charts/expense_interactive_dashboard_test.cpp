@@ -1,0 +1,67 @@
+#include "modules/expenses/charts/interactive_dashboard_widget.h"
+
+#include <QLabel>
+#include <gtest/gtest.h>
+
+using namespace kestrova;
+using namespace kestrova::expenses;
+using kestrova::charts::ChartMode;
+using kestrova::charts::force_chart_mode;
+
+namespace {
+
+Table rows(const std::vector<std::tuple<QDate, const char*, const char*, double>>& list)
+{
+    Table t({QStringLiteral("date"), QStringLiteral("category"), QStringLiteral("transaction_mode"), QStringLiteral("amount")});
+    for (const auto& [d, c, m, a] : list)
+        t.append_row({Cell(QDateTime(d, QTime(0, 0))), Cell(QString::fromUtf8(c)), Cell(QString::fromUtf8(m)), Cell(a)});
+    return t;
+}
+
+class InteractiveDashboard : public ::testing::Test {
+protected:
+    void SetUp() override { force_chart_mode(ChartMode::Text); }
+    void TearDown() override { force_chart_mode(ChartMode::Auto); }
+    QString card(const char* key) { return dashboard.kpi_cards.value(QString::fromLatin1(key))->value_label->text(); }
+    InteractiveDashboardWidget dashboard;
+};
+
+} // namespace
+
+TEST_F(InteractiveDashboard, CardsInsightsAndClear)
+{
+    // 1 and 10 March, 1000 in all: ten days, ₹100 a day. Three rows: halves are the first and the last row.
+    dashboard.update_dashboard(rows({{QDate(2025, 3, 1), "Rent", "UPI", 100},
+                                     {QDate(2025, 3, 5), "Food", "Cash", 5000 - 4400},
+                                     {QDate(2025, 3, 10), "Food", "Cash", 300}}));
+    EXPECT_EQ(card("total"), QStringLiteral("₹1,000"));
+    EXPECT_EQ(card("average"), QStringLiteral("₹333"));
+    EXPECT_EQ(card("count"), QStringLiteral("3"));
+    EXPECT_EQ(card("top_category"), QStringLiteral("Food"));
+    EXPECT_EQ(card("frequent_mode"), QStringLiteral("Cash"));
+    EXPECT_EQ(card("daily_avg"), QStringLiteral("₹100"));
+    EXPECT_EQ(dashboard.insights_label->text(),
+              QStringLiteral("📈 Your spending has increased recently.\n📅 You spend the most on Wednesdays.\n"
+                             "🏷️ Most frequent category: Food\n💳 Preferred payment mode: Cash"));
+    dashboard.clear_dashboard();
+    EXPECT_EQ(card("top_category"), QStringLiteral("0"));
+    EXPECT_EQ(card("total"), QStringLiteral("₹0"));
+    EXPECT_EQ(dashboard.pie_chart->fallback_text(), QStringLiteral("No data available"));
+    EXPECT_EQ(dashboard.insights_label->text(), QStringLiteral("No data available for insights."));
+}
+
+TEST_F(InteractiveDashboard, ChartsShowTheLatestSixMonthsAndThirtyDays)
+{
+    std::vector<std::tuple<QDate, const char*, const char*, double>> list;
+    for (int m = 1; m <= 8; ++m)
+        list.push_back({QDate(2024, m, 3), "Food", "Cash", double(m)});
+    for (int d = 0; d < 40; ++d)
+        list.push_back({QDate(2024, 9, 1).addDays(d * 3), "Food", "Cash", 1.0});
+    dashboard.update_dashboard(rows(list));
+    const auto& bars = dashboard.bar_chart->shown_figure()["data"][0]["x"];
+    ASSERT_EQ(bars.size(), 6u);
+    EXPECT_EQ(bars.back(), "2024-12"); // 40 days every third day run to early December
+    const auto& line = dashboard.line_chart->shown_figure()["data"][0]["x"];
+    ASSERT_EQ(line.size(), 30u);
+    EXPECT_EQ(line.back(), QDate(2024, 9, 1).addDays(39 * 3).toString(Qt::ISODate).toStdString());
+}
