@@ -3,6 +3,7 @@
 #include "core/base/number_format.h"
 #include "core/store/data_manager.h"
 #include "modules/expenses/models/expense_data_model.h"
+#include "modules/expenses/models/expense_data_processor.h"
 #include "modules/habits/models/habit_data_model.h"
 #include "modules/income/analytics/income_analytics.h"
 #include "modules/income/models/income_data_model.h"
@@ -199,7 +200,8 @@ SmartSnapshot gather_smart_snapshot(DataManager* data_manager, const std::functi
     Table expenses;
     try {
         expenses::ExpenseDataModel expense_model(data_manager, model_clock);
-        expenses = expense_model.get_all_expenses();
+        // Spending only: income and transfers in the expense file would read as wild daily swings.
+        expenses = expenses::expense_rows(expense_model.get_all_expenses());
         control = expense_control_factor(expenses);
     } catch (const std::exception& error) {
         snap.errors << u"Error updating financial health score: "_s + error_text(error);

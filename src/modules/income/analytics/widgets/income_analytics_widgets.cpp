@@ -2,6 +2,7 @@
 
 #include "core/base/number_format.h"
 #include "modules/expenses/models/expense_data_model.h"
+#include "modules/expenses/models/expense_data_processor.h"
 #include "modules/income/models/income_data_model.h"
 #include "ui/themes/design_tokens.h"
 
@@ -630,7 +631,8 @@ void IncomeAnalyticsDashboard::refresh_data()
     if (!showing_sample_) {
         try {
             expenses::ExpenseDataModel expense_model(data_manager_, clock_);
-            expenses = expense_model.get_all_expenses();
+            // Income and transfers kept in the expense file are not spending.
+            expenses = expenses::expense_rows(expense_model.get_all_expenses());
         } catch (const std::exception& error) {
             qCWarning(lcIncomeDashboard).noquote()
                 << u"Could not load expense data for flow analysis: "_s + QString::fromUtf8(error.what());
