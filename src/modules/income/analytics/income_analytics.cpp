@@ -127,20 +127,22 @@ QString source_display_name(const QString& column)
 
 std::optional<QDate> cell_date(const Table& table, qsizetype row, int column)
 {
-    const Cell cell = table.cell(row, column);
-    if (cell.kind() == CellKind::DateTime) {
-        const QDate day = cell.datetime_value().date();
+    // Read in place: no QDateTime or QString is built for the usual date-time column.
+    const CellView view = table.view(row, column);
+    if (view.kind() == CellKind::DateTime) {
+        const QDate day = view.date();
         return day.isValid() ? std::optional<QDate>(day) : std::nullopt;
     }
-    if (cell.kind() == CellKind::Text)
-        if (const auto when = parse_store_datetime(cell.text_value()))
+    if (view.kind() == CellKind::Text)
+        if (const auto when = parse_store_datetime(view.text().toString()))
             return when->date();
     return std::nullopt;
 }
 
 double cell_number(const Table& table, qsizetype row, int column)
 {
-    const auto value = table.cell(row, column).to_double();
+    const CellView view = table.view(row, column);
+    const auto value = view.kind() == CellKind::Text ? table.cell(row, column).to_double() : view.to_double();
     return value && std::isfinite(*value) ? *value : 0.0;
 }
 
