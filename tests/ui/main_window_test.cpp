@@ -280,12 +280,13 @@ TEST_F(MainWindowTest, PagesNotBuiltYetSayWhichModuleTheyStandFor)
                                 u"📈 Income Analytics"_s, u"🎯 Habit Analytics"_s,      u"📚 Attendance Analytics"_s,
                                 u"📋 To-Do Analytics"_s};
     ASSERT_EQ(tabs->count(), titles.size());
-    for (int i = 0; i < tabs->count(); ++i) {
+    for (int i = 0; i < tabs->count(); ++i)
         EXPECT_EQ(tabs->tabText(i), titles[i]);
-        auto* placeholder = qobject_cast<PlaceholderPage*>(tabs->widget(i));
-        ASSERT_NE(placeholder, nullptr) << i;
-        EXPECT_EQ(placeholder->module_title(), titles[i]);
-    }
+    // The dashboards of this build stand in their tabs; the tracker analytics keep their retry panels.
+    EXPECT_NE(tabs->widget(0)->objectName(), u"dashboardPlaceholder"_s);
+    EXPECT_NE(tabs->widget(3)->objectName(), u"dashboardPlaceholder"_s);
+    for (int i : {4, 5, 6})
+        EXPECT_EQ(tabs->widget(i)->objectName(), u"dashboardPlaceholder"_s) << i;
 }
 
 TEST_F(MainWindowTest, SplitterStartsAtTheConfiguredWidthsAndFollowsTheSidebar)

@@ -97,49 +97,61 @@ ExportResult export_csv(const Table& table, const QString& path)
 
 ExportResult export_xlsx(const Table& table, const QString& path, const QString& sheet_name)
 {
+    return export_xlsx_sheets({{sheet_name, table}}, path);
+}
+
+ExportResult export_xlsx_sheets(const std::vector<Sheet>& sheets, const QString& path)
+{
     if (const QString problem = folder_problem(path); !problem.isEmpty())
         return failure(problem);
     const QByteArray file_name = QFile::encodeName(path);
     lxw_workbook* workbook = workbook_new(file_name.constData());
     if (!workbook)
         return failure(u"cannot create workbook"_s);
-    const QByteArray sheet = sheet_name.toUtf8();
-    lxw_worksheet* worksheet = workbook_add_worksheet(workbook, sheet.constData());
     lxw_format* date_format = workbook_add_format(workbook);
     format_set_num_format(date_format, "yyyy-mm-dd");
     lxw_format* stamp_format = workbook_add_format(workbook);
     format_set_num_format(stamp_format, "yyyy-mm-dd hh:mm:ss");
-    for (int column = 0; column < table.column_count(); ++column)
-        worksheet_write_string(worksheet, 0, lxw_col_t(column), table.column_name(column).toUtf8().constData(), nullptr);
-    for (int column = 0; column < table.column_count(); ++column) {
-        lxw_format* when_format = all_at_midnight(table, column) ? date_format : stamp_format;
-        for (qsizetype row = 0; row < table.row_count(); ++row) {
-            const Cell cell = table.cell(row, column);
-            const auto r = lxw_row_t(row + 1);
-            const auto c = lxw_col_t(column);
-            switch (cell.kind()) {
-            case CellKind::Missing: break; // left empty
-            case CellKind::Int: worksheet_write_number(worksheet, r, c, double(cell.int_value()), nullptr); break;
-            case CellKind::Float:
-                if (std::isfinite(cell.float_value()))
-                    worksheet_write_number(worksheet, r, c, cell.float_value(), nullptr);
-                break;
-            case CellKind::Bool: worksheet_write_boolean(worksheet, r, c, cell.bool_value(), nullptr); break;
-            case CellKind::DateTime: {
-                lxw_datetime when = to_lxw(cell.datetime_value());
-                worksheet_write_datetime(worksheet, r, c, &when, when_format);
-                break;
-            }
-            case CellKind::Text: {
-                // Written as a string, never as a formula, whatever it starts with; a cell holds
-                // at most 32767 characters, so a longer text is cut rather than dropped.
-                QString text = formula_safe_text(cell.text_value());
-                if (text.size() > kMaxCellCharacters)
-                    text.truncate(text.at(kMaxCellCharacters - 1).isHighSurrogate() ? kMaxCellCharacters - 1
-                                                                                    : kMaxCellCharacters);
-                worksheet_write_string(worksheet, r, c, text.toUtf8().constData(), nullptr);
-                break;
-            }
+    for (const Sheet& each : sheets) {
+        const Table& table = each.table;
+        const QByteArray sheet = each.name.toUtf8();
+        lxw_worksheet* worksheet = workbook_add_worksheet(workbook, sheet.constData());
+        if (!worksheet) {
+            workbook_close(workbook);
+            return failure(u"cannot add sheet "_s + each.name);
+        }
+        for (int column = 0; column < table.column_count(); ++column)
+            worksheet_write_string(worksheet, 0, lxw_col_t(column), table.column_name(column).toUtf8().constData(), nullptr);
+        for (int column = 0; column < table.column_count(); ++column) {
+            lxw_format* when_format = all_at_midnight(table, column) ? date_format : stamp_format;
+            for (qsizetype row = 0; row < table.row_count(); ++row) {
+                const Cell cell = table.cell(row, column);
+                const auto r = lxw_row_t(row + 1);
+                const auto c = lxw_col_t(column);
+                switch (cell.kind()) {
+                case CellKind::Missing: break; // left empty
+                case CellKind::Int: worksheet_write_number(worksheet, r, c, double(cell.int_value()), nullptr); break;
+                case CellKind::Float:
+                    if (std::isfinite(cell.float_value()))
+                        worksheet_write_number(worksheet, r, c, cell.float_value(), nullptr);
+                    break;
+                case CellKind::Bool: worksheet_write_boolean(worksheet, r, c, cell.bool_value(), nullptr); break;
+                case CellKind::DateTime: {
+                    lxw_datetime when = to_lxw(cell.datetime_value());
+                    worksheet_write_datetime(worksheet, r, c, &when, when_format);
+                    break;
+                }
+                case CellKind::Text: {
+                    // Written as a string, never as a formula, whatever it starts with; a cell holds
+                    // at most 32767 characters, so a longer text is cut rather than dropped.
+                    QString text = formula_safe_text(cell.text_value());
+                    if (text.size() > kMaxCellCharacters)
+                        text.truncate(text.at(kMaxCellCharacters - 1).isHighSurrogate() ? kMaxCellCharacters - 1
+                                                                                        : kMaxCellCharacters);
+                    worksheet_write_string(worksheet, r, c, text.toUtf8().constData(), nullptr);
+                    break;
+                }
+                }
             }
         }
     }

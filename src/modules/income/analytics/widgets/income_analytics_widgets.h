@@ -1,0 +1,120 @@
+#pragma once
+
+#include "modules/income/analytics/income_analytics.h"
+
+#include <QDateTime>
+#include <QFrame>
+#include <QGroupBox>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class QDateEdit;
+class QLabel;
+class QTabWidget;
+class QTextEdit;
+class QTimer;
+class QVBoxLayout;
+
+namespace kestrova {
+class DataManager;
+}
+
+namespace kestrova::income::analytics {
+
+// The framed key-figure card of the income dashboard.
+class IncomeSummaryCard final : public QFrame {
+    Q_OBJECT
+public:
+    IncomeSummaryCard(const QString& title, const QString& value = QStringLiteral("₹0"), const QString& subtitle = {},
+                      QWidget* parent = nullptr, const QString& theme = QStringLiteral("light"));
+    void update_value(const QString& value, const std::optional<QString>& subtitle = std::nullopt);
+    QString value_text() const;
+    QString subtitle_text() const;
+
+private:
+    QLabel* title_ = nullptr;
+    QLabel* value_ = nullptr;
+    QLabel* subtitle_ = nullptr;
+};
+
+// The three panels of flows, diversification and forecasts, as cards on the design tokens.
+class AdvancedIncomeAnalyticsWidget final : public QWidget {
+    Q_OBJECT
+public:
+    explicit AdvancedIncomeAnalyticsWidget(QWidget* parent = nullptr);
+    void set_theme(const QString& theme);
+    void update_analysis(const Table& income, const Table* expenses = nullptr);
+    QStringList panel_texts(int panel) const; // the label texts of one panel (0 flows, 1 sources, 2 forecasts)
+
+private:
+    QString current_theme_ = QStringLiteral("light");
+    AdvancedIncomeAnalytics engine_;
+    QGroupBox* boxes_[3] = {};
+    QVBoxLayout* containers_[3] = {};
+};
+
+// A plain-text chart host: shows a figure's summary until a charting view is wired in.
+class ChartHost final : public QFrame {
+    Q_OBJECT
+public:
+    ChartHost(const QString& title, QWidget* parent = nullptr);
+    void show_lines(const QStringList& lines);
+    QString text() const;
+
+private:
+    QLabel* body_ = nullptr;
+};
+
+// The income analytics view of the home page.
+class IncomeAnalyticsDashboard final : public QWidget {
+    Q_OBJECT
+public:
+    using Clock = std::function<QDateTime()>;
+    static constexpr int kRefreshMs = 300'000;
+
+    IncomeAnalyticsDashboard(DataManager* data_manager, const QString& theme, QWidget* parent = nullptr,
+                             Clock clock = {}, int refresh_ms = kRefreshMs);
+
+    void refresh_data();
+    void set_date_range(const QDate& start, const QDate& end);
+    const Table& current_data() const { return current_data_; }
+    bool showing_sample() const { return showing_sample_; }
+    IncomeSummaryCard* card(const QString& title) const;
+    QString insights_text() const;
+    AdvancedIncomeAnalyticsWidget* advanced() const { return advanced_; }
+    // The export of the table on show; the sample is never exported as the user's records.
+    QStringList export_to(const QString& excel_path, const QString& csv_path, const ExportChoices& choices);
+
+    static Table sample_data();
+
+signals:
+    void refreshed();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void open_export_dialog();
+    QDate today() const;
+
+    DataManager* data_manager_;
+    QString theme_;
+    Clock clock_;
+    Table current_data_;
+    bool showing_sample_ = false;
+    bool shown_once_ = false;
+    QDateEdit* start_ = nullptr;
+    QDateEdit* end_ = nullptr;
+    QLabel* sample_label_ = nullptr;
+    QHash<QString, IncomeSummaryCard*> cards_;
+    QLabel* source_summary_ = nullptr;
+    QLabel* trend_summary_ = nullptr;
+    QTextEdit* insights_ = nullptr;
+    QList<ChartHost*> charts_;
+    AdvancedIncomeAnalyticsWidget* advanced_ = nullptr;
+    QTimer* timer_ = nullptr;
+};
+
+} // namespace kestrova::income::analytics
