@@ -32,28 +32,9 @@ long digit_count(const mpz_class& value)
         return 0;
     // sizeinbase may exceed the true count by one.
     long digits = long(mpz_sizeinbase(value.get_mpz_t(), 10));
-    mpz_class magnitude = abs(value);
-    if (magnitude < pow10(digits - 1))
+    if (mpz_cmpabs(value.get_mpz_t(), pow10(digits - 1).get_mpz_t()) < 0)
         --digits;
     return digits;
-}
-
-// Both values scaled to the smaller exponent.
-void align(const mpz_class& a, long ea, const mpz_class& b, long eb, mpz_class& out_a, mpz_class& out_b, long& e)
-{
-    if (ea == eb) {
-        out_a = a;
-        out_b = b;
-        e = ea;
-    } else if (ea > eb) {
-        out_a = a * pow10(ea - eb);
-        out_b = b;
-        e = eb;
-    } else {
-        out_a = a;
-        out_b = b * pow10(eb - ea);
-        e = ea;
-    }
 }
 
 } // namespace
@@ -70,11 +51,12 @@ LoanDecimal LoanDecimal::rounded(mpz_class coefficient, long exponent, bool stic
         return LoanDecimal(std::move(coefficient), exponent);
     const long drop = digits - kPrecision;
     const mpz_class& unit = pow10(drop);
-    mpz_class quotient, remainder;
+    thread_local mpz_class remainder;
+    mpz_class quotient;
     mpz_tdiv_qr(quotient.get_mpz_t(), remainder.get_mpz_t(), coefficient.get_mpz_t(), unit.get_mpz_t());
     const int s = sgn(coefficient);
-    mpz_class twice = abs(remainder) * 2;
-    const int against_half = cmp(twice, unit);
+    mpz_mul_2exp(remainder.get_mpz_t(), remainder.get_mpz_t(), 1);
+    const int against_half = mpz_cmpabs(remainder.get_mpz_t(), unit.get_mpz_t());
     // `sticky`: digits beyond the remainder were cut off and were not all zero.
     const bool up = against_half > 0 || (against_half == 0 && (sticky || mpz_odd_p(quotient.get_mpz_t())));
     if (up)
@@ -124,21 +106,35 @@ LoanDecimal LoanDecimal::from_double(double value)
 
 LoanDecimal LoanDecimal::from_int(long value) { return LoanDecimal(mpz_class(value), 0); }
 
-LoanDecimal LoanDecimal::operator+(const LoanDecimal& other) const
+LoanDecimal LoanDecimal::sum(const LoanDecimal& x, const LoanDecimal& y, bool subtract)
 {
-    mpz_class a, b;
-    long e = 0;
-    align(coefficient_, exponent_, other.coefficient_, other.exponent_, a, b, e);
-    return rounded(a + b, e);
+    mpz_class result;
+    long exponent = x.exponent_;
+    if (x.exponent_ == y.exponent_) {
+        if (subtract)
+            mpz_sub(result.get_mpz_t(), x.coefficient_.get_mpz_t(), y.coefficient_.get_mpz_t());
+        else
+            mpz_add(result.get_mpz_t(), x.coefficient_.get_mpz_t(), y.coefficient_.get_mpz_t());
+    } else if (x.exponent_ > y.exponent_) {
+        exponent = y.exponent_;
+        mpz_mul(result.get_mpz_t(), x.coefficient_.get_mpz_t(), pow10(x.exponent_ - y.exponent_).get_mpz_t());
+        if (subtract)
+            mpz_sub(result.get_mpz_t(), result.get_mpz_t(), y.coefficient_.get_mpz_t());
+        else
+            mpz_add(result.get_mpz_t(), result.get_mpz_t(), y.coefficient_.get_mpz_t());
+    } else {
+        mpz_mul(result.get_mpz_t(), y.coefficient_.get_mpz_t(), pow10(y.exponent_ - x.exponent_).get_mpz_t());
+        if (subtract)
+            mpz_sub(result.get_mpz_t(), x.coefficient_.get_mpz_t(), result.get_mpz_t());
+        else
+            mpz_add(result.get_mpz_t(), x.coefficient_.get_mpz_t(), result.get_mpz_t());
+    }
+    return rounded(std::move(result), exponent);
 }
 
-LoanDecimal LoanDecimal::operator-(const LoanDecimal& other) const
-{
-    mpz_class a, b;
-    long e = 0;
-    align(coefficient_, exponent_, other.coefficient_, other.exponent_, a, b, e);
-    return rounded(a - b, e);
-}
+LoanDecimal LoanDecimal::operator+(const LoanDecimal& other) const { return sum(*this, other, false); }
+
+LoanDecimal LoanDecimal::operator-(const LoanDecimal& other) const { return sum(*this, other, true); }
 
 LoanDecimal LoanDecimal::operator*(const LoanDecimal& other) const
 {
@@ -165,10 +161,21 @@ LoanDecimal LoanDecimal::operator/(const LoanDecimal& other) const
 
 int LoanDecimal::compare(const LoanDecimal& other) const
 {
-    mpz_class a, b;
-    long e = 0;
-    align(coefficient_, exponent_, other.coefficient_, other.exponent_, a, b, e);
-    const int c = cmp(a, b);
+    if (sign() != other.sign())
+        return sign() < other.sign() ? -1 : 1;
+    int c = 0;
+    if (exponent_ == other.exponent_) {
+        c = cmp(coefficient_, other.coefficient_);
+    } else {
+        thread_local mpz_class scaled;
+        if (exponent_ > other.exponent_) {
+            mpz_mul(scaled.get_mpz_t(), coefficient_.get_mpz_t(), pow10(exponent_ - other.exponent_).get_mpz_t());
+            c = cmp(scaled, other.coefficient_);
+        } else {
+            mpz_mul(scaled.get_mpz_t(), other.coefficient_.get_mpz_t(), pow10(other.exponent_ - exponent_).get_mpz_t());
+            c = cmp(coefficient_, scaled);
+        }
+    }
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
@@ -179,7 +186,8 @@ LoanDecimal LoanDecimal::cents_half_up() const
     const mpz_class& unit = pow10(-2 - exponent_);
     mpz_class quotient, remainder;
     mpz_tdiv_qr(quotient.get_mpz_t(), remainder.get_mpz_t(), coefficient_.get_mpz_t(), unit.get_mpz_t());
-    if (cmp(mpz_class(abs(remainder) * 2), unit) >= 0)
+    mpz_mul_2exp(remainder.get_mpz_t(), remainder.get_mpz_t(), 1);
+    if (mpz_cmpabs(remainder.get_mpz_t(), unit.get_mpz_t()) >= 0)
         quotient += sgn(coefficient_);
     return LoanDecimal(std::move(quotient), -2);
 }
@@ -202,6 +210,10 @@ std::string LoanDecimal::to_string() const
 
 double LoanDecimal::to_double() const
 {
+    // Whole cents below 2^53 are exact doubles, and one IEEE division by 100
+    // is correctly rounded.
+    if (exponent_ == -2 && mpz_sizeinbase(coefficient_.get_mpz_t(), 2) <= 53)
+        return double(coefficient_.get_si()) / 100.0;
     // The plain text read back is correctly rounded; exponent form keeps huge
     // exponents short.
     std::string text = coefficient_.get_str();

@@ -39,6 +39,7 @@ public:
 
 private:
     LoanDecimal(mpz_class coefficient, long exponent);
+    static LoanDecimal sum(const LoanDecimal& x, const LoanDecimal& y, bool subtract);
     static LoanDecimal rounded(mpz_class coefficient, long exponent, bool sticky = false);
 
     mpz_class coefficient_ = 0;
