@@ -4,6 +4,7 @@
 #include "modules/investments/models/portfolio_calculations.h"
 #include "modules/investments/widgets/investment_tracker_widget.h"
 #include "modules/investments/widgets/loan_details_dialog.h"
+#include "modules/investments/widgets/loan_payment_history_dialog.h"
 #include "modules/investments/widgets/widget_support.h"
 
 #include <QHBoxLayout>
@@ -67,10 +68,7 @@ LoansTab::LoansTab(InvestmentTrackerWidget& page, QWidget* parent) : QWidget(par
     connect(edit_btn, &QPushButton::clicked, this, &LoansTab::edit_selected_loan);
     connect(delete_btn, &QPushButton::clicked, this, &LoansTab::delete_selected_loan);
     connect(loan_table, &QTableWidget::itemSelectionChanged, this, &LoansTab::on_loan_selected);
-    connect(loan_table, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
-        if (const QTableWidgetItem* item = loan_table->item(row, Name))
-            emit payment_history_requested(item->data(kRecordIdRole).toLongLong());
-    });
+    connect(loan_table, &QTableWidget::cellDoubleClicked, this, &LoansTab::open_loan_payment_history);
 }
 
 LoanDetails* LoansTab::selected_loan()
@@ -132,6 +130,22 @@ void LoansTab::delete_selected_loan()
     refresh_loan_table();
     edit_btn->setEnabled(false);
     delete_btn->setEnabled(false);
+}
+
+void LoansTab::open_loan_payment_history(int row, int)
+{
+    const QTableWidgetItem* item = loan_table->item(row, Name);
+    const LoanDetails* loan = item ? find_by_id(page_.loan_details, item->data(kRecordIdRole).toLongLong()) : nullptr;
+    if (!loan)
+        return;
+    try {
+        LoanPaymentHistoryDialog dialog(*loan, page_.csv_manager(), page_.prompts(), this);
+        page_.prompts().run_dialog(dialog);
+    } catch (const std::exception& e) {
+        page_.prompts().tell(this, QMessageBox::Critical, u"Error"_s,
+                             u"Failed to open payment history: "_s + QString::fromUtf8(e.what()));
+    }
+    refresh_loan_table();
 }
 
 void LoansTab::refresh_loan_table()

@@ -21,6 +21,7 @@ public:
     void edit_selected_loan();
     void delete_selected_loan();
     void on_loan_selected();
+    void open_loan_payment_history(int row, int column);
     void refresh_loan_table();
 
     QTableWidget* loan_table = nullptr;
@@ -29,7 +30,6 @@ public:
 signals:
     // The loans changed; the page's net worth follows.
     void loans_changed();
-    void payment_history_requested(qint64 loan_id);
 
 private:
     bool save_loans();
