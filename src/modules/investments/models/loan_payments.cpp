@@ -161,7 +161,9 @@ GenerationPreview preview_generation(const LoanDetails& loan, const std::vector<
     }
     if (loan.emi_amount <= 0)
         return preview; // nothing to generate without an instalment
-    walk_months(loan, payments, end_day, [&](LoanPayment&&) {
+    walk_months(loan, payments, end_day, [&](LoanPayment&& p) {
+        if (preview.count == 0)
+            preview.start_month = *p.payment_date; // generation begins after the latest payment
         ++preview.count;
         return true;
     });

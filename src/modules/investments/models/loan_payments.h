@@ -39,7 +39,7 @@ struct GenerationPreview {
     State state = State::Ready;
     int count = 0;       // records Generate would make
     int paid_months = 0; // distinct months that already have a payment
-    QDate start_month, end_month;
+    QDate start_month, end_month; // the first month made (the loan's start when none), the last allowed
 };
 
 // The last day of the month of `month`.

@@ -102,6 +102,7 @@ TEST(LoanPaymentGeneration, PreviewCountsWhatGenerateMakes)
     EXPECT_EQ(preview.state, GenerationPreview::State::Ready);
     EXPECT_EQ(preview.count, 3);
     EXPECT_EQ(preview.paid_months, 1);
+    EXPECT_EQ(preview.start_month, QDate(2024, 4, 15));
     const GenerationResult result = generate_payments_to_date(l, list, QDate(2024, 6, 30));
     ASSERT_EQ(result.made.size(), 3u);
     EXPECT_EQ(*result.made.front().payment_date, QDate(2024, 4, 15));
