@@ -2,6 +2,7 @@
 
 #include "core/base/number_format.h"
 #include "modules/investments/models/loan_calculations.h"
+#include "modules/investments/widgets/loan_widget_support.h"
 #include "modules/investments/widgets/widget_support.h"
 
 #include <QComboBox>
@@ -29,15 +30,6 @@ QDoubleSpinBox* amount_spin(double min)
     spin->setDecimals(2);
     spin->setPrefix(u"₹"_s);
     return spin;
-}
-
-QLabel* plain(const QString& text, bool bold = false)
-{
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    if (bold)
-        label->setStyleSheet(u"font-weight: bold;"_s);
-    return label;
 }
 
 QString month_text(const QDate& day) { return QLocale(QLocale::English).toString(day, u"MMMM yyyy"_s); }

@@ -5,6 +5,7 @@
 #include "modules/investments/models/loan_calculations.h"
 #include "modules/investments/models/loan_payments.h"
 #include "modules/investments/widgets/loan_payment_dialogs.h"
+#include "modules/investments/widgets/loan_widget_support.h"
 #include "modules/investments/widgets/widget_support.h"
 
 #include <QGridLayout>
@@ -26,15 +27,6 @@ namespace kestrova::investments {
 namespace {
 
 enum Column { Date, Principal, Interest, Total, Balance, Method, Notes, Created, ColumnCount };
-
-QLabel* plain(const QString& text, bool bold = false)
-{
-    auto* label = new QLabel(text);
-    label->setTextFormat(Qt::PlainText);
-    if (bold)
-        label->setStyleSheet(u"font-weight: bold;"_s);
-    return label;
-}
 
 QString day_text(const OptDate& day) { return day ? day->toString(u"yyyy-MM-dd"_s) : QString(); }
 
@@ -236,18 +228,26 @@ bool LoanPaymentHistoryDialog::save_payment_history()
     return store_.save_data(key, all);
 }
 
-void LoanPaymentHistoryDialog::add_payment()
+std::optional<LoanPayment> LoanPaymentHistoryDialog::enter_payment(const LoanPayment* existing)
 {
-    LoanPaymentEntryDialog dialog(nullptr, loan_, payments_, prompts_, this);
+    LoanPaymentEntryDialog dialog(existing, loan_, payments_, prompts_, this);
     if (!prompts_.run_dialog(dialog))
-        return;
-    const LoanPayment payment = dialog.get_payment();
+        return std::nullopt;
+    LoanPayment payment = dialog.get_payment();
     const QStringList errors = validate_loan_payment(payment);
     if (!errors.isEmpty()) {
         prompts_.tell(this, QMessageBox::Warning, u"Validation Error"_s, errors.join(u'\n'));
-        return;
+        return std::nullopt;
     }
-    payments_.push_back(payment);
+    return payment;
+}
+
+void LoanPaymentHistoryDialog::add_payment()
+{
+    const std::optional<LoanPayment> payment = enter_payment(nullptr);
+    if (!payment)
+        return;
+    payments_.push_back(*payment);
     save_payment_history();
     refresh_payment_table();
     prompts_.tell(this, QMessageBox::Information, u"Success"_s, u"Payment added successfully!"_s);
@@ -259,17 +259,11 @@ void LoanPaymentHistoryDialog::edit_payment()
     if (!selected)
         return;
     const qint64 id = selected->id;
-    LoanPaymentEntryDialog dialog(selected, loan_, payments_, prompts_, this);
-    if (!prompts_.run_dialog(dialog))
+    const std::optional<LoanPayment> payment = enter_payment(selected);
+    if (!payment)
         return;
-    const LoanPayment payment = dialog.get_payment();
-    const QStringList errors = validate_loan_payment(payment);
-    if (!errors.isEmpty()) {
-        prompts_.tell(this, QMessageBox::Warning, u"Validation Error"_s, errors.join(u'\n'));
-        return;
-    }
     if (LoanPayment* current = find_by_id(payments_, id))
-        *current = payment;
+        *current = *payment;
     save_payment_history();
     refresh_payment_table();
     prompts_.tell(this, QMessageBox::Information, u"Success"_s, u"Payment updated successfully!"_s);

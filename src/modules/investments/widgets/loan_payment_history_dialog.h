@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -47,6 +48,8 @@ private:
     QWidget* build_history_tab();
     QWidget* build_summary_tab();
     LoanPayment* selected_payment();
+    // The entry dialog's payment once it passed the record check.
+    std::optional<LoanPayment> enter_payment(const LoanPayment* existing);
 
     LoanDetails loan_;
     InvestmentCSVManager& store_;
