@@ -4,6 +4,7 @@
 #include "modules/investments/models/investment_csv_manager.h"
 #include "modules/investments/models/loan_calculations.h"
 #include "modules/investments/models/loan_payments.h"
+#include "modules/investments/widgets/loan_amortization_view.h"
 #include "modules/investments/widgets/loan_payment_dialogs.h"
 #include "modules/investments/widgets/loan_widget_support.h"
 #include "modules/investments/widgets/widget_support.h"
@@ -47,6 +48,7 @@ LoanPaymentHistoryDialog::LoanPaymentHistoryDialog(const LoanDetails& loan, Inve
     auto* tabs = new QTabWidget;
     tabs->addTab(build_history_tab(), u"💳 Payment History"_s);
     tabs->addTab(build_summary_tab(), u"📊 Summary"_s);
+    tabs->addTab(new LoanAmortizationView(loan, prompts, this), u"📅 Amortization Schedule"_s);
     layout->addWidget(tabs);
     auto* close = new QPushButton(u"✅ Close"_s);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
@@ -92,6 +94,8 @@ QWidget* LoanPaymentHistoryDialog::build_history_tab()
                         u"Remaining Balance"_s, u"Payment Method"_s, u"Notes"_s, u"Created Date"_s},
                        true);
     QHeaderView* header = payment_table->horizontalHeader();
+    // No sort column until the user picks one: each fill keeps the list order.
+    header->setSortIndicator(-1, Qt::AscendingOrder);
     for (int c = Date; c <= Method; ++c)
         header->setSectionResizeMode(c, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(Created, QHeaderView::Stretch);

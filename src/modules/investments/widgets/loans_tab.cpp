@@ -45,6 +45,8 @@ LoansTab::LoansTab(InvestmentTrackerWidget& page, QWidget* parent) : QWidget(par
                         u"Net Tenure"_s, u"Loan Holder"_s},
                        true);
     QHeaderView* columns = loan_table->horizontalHeader();
+    // No sort column until the user picks one: each fill keeps the list order.
+    columns->setSortIndicator(-1, Qt::AscendingOrder);
     for (int c = Name; c <= Rate; ++c)
         columns->setSectionResizeMode(c, QHeaderView::ResizeToContents);
     columns->setSectionResizeMode(Remaining, QHeaderView::Stretch);

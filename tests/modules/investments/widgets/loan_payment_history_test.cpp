@@ -1,3 +1,4 @@
+#include "modules/investments/widgets/loan_amortization_view.h"
 #include "modules/investments/widgets/loan_payment_dialogs.h"
 #include "modules/investments/widgets/loan_payment_history_dialog.h"
 #include "modules/investments/widgets/widget_support.h"
@@ -9,6 +10,7 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -167,6 +169,53 @@ TEST_F(LoanPaymentHistoryTest, AnInvalidRecordIsNotAdded)
     dialog.add_payment();
     EXPECT_EQ(told.last(), u"Validation Error\nTotal payment must equal principal + interest amounts"_s);
     EXPECT_EQ(file_payments().size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(LoanAmortizationViewTest, ShowsEveryRowTotalsCheckAndSearch)
+{
+    QStringList told;
+    UserPrompts prompts;
+    prompts.tell = [&](QWidget*, QMessageBox::Icon, const QString& t, const QString& text) { told << t + u"\n"_s + text; };
+    LoanDetails loan;
+    loan.loan_name = u"Home"_s;
+    loan.outstanding_amount = 100000;
+    loan.interest_rate = 12;
+    loan.net_tenure = 120;
+    loan.emi_start_date = Stamp::from(QDate(2024, 1, 15));
+    LoanAmortizationView view(loan, prompts);
+    ASSERT_EQ(view.schedule_table->rowCount(), 120);
+    EXPECT_EQ(view.schedule_table->item(0, 1)->text(), u"Jan 2024"_s);
+    EXPECT_EQ(view.schedule_table->item(119, 5)->text(), u"₹0.00"_s);
+    EXPECT_EQ(view.principal_total->text(), u"Total Principal: ₹100,000.00"_s);
+    EXPECT_EQ(view.validation_label->text(), u"✅ Schedule validated successfully"_s);
+    EXPECT_TRUE(told.isEmpty());
+
+    view.search_edit->setText(u"12"_s);
+    QStringList shown;
+    for (int r = 0; r < view.schedule_table->rowCount(); ++r)
+        if (!view.schedule_table->isRowHidden(r))
+            shown << view.schedule_table->item(r, 0)->text();
+    EXPECT_EQ(shown, (QStringList{u"12"_s, u"112"_s, u"120"_s}));
+    view.search_edit->setText(u"JAN 2025"_s);
+    int visible = 0;
+    for (int r = 0; r < view.schedule_table->rowCount(); ++r)
+        visible += view.schedule_table->isRowHidden(r) ? 0 : 1;
+    EXPECT_EQ(visible, 1);
+
+    loan.emi_amount = 20000; // ends early: the check warns
+    LoanAmortizationView early(loan, prompts);
+    EXPECT_EQ(early.validation_label->text(), u"⚠️ Validation issues found (1)"_s);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].startsWith(u"Amortization Validation Warning\nSchedule validation found issues:\n"_s));
+
+    loan.net_tenure = 0;
+    LoanAmortizationView empty(loan, prompts);
+    ASSERT_EQ(empty.schedule_table->rowCount(), 1);
+    EXPECT_EQ(empty.schedule_table->item(0, 1)->text(), u"Unable to generate"_s);
 }
 
 } // namespace
