@@ -5,6 +5,7 @@
 #include "modules/investments/models/price_fetcher.h"
 #include "modules/investments/models/price_update.h"
 #include "modules/investments/widgets/allocation_settings_widget.h"
+#include "modules/investments/widgets/loan_policy_extensions.h"
 #include "ui/common/tab_pages.h"
 
 #include <QDir>
@@ -32,7 +33,7 @@ InvestmentTrackerWidget::InvestmentTrackerWidget(DataManager* data_manager, cons
 InvestmentTrackerWidget::InvestmentTrackerWidget(DataManager* data_manager, const AppConfig& config, QWidget* parent,
                                                  InvestmentPageOptions options)
     : QWidget(parent), data_manager_(data_manager), config_(config),
-      extensions_(options.extensions ? std::move(options.extensions) : std::make_unique<PlaceholderPageExtensions>()),
+      extensions_(options.extensions ? std::move(options.extensions) : std::make_unique<LoanPageExtensions>()),
       prompts_(std::move(options.prompts))
 {
     const MarketServiceSettings services =

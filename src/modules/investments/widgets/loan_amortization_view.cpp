@@ -1,0 +1,175 @@
+#include "modules/investments/widgets/loan_amortization_view.h"
+
+#include "core/base/number_format.h"
+#include "modules/investments/models/loan_calculations.h"
+#include "modules/investments/widgets/loan_widget_support.h"
+#include "modules/investments/widgets/widget_support.h"
+
+#include <QFont>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace kestrova::investments {
+
+namespace {
+
+enum Column { Number, Date, Principal, Interest, Total, Balance, ColumnCount };
+
+QLabel* coloured(const QString& text, const char* colour)
+{
+    QLabel* label = plain(text);
+    label->setStyleSheet(u"font-weight: bold; color: "_s + QLatin1String(colour) + u';');
+    return label;
+}
+
+} // namespace
+
+LoanAmortizationView::LoanAmortizationView(const LoanDetails& loan, const UserPrompts& prompts, QWidget* parent)
+    : QWidget(parent), loan_(loan), prompts_(prompts)
+{
+    const LoanSummaryStats stats = get_loan_summary_stats(loan, clock::today());
+    auto* info = new QGroupBox(u"Loan Amortization Schedule"_s);
+    auto* grid = new QGridLayout(info);
+    const std::vector<std::pair<QString, QString>> facts{
+        {u"Loan Amount:"_s, format_money(loan.outstanding_amount)},
+        {u"Interest Rate:"_s, format_fixed(loan.interest_rate, 2) + u"% per annum"_s},
+        {u"Total Loan Tenure:"_s, QString::number(loan.net_tenure) + u" months"_s},
+        {u"Remaining Period:"_s, QString::number(loan.remaining_period_months) + u" months"_s},
+        {u"EMI Amount:"_s, format_money(calculate_emi(loan))},
+        {u"Total Interest:"_s, format_money(stats.total_interest)},
+        {u"Total Amount Payable:"_s, format_money(stats.total_amount_payable)}};
+    for (int i = 0; i < int(facts.size()); ++i) {
+        grid->addWidget(plain(facts[std::size_t(i)].first), i / 4, (i % 4) * 2);
+        grid->addWidget(plain(facts[std::size_t(i)].second, true), i / 4, (i % 4) * 2 + 1);
+    }
+
+    auto* controls = new QGroupBox(u"Controls"_s);
+    auto* controls_row = new QHBoxLayout(controls);
+    search_edit = new QLineEdit;
+    search_edit->setPlaceholderText(u"Enter payment number or date (e.g., '12' or 'Jan 2024')"_s);
+    controls_row->addWidget(plain(u"Search Payment:"_s));
+    controls_row->addWidget(search_edit);
+    controls_row->addStretch();
+
+    schedule_table = new QTableWidget(0, ColumnCount);
+    setup_record_table(schedule_table,
+                       {u"Payment #"_s, u"Payment Date"_s, u"Principal (₹)"_s, u"Interest (₹)"_s,
+                        u"Total Payment (₹)"_s, u"Remaining Balance (₹)"_s},
+                       true);
+    use_cell_colours(schedule_table);
+    QHeaderView* header = schedule_table->horizontalHeader();
+    // No sort column until the user picks one: each fill keeps the list order.
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    header->setSectionResizeMode(Number, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(Date, QHeaderView::ResizeToContents);
+    for (int c = Principal; c <= Balance; ++c)
+        header->setSectionResizeMode(c, QHeaderView::Stretch);
+
+    auto* totals = new QGroupBox(u"Cumulative Totals"_s);
+    auto* totals_row = new QHBoxLayout(totals);
+    principal_total = coloured(u"Total Principal: ₹0"_s, "#2E8B57");
+    interest_total = coloured(u"Total Interest: ₹0"_s, "#DC143C");
+    payments_total = coloured(u"Total Payments: ₹0"_s, "#4169E1");
+    totals_row->addWidget(principal_total);
+    totals_row->addWidget(plain(u"|"_s));
+    totals_row->addWidget(interest_total);
+    totals_row->addWidget(plain(u"|"_s));
+    totals_row->addWidget(payments_total);
+    totals_row->addStretch();
+
+    auto* check = new QGroupBox(u"Schedule Validation"_s);
+    auto* check_row = new QHBoxLayout(check);
+    validation_label = coloured(u"⏳ Validating schedule..."_s, "gray");
+    check_row->addWidget(validation_label);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(info);
+    layout->addWidget(controls);
+    layout->addWidget(schedule_table, 1);
+    layout->addWidget(totals);
+    layout->addWidget(check);
+
+    connect(search_edit, &QLineEdit::textChanged, this, &LoanAmortizationView::filter_amortization_table);
+    load_amortization_data();
+}
+
+void LoanAmortizationView::load_amortization_data()
+{
+    const AmortizationSchedule schedule = generate_amortization_schedule(loan_, clock::today());
+    if (schedule.empty()) {
+        schedule_table->setRowCount(1);
+        const QStringList cells{u"No data"_s, u"Unable to generate"_s, u"₹0"_s, u"₹0"_s, u"₹0"_s, u"₹0"_s};
+        for (int c = 0; c < ColumnCount; ++c)
+            schedule_table->setItem(0, c, text_item(cells[c]));
+        return;
+    }
+    const ScheduleCheck check = validate_amortization_schedule(loan_, schedule);
+    if (!check.valid)
+        prompts_.tell(this, QMessageBox::Warning, u"Amortization Validation Warning"_s,
+                      u"Schedule validation found issues:\n"_s + check.errors.join(u'\n'));
+
+    const QLocale english(QLocale::English);
+    QFont bold;
+    bold.setBold(true);
+    bold.setPointSize(10);
+    double principal = 0, interest = 0, total = 0;
+    schedule_table->setUpdatesEnabled(false);
+    begin_fill(schedule_table, int(schedule.size()));
+    for (int row = 0; row < int(schedule.size()); ++row) {
+        const AmortizationRow& r = schedule[std::size_t(row)];
+        principal += r.principal_amount;
+        interest += r.interest_amount;
+        total += r.total_payment;
+        auto* number = new QTableWidgetItem;
+        number->setData(Qt::DisplayRole, r.payment_number); // sorts as a number
+        schedule_table->setItem(row, Number, number);
+        schedule_table->setItem(row, Date, text_item(english.toString(r.payment_date, u"MMM yyyy"_s)));
+        schedule_table->setItem(row, Principal, number_item(format_money(r.principal_amount)));
+        schedule_table->setItem(row, Interest, number_item(format_money(r.interest_amount)));
+        schedule_table->setItem(row, Total, number_item(format_money(r.total_payment)));
+        QTableWidgetItem* balance = number_item(format_money(r.remaining_balance));
+        if (r.remaining_balance == 0.0 || r.remaining_balance < loan_.outstanding_amount / 4) {
+            const bool paid_off = r.remaining_balance == 0.0;
+            balance->setFont(bold);
+            balance->setBackground(QColor(paid_off ? u"#2d5a2d"_s : u"#5a5a2d"_s));
+            balance->setForeground(QColor(paid_off ? u"#90ee90"_s : u"#ffff90"_s));
+        }
+        schedule_table->setItem(row, Balance, balance);
+    }
+    end_fill(schedule_table, true);
+    schedule_table->setUpdatesEnabled(true);
+
+    principal_total->setText(u"Total Principal: "_s + format_money(principal));
+    interest_total->setText(u"Total Interest: "_s + format_money(interest));
+    payments_total->setText(u"Total Payments: "_s + format_money(total));
+    if (check.valid) {
+        validation_label->setText(u"✅ Schedule validated successfully"_s);
+        validation_label->setStyleSheet(u"font-weight: bold; color: green;"_s);
+    } else {
+        validation_label->setText(u"⚠️ Validation issues found (%1)"_s.arg(check.errors.size()));
+        validation_label->setStyleSheet(u"font-weight: bold; color: orange;"_s);
+    }
+}
+
+void LoanAmortizationView::filter_amortization_table(const QString& text)
+{
+    const QString needle = text.toLower();
+    for (int row = 0; row < schedule_table->rowCount(); ++row) {
+        const QTableWidgetItem* number = schedule_table->item(row, Number);
+        const QTableWidgetItem* date = schedule_table->item(row, Date);
+        const bool shown = needle.isEmpty() || (number && number->text().toLower().contains(needle))
+            || (date && date->text().toLower().contains(needle));
+        schedule_table->setRowHidden(row, !shown);
+    }
+}
+
+} // namespace kestrova::investments

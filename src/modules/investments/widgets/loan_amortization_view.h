@@ -1,0 +1,36 @@
+#pragma once
+
+#include "modules/investments/models/portfolio_records.h"
+
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QTableWidget;
+
+namespace kestrova::investments {
+
+struct UserPrompts;
+
+// The loan's full month-by-month schedule with its totals and check, searchable.
+// Filled once: it shows what the terms imply, not what was paid.
+class LoanAmortizationView final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(LoanAmortizationView)
+public:
+    LoanAmortizationView(const LoanDetails& loan, const UserPrompts& prompts, QWidget* parent = nullptr);
+
+    void load_amortization_data();
+    void filter_amortization_table(const QString& text);
+
+    QTableWidget* schedule_table = nullptr;
+    QLineEdit* search_edit = nullptr;
+    QLabel *principal_total = nullptr, *interest_total = nullptr, *payments_total = nullptr,
+           *validation_label = nullptr;
+
+private:
+    LoanDetails loan_;
+    const UserPrompts& prompts_;
+};
+
+} // namespace kestrova::investments
