@@ -184,6 +184,8 @@ QString InvestmentDataStorage::file_path(const QString& category) const
     return QDir(base_dir_).filePath(specs().value(category).file);
 }
 
+std::optional<QDateTime> InvestmentDataStorage::parse_timestamp(const QString& text) { return read_iso(text); }
+
 QString InvestmentDataStorage::write_timestamp() const
 {
     const QDateTime now = clock_();

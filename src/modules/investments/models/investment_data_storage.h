@@ -57,7 +57,9 @@ public:
     bool backup_file(const QString& category);
     std::pair<bool, QStringList> verify_data_integrity(const QString& category);
 
-    QString write_timestamp() const; // local time, ISO with microseconds
+    QString write_timestamp() const;
+    // Reads a stored timestamp (ISO, microseconds allowed).
+    static std::optional<QDateTime> parse_timestamp(const QString& text); // local time, ISO with microseconds
 
 private:
     struct Rows {
