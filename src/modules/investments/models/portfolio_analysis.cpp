@@ -26,8 +26,6 @@ QString percent(double value) { return format_fixed(value, 2) + u'%'; }
 
 } // namespace
 
-double holding_value(const MutualFundStock& h) { return h.current_amount > 0 ? h.current_amount : h.units * h.current_price; }
-
 double holding_invested(const MutualFundStock& h) { return h.unit_price > 0 ? h.units * h.unit_price : h.amount; }
 
 NetWorth calculate_net_worth(const std::vector<MutualFundStock>& holdings, const std::vector<OwnedAsset>& owned,
@@ -56,7 +54,7 @@ NetWorth calculate_net_worth(const std::vector<MutualFundStock>& holdings, const
     return worth;
 }
 
-NetWorthLabel net_worth_label(const NetWorth& w)
+NetWorthLabel net_worth_label_for(const NetWorth& w)
 {
     const bool positive = w.net_worth >= 0;
     const QString shown = positive ? u"+"_s + format_money(w.net_worth) : format_money(w.net_worth);

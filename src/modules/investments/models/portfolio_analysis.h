@@ -1,5 +1,6 @@
 #pragma once
 
+#include "modules/investments/models/portfolio_calculations.h"
 #include "modules/investments/models/portfolio_records.h"
 
 #include <QString>
@@ -9,8 +10,6 @@
 
 namespace kestrova::investments {
 
-// A holding's value: its current amount when above 0, else units × current price.
-double holding_value(const MutualFundStock& holding);
 // Units × unit price when the unit price is above 0, else the amount.
 double holding_invested(const MutualFundStock& holding);
 
@@ -23,7 +22,7 @@ NetWorth calculate_net_worth(const std::vector<MutualFundStock>& holdings, const
 struct NetWorthLabel {
     QString text, style, tooltip;
 };
-NetWorthLabel net_worth_label(const NetWorth& worth);
+NetWorthLabel net_worth_label_for(const NetWorth& worth);
 
 struct AnalysisRow {
     QString name, type, category, sub_category, geographic;

@@ -1,4 +1,5 @@
 #include "modules/investments/widgets/investment_tracker_widget.h"
+#include "modules/investments/widgets/holdings_page_extensions.h"
 
 #include "core/store/data_manager.h"
 #include "modules/investments/models/portfolio_calculations.h"
@@ -31,7 +32,7 @@ InvestmentTrackerWidget::InvestmentTrackerWidget(DataManager* data_manager, cons
 InvestmentTrackerWidget::InvestmentTrackerWidget(DataManager* data_manager, const AppConfig& config, QWidget* parent,
                                                  InvestmentPageOptions options)
     : QWidget(parent), data_manager_(data_manager), config_(config),
-      extensions_(options.extensions ? std::move(options.extensions) : std::make_unique<PlaceholderPageExtensions>()),
+      extensions_(options.extensions ? std::move(options.extensions) : std::make_unique<HoldingsPageExtensions>()),
       prompts_(std::move(options.prompts))
 {
     const MarketServiceSettings services =

@@ -60,11 +60,11 @@ TEST(PortfolioAnalysis, NetWorthLabel)
     car.current_value = 1000;
     const NetWorth w = calculate_net_worth({h}, {car}, {3000.0});
     EXPECT_DOUBLE_EQ(w.net_worth, -1500.0);
-    const NetWorthLabel label = net_worth_label(w);
+    const NetWorthLabel label = net_worth_label_for(w);
     EXPECT_EQ(label.text, u"Net Worth: ₹-1,500.00"_s);
     EXPECT_TRUE(label.style.contains(u"#C62828"_s));
     EXPECT_EQ(label.tooltip, u"Assets: ₹1,500.00\nLiabilities: ₹3,000.00\nNet Worth: ₹-1,500.00"_s);
-    EXPECT_EQ(net_worth_label({0, 0, 0}).text, u"Net Worth: +₹0.00"_s);
+    EXPECT_EQ(net_worth_label_for({0, 0, 0}).text, u"Net Worth: +₹0.00"_s);
 }
 
 TEST(PortfolioAnalysis, UnitsCorrection)
