@@ -1,5 +1,7 @@
 #include "modules/investments/widgets/holdings_page_extensions.h"
 
+#include "modules/investments/models/investment_market_services.h"
+#include "modules/investments/widgets/investment_details_dialog.h"
 #include "modules/investments/widgets/investment_tracker_widget.h"
 #include "modules/investments/widgets/portfolio_analysis_tab.h"
 
@@ -49,6 +51,10 @@ void HoldingsPageExtensions::refresh_portfolio_analysis()
     tab_->refresh_portfolio_growth_chart();
 }
 
-void HoldingsPageExtensions::open_investment_details(const MutualFundStock&) {}
+void HoldingsPageExtensions::open_investment_details(const MutualFundStock& holding)
+{
+    InvestmentDetailsDialog dialog(holding, investment_market_services(), page_);
+    dialog.exec();
+}
 
 } // namespace kestrova::investments
