@@ -13,13 +13,18 @@ struct NavFileEntry {
     QString scheme_code;
     QString scheme_name;
     QString nav_text;
+    QString isin_payout;   // ISIN for payout or growth, when the file has the column
+    QString isin_reinvest; // ISIN for reinvestment, when the file has the column
+    QString date_text;     // the NAV date as written ("13-Dec-2024")
+    QString heading;       // the last line without ";" before this one (category or fund house)
     std::optional<double> nav() const; // the NAV when its text reads as a number
 };
 
 // Reads NAVAll.txt: semicolon-separated lines, with section and blank lines
 // between them. The columns are found by the file's header line
 // ("Scheme Code;...;Net Asset Value;Date", case and blanks ignored); without
-// one, the scheme name is the fourth field and the NAV the fifth.
+// one, the scheme name is the fourth field, the NAV the fifth and the date the
+// sixth. A line too short for the columns found is skipped.
 std::vector<NavFileEntry> parse_nav_file(const QByteArray& body);
 
 // The NAV of the first line whose scheme name contains `name` (case ignored)

@@ -55,6 +55,12 @@ const QHash<QString, QString>& symbol_mappings()
     return table;
 }
 
+} // namespace
+
+const QHash<QString, QString>& price_symbol_table() { return symbol_mappings(); }
+
+namespace {
+
 QHash<QString, QString> initial_fund_names()
 {
     return {

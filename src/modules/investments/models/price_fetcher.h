@@ -33,6 +33,9 @@ private:
     bool have_ = false;
 };
 
+// The tickers and fund ids the price routes know, with the symbol they ask for.
+const QHash<QString, QString>& price_symbol_table();
+
 // Downloads and reads the AMFI NAV file (the primary endpoint).
 std::optional<std::vector<NavFileEntry>> download_nav_file(const MarketServiceSettings& settings, QString* error);
 

@@ -5,6 +5,7 @@
 #include "modules/investments/models/price_fetcher.h"
 #include "modules/investments/models/price_update.h"
 #include "modules/investments/widgets/allocation_settings_widget.h"
+#include "modules/investments/widgets/holdings_page_extensions.h"
 #include "modules/investments/widgets/loan_policy_extensions.h"
 #include "ui/common/tab_pages.h"
 
@@ -33,7 +34,10 @@ InvestmentTrackerWidget::InvestmentTrackerWidget(DataManager* data_manager, cons
 InvestmentTrackerWidget::InvestmentTrackerWidget(DataManager* data_manager, const AppConfig& config, QWidget* parent,
                                                  InvestmentPageOptions options)
     : QWidget(parent), data_manager_(data_manager), config_(config),
-      extensions_(options.extensions ? std::move(options.extensions) : std::make_unique<LoanPageExtensions>()),
+      // Holdings own the analysis tab and the details; loans and policies fill tabs 4 and 5.
+      extensions_(options.extensions
+                      ? std::move(options.extensions)
+                      : std::make_unique<HoldingsPageExtensions>(std::make_unique<LoanPageExtensions>())),
       prompts_(std::move(options.prompts))
 {
     const MarketServiceSettings services =
