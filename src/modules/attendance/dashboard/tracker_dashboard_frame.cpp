@@ -1,9 +1,18 @@
 #include "modules/attendance/dashboard/tracker_dashboard_frame.h"
 
+#include "core/base/number_format.h"
 #include "ui/common/static_charts.h"
 #include "ui/common/summary_card_widget.h"
 
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
 #include <QComboBox>
+#include <QPieSeries>
+#include <QPieSlice>
+#include <QValueAxis>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -62,6 +71,84 @@ void ChartHost::redraw()
         return;
     figure_ = builder_(data_, view());
     emit figure_changed(figure_);
+}
+
+QuickChart::QuickChart(Kind kind, QWidget* parent) : QWidget(parent), kind_(kind)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    view_ = new QChartView(this);
+    view_->setRenderHint(QPainter::Antialiasing);
+    layout->addWidget(view_);
+    setMinimumHeight(300);
+    update_chart({}, QString());
+}
+
+void QuickChart::update_chart(const QList<std::pair<QString, double>>& values, const QString& title,
+                              const QString& x_title, const QString& y_title)
+{
+    values_ = values;
+    const StaticChartColours colours = static_chart_colours(static_chart_theme());
+    auto* chart = new QChart;
+    chart->setBackgroundBrush(colours.figure_facecolor);
+    chart->setPlotAreaBackgroundBrush(colours.axes_facecolor);
+    chart->setPlotAreaBackgroundVisible(true);
+    chart->setTitleBrush(colours.text_color);
+    chart->legend()->setLabelColor(colours.text_color);
+    if (values.isEmpty()) {
+        chart->setTitle(title.isEmpty() ? QStringLiteral("No data available") : title + QStringLiteral(" — No data available"));
+        chart->legend()->hide();
+    } else if (kind_ == Kind::Pie) {
+        chart->setTitle(title);
+        auto* series = new QPieSeries(chart);
+        const QList<QColor> palette = hue_palette(int(values.size()));
+        double total = 0;
+        for (const auto& [label, v] : values)
+            total += v;
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            const double share = total > 0 ? values[i].second / total * 100.0 : 0.0;
+            auto* slice = series->append(QStringLiteral("%1: %2 (%3%)")
+                                             .arg(values[i].first, format_grouped(values[i].second, 0),
+                                                  format_fixed(share, 1)),
+                                         values[i].second);
+            slice->setBrush(palette[i]);
+        }
+        chart->addSeries(series);
+        chart->legend()->setAlignment(Qt::AlignRight);
+    } else {
+        chart->setTitle(title);
+        auto* set = new QBarSet(y_title);
+        set->setBrush(QColor(QStringLiteral("#2E8B57")));
+        QStringList labels;
+        double top = 0;
+        for (const auto& [label, v] : values) {
+            *set << v;
+            labels << label;
+            top = std::max(top, v);
+        }
+        auto* series = new QBarSeries(chart);
+        series->append(set);
+        chart->addSeries(series);
+        auto* x = new QBarCategoryAxis(chart);
+        x->append(labels);
+        x->setTitleText(x_title);
+        auto* y = new QValueAxis(chart);
+        y->setRange(0, top > 0 ? top * 1.1 : 1);
+        y->setTitleText(y_title);
+        for (QAbstractAxis* axis : {static_cast<QAbstractAxis*>(x), static_cast<QAbstractAxis*>(y)}) {
+            axis->setLabelsColor(colours.text_color);
+            axis->setTitleBrush(colours.text_color);
+            axis->setGridLineColor(colours.grid_color);
+        }
+        chart->addAxis(x, Qt::AlignBottom);
+        chart->addAxis(y, Qt::AlignLeft);
+        series->attachAxis(x);
+        series->attachAxis(y);
+        chart->legend()->hide();
+    }
+    QChart* old = view_->chart();
+    view_->setChart(chart);
+    delete old;
 }
 
 TrackerDashboardFrame::TrackerDashboardFrame(QWidget* parent) : QWidget(parent) {}
@@ -135,10 +222,8 @@ void TrackerDashboardFrame::build(const QString& title, const QList<std::pair<QS
     auto* charts = new QFrame(overview);
     charts->setObjectName(QStringLiteral("chartsFrame"));
     auto* charts_layout = new QHBoxLayout(charts);
-    mini_pie_ = new PieChartWidget(charts, static_chart_theme());
-    mini_bar_ = new BarChartWidget(charts, static_chart_theme());
-    mini_pie_->setMinimumHeight(300);
-    mini_bar_->setMinimumHeight(300);
+    mini_pie_ = new QuickChart(QuickChart::Kind::Pie, charts);
+    mini_bar_ = new QuickChart(QuickChart::Kind::Bar, charts);
     charts_layout->addWidget(mini_pie_, 1);
     charts_layout->addWidget(mini_bar_, 1);
     overview_layout->addWidget(charts);
@@ -223,17 +308,8 @@ void TrackerDashboardFrame::update_quick_charts(const QList<std::pair<QString, d
                                                 const QList<std::pair<QString, double>>& bar, const QString& bar_title,
                                                 const QString& bar_x, const QString& bar_y)
 {
-    auto table_of = [](const QList<std::pair<QString, double>>& values) {
-        Table t(QStringList{QStringLiteral("label")});
-        const int value = t.add_column(QStringLiteral("value"), ColumnKind::Float);
-        for (const auto& [label, v] : values) {
-            t.append_row({label, Cell(v)});
-            t.set_cell(t.row_count() - 1, value, Cell(v));
-        }
-        return t;
-    };
-    mini_pie_->update_chart(table_of(pie), QStringLiteral("value"), QStringLiteral("label"), pie_title);
-    mini_bar_->update_chart(table_of(bar), QStringLiteral("label"), QStringLiteral("value"), bar_title, bar_x, bar_y);
+    mini_pie_->update_chart(pie, pie_title);
+    mini_bar_->update_chart(bar, bar_title, bar_x, bar_y);
 }
 
 QString tracker_insight_style(const QString& theme)

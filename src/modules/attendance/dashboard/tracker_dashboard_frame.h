@@ -17,10 +17,11 @@ class QTabWidget;
 class QTimer;
 class QVBoxLayout;
 
+class QChart;
+class QChartView;
+
 namespace kestrova {
 class SummaryCardWidget;
-class PieChartWidget;
-class BarChartWidget;
 } // namespace kestrova
 
 namespace kestrova::tracker_charts {
@@ -54,6 +55,26 @@ private:
     QLabel* fallback_ = nullptr;
 };
 
+// A quick chart of the overview: counts or rates per label, as a pie or as
+// bars, in the static chart colours; "No data available" when empty.
+class QuickChart final : public QWidget {
+    Q_OBJECT
+
+public:
+    enum class Kind { Pie, Bar };
+    explicit QuickChart(Kind kind, QWidget* parent = nullptr);
+
+    void update_chart(const QList<std::pair<QString, double>>& values, const QString& title,
+                      const QString& x_title = {}, const QString& y_title = {});
+    bool showing_no_data() const { return values_.isEmpty(); }
+    const QList<std::pair<QString, double>>& values() const { return values_; }
+
+private:
+    Kind kind_;
+    QList<std::pair<QString, double>> values_;
+    QChartView* view_ = nullptr;
+};
+
 // The skeleton the three tracker dashboards share: header with its controls
 // and Refresh, an overview of six cards, two quick charts and insights, tabs
 // of interactive charts, and a refresh every five minutes.
@@ -75,8 +96,8 @@ public:
 
     SummaryCardWidget* card(const QString& key) const { return cards_.value(key); }
     ChartHost* chart(const QString& name) const { return charts_.value(name); }
-    PieChartWidget* mini_pie_chart() const { return mini_pie_; }
-    BarChartWidget* mini_bar_chart() const { return mini_bar_; }
+    QuickChart* mini_pie_chart() const { return mini_pie_; }
+    QuickChart* mini_bar_chart() const { return mini_bar_; }
     QStringList insight_texts() const;
     QTimer* refresh_timer() const { return refresh_timer_; }
     QTabWidget* tab_widget() const { return tabs_; }
@@ -99,8 +120,8 @@ private:
     QHash<QString, SummaryCardWidget*> cards_;
     QHash<QString, ChartHost*> charts_;
     QStringList chart_order_;
-    PieChartWidget* mini_pie_ = nullptr;
-    BarChartWidget* mini_bar_ = nullptr;
+    QuickChart* mini_pie_ = nullptr;
+    QuickChart* mini_bar_ = nullptr;
     QFrame* insights_frame_ = nullptr;
     QVBoxLayout* insights_layout_ = nullptr;
     QTabWidget* tabs_ = nullptr;
