@@ -39,7 +39,11 @@ ChartHost::ChartHost(const QStringList& views, Builder builder, const QString& f
         controls->addWidget(views_);
         controls->addStretch();
         layout->addLayout(controls);
-        connect(views_, &QComboBox::currentTextChanged, this, [this] { redraw(); });
+        connect(views_, &QComboBox::currentTextChanged, this, [this] {
+            stale_ = true;
+            if (isVisible())
+                redraw();
+        });
     }
     fallback_ = new QLabel(fallback_text, this);
     fallback_->setAlignment(Qt::AlignCenter);
@@ -62,11 +66,28 @@ void ChartHost::set_view(const QString& view)
 void ChartHost::update_chart(const Table& records)
 {
     data_ = records;
-    redraw();
+    stale_ = true;
+    if (isVisible())
+        redraw();
 }
 
-void ChartHost::redraw()
+const QJsonObject& ChartHost::figure() const
 {
+    if (stale_)
+        redraw();
+    return figure_;
+}
+
+void ChartHost::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (stale_)
+        redraw();
+}
+
+void ChartHost::redraw() const
+{
+    stale_ = false;
     if (!builder_)
         return;
     figure_ = builder_(data_, view());

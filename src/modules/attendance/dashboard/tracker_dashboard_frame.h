@@ -27,8 +27,10 @@ class SummaryCardWidget;
 namespace kestrova::tracker_charts {
 
 // Where one interactive chart sits. It builds the chosen view's figure from
-// the records given and keeps it; until a web chart is wired in (connect to
-// figure_changed, or replace the fallback label), it shows the text fallback.
+// the records given, only while it is shown (or when asked), so a refresh
+// costs nothing for charts out of sight. Until a web chart is wired in
+// (connect to figure_changed, or replace the fallback label), it shows the
+// text fallback.
 class ChartHost final : public QWidget {
     Q_OBJECT
 
@@ -36,21 +38,26 @@ public:
     using Builder = std::function<QJsonObject(const Table& records, const QString& view)>;
     ChartHost(const QStringList& views, Builder builder, const QString& fallback_text, QWidget* parent = nullptr);
 
+    // Keeps the records; the figure is built when the chart is shown or asked for.
     void update_chart(const Table& records);
-    const QJsonObject& figure() const { return figure_; }
+    const QJsonObject& figure() const;
     QString view() const;
     void set_view(const QString& view);
     QLabel* fallback_label() const { return fallback_; }
 
 signals:
-    void figure_changed(const QJsonObject& figure);
+    void figure_changed(const QJsonObject& figure) const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
-    void redraw();
+    void redraw() const;
 
     Builder builder_;
     Table data_;
-    QJsonObject figure_;
+    mutable QJsonObject figure_;
+    mutable bool stale_ = false;
     QComboBox* views_ = nullptr;
     QLabel* fallback_ = nullptr;
 };
