@@ -1,7 +1,7 @@
 #include "modules/attendance/dashboard/attendance_analytics_dashboard.h"
 
 #include "core/base/number_format.h"
-#include "modules/attendance/analytics/attendance_analytics.h"
+#include "modules/attendance/analytics/attendance_figures.h"
 
 #include <QComboBox>
 #include <QLoggingCategory>
@@ -30,7 +30,6 @@ AttendanceAnalyticsDashboard::AttendanceAnalyticsDashboard(DataManager* data_man
     range_ = new QComboBox;
     range_->addItems(attendance_range_names());
     range_->setCurrentText(QStringLiteral("All Time"));
-    // The attendance chart figures are not built yet: each tab shows the text fallback.
     build(QStringLiteral("📚 Attendance Analytics Dashboard"), {{QStringLiteral("Date Range:"), range_}},
           {{QStringLiteral("attendance_rate"), QStringLiteral("Attendance Rate"), QStringLiteral("📚"),
             QStringLiteral("0%"), QStringLiteral("Overall")},
@@ -44,9 +43,25 @@ AttendanceAnalyticsDashboard::AttendanceAnalyticsDashboard(DataManager* data_man
             QStringLiteral("Attendance Rate")},
            {QStringLiteral("period_attendance"), QStringLiteral("Period Attendance"), QStringLiteral("⏰"),
             QStringLiteral("0%"), QStringLiteral("Overall Periods")}},
-          {Chart{QStringLiteral("🥧 Pie Charts"), QStringLiteral("pie_chart"), {}, {}},
-           Chart{QStringLiteral("📈 Time Series"), QStringLiteral("time_series_chart"), {}, {}},
-           Chart{QStringLiteral("📊 Bar Charts"), QStringLiteral("bar_chart"), {}, {}},
+          {Chart{QStringLiteral("🥧 Pie Charts"), QStringLiteral("pie_chart"),
+                 {QStringLiteral("Attendance Status"), QStringLiteral("Period-wise"), QStringLiteral("Semester-wise")},
+                 [](const Table& t, const QString& view) { return attendance_pie_figure(t, view); }},
+           Chart{QStringLiteral("📈 Time Series"), QStringLiteral("time_series_chart"),
+                 {QStringLiteral("Daily"), QStringLiteral("Weekly"), QStringLiteral("Monthly")},
+                 [this](const Table& t, const QString& view) {
+                     AttendanceTimeSeriesOptions options;
+                     options.aggregation = view;
+                     return attendance_time_series_figure(t, options, clock_().date());
+                 }},
+           Chart{QStringLiteral("📊 Bar Charts"), QStringLiteral("bar_chart"),
+                 {QStringLiteral("Monthly Attendance"), QStringLiteral("Period Comparison"),
+                  QStringLiteral("Semester Comparison")},
+                 [](const Table& t, const QString& view) {
+                     AttendanceBarOptions options;
+                     options.chart_type = view;
+                     return attendance_bar_figure(t, options);
+                 }},
+           // The scatter figure is not built yet: its tab shows the text fallback.
            Chart{QStringLiteral("🔍 Scatter Plot"), QStringLiteral("scatter_chart"), {}, {}}},
           {}, false);
     refresh_data();
