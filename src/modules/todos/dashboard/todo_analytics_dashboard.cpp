@@ -1,7 +1,7 @@
 #include "modules/todos/dashboard/todo_analytics_dashboard.h"
 
 #include "core/base/number_format.h"
-#include "modules/todos/analytics/todo_analytics.h"
+#include "modules/todos/analytics/todo_figures.h"
 #include "modules/todos/models/todo_data_model.h"
 
 #include <QComboBox>
@@ -30,13 +30,25 @@ TodoAnalyticsDashboard::TodoAnalyticsDashboard(DataManager* data_manager, QWidge
     status_->addItems(todo_status_filters());
     priority_ = new QComboBox;
     priority_->addItems(todo_priority_filters());
-    // The to-do chart figures are not built yet: each tab shows the text fallback.
-    const QList<Chart> interactive{Chart{QStringLiteral("🥧 Pie Charts"), QStringLiteral("pie_chart"), {}, {}},
-                                   Chart{QStringLiteral("📈 Time Series"), QStringLiteral("time_series_chart"), {}, {}},
-                                   Chart{QStringLiteral("📊 Bar Charts"), QStringLiteral("bar_chart"), {}, {}},
-                                   Chart{QStringLiteral("🔍 Scatter Plot"), QStringLiteral("scatter_chart"), {}, {}}};
-    const QList<Chart> advanced{Chart{QStringLiteral("🔥 Heatmaps"), QStringLiteral("heatmap_chart"), {}, {}},
-                                Chart{QStringLiteral("🌳 Treemaps"), QStringLiteral("treemap_chart"), {}, {}}};
+    // The time series, scatter and heatmap figures are not built yet: their tabs show the text fallback.
+    const QList<Chart> interactive{
+        Chart{QStringLiteral("🥧 Pie Charts"), QStringLiteral("pie_chart"),
+              {QStringLiteral("Status Distribution"), QStringLiteral("Priority Distribution"),
+               QStringLiteral("Category Distribution")},
+              [](const Table& t, const QString& view) { return todo_pie_figure(t, view); }},
+        Chart{QStringLiteral("📈 Time Series"), QStringLiteral("time_series_chart"), {}, {}},
+        Chart{QStringLiteral("📊 Bar Charts"), QStringLiteral("bar_chart"),
+              {QStringLiteral("Priority vs Status"), QStringLiteral("Status Distribution"),
+               QStringLiteral("Priority Distribution"), QStringLiteral("Completion Rate by Category")},
+              [](const Table& t, const QString& view) { return todo_bar_figure(t, view); }},
+        Chart{QStringLiteral("🔍 Scatter Plot"), QStringLiteral("scatter_chart"), {}, {}}};
+    const QList<Chart> advanced{
+        Chart{QStringLiteral("🔥 Heatmaps"), QStringLiteral("heatmap_chart"), {}, {}},
+        Chart{QStringLiteral("🌳 Treemaps"), QStringLiteral("treemap_chart"),
+              {QStringLiteral("Category → Status"), QStringLiteral("Priority → Category"),
+               QStringLiteral("Status → Priority"), QStringLiteral("Category → Priority"),
+               QStringLiteral("Priority → Status"), QStringLiteral("Status → Category")},
+              [](const Table& t, const QString& view) { return todo_treemap_figure(t, view); }}};
     build(QStringLiteral("📋 To-Do Analytics Dashboard"),
           {{QStringLiteral("Status Filter:"), status_}, {QStringLiteral("Priority Filter:"), priority_}},
           {{QStringLiteral("total_tasks"), QStringLiteral("Total Tasks"), QStringLiteral("📋"), QStringLiteral("0"),
