@@ -13,15 +13,12 @@ namespace kestrova::attendance::analytics {
 
 namespace {
 
-std::optional<QDate> day_of(const Cell& cell)
+using tracker_charts::store_day;
+QString text_of(const Cell& cell)
 {
-    if (cell.kind() == CellKind::DateTime)
-        return cell.datetime_value().date();
-    if (cell.kind() == CellKind::Text)
-        if (const auto stamp = parse_store_datetime(cell.text_value().trimmed()))
-            return stamp->date();
-    return std::nullopt;
+    return tracker_charts::trimmed_text(cell);
 }
+
 
 bool flag_of(const Cell& cell)
 {
@@ -43,10 +40,6 @@ double number_of(const Cell& cell)
     return value && std::isfinite(*value) ? *value : 0.0;
 }
 
-QString text_of(const Cell& cell)
-{
-    return cell.kind() == CellKind::Text ? cell.text_value().trimmed() : cell.to_display_text().trimmed();
-}
 
 struct Mean {
     double sum = 0;
@@ -65,15 +58,6 @@ QString one_decimal(double value)
 }
 
 } // namespace
-
-const std::array<QString, 7>& weekday_names()
-{
-    static const std::array<QString, 7> names = {QStringLiteral("Monday"),   QStringLiteral("Tuesday"),
-                                                 QStringLiteral("Wednesday"), QStringLiteral("Thursday"),
-                                                 QStringLiteral("Friday"),   QStringLiteral("Saturday"),
-                                                 QStringLiteral("Sunday")};
-    return names;
-}
 
 QString period_title(const QString& column)
 {
@@ -103,7 +87,7 @@ AttendanceDays attendance_days(const Table& records)
     out.has_semester = semester_column >= 0 && year_column >= 0;
     out.days.reserve(records.row_count());
     for (qsizetype row = 0; row < records.row_count(); ++row) {
-        const auto date = day_of(records.cell(row, date_column));
+        const auto date = store_day(records.cell(row, date_column));
         if (!date) {
             ++out.unreadable;
             continue;
@@ -306,7 +290,7 @@ Table attendance_in_range(const Table& records, const QString& range, const QDat
     const int date_column = records.column_index(QStringLiteral("date"));
     int skipped = 0;
     Table kept = records.filter([&](const Table& t, qsizetype row) {
-        const auto day = day_of(t.cell(row, date_column));
+        const auto day = store_day(t.cell(row, date_column));
         if (!day) {
             ++skipped;
             return false;

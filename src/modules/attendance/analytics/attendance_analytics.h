@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/table/table.h"
+#include "modules/attendance/analytics/tracker_cells.h"
 
 #include <QDate>
 #include <QList>
@@ -76,8 +77,7 @@ Table attendance_in_range(const Table& records, const QString& range, const QDat
 const QStringList& attendance_range_names();
 int attendance_range_days(const QString& range); // a text outside the list counts as 30
 
-// The English weekday names, Monday first.
-const std::array<QString, 7>& weekday_names();
+using tracker_charts::weekday_names; // Monday first
 
 // "period_3" -> "Period 3".
 QString period_title(const QString& column);

@@ -47,15 +47,6 @@ QString one_decimal(double value)
 
 } // namespace
 
-const std::array<QString, 7>& weekday_names()
-{
-    static const std::array<QString, 7> names = {QStringLiteral("Monday"),   QStringLiteral("Tuesday"),
-                                                 QStringLiteral("Wednesday"), QStringLiteral("Thursday"),
-                                                 QStringLiteral("Friday"),   QStringLiteral("Saturday"),
-                                                 QStringLiteral("Sunday")};
-    return names;
-}
-
 QList<HabitRow> habit_rows(const Table& records, int* unreadable)
 {
     const int date_column = records.column_index(QStringLiteral("date"));

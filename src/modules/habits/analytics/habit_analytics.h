@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/table/table.h"
+#include "modules/attendance/analytics/tracker_cells.h"
 
 #include <QDate>
 #include <QList>
@@ -33,8 +34,7 @@ struct HabitPerformance {
     double performance_score = 0.0;
 };
 
-// The English weekday names, Monday first.
-const std::array<QString, 7>& weekday_names();
+using tracker_charts::weekday_names; // Monday first
 
 struct HabitStatistics {
     int total_records = 0;

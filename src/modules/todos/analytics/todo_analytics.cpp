@@ -11,20 +11,13 @@ namespace kestrova::todos::analytics {
 
 namespace {
 
+using tracker_charts::store_day;
 QString text_of(const Cell& cell)
 {
-    return cell.kind() == CellKind::Text ? cell.text_value().trimmed() : cell.to_display_text().trimmed();
+    return tracker_charts::trimmed_text(cell);
 }
 
-std::optional<QDate> day_of(const Cell& cell)
-{
-    if (cell.kind() == CellKind::DateTime)
-        return cell.datetime_value().date();
-    if (cell.kind() == CellKind::Text)
-        if (const auto stamp = parse_store_datetime(cell.text_value().trimmed()))
-            return stamp->date();
-    return std::nullopt;
-}
+
 
 std::optional<double> hours_of(const Cell& cell)
 {
@@ -52,15 +45,6 @@ QString one_decimal(double value)
 
 } // namespace
 
-const std::array<QString, 7>& weekday_names()
-{
-    static const std::array<QString, 7> names = {QStringLiteral("Monday"),   QStringLiteral("Tuesday"),
-                                                 QStringLiteral("Wednesday"), QStringLiteral("Thursday"),
-                                                 QStringLiteral("Friday"),   QStringLiteral("Saturday"),
-                                                 QStringLiteral("Sunday")};
-    return names;
-}
-
 QList<TodoRow> todo_rows(const Table& items)
 {
     const int title = items.column_index(QStringLiteral("title"));
@@ -79,8 +63,8 @@ QList<TodoRow> todo_rows(const Table& items)
         r.status = text_of(items.cell(row, status));
         r.priority = text_of(items.cell(row, priority));
         r.category = text_of(items.cell(row, category));
-        r.created = day_of(items.cell(row, created));
-        r.due = day_of(items.cell(row, due));
+        r.created = store_day(items.cell(row, created));
+        r.due = store_day(items.cell(row, due));
         r.estimated_hours = hours_of(items.cell(row, estimated));
         r.actual_hours = hours_of(items.cell(row, actual));
         rows.append(std::move(r));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/table/table.h"
+#include "modules/attendance/analytics/tracker_cells.h"
 
 #include <QDate>
 #include <QList>
@@ -62,6 +63,6 @@ Table filter_todos(const Table& items, const QString& status, const QString& pri
 const QStringList& todo_status_filters();
 const QStringList& todo_priority_filters();
 
-const std::array<QString, 7>& weekday_names();
+using tracker_charts::weekday_names; // Monday first
 
 } // namespace kestrova::todos::analytics
