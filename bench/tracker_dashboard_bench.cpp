@@ -1,0 +1,187 @@
+// Each tracker dashboard's refresh over five years of data against its
+// refresh over one week of the same shape, in one run.
+#include "core/store/data_manager.h"
+#include "modules/attendance/dashboard/attendance_analytics_dashboard.h"
+#include "modules/attendance/models/attendance_record.h"
+#include "modules/habits/dashboard/habit_analytics_dashboard.h"
+#include "modules/todos/dashboard/todo_analytics_dashboard.h"
+#include "modules/todos/models/todo_item.h"
+
+#include "ui/common/static_charts.h"
+#include "ui/themes/theme_palettes.h"
+#include "ui/themes/theme_resources.h"
+
+#include <QApplication>
+#include <QTabWidget>
+#include <QComboBox>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+
+using namespace kestrova;
+
+namespace {
+
+const QDateTime kNow(QDate(2026, 12, 16), QTime(12, 0));
+
+void write_habits(DataManager& store, int days)
+{
+    Table t(QStringList{QStringLiteral("id"), QStringLiteral("habit_id"), QStringLiteral("habit_name"),
+                        QStringLiteral("date"), QStringLiteral("is_completed")});
+    int id = 1;
+    for (int d = 0; d < days; ++d)
+        for (int h = 1; h <= 12; ++h)
+            t.append_row({Cell(id++), Cell(h), QStringLiteral("Habit %1").arg(h),
+                          kNow.date().addDays(-d).toString(Qt::ISODate), Cell((d * 7 + h) % 5 != 0)});
+    store.write_csv(habits::HabitDataModel::kModule, habits::HabitDataModel::kRecordsFile, t);
+}
+
+void write_attendance(DataManager& store, int days)
+{
+    const QStringList columns = attendance::attendance_columns();
+    Table t(columns);
+    for (int d = 0; d < days; ++d) {
+        const int present = (d * 3) % 9;
+        std::vector<Cell> row(size_t(columns.size()));
+        row[size_t(columns.indexOf(QStringLiteral("date")))] = kNow.date().addDays(-d).toString(Qt::ISODate);
+        for (int p = 1; p <= 8; ++p)
+            row[size_t(columns.indexOf(QStringLiteral("period_%1").arg(p)))] =
+                p <= present ? QStringLiteral("Present") : QStringLiteral("Absent");
+        row[size_t(columns.indexOf(QStringLiteral("total_periods")))] = Cell(8);
+        row[size_t(columns.indexOf(QStringLiteral("present_periods")))] = Cell(present > 8 ? 8 : present);
+        row[size_t(columns.indexOf(QStringLiteral("percentage")))] = Cell((present > 8 ? 8 : present) / 8.0 * 100.0);
+        row[size_t(columns.indexOf(QStringLiteral("is_holiday")))] = Cell(d % 7 == 6);
+        row[size_t(columns.indexOf(QStringLiteral("is_unofficial_leave")))] = Cell(false);
+        t.append_row(row);
+    }
+    store.write_csv(attendance::models::AttendanceDataModel::kModule,
+                    attendance::models::AttendanceDataModel::kRecordsFile, t);
+}
+
+void write_todos(DataManager& store, int tasks)
+{
+    const QStringList columns = todos::todo_columns();
+    const QStringList statuses{QStringLiteral("Pending"), QStringLiteral("In Progress"), QStringLiteral("Completed"),
+                               QStringLiteral("Cancelled")};
+    const QStringList priorities{QStringLiteral("Low"), QStringLiteral("Medium"), QStringLiteral("High"),
+                                 QStringLiteral("Urgent")};
+    Table t(columns);
+    for (int i = 0; i < tasks; ++i) {
+        std::vector<Cell> row(size_t(columns.size()));
+        auto set = [&](const char* name, const Cell& c) { row[size_t(columns.indexOf(QLatin1String(name)))] = c; };
+        set("id", Cell(i + 1));
+        set("title", QStringLiteral("Task %1").arg(i));
+        set("category", QStringLiteral("Work"));
+        set("status", statuses[i % 4]);
+        set("priority", priorities[(i / 4) % 4]);
+        const QDateTime created = kNow.addSecs(-qint64(i) * 1825 * 86400 / tasks);
+        set("created_at", created.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        set("due_date", created.date().addDays(7).toString(Qt::ISODate));
+        set("estimated_hours", Cell(1.0 + i % 5));
+        set("actual_hours", Cell(double(i % 7)));
+        t.append_row(row);
+    }
+    store.write_csv(QStringLiteral("todos"), QStringLiteral("todo_items.csv"), t);
+}
+
+} // namespace
+
+#define TRACKER_BENCH(NAME, DASHBOARD, FILL, CHOOSE)                                                             \
+    static void NAME(benchmark::State& state)                                                                   \
+    {                                                                                                            \
+        QTemporaryDir dir;                                                                                       \
+        DataManager store{dir.path()};                                                                           \
+        FILL;                                                                                                    \
+        DASHBOARD dashboard(&store, nullptr, [] { return kNow; });                                               \
+        CHOOSE;                                                                                                  \
+        for (auto _ : state)                                                                                     \
+            dashboard.refresh_data();                                                                            \
+    }                                                                                                            \
+    BENCHMARK(NAME)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+TRACKER_BENCH(BM_HabitRefreshFiveYears, habits::HabitAnalyticsDashboard, write_habits(store, 1825),
+              dashboard.range_list()->setCurrentText(QStringLiteral("All Time")))
+TRACKER_BENCH(BM_HabitRefreshOneWeek, habits::HabitAnalyticsDashboard, write_habits(store, 7),
+              dashboard.range_list()->setCurrentText(QStringLiteral("All Time")))
+TRACKER_BENCH(BM_AttendanceRefreshFiveYears, attendance::AttendanceAnalyticsDashboard, write_attendance(store, 1825), )
+TRACKER_BENCH(BM_AttendanceRefreshOneWeek, attendance::AttendanceAnalyticsDashboard, write_attendance(store, 7), )
+TRACKER_BENCH(BM_TodoRefreshFiveYears, todos::TodoAnalyticsDashboard, write_todos(store, 5000), )
+TRACKER_BENCH(BM_TodoRefreshOneWeek, todos::TodoAnalyticsDashboard, write_todos(store, 5000 * 7 / 1825), )
+
+namespace {
+
+// Collects each benchmark's time per iteration, to print the ratios after the run.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> seconds;
+};
+
+} // namespace
+
+namespace {
+
+// With "--screenshots DIR": each dashboard's overview and one chart tab in the
+// three themes, over a year of habits, a semester of attendance and 200 tasks.
+int save_screenshots(const QString& folder)
+{
+    QTemporaryDir dir;
+    DataManager store{dir.path()};
+    write_habits(store, 365);
+    write_attendance(store, 120);
+    write_todos(store, 200);
+    init_theme_resources();
+    for (const QString theme : {QStringLiteral("light"), QStringLiteral("dark"), QStringLiteral("colorwave")}) {
+        qApp->setPalette(theme_palette(theme));
+        qApp->setStyleSheet(read_theme_sheet(theme));
+        configure_static_chart_theme(theme);
+        habits::HabitAnalyticsDashboard habit(&store, nullptr, [] { return kNow; });
+        habit.update_theme(theme);
+        attendance::AttendanceAnalyticsDashboard attendance(&store, nullptr, [] { return kNow; });
+        attendance.update_theme(theme);
+        todos::TodoAnalyticsDashboard todo(&store, nullptr, [] { return kNow; });
+        const std::pair<QString, tracker_charts::TrackerDashboardFrame*> pages[] = {
+            {QStringLiteral("habit"), &habit}, {QStringLiteral("attendance"), &attendance}, {QStringLiteral("todo"), &todo}};
+        for (const auto& [name, page] : pages) {
+            page->resize(1280, 1000);
+            page->show();
+            QCoreApplication::processEvents();
+            page->grab().save(QStringLiteral("%1/trackerdash-%2-%3.png").arg(folder, name, theme));
+            page->tab_widget()->setCurrentIndex(1);
+            QCoreApplication::processEvents();
+            page->grab().save(QStringLiteral("%1/trackerdash-%2-%3-charts.png").arg(folder, name, theme));
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc == 3 && QByteArray(argv[1]) == "--screenshots")
+        return save_screenshots(QString::fromLocal8Bit(argv[2]));
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    for (const char* family : {"Habit", "Attendance", "Todo"}) {
+        const std::string name = std::string("BM_") + family;
+        const double all = reporter.seconds[name + "RefreshFiveYears/iterations:3"];
+        const double week = reporter.seconds[name + "RefreshOneWeek/iterations:3"];
+        if (week > 0)
+            std::printf("%s refresh: five years %.2f ms, one week %.2f ms (reference), ratio %.2f, target 1.50\n",
+                        family, all, week, all / week);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+
+#include <utility>
+
+// The pieces every tracker chart figure shares (habits, attendance, to-dos):
+// theme colours as data, the theme applied to a figure, the colour scales
+// that plotly.js lacks, the first and empty pages, and the figure written as
+// JSON that can sit inside a page's script unchanged.
+namespace kestrova::tracker_charts {
+
+struct ThemeColors {
+    QString background;
+    QString secondary_background;
+    QString border;
+    QString text;
+};
+
+// Habits and attendance: light (and any unknown name), dark, colorwave.
+ThemeColors tracker_theme_colors(const QString& theme);
+// To-dos: light, and the dark colours for every other name (colorwave included).
+ThemeColors todo_theme_colors(const QString& theme);
+
+// Plot area, paper, every text and every axis (xaxis, yaxis2, ...) in the theme's colours.
+QJsonObject apply_theme(QJsonObject figure, const ThemeColors& colors);
+
+// A figure with no data: "No data available" centred, the title, 400 px, no
+// legend, bare axes; the attendance family adds its margins.
+QJsonObject no_data_figure(const QString& title, bool attendance_margins);
+
+// A colour scale for plotly: the built-in name where plotly.js has it,
+// else the shipped stops ("RdYlGn", "Plasma").
+QJsonValue color_scale(const QString& name);
+
+// Text that plotly shows through its own markup reader: user text is
+// escaped so "<b>" shows as written and nothing becomes a link or tag.
+QString plot_text(const QString& text);
+QJsonArray plot_texts(const QList<QString>& texts);
+
+// Compact JSON with "<", ">", "&", U+2028 and U+2029 escaped, so it can be
+// placed inside a <script> element.
+QByteArray figure_json(const QJsonObject& figure);
+
+// Least-squares line through (i, ys[i]): slope and intercept; the fitted values at 0..n-1.
+std::pair<double, double> least_squares(const QList<double>& ys);
+QJsonArray fitted_line(const QList<double>& ys);
+
+// "present_periods" -> "Present Periods".
+QString field_title(const QString& field);
+
+QJsonArray numbers(const QList<double>& values);
+QJsonArray indices(qsizetype count);
+
+} // namespace kestrova::tracker_charts

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "modules/attendance/dashboard/tracker_dashboard_frame.h"
+#include "modules/attendance/models/attendance_data_model.h"
+
+#include <memory>
+
+class QComboBox;
+
+namespace kestrova::attendance {
+
+// The home page's attendance tab: cards, quick charts, insights and the attendance charts over a range of days.
+class AttendanceAnalyticsDashboard final : public tracker_charts::TrackerDashboardFrame {
+    Q_OBJECT
+
+public:
+    using Clock = models::AttendanceDataModel::Clock;
+    explicit AttendanceAnalyticsDashboard(DataManager* data_manager, QWidget* parent = nullptr, Clock clock = {});
+
+    void refresh_data() override;
+    void update_theme(const QString& theme);
+
+    QComboBox* range_list() const { return range_; }
+    QString current_theme() const { return theme_; }
+    const Table& current_data() const { return current_data_; }
+
+private:
+    std::unique_ptr<models::AttendanceDataModel> model_;
+    Clock clock_;
+    QComboBox* range_ = nullptr;
+    QString theme_ = QStringLiteral("light");
+    QStringList insights_;
+    Table current_data_;
+    bool unreadable_logged_ = false;
+};
+
+} // namespace kestrova::attendance

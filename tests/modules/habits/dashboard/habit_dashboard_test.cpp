@@ -1,0 +1,100 @@
+// The expected texts are written as plain literals.
+#undef QT_NO_CAST_FROM_ASCII
+
+#include "modules/habits/dashboard/habit_analytics_dashboard.h"
+
+#include "core/store/data_manager.h"
+#include "ui/common/static_charts.h"
+#include "ui/common/summary_card_widget.h"
+
+#include <QComboBox>
+#include <QJsonArray>
+#include <QLabel>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace kestrova;
+using namespace kestrova::habits;
+
+namespace {
+
+const QDateTime kNow(QDate(2026, 12, 16), QTime(12, 0));
+
+class HabitDashboardTest : public ::testing::Test {
+protected:
+    void write_records(const QList<std::tuple<int, QString, bool>>& recs)
+    {
+        Table t(QStringList{"id", "habit_id", "habit_name", "date", "is_completed"});
+        int id = 1;
+        for (const auto& [days_ago, name, done] : recs)
+            t.append_row({Cell(id++), Cell(1), name, kNow.date().addDays(-days_ago).toString(Qt::ISODate), Cell(done)});
+        store.write_csv(HabitDataModel::kModule, HabitDataModel::kRecordsFile, t);
+    }
+    std::unique_ptr<HabitAnalyticsDashboard> open()
+    {
+        return std::make_unique<HabitAnalyticsDashboard>(&store, nullptr, [] { return kNow; });
+    }
+    QString card(HabitAnalyticsDashboard& d, const char* key) { return d.card(key)->value_label()->text(); }
+    static bool no_data(const QJsonObject& fig)
+    {
+        return fig["data"].toArray().isEmpty() &&
+               fig["layout"].toObject()["annotations"].toArray()[0].toObject()["text"].toString() == "No data available";
+    }
+
+    QTemporaryDir dir;
+    DataManager store{dir.path()};
+};
+
+TEST_F(HabitDashboardTest, AFullRangeThenAnEmptyOneEmptiesEveryCardAndChart)
+{
+    QList<std::tuple<int, QString, bool>> recs;
+    for (int i = 0; i < 40; ++i)
+        recs.append({i + 20, "<b>Stretch</b>", true});
+    write_records(recs);
+    auto d = open();
+    EXPECT_EQ(d->range_list()->currentText(), "Last 90 Days");
+    EXPECT_EQ(card(*d, "total_habits"), "1");
+    EXPECT_EQ(card(*d, "completion_rate"), "100.0%");
+    EXPECT_EQ(card(*d, "current_streak"), "30 days");
+    EXPECT_EQ(card(*d, "best_streak"), "40 days");
+    for (const char* name : {"pie_chart", "time_series_chart", "bar_chart", "scatter_chart", "heatmap_chart",
+                             "treemap_chart"})
+        ASSERT_NE(d->chart(name), nullptr) << name;
+    EXPECT_FALSE(no_data(d->chart("bar_chart")->figure()));
+    EXPECT_TRUE(d->insight_texts().contains("⭐ '<b>Stretch</b>' is your star habit with 100.0% completion!"));
+
+    d->range_list()->setCurrentText("Last 7 Days"); // every record is older
+    EXPECT_EQ(card(*d, "total_habits"), "0");
+    EXPECT_EQ(card(*d, "completion_rate"), "0.0%");
+    EXPECT_EQ(card(*d, "current_streak"), "0 days");
+    EXPECT_EQ(card(*d, "today_progress"), "0/0");
+    EXPECT_EQ(card(*d, "week_progress"), "0.0%");
+    EXPECT_EQ(card(*d, "best_streak"), "0 days");
+    EXPECT_EQ(d->insight_texts(), QStringList{"No habit data available for analysis."});
+    for (const char* name : {"pie_chart", "time_series_chart", "bar_chart", "scatter_chart", "heatmap_chart",
+                             "treemap_chart"})
+        EXPECT_TRUE(no_data(d->chart(name)->figure())) << name;
+    EXPECT_TRUE(d->mini_pie_chart()->showing_no_data());
+}
+
+TEST_F(HabitDashboardTest, ThemeRestylesTheInsightsOnly)
+{
+    write_records({{0, "Run", true}});
+    auto d = open();
+    const QJsonObject before = d->chart("pie_chart")->figure();
+    d->update_theme("dark");
+    EXPECT_EQ(d->current_theme(), "dark");
+    auto labels = d->findChildren<QLabel*>();
+    bool dark_label = false;
+    for (QLabel* l : labels)
+        dark_label |= l->styleSheet().contains("#252526");
+    EXPECT_TRUE(dark_label);
+    EXPECT_EQ(d->chart("pie_chart")->figure(), before);
+    // Names are shown as written, never as markup.
+    for (QLabel* l : labels)
+        if (l->styleSheet().contains("#252526"))
+            EXPECT_EQ(l->textFormat(), Qt::PlainText);
+}
+
+} // namespace
