@@ -3,6 +3,7 @@
 #include "modules/budget/widgets/simplified_budget_widget.h"
 
 #include "core/base/number_format.h"
+#include "ui/common/tab_pages.h"
 
 #include <QFrame>
 #include <QGroupBox>
@@ -53,7 +54,7 @@ BudgetPlannerWidget::BudgetPlannerWidget(DataManager* data_manager, const AppCon
     setStyleSheet(QStringLiteral("QLabel { border: none; background: transparent; }"));
     auto* layout = new QVBoxLayout(this);
     tabs_ = new QTabWidget(this);
-    simplified_ = new SimplifiedBudgetWidget(budget_model_.get(), data_manager_, tabs_);
+    simplified_ = new SimplifiedBudgetWidget(budget_model_.get(), data_manager_, tab_page_parent(tabs_));
     tabs_->addTab(simplified_, QStringLiteral("💰 Budget Categories"));
     tabs_->addTab(build_history_tab(), QStringLiteral("🏆 Achievement History"));
     layout->addWidget(tabs_);
@@ -65,7 +66,7 @@ BudgetPlannerWidget::~BudgetPlannerWidget() = default;
 
 QWidget* BudgetPlannerWidget::build_history_tab()
 {
-    auto* page = new QWidget(tabs_);
+    auto* page = new QWidget(tab_page_parent(tabs_));
     auto* layout = new QVBoxLayout(page);
     auto* header = new QHBoxLayout;
     auto* title = new QLabel(QStringLiteral("🏆 Budget Achievement History"), page);

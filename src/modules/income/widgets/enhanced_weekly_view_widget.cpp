@@ -3,6 +3,7 @@
 #include "modules/income/widgets/income_ui_support.h"
 
 #include "core/base/number_format.h"
+#include "ui/common/tab_pages.h"
 
 #include <QFormLayout>
 #include <QFrame>
@@ -99,14 +100,14 @@ EnhancedWeeklyViewWidget::EnhancedWeeklyViewWidget(IncomeDataModel* model, QWidg
     layout->addWidget(progress_group);
 
     auto* tabs = new QTabWidget(this);
-    auto* daily = new QWidget(tabs);
+    auto* daily = new QWidget(tab_page_parent(tabs));
     auto* daily_layout = new QVBoxLayout(daily);
     tiles_ = new QHBoxLayout;
     daily_layout->addLayout(tiles_);
     daily_layout->addStretch();
     tabs->addTab(daily, QStringLiteral("Daily Breakdown"));
 
-    auto* sources_page = new QWidget(tabs);
+    auto* sources_page = new QWidget(tab_page_parent(tabs));
     auto* sources_layout = new QVBoxLayout(sources_page);
     auto* sources_group = new QGroupBox(QStringLiteral("Income Source Contributions"), sources_page);
     auto* sources_group_layout = new QVBoxLayout(sources_group);
@@ -123,7 +124,7 @@ EnhancedWeeklyViewWidget::EnhancedWeeklyViewWidget(IncomeDataModel* model, QWidg
     sources_layout->addWidget(trends);
     tabs->addTab(sources_page, QStringLiteral("Income Sources"));
 
-    auto* goals_page = new QWidget(tabs);
+    auto* goals_page = new QWidget(tab_page_parent(tabs));
     auto* goals_layout = new QVBoxLayout(goals_page);
     auto* goals_group = new QGroupBox(QStringLiteral("Goal Achievement Analysis"), goals_page);
     auto* form = new QFormLayout(goals_group);
