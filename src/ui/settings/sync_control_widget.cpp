@@ -415,35 +415,43 @@ void SyncControlWidget::sync_to_firebase()
                  u"Failed to upload data to Firebase:\n"_s);
 }
 
-void SyncControlWidget::upload_all()
+void SyncControlWidget::for_each_module(const QString& failure_line,
+                                        const std::function<void(const QString&, const QStringList&)>& visit)
 {
-        for (const QString& module : FirebaseSyncEngine::syncable_modules()) {
+    for (const QString& module : FirebaseSyncEngine::syncable_modules()) {
         try {
             const QStringList files = csv_files(data_manager_->data_dir(), module);
             if (files.isEmpty()) {
                 post_log(u"   ℹ️ No data files found for "_s + module);
                 continue;
             }
-            int uploaded = 0;
-            for (const QString& file : files) {
-                post_log(u"   📤 Uploading %1/%2..."_s.arg(module, file));
-                const SyncResult result = engine_->upload_file(module, file);
-                if (result.ok)
-                    ++uploaded;
-                else
-                    post_log(u"   ❌ Failed to upload %1/%2: %3"_s.arg(module, file, result.error));
-            }
-            const auto count = files.size();
-            if (uploaded == count)
-                post_log(u"   ✅ %1 uploaded successfully (%2 files)"_s.arg(module).arg(count));
-            else if (uploaded > 0)
-                post_log(u"   ⚠️ %1 partially uploaded (%2/%3 files)"_s.arg(module).arg(uploaded).arg(count));
-            else
-                post_log(u"   ❌ %1 upload failed (0/%2 files)"_s.arg(module).arg(count));
+            visit(module, files);
         } catch (const std::exception& e) {
-            post_log(u"   ❌ Failed to process %1: %2"_s.arg(module, QString::fromUtf8(e.what())));
+            post_log(failure_line.arg(module, QString::fromUtf8(e.what())));
         }
     }
+}
+
+void SyncControlWidget::upload_all()
+{
+    for_each_module(u"   ❌ Failed to process %1: %2"_s, [this](const QString& module, const QStringList& files) {
+        int uploaded = 0;
+        for (const QString& file : files) {
+            post_log(u"   📤 Uploading %1/%2..."_s.arg(module, file));
+            const SyncResult result = engine_->upload_file(module, file);
+            if (result.ok)
+                ++uploaded;
+            else
+                post_log(u"   ❌ Failed to upload %1/%2: %3"_s.arg(module, file, result.error));
+        }
+        const auto count = files.size();
+        if (uploaded == count)
+            post_log(u"   ✅ %1 uploaded successfully (%2 files)"_s.arg(module).arg(count));
+        else if (uploaded > 0)
+            post_log(u"   ⚠️ %1 partially uploaded (%2/%3 files)"_s.arg(module).arg(uploaded).arg(count));
+        else
+            post_log(u"   ❌ %1 upload failed (0/%2 files)"_s.arg(module).arg(count));
+    });
     post_log(u"📤 Upload to Firebase completed!"_s);
 }
 
@@ -464,51 +472,42 @@ void SyncControlWidget::sync_from_firebase()
 
 void SyncControlWidget::download_all()
 {
-    for (const QString& module : FirebaseSyncEngine::syncable_modules()) {
-        try {
-            const QStringList files = csv_files(data_manager_->data_dir(), module);
-            if (files.isEmpty()) {
-                post_log(u"   ℹ️ No data files found for "_s + module);
-                continue;
+    for_each_module(u"   ❌ Failed to download %1: %2"_s, [this](const QString& module, const QStringList& files) {
+        // Counted on the GUI thread, where the downloaded tables are written.
+        auto counts = std::make_shared<std::array<int, 4>>(); // saved, empty, absent, not saved
+        for (const QString& file : files) {
+            post_log(u"   📥 Downloading %1/%2..."_s.arg(module, file));
+            std::optional<Table> remote = engine_->download_file(module, file);
+            if (!remote) {
+                ++(*counts)[2];
+                post_log(u"      ⚠️ No remote data found"_s);
+            } else if (!remote->has_rows()) {
+                ++(*counts)[1];
+                post_log(u"      ℹ️ Remote file is empty"_s);
+            } else {
+                QMetaObject::invokeMethod(this, [this, module, file, counts, table = std::move(*remote)] {
+                    try {
+                        data_manager_->write_csv(module, file, table);
+                        ++(*counts)[0];
+                        log_message(u"      ✅ Downloaded and saved %1 records"_s.arg(table.row_count()));
+                    } catch (const std::exception& e) {
+                        ++(*counts)[3];
+                        log_message(u"      ❌ Failed to save %1/%2: %3"_s.arg(module, file, QString::fromUtf8(e.what())));
+                    }
+                }, Qt::QueuedConnection);
             }
-            // Counted on the GUI thread, where the downloaded tables are written.
-            auto counts = std::make_shared<std::array<int, 4>>(); // saved, empty, absent, not saved
-            for (const QString& file : files) {
-                post_log(u"   📥 Downloading %1/%2..."_s.arg(module, file));
-                std::optional<Table> remote = engine_->download_file(module, file);
-                if (!remote) {
-                    ++(*counts)[2];
-                    post_log(u"      ⚠️ No remote data found"_s);
-                } else if (!remote->has_rows()) {
-                    ++(*counts)[1];
-                    post_log(u"      ℹ️ Remote file is empty"_s);
-                } else {
-                    QMetaObject::invokeMethod(this, [this, module, file, counts, table = std::move(*remote)] {
-                        try {
-                            data_manager_->write_csv(module, file, table);
-                            ++(*counts)[0];
-                            log_message(u"      ✅ Downloaded and saved %1 records"_s.arg(table.row_count()));
-                        } catch (const std::exception& e) {
-                            ++(*counts)[3];
-                            log_message(u"      ❌ Failed to save %1/%2: %3"_s.arg(module, file, QString::fromUtf8(e.what())));
-                        }
-                    }, Qt::QueuedConnection);
-                }
-            }
-            // Says what the files gave instead of a blanket success.
-            const auto total = files.size();
-            QMetaObject::invokeMethod(this, [this, module, counts, total] {
-                const auto& [saved, empty, absent, failed] = *counts;
-                if (saved == total)
-                    log_message(u"   ✅ %1 downloaded successfully (%2 files)"_s.arg(module).arg(total));
-                else
-                    log_message(u"   ⚠️ %1: %2 of %3 files downloaded (%4 empty remotely, %5 not found remotely, %6 not saved)"_s
-                                    .arg(module).arg(saved).arg(total).arg(empty).arg(absent).arg(failed));
-            }, Qt::QueuedConnection);
-        } catch (const std::exception& e) {
-            post_log(u"   ❌ Failed to download %1: %2"_s.arg(module, QString::fromUtf8(e.what())));
         }
-    }
+        // Says what the files gave instead of a blanket success.
+        const auto total = files.size();
+        QMetaObject::invokeMethod(this, [this, module, counts, total] {
+            const auto& [saved, empty, absent, failed] = *counts;
+            if (saved == total)
+                log_message(u"   ✅ %1 downloaded successfully (%2 files)"_s.arg(module).arg(total));
+            else
+                log_message(u"   ⚠️ %1: %2 of %3 files downloaded (%4 empty remotely, %5 not found remotely, %6 not saved)"_s
+                                .arg(module).arg(saved).arg(total).arg(empty).arg(absent).arg(failed));
+        }, Qt::QueuedConnection);
+    });
     post_log(u"📥 Download from Firebase completed!"_s);
 }
 

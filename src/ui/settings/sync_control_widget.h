@@ -86,6 +86,9 @@ private:
     void run_full_sync(bool force);
     void run_transfer(const std::function<void()>& work, const QString& failure_title,
                       const QString& failure_prefix, const QString& failure_text);
+    // Each module's local CSV files, with the module's own failure logged.
+    void for_each_module(const QString& failure_line,
+                         const std::function<void(const QString&, const QStringList&)>& visit);
     void upload_all();
     void download_all();
     void post_log(const QString& message);
