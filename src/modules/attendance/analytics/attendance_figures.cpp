@@ -11,28 +11,16 @@
 namespace kestrova::attendance::analytics {
 
 using tracker_charts::plot_text;
+using tracker_charts::titled;
+using tracker_charts::make_figure;
+using tracker_charts::titled_axis;
 using tracker_charts::plot_texts;
 
 namespace {
 
-QJsonObject titled(const QString& text)
-{
-    return QJsonObject{{QStringLiteral("text"), text}};
-}
-
-QJsonObject axis(const QString& title)
-{
-    return QJsonObject{{QStringLiteral("title"), titled(title)}};
-}
-
 QJsonObject no_data()
 {
     return tracker_charts::no_data_figure(kAttendanceChartTitle, true);
-}
-
-QJsonObject figure(const QJsonArray& data, const QJsonObject& layout)
-{
-    return QJsonObject{{QStringLiteral("data"), data}, {QStringLiteral("layout"), layout}};
 }
 
 struct Mean {
@@ -103,7 +91,7 @@ QJsonObject attendance_pie_figure(const Table& records, const QString& view, boo
                        QStringLiteral("%{label}<br>Value: %{value}<br>Percentage: %{percent}<extra></extra>")}};
     if (!colours.isEmpty())
         trace[QStringLiteral("marker")] = QJsonObject{{QStringLiteral("colors"), colours}};
-    return figure(QJsonArray{trace}, QJsonObject{{QStringLiteral("title"), titled(title)},
+    return make_figure(QJsonArray{trace}, QJsonObject{{QStringLiteral("title"), titled(title)},
                                                  {QStringLiteral("height"), 500},
                                                  {QStringLiteral("showlegend"), true}});
 }
@@ -181,10 +169,10 @@ QJsonObject attendance_time_series_figure(const Table& records, const Attendance
             {QStringLiteral("y0"), 75}, {QStringLiteral("y1"), 75},
             {QStringLiteral("line"), QJsonObject{{QStringLiteral("color"), QStringLiteral("red")},
                                                  {QStringLiteral("dash"), QStringLiteral("dash")}}}}};
-    QJsonObject x = axis(QStringLiteral("Date")), y = axis(QStringLiteral("Attendance (%)"));
+    QJsonObject x = titled_axis(QStringLiteral("Date")), y = titled_axis(QStringLiteral("Attendance (%)"));
     x[QStringLiteral("anchor")] = QStringLiteral("y");
     y[QStringLiteral("domain")] = QJsonArray{0.37, 1.0};
-    QJsonObject x2 = axis(QStringLiteral("Periods")), y2 = axis(QStringLiteral("Present Days"));
+    QJsonObject x2 = titled_axis(QStringLiteral("Periods")), y2 = titled_axis(QStringLiteral("Present Days"));
     x2[QStringLiteral("anchor")] = QStringLiteral("y2");
     y2[QStringLiteral("domain")] = QJsonArray{0.0, 0.27};
     layout[QStringLiteral("xaxis")] = x;
@@ -204,7 +192,7 @@ QJsonObject attendance_time_series_figure(const Table& records, const Attendance
                                  {QStringLiteral("x"), 1}, {QStringLiteral("y"), 75}, {QStringLiteral("showarrow"), false},
                                  {QStringLiteral("xanchor"), QStringLiteral("right")}, {QStringLiteral("yanchor"), QStringLiteral("bottom")}});
     layout[QStringLiteral("annotations")] = notes;
-    return figure(data, layout);
+    return make_figure(data, layout);
 }
 
 QJsonObject attendance_bar_figure(const Table& records, const AttendanceBarOptions& options)
@@ -290,11 +278,11 @@ QJsonObject attendance_bar_figure(const Table& records, const AttendanceBarOptio
         trace[QStringLiteral("text")] = texts;
         trace[QStringLiteral("textposition")] = QStringLiteral("auto");
     }
-    return figure(QJsonArray{trace}, QJsonObject{{QStringLiteral("title"), titled(title)},
+    return make_figure(QJsonArray{trace}, QJsonObject{{QStringLiteral("title"), titled(title)},
                                                  {QStringLiteral("height"), 500},
                                                  {QStringLiteral("showlegend"), false},
-                                                 {QStringLiteral("xaxis"), axis(x_title)},
-                                                 {QStringLiteral("yaxis"), axis(y_title)}});
+                                                 {QStringLiteral("xaxis"), titled_axis(x_title)},
+                                                 {QStringLiteral("yaxis"), titled_axis(y_title)}});
 }
 
 } // namespace kestrova::attendance::analytics

@@ -183,6 +183,21 @@ QJsonArray fitted_line(const QList<double>& ys)
     return out;
 }
 
+QJsonObject titled(const QString& text)
+{
+    return QJsonObject{{QStringLiteral("text"), text}};
+}
+
+QJsonObject titled_axis(const QString& title)
+{
+    return QJsonObject{{QStringLiteral("title"), titled(title)}};
+}
+
+QJsonObject make_figure(const QJsonArray& data, const QJsonObject& layout)
+{
+    return QJsonObject{{QStringLiteral("data"), data}, {QStringLiteral("layout"), layout}};
+}
+
 QString field_title(const QString& field)
 {
     QStringList words = field.split(u'_', Qt::SkipEmptyParts);

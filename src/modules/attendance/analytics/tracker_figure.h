@@ -50,6 +50,11 @@ QByteArray figure_json(const QJsonObject& figure);
 std::pair<double, double> least_squares(const QList<double>& ys);
 QJsonArray fitted_line(const QList<double>& ys);
 
+// {"text": title}, an axis titled so, and a figure of its data and layout.
+QJsonObject titled(const QString& text);
+QJsonObject titled_axis(const QString& title);
+QJsonObject make_figure(const QJsonArray& data, const QJsonObject& layout);
+
 // "present_periods" -> "Present Periods".
 QString field_title(const QString& field);
 

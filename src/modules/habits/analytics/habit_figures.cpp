@@ -13,24 +13,12 @@
 namespace kestrova::habits::analytics {
 
 using tracker_charts::plot_text;
+using tracker_charts::titled;
+using tracker_charts::make_figure;
+using tracker_charts::titled_axis;
 using tracker_charts::plot_texts;
 
 namespace {
-
-QJsonObject titled(const QString& text)
-{
-    return QJsonObject{{QStringLiteral("text"), text}};
-}
-
-QJsonObject axis(const QString& title)
-{
-    return QJsonObject{{QStringLiteral("title"), titled(title)}};
-}
-
-QJsonObject figure(const QJsonArray& data, QJsonObject layout)
-{
-    return QJsonObject{{QStringLiteral("data"), data}, {QStringLiteral("layout"), layout}};
-}
 
 QJsonObject no_data()
 {
@@ -189,7 +177,7 @@ QJsonObject habit_pie_figure(const Table& records, const HabitPieOptions& option
             QStringLiteral("%{label}<br>Count: %{value}<br>Percentage: %{percent}<extra></extra>");
         title = QStringLiteral("Overall Habit Completion Status");
     }
-    return figure(QJsonArray{trace}, QJsonObject{{QStringLiteral("title"), titled(title)},
+    return make_figure(QJsonArray{trace}, QJsonObject{{QStringLiteral("title"), titled(title)},
                                                  {QStringLiteral("height"), 500},
                                                  {QStringLiteral("showlegend"), true}});
 }
@@ -271,15 +259,15 @@ QJsonObject habit_time_series_figure(const Table& records, const HabitTimeSeries
                            {QStringLiteral("y"), y}, {QStringLiteral("xanchor"), QStringLiteral("center")},
                            {QStringLiteral("yanchor"), QStringLiteral("bottom")}, {QStringLiteral("showarrow"), false}};
     };
-    QJsonObject x = axis(QStringLiteral("Date"));
+    QJsonObject x = titled_axis(QStringLiteral("Date"));
     x[QStringLiteral("anchor")] = QStringLiteral("y");
-    QJsonObject y = axis(QStringLiteral("Completion Rate (%)"));
+    QJsonObject y = titled_axis(QStringLiteral("Completion Rate (%)"));
     y[QStringLiteral("domain")] = QJsonArray{0.37, 1.0};
-    QJsonObject x2 = axis(QStringLiteral("Habits"));
+    QJsonObject x2 = titled_axis(QStringLiteral("Habits"));
     x2[QStringLiteral("anchor")] = QStringLiteral("y2");
-    QJsonObject y2 = axis(QStringLiteral("Streak (days)"));
+    QJsonObject y2 = titled_axis(QStringLiteral("Streak (days)"));
     y2[QStringLiteral("domain")] = QJsonArray{0.0, 0.27};
-    return figure(data, QJsonObject{{QStringLiteral("title"), titled(QStringLiteral("Habit Completion Trends Over Time"))},
+    return make_figure(data, QJsonObject{{QStringLiteral("title"), titled(QStringLiteral("Habit Completion Trends Over Time"))},
                                     {QStringLiteral("height"), 600},
                                     {QStringLiteral("showlegend"), true},
                                     {QStringLiteral("xaxis"), x},
@@ -346,8 +334,8 @@ QJsonObject habit_bar_figure(const Table& records, const HabitBarOptions& option
         data.append(series(QStringLiteral("Best Streak"), best, QStringLiteral("#FF9800")));
         layout[QStringLiteral("barmode")] = QStringLiteral("group");
         layout[QStringLiteral("title")] = titled(QStringLiteral("Habit Streak Comparison"));
-        layout[QStringLiteral("xaxis")] = axis(QStringLiteral("Habits"));
-        layout[QStringLiteral("yaxis")] = axis(QStringLiteral("Streak (days)"));
+        layout[QStringLiteral("xaxis")] = titled_axis(QStringLiteral("Habits"));
+        layout[QStringLiteral("yaxis")] = titled_axis(QStringLiteral("Streak (days)"));
     } else if (type == u"Category Performance") {
         const QList<Group> groups = top_by<Group>(
             grouped(rows, [](const HabitRow& r) { return r.category; }),
@@ -366,8 +354,8 @@ QJsonObject habit_bar_figure(const Table& records, const HabitBarOptions& option
                                         "%{customdata[1]}<br>Completed: %{customdata[2]}<extra></extra>")));
         layout[QStringLiteral("showlegend")] = false;
         layout[QStringLiteral("title")] = titled(QStringLiteral("Category Performance Comparison"));
-        layout[QStringLiteral("xaxis")] = axis(QStringLiteral("Categories"));
-        layout[QStringLiteral("yaxis")] = axis(QStringLiteral("Completion Rate (%)"));
+        layout[QStringLiteral("xaxis")] = titled_axis(QStringLiteral("Categories"));
+        layout[QStringLiteral("yaxis")] = titled_axis(QStringLiteral("Completion Rate (%)"));
     } else {
         const QList<HabitFigures> habits = top_by<HabitFigures>(
             per_habit_figures(rows), [](const HabitFigures& h) { return round_half_even(h.completion_rate, 1); },
@@ -385,10 +373,10 @@ QJsonObject habit_bar_figure(const Table& records, const HabitBarOptions& option
                                         "%{customdata[1]}<extra></extra>")));
         layout[QStringLiteral("showlegend")] = false;
         layout[QStringLiteral("title")] = titled(QStringLiteral("Top %1 Habits by Completion Rate").arg(n));
-        layout[QStringLiteral("xaxis")] = axis(QStringLiteral("Habits"));
-        layout[QStringLiteral("yaxis")] = axis(QStringLiteral("Completion Rate (%)"));
+        layout[QStringLiteral("xaxis")] = titled_axis(QStringLiteral("Habits"));
+        layout[QStringLiteral("yaxis")] = titled_axis(QStringLiteral("Completion Rate (%)"));
     }
-    return figure(data, layout);
+    return make_figure(data, layout);
 }
 
 QJsonObject habit_scatter_figure(const Table& records, const HabitScatterOptions& options)
@@ -450,11 +438,11 @@ QJsonObject habit_scatter_figure(const Table& records, const HabitScatterOptions
     }
     const QString x_title = tracker_charts::field_title(options.x);
     const QString y_title = tracker_charts::field_title(options.y);
-    return figure(data, QJsonObject{{QStringLiteral("title"),
+    return make_figure(data, QJsonObject{{QStringLiteral("title"),
                                      titled(QStringLiteral("Habit Correlation: %1 vs %2").arg(x_title, y_title))},
                                     {QStringLiteral("height"), 500},
-                                    {QStringLiteral("xaxis"), axis(x_title)},
-                                    {QStringLiteral("yaxis"), axis(y_title)}});
+                                    {QStringLiteral("xaxis"), titled_axis(x_title)},
+                                    {QStringLiteral("yaxis"), titled_axis(y_title)}});
 }
 
 QJsonObject habit_heatmap_figure(const Table& records, const HabitHeatmapOptions& options)
@@ -525,11 +513,11 @@ QJsonObject habit_heatmap_figure(const Table& records, const HabitHeatmapOptions
         {QStringLiteral("colorscale"), tracker_charts::color_scale(options.color_scale)},
         {QStringLiteral("hovertemplate"), whole_values ? QStringLiteral("%{y}<br>%{x}<br>%{z:.0f}<extra></extra>")
                                                        : QStringLiteral("%{y}<br>%{x}<br>%{z:.1f}<extra></extra>")}};
-    QJsonObject y_axis = axis(y_title);
+    QJsonObject y_axis = titled_axis(y_title);
     y_axis[QStringLiteral("type")] = QStringLiteral("category");
-    return figure(QJsonArray{trace}, QJsonObject{{QStringLiteral("title"), titled(title)},
+    return make_figure(QJsonArray{trace}, QJsonObject{{QStringLiteral("title"), titled(title)},
                                                  {QStringLiteral("height"), 500},
-                                                 {QStringLiteral("xaxis"), axis(x_title)},
+                                                 {QStringLiteral("xaxis"), titled_axis(x_title)},
                                                  {QStringLiteral("yaxis"), y_axis}});
 }
 
@@ -628,7 +616,7 @@ QJsonObject habit_treemap_figure(const Table& records, const HabitTreemapOptions
                             {QStringLiteral("textinfo"), QStringLiteral("label+value+percent parent")},
                             {QStringLiteral("hovertemplate"),
                              QStringLiteral("%{label}<br>Value: %{value:.1f}<br>%{percentParent:.1%} of parent<extra></extra>")}};
-    return figure(QJsonArray{trace},
+    return make_figure(QJsonArray{trace},
                   QJsonObject{{QStringLiteral("title"), titled(QStringLiteral("Habit Treemap: %1 (by %2)")
                                                                .arg(options.hierarchy,
                                                                     tracker_charts::field_title(options.size_by)))},

@@ -13,6 +13,8 @@
 namespace kestrova::todos::analytics {
 
 using tracker_charts::plot_text;
+using tracker_charts::make_figure;
+using tracker_charts::titled_axis;
 using tracker_charts::plot_texts;
 
 namespace {
@@ -24,11 +26,6 @@ QJsonObject centred_title(const QString& text)
                        {QStringLiteral("xanchor"), QStringLiteral("center")},
                        {QStringLiteral("font"), QJsonObject{{QStringLiteral("size"), 18},
                                                             {QStringLiteral("family"), QStringLiteral("Arial, sans-serif")}}}};
-}
-
-QJsonObject axis(const QString& title)
-{
-    return QJsonObject{{QStringLiteral("title"), QJsonObject{{QStringLiteral("text"), title}}}};
 }
 
 QList<TodoRow> filtered(const Table& items, const QString& status_filter, bool applies)
@@ -55,11 +52,6 @@ QList<std::pair<QString, int>> value_counts(const QList<TodoRow>& rows, QString 
     }
     std::stable_sort(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
     return counts;
-}
-
-QJsonObject figure(const QJsonArray& data, const QJsonObject& layout)
-{
-    return QJsonObject{{QStringLiteral("data"), data}, {QStringLiteral("layout"), layout}};
 }
 
 QString* field_of(TodoRow& row, const QString& name)
@@ -136,7 +128,7 @@ QJsonObject todo_pie_figure(const Table& items, const QString& view, const QStri
     const QString title = by_status ? QStringLiteral("📊 Task Status Distribution")
                           : field == &TodoRow::priority ? QStringLiteral("🎯 Task Priority Distribution")
                                                         : QStringLiteral("📂 Task Category Distribution");
-    return figure(QJsonArray{trace},
+    return make_figure(QJsonArray{trace},
                   QJsonObject{{QStringLiteral("title"), centred_title(title)},
                               {QStringLiteral("height"), 300},
                               {QStringLiteral("font"), QJsonObject{{QStringLiteral("size"), 12}}},
@@ -181,8 +173,8 @@ QJsonObject todo_bar_figure(const Table& items, const QString& view, const QStri
         }
         layout[QStringLiteral("barmode")] = QStringLiteral("group");
         layout[QStringLiteral("title")] = centred_title(QStringLiteral("📊 Task Priority vs Status Analysis"));
-        layout[QStringLiteral("xaxis")] = axis(QStringLiteral("Priority Level"));
-        layout[QStringLiteral("yaxis")] = axis(QStringLiteral("Number of Tasks"));
+        layout[QStringLiteral("xaxis")] = titled_axis(QStringLiteral("Priority Level"));
+        layout[QStringLiteral("yaxis")] = titled_axis(QStringLiteral("Number of Tasks"));
         layout[QStringLiteral("legend")] = QJsonObject{{QStringLiteral("x"), 0}, {QStringLiteral("y"), 1}};
         layout[QStringLiteral("margin")] = QJsonObject{{QStringLiteral("l"), 60}, {QStringLiteral("r"), 20},
                                                        {QStringLiteral("t"), 60}, {QStringLiteral("b"), 60}};
@@ -205,8 +197,8 @@ QJsonObject todo_bar_figure(const Table& items, const QString& view, const QStri
                                 {QStringLiteral("y"), rates},
                                 {QStringLiteral("marker"), QJsonObject{{QStringLiteral("color"), QStringLiteral("#28a745")}}}});
         layout[QStringLiteral("title")] = QJsonObject{{QStringLiteral("text"), QStringLiteral("✅ Completion Rate by Category")}};
-        layout[QStringLiteral("xaxis")] = axis(QStringLiteral("Category"));
-        layout[QStringLiteral("yaxis")] = axis(QStringLiteral("Completion Rate (%)"));
+        layout[QStringLiteral("xaxis")] = titled_axis(QStringLiteral("Category"));
+        layout[QStringLiteral("yaxis")] = titled_axis(QStringLiteral("Completion Rate (%)"));
     } else {
         const bool by_priority = view == u"Priority Distribution";
         const auto counts = value_counts(rows, by_priority ? &TodoRow::priority : &TodoRow::status);
@@ -223,10 +215,10 @@ QJsonObject todo_bar_figure(const Table& items, const QString& view, const QStri
                                 {QStringLiteral("marker"), QJsonObject{{QStringLiteral("color"), colours}}}});
         layout[QStringLiteral("title")] = QJsonObject{
             {QStringLiteral("text"), by_priority ? QStringLiteral("🎯 Task Priority Distribution") : QStringLiteral("📊 Task Status Distribution")}};
-        layout[QStringLiteral("xaxis")] = axis(by_priority ? QStringLiteral("Priority") : QStringLiteral("Status"));
-        layout[QStringLiteral("yaxis")] = axis(QStringLiteral("Number of Tasks"));
+        layout[QStringLiteral("xaxis")] = titled_axis(by_priority ? QStringLiteral("Priority") : QStringLiteral("Status"));
+        layout[QStringLiteral("yaxis")] = titled_axis(QStringLiteral("Number of Tasks"));
     }
-    return figure(data, layout);
+    return make_figure(data, layout);
 }
 
 QJsonObject todo_treemap_figure(const Table& items, const QString& hierarchy, const QString& size_by,
@@ -277,7 +269,7 @@ QJsonObject todo_treemap_figure(const Table& items, const QString& hierarchy, co
                             {QStringLiteral("textinfo"), QStringLiteral("label+value+percent parent")},
                             {QStringLiteral("hovertemplate"),
                              QStringLiteral("%{label}<br>Value: %{value}<br>%{percentParent:.1%} of parent<extra></extra>")}};
-    return figure(QJsonArray{trace},
+    return make_figure(QJsonArray{trace},
                   QJsonObject{{QStringLiteral("title"), centred_title(QStringLiteral("🌳 Task %1 & %2 Treemap").arg(levels[0], levels[1]))},
                               {QStringLiteral("height"), 400},
                               {QStringLiteral("font"), QJsonObject{{QStringLiteral("size"), 12}}},
