@@ -8,6 +8,10 @@
 #include "modules/investments/widgets/investment_tracker_widget.h"
 #include "modules/todos/widgets/todo_tracker_widget.h"
 #include "modules/trading/widgets/trading_widget.h"
+#include "modules/attendance/dashboard/attendance_analytics_dashboard.h"
+#include "modules/habits/dashboard/habit_analytics_dashboard.h"
+#include "modules/todos/dashboard/todo_analytics_dashboard.h"
+#include "ui/dashboard/tab_factory.h"
 #include "ui/dashboard_widget.h"
 #include "ui/placeholder_page.h"
 
@@ -23,6 +27,26 @@ PageFactory placeholder(const QString& title)
     };
 }
 
+// The home page's tabs that other modules build; the rest keep their retry panel.
+QWidget* build_module_dashboard(const QString& key, const dashboard::TabBuildContext& context)
+{
+    if (key == QLatin1StringView(dashboard::kHabitAnalyticsDashboard))
+        return new habits::HabitAnalyticsDashboard(context.data_manager, context.parent);
+    if (key == QLatin1StringView(dashboard::kAttendanceAnalyticsDashboard))
+        return new attendance::AttendanceAnalyticsDashboard(context.data_manager, context.parent);
+    if (key == QLatin1StringView(dashboard::kTodoAnalyticsDashboard))
+        return new todos::TodoAnalyticsDashboard(context.data_manager, context.parent);
+    return nullptr;
+}
+
+PageFactory home_page()
+{
+    return [](DataManager* data_manager, const AppConfig& config, QWidget* parent) -> QWidget* {
+        dashboard::set_tab_builder(&build_module_dashboard);
+        return new DashboardWidget(data_manager, config, parent);
+    };
+}
+
 } // namespace
 
 // Pages of modules this build lacks stand as placeholders; a module that
@@ -31,7 +55,7 @@ QList<PageEntry> default_page_table()
 {
     return {
         {u"dashboard"_s, u"dashboard"_s, 57, u"Setting up main overview and summary widgets"_s, true,
-         page_factory<DashboardWidget>()},
+         home_page()},
         {u"expenses"_s, u"expense tracker"_s, 60, u"Setting up expense management and tracking"_s, true,
          page_factory<expenses::ExpenseTrackerWidget>()},
         {u"income"_s, u"income tracker"_s, 63, u"Setting up income management and tracking"_s, true,
