@@ -6,12 +6,14 @@
 #include "expense_file_generator.h"
 #include "modules/expenses/analytics/advanced_expense_analytics.h"
 #include "modules/expenses/charts/expense_chart_figures.h"
+#include "modules/expenses/charts/interactive_dashboard_widget.h"
 #include "modules/expenses/charts/interactive_expense_charts.h"
 #include "modules/expenses/models/expense_data_processor.h"
 #include "modules/expenses/models/expense_table.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QElapsedTimer>
 #include <QWindow>
 #include <benchmark/benchmark.h>
@@ -125,11 +127,64 @@ void web_paint_figures()
                 update / 50.0);
 }
 
+// With KESTROVA_CHART_SHOTS set to a folder: each chart kind and the compact
+// dashboard drawn from 200 varied expenses in each theme, saved as PNGs for review.
+void save_screenshots(const QString& folder)
+{
+    const auto read = read_csv_bytes(bench::generate_expense_csv(200));
+    const Table t = expense_rows(normalise_expense_table(read.table, QDateTime(QDate(2025, 3, 14), QTime(9, 0))));
+    auto settle = [](PlotlyWidget* chart) {
+        bool drawn = false;
+        auto c = QObject::connect(chart, &PlotlyWidget::chart_rendered, chart, [&] { drawn = true; });
+        QElapsedTimer clock;
+        clock.start();
+        while (!drawn && clock.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QObject::disconnect(c);
+        clock.restart();
+        while (clock.elapsed() < 700) // let plotly's transitions finish before the grab
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    };
+    for (const QString theme : {QStringLiteral("light"), QStringLiteral("dark"), QStringLiteral("colorwave")}) {
+        InteractivePieChartWidget pie;
+        InteractiveTimeSeriesWidget series(nullptr, QDate(2025, 3, 14));
+        series.from_date->setDate(QDate(2024, 12, 1));
+        InteractiveBarChartWidget bar;
+        InteractiveScatterPlotWidget scatter;
+        InteractiveHeatmapWidget heatmap;
+        const std::vector<std::pair<const char*, InteractiveExpenseChart*>> charts = {
+            {"pie", &pie}, {"timeseries", &series}, {"bar", &bar}, {"scatter", &scatter}, {"heatmap", &heatmap}};
+        for (const auto& [name, chart] : charts) {
+            chart->resize(1000, 650);
+            chart->current_theme = theme;
+            chart->show();
+            while (!chart->windowHandle()->isExposed())
+                QCoreApplication::processEvents();
+            chart->update_chart(t);
+            settle(chart);
+            chart->grab().save(folder + QStringLiteral("/charts-%1-%2.png").arg(QString::fromLatin1(name), theme));
+        }
+        InteractiveDashboardWidget dashboard;
+        dashboard.resize(1200, 1400);
+        dashboard.update_theme(theme);
+        dashboard.show();
+        while (!dashboard.windowHandle()->isExposed())
+            QCoreApplication::processEvents();
+        dashboard.update_dashboard(t);
+        settle(dashboard.line_chart);
+        dashboard.grab().save(folder + QStringLiteral("/charts-dashboard-%1.png").arg(theme));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    if (const QString shots = qEnvironmentVariable("KESTROVA_CHART_SHOTS"); !shots.isEmpty()) {
+        save_screenshots(shots);
+        return 0;
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

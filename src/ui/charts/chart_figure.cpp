@@ -61,6 +61,8 @@ void theme_figure(Figure& figure, const QString& theme)
             a["title"] = Figure{{"text", a["title"]}};
         a["title"]["font"]["color"] = text;
         a["gridcolor"] = border;
+        // Long category names grow the fixed margins instead of being cut off.
+        a["automargin"] = true;
     }
     layout["legend"]["font"]["color"] = text;
     layout["legend"]["bgcolor"] = bg;

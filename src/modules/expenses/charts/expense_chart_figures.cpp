@@ -385,7 +385,9 @@ Figure scatter_figure(const Table& table, Metric x, Metric y, GroupKey colour_by
                     {"hovertemplate", "<b>%{text}</b><br>%{customdata}<extra></extra>"},
                     {"marker",
                      {{"size", sizes},
-                      {"sizemode", "diameter"},
+                      // The reference 2 x largest / 1600 is plotly's area rule (40 px at most); read as
+                      // diameters it gives bubbles 1600 px wide that hide the plot.
+                      {"sizemode", "area"},
                       {"sizeref", 2.0 * double(largest) / 1600.0},
                       {"sizemin", 4},
                       {"color", colours},
@@ -477,7 +479,7 @@ Figure heatmap_figure(const Table& table, HeatmapType type, const QString& title
             {"layout",
              {{"title", centred_title(title)},
               {"xaxis", {{"title", {{"text", utf8(group_label(column_key))}}}, {"side", "bottom"}}},
-              {"yaxis", {{"title", {{"text", utf8(group_label(row_key))}}}}}}}};
+              {"yaxis", {{"title", {{"text", utf8(group_label(row_key))}}}, {"automargin", true}}}}}};
 }
 
 } // namespace kestrova::expenses::charts

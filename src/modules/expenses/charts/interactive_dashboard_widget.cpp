@@ -29,7 +29,9 @@ DashboardKpiCard::DashboardKpiCard(const QString& title, const QString& value, c
     : QFrame(parent)
 {
     setFrameStyle(QFrame::Box);
-    setStyleSheet(QStringLiteral("QFrame { border: 2px solid %1; border-radius: 10px; background-color: #252526;"
+    // Scoped by name: a bare QFrame rule would also frame the labels (QLabel is a QFrame).
+    setObjectName(QStringLiteral("kpiCard"));
+    setStyleSheet(QStringLiteral("QFrame#kpiCard { border: 2px solid %1; border-radius: 10px; background-color: #252526;"
                                  " color: #ffffff; padding: 10px; }").arg(colour));
     auto* layout = new QVBoxLayout(this);
     title_label = new QLabel(title, this);
