@@ -201,6 +201,16 @@ LoanChartData get_chart_data(const LoanDetails& loan, const QDate& today)
     return data;
 }
 
+QString loan_file_stem(const QString& loan_name)
+{
+    QString stem = loan_name;
+    stem.replace(QStringLiteral(".."), QStringLiteral("_"));
+    for (QChar& c : stem)
+        if (c == u'/' || c == u'\\' || c.category() == QChar::Other_Control)
+            c = u'_';
+    return stem;
+}
+
 QStringList validate_loan_payment(const LoanPayment& payment)
 {
     QStringList errors;

@@ -72,6 +72,10 @@ ScheduleCheck validate_amortization_schedule(const LoanDetails& loan, const Amor
 LoanSummaryStats get_loan_summary_stats(const LoanDetails& loan, const QDate& today);
 LoanChartData get_chart_data(const LoanDetails& loan, const QDate& today);
 
+// The loan's name made safe as a proposed file name: path separators, ".."
+// and control characters become "_".
+QString loan_file_stem(const QString& loan_name);
+
 // Error texts of a payment record, empty when it is valid.
 QStringList validate_loan_payment(const LoanPayment& payment);
 

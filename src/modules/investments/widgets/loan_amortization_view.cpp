@@ -5,7 +5,14 @@
 #include "modules/investments/widgets/loan_widget_support.h"
 #include "modules/investments/widgets/widget_support.h"
 
+#include "core/table/csv_codec.h"
+#include "core/table/table.h"
+
+#include <QFileDialog>
 #include <QFont>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSaveFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -59,6 +66,10 @@ LoanAmortizationView::LoanAmortizationView(const LoanDetails& loan, const UserPr
     controls_row->addWidget(plain(u"Search Payment:"_s));
     controls_row->addWidget(search_edit);
     controls_row->addStretch();
+    auto* csv_btn = new QPushButton(u"📄 Export CSV"_s);
+    csv_btn->setToolTip(u"Export amortization schedule to CSV file"_s);
+    controls_row->addWidget(csv_btn);
+    connect(csv_btn, &QPushButton::clicked, this, [this] { export_amortization_csv(); });
 
     schedule_table = new QTableWidget(0, ColumnCount);
     setup_record_table(schedule_table,
@@ -158,6 +169,66 @@ void LoanAmortizationView::load_amortization_data()
         validation_label->setText(u"⚠️ Validation issues found (%1)"_s.arg(check.errors.size()));
         validation_label->setStyleSheet(u"font-weight: bold; color: orange;"_s);
     }
+}
+
+void LoanAmortizationView::export_amortization_csv(QString path, const std::function<bool(int)>& step)
+{
+    if (path.isEmpty())
+        path = QFileDialog::getSaveFileName(this, u"Export Amortization Schedule"_s,
+                                            loan_file_stem(loan_.loan_name) + u"_amortization.csv"_s,
+                                            u"CSV Files (*.csv)"_s);
+    if (path.isEmpty())
+        return;
+    const int rows = schedule_table->rowCount();
+    std::unique_ptr<QProgressDialog> progress;
+    if (!step && rows > 100) {
+        progress = std::make_unique<QProgressDialog>(u"Exporting amortization schedule..."_s, u"Cancel"_s, 0, rows, this);
+        progress->setWindowModality(Qt::WindowModal);
+    }
+    const auto go_on = [&](int done) {
+        if (step)
+            return step(done);
+        if (!progress)
+            return true;
+        progress->setValue(done);
+        return !progress->wasCanceled();
+    };
+
+    // The heading lines, one cell each, then the table under its titles.
+    Table heading;
+    heading.add_column(u"Loan Amortization Schedule - "_s + loan_.loan_name);
+    const QStringList heading_lines{u"Loan Amount: "_s + format_money(loan_.outstanding_amount),
+                                    u"Interest Rate: "_s + format_fixed(loan_.interest_rate, 2) + u"% per annum"_s,
+                                    u"Total Loan Tenure: %1 months"_s.arg(loan_.net_tenure),
+                                    u"Remaining Period: %1 months"_s.arg(loan_.remaining_period_months)};
+    for (const QString& text : heading_lines)
+        heading.append_row({Cell(text)});
+    Table body;
+    for (int c = 0; c < ColumnCount; ++c)
+        body.add_column(schedule_table->horizontalHeaderItem(c)->text());
+    std::vector<Cell> cells(ColumnCount);
+    for (int row = 0; row < rows; ++row) {
+        for (int c = 0; c < ColumnCount; ++c) {
+            const QTableWidgetItem* item = schedule_table->item(row, c);
+            QString text = item ? item->text() : QString();
+            if (c >= Principal)
+                text.remove(u'₹').remove(u',');
+            cells[std::size_t(c)] = Cell(text);
+        }
+        body.append_row(cells);
+        if ((row + 1) % 50 == 0 && !go_on(row + 1))
+            return; // nothing written: the old file stays as it was
+    }
+    QSaveFile file(path);
+    QByteArray bytes = write_csv_bytes(heading);
+    bytes += '\n';
+    bytes += write_csv_bytes(body);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        prompts_.tell(this, QMessageBox::Warning, u"Export Error"_s, u"Failed to export CSV: "_s + file.errorString());
+        return;
+    }
+    prompts_.tell(this, QMessageBox::Information, u"Export Successful"_s,
+                  u"Amortization schedule exported to:\n"_s + path);
 }
 
 void LoanAmortizationView::filter_amortization_table(const QString& text)

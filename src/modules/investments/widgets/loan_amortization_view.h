@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
 class QLineEdit;
 class QTableWidget;
@@ -22,6 +24,9 @@ public:
 
     void load_amortization_data();
     void filter_amortization_table(const QString& text);
+    // Asks for the path when none is given; `step` (rows written so far) returns
+    // false to cancel, else a progress dialog counts the rows of a long table.
+    void export_amortization_csv(QString path = {}, const std::function<bool(int)>& step = {});
 
     QTableWidget* schedule_table = nullptr;
     QLineEdit* search_edit = nullptr;

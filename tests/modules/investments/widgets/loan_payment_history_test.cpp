@@ -4,10 +4,12 @@
 #include "modules/investments/widgets/widget_support.h"
 
 #include "modules/investments/models/investment_csv_manager.h"
+#include "modules/investments/models/loan_calculations.h"
 
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -216,6 +218,82 @@ TEST(LoanAmortizationViewTest, ShowsEveryRowTotalsCheckAndSearch)
     LoanAmortizationView empty(loan, prompts);
     ASSERT_EQ(empty.schedule_table->rowCount(), 1);
     EXPECT_EQ(empty.schedule_table->item(0, 1)->text(), u"Unable to generate"_s);
+}
+
+} // namespace
+
+namespace {
+
+class LoanAmortizationExportTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QStringList told;
+    UserPrompts prompts;
+    LoanDetails loan;
+    void SetUp() override
+    {
+        prompts.tell = [this](QWidget*, QMessageBox::Icon, const QString& t, const QString& text) {
+            told << t + u"\n"_s + text;
+        };
+        loan.loan_name = u"Home, \"big\""_s;
+        loan.outstanding_amount = 100000;
+        loan.interest_rate = 12;
+        loan.net_tenure = 360;
+        loan.emi_amount = 8884.88; // repays in 12 months; the table has 12 rows
+        loan.emi_start_date = Stamp::from(QDate(2025, 1, 15));
+    }
+    QByteArray read(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+};
+
+TEST_F(LoanAmortizationExportTest, CsvHasHeadingBlankTitlesAndPlainNumbers)
+{
+    loan.emi_amount = 0; // the full 360 rows
+    LoanAmortizationView view(loan, prompts);
+    const QString path = dir.filePath(u"schedule.csv"_s);
+    view.export_amortization_csv(path, [](int) { return true; });
+    const QList<QByteArray> lines = read(path).split('\n');
+    ASSERT_GE(lines.size(), 367);
+    EXPECT_EQ(lines[0], QByteArray("\"Loan Amortization Schedule - Home, \"\"big\"\"\""));
+    EXPECT_EQ(lines[1], QByteArray("\"Loan Amount: ₹100,000.00\""));
+    EXPECT_EQ(lines[2], QByteArray("Interest Rate: 12.00% per annum"));
+    EXPECT_EQ(lines[3], QByteArray("Total Loan Tenure: 360 months"));
+    EXPECT_EQ(lines[4], QByteArray("Remaining Period: 0 months"));
+    EXPECT_EQ(lines[5], QByteArray());
+    EXPECT_EQ(lines[6], QByteArray("Payment #,Payment Date,Principal (₹),Interest (₹),Total Payment (₹),Remaining Balance (₹)"));
+    EXPECT_TRUE(lines[7].startsWith("1,Jan 2025,")) << lines[7].constData();
+    EXPECT_TRUE(lines[366].startsWith("360,Dec 2054,")) << lines[366].constData();
+    EXPECT_TRUE(lines[366].endsWith(",0.00")) << lines[366].constData();
+    EXPECT_EQ(told.last(), u"Export Successful\nAmortization schedule exported to:\n"_s + path);
+}
+
+TEST_F(LoanAmortizationExportTest, ACancelledExportLeavesNoFileAndTheOldOneUntouched)
+{
+    loan.emi_amount = 0;
+    LoanAmortizationView view(loan, prompts);
+    const QString fresh = dir.filePath(u"fresh.csv"_s);
+    view.export_amortization_csv(fresh, [](int done) { return done < 100; });
+    EXPECT_FALSE(QFile::exists(fresh));
+    const QString old = dir.filePath(u"old.csv"_s);
+    {
+        QFile f(old);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("keep me\n");
+    }
+    view.export_amortization_csv(old, [](int) { return false; });
+    EXPECT_EQ(read(old), QByteArray("keep me\n"));
+    EXPECT_TRUE(told.isEmpty());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{u"old.csv"_s});
+}
+
+TEST(LoanFileStem, ReplacesPathPartsAndControls)
+{
+    EXPECT_EQ(loan_file_stem(u"../etc/passwd"_s), u"__etc_passwd"_s);
+    EXPECT_EQ(loan_file_stem(u"Car\\Loan\t2"_s), u"Car_Loan_2"_s);
+    EXPECT_EQ(loan_file_stem(u"Home Loan"_s), u"Home Loan"_s);
 }
 
 } // namespace
