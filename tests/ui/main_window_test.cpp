@@ -282,11 +282,10 @@ TEST_F(MainWindowTest, PagesNotBuiltYetSayWhichModuleTheyStandFor)
     ASSERT_EQ(tabs->count(), titles.size());
     for (int i = 0; i < tabs->count(); ++i)
         EXPECT_EQ(tabs->tabText(i), titles[i]);
-    // The dashboards of this build stand in their tabs; the tracker analytics keep their retry panels.
-    EXPECT_NE(tabs->widget(0)->objectName(), u"dashboardPlaceholder"_s);
-    EXPECT_NE(tabs->widget(3)->objectName(), u"dashboardPlaceholder"_s);
-    for (int i : {4, 5, 6})
-        EXPECT_EQ(tabs->widget(i)->objectName(), u"dashboardPlaceholder"_s) << i;
+    // The dashboards of this build stand in their tabs; the expense analytics keeps its retry panel.
+    for (int i : {0, 1, 3, 4, 5, 6})
+        EXPECT_NE(tabs->widget(i)->objectName(), u"dashboardPlaceholder"_s) << i;
+    EXPECT_EQ(tabs->widget(2)->objectName(), u"dashboardPlaceholder"_s);
 }
 
 TEST_F(MainWindowTest, SplitterStartsAtTheConfiguredWidthsAndFollowsTheSidebar)
