@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QThreadPool>
 
 Q_LOGGING_CATEGORY(lcMarketServices, "src.modules.investments.models.investment_market_services")
 
@@ -76,6 +77,11 @@ InvestmentMarketServices& investment_market_services()
     return *holder();
 }
 
-void destroy_investment_market_services() { holder().reset(); }
+void destroy_investment_market_services()
+{
+    // Probes and history reloads run on the shared pool with these services.
+    QThreadPool::globalInstance()->waitForDone();
+    holder().reset();
+}
 
 } // namespace kestrova::investments

@@ -61,6 +61,7 @@ void GrowthChartHost::show_figure(const GrowthFigure& figure)
     x->setTitleText(u"Date"_s);
     auto* y = new QValueAxis;
     y->setTitleText(u"Investment Value (₹)"_s);
+    y->setLabelFormat(u"%.0f"_s);
     for (auto* axis : {static_cast<QAbstractAxis*>(x), static_cast<QAbstractAxis*>(y)}) {
         axis->setLabelsColor(Qt::white);
         axis->setTitleBrush(Qt::white);
