@@ -11,6 +11,7 @@
 #include "modules/attendance/dashboard/attendance_analytics_dashboard.h"
 #include "modules/habits/dashboard/habit_analytics_dashboard.h"
 #include "modules/todos/dashboard/todo_analytics_dashboard.h"
+#include "ui/dashboard/lazy_tab.h"
 #include "ui/dashboard/tab_factory.h"
 #include "ui/dashboard_widget.h"
 #include "ui/placeholder_page.h"
@@ -27,15 +28,33 @@ PageFactory placeholder(const QString& title)
     };
 }
 
-// The home page's tabs that other modules build; the rest keep their retry panel.
+// The home page's tabs that other modules build, each made when first shown;
+// the theme reaches the habit and attendance dashboards only. The rest keep
+// their retry panel.
 QWidget* build_module_dashboard(const QString& key, const dashboard::TabBuildContext& context)
 {
-    if (key == QLatin1StringView(dashboard::kHabitAnalyticsDashboard))
-        return new habits::HabitAnalyticsDashboard(context.data_manager, context.parent);
-    if (key == QLatin1StringView(dashboard::kAttendanceAnalyticsDashboard))
-        return new attendance::AttendanceAnalyticsDashboard(context.data_manager, context.parent);
-    if (key == QLatin1StringView(dashboard::kTodoAnalyticsDashboard))
-        return new todos::TodoAnalyticsDashboard(context.data_manager, context.parent);
+    DataManager* store = context.data_manager;
+    if (key == QLatin1StringView(dashboard::kHabitAnalyticsDashboard)) {
+        return new dashboard::LazyTab(
+            [store](QWidget* parent) { return new habits::HabitAnalyticsDashboard(store, parent); },
+            [](QWidget* made, const QString& theme) {
+                static_cast<habits::HabitAnalyticsDashboard*>(made)->update_theme(theme);
+            },
+            context.parent);
+    }
+    if (key == QLatin1StringView(dashboard::kAttendanceAnalyticsDashboard)) {
+        return new dashboard::LazyTab(
+            [store](QWidget* parent) { return new attendance::AttendanceAnalyticsDashboard(store, parent); },
+            [](QWidget* made, const QString& theme) {
+                static_cast<attendance::AttendanceAnalyticsDashboard*>(made)->update_theme(theme);
+            },
+            context.parent);
+    }
+    if (key == QLatin1StringView(dashboard::kTodoAnalyticsDashboard)) {
+        return new dashboard::LazyTab(
+            [store](QWidget* parent) { return new todos::TodoAnalyticsDashboard(store, parent); }, {},
+            context.parent);
+    }
     return nullptr;
 }
 
