@@ -3,6 +3,10 @@
 #include "core/cloud/firebase_sync_engine.h"
 #include "ui/search/global_search_dialog.h"
 #include "ui/settings/settings_dialog.h"
+#include "ui/update/update_manager.h"
+#include "ui/update/update_settings_widget.h"
+
+using namespace Qt::StringLiterals;
 
 namespace kestrova {
 
@@ -15,7 +19,11 @@ SettingsDialogFactory ShellFactories::default_settings_dialog_factory()
 {
     return [](AppConfig& config, DataManager* data_manager, std::shared_ptr<FirebaseSyncEngine> sync_engine,
               QWidget* parent) -> QDialog* {
-        return new SettingsDialog(config, data_manager, parent, std::move(sync_engine));
+        auto* dialog = new SettingsDialog(config, data_manager, parent, std::move(sync_engine));
+        // The Updates tab comes from the update coordinator, when the program has one.
+        if (update::UpdateManager* updates = update::installed_update_manager())
+            dialog->add_tab(updates->get_update_settings_widget(dialog), u"Updates"_s);
+        return dialog;
     };
 }
 

@@ -4,6 +4,7 @@
 #include "core/store/data_manager.h"
 #include "core/update/update_program_fixture.h"
 #include "ui/main_window.h"
+#include "ui/shell_factories.h"
 #include "ui/update/update_manager.h"
 
 #include <QAction>
@@ -11,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -102,6 +104,24 @@ TEST_F(UpdateMenuTest, WithoutBackupsSaysSo)
     help(QStringLiteral("Update &History"))->trigger();
     ASSERT_EQ(answerer.seen.size(), 1);
     EXPECT_EQ(answerer.seen[0].text, QStringLiteral("No backup history available."));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(UpdateMenuTest, SettingsDialogCarriesTheUpdatesTab)
+{
+    build();
+    AppConfig config;
+    std::unique_ptr<QDialog> dialog(
+        ShellFactories::default_settings_dialog_factory()(config, data_manager.get(), nullptr, nullptr));
+    ASSERT_NE(dialog, nullptr);
+    QStringList titles;
+    for (QTabWidget* tabs : dialog->findChildren<QTabWidget*>())
+        for (int i = 0; i < tabs->count(); ++i)
+            titles.append(tabs->tabText(i));
+    EXPECT_TRUE(titles.contains(QStringLiteral("Updates"))) << titles.join(u',').toStdString();
 }
 
 } // namespace
