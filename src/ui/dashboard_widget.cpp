@@ -53,7 +53,7 @@ QString error_text(const std::exception& error)
 } // namespace
 
 // One dashboard tab: how to build it and which placeholder stands in when it fails.
-struct DashboardWidget::TabSpec {
+struct DashboardWidget::TabDesign {
     QString title;       // tab title
     QString name;        // "Income Analytics", ... (found again by retry)
     char placeholder;    // 'A', 'B' or 'C'
@@ -148,24 +148,24 @@ QTabWidget* DashboardWidget::create_main_tabs()
     return tabs;
 }
 
-QWidget* DashboardWidget::build_or_placeholder(const TabSpec& spec, QWidget* parent)
+QWidget* DashboardWidget::build_or_placeholder(const TabDesign& design, QWidget* parent)
 {
     try {
-        return spec.build(parent);
+        return design.build(parent);
     } catch (const std::exception& error) {
-        qCCritical(lcDashboard).noquote() << u"Error creating "_s + spec.name + u": "_s + error_text(error);
-        return placeholder(spec, error_text(error), parent);
+        qCCritical(lcDashboard).noquote() << u"Error creating "_s + design.name + u": "_s + error_text(error);
+        return placeholder(design, error_text(error), parent);
     }
 }
 
-QWidget* DashboardWidget::placeholder(const TabSpec& spec, const QString& error, QWidget* parent)
+QWidget* DashboardWidget::placeholder(const TabDesign& design, const QString& error, QWidget* parent)
 {
     auto* widget = new QWidget(parent);
     widget->setObjectName(u"dashboardPlaceholder"_s);
-    widget->setProperty("placeholderKind", QString(QChar::fromLatin1(spec.placeholder)));
+    widget->setProperty("placeholderKind", QString(QChar::fromLatin1(design.placeholder)));
     auto* layout = new QVBoxLayout(widget);
-    QPushButton* button = spec.retry_label.isEmpty() ? nullptr : new QPushButton(spec.retry_label, widget);
-    if (spec.placeholder == 'B') {
+    QPushButton* button = design.retry_label.isEmpty() ? nullptr : new QPushButton(design.retry_label, widget);
+    if (design.placeholder == 'B') {
         auto* title = plain_label(u"❌ Expense Analytics Dashboard Error"_s, widget);
         title->setStyleSheet(u"color: red; font-size: 16px; font-weight: bold;"_s);
         auto* text = plain_label(u"Error: "_s + error, widget);
@@ -174,11 +174,11 @@ QWidget* DashboardWidget::placeholder(const TabSpec& spec, const QString& error,
         layout->addWidget(title);
         layout->addWidget(text);
     } else {
-        if (spec.placeholder == 'C')
+        if (design.placeholder == 'C')
             layout->addStretch();
-        auto* title = plain_label(spec.name + u" - Error Details"_s, widget);
+        auto* title = plain_label(design.name + u" - Error Details"_s, widget);
         title->setStyleSheet(kErrorStyle);
-        const QString details = spec.placeholder == 'C'
+        const QString details = design.placeholder == 'C'
                                     ? QString(u"Error: "_s + error + u"\n\nPlease check the console for more details."_s)
                                     : QString(u"Error: "_s + error);
         auto* text = plain_label(details, widget);
@@ -187,20 +187,20 @@ QWidget* DashboardWidget::placeholder(const TabSpec& spec, const QString& error,
         text->setWordWrap(true);
         layout->addWidget(title);
         layout->addWidget(text);
-        if (button && spec.placeholder == 'C')
+        if (button && design.placeholder == 'C')
             button->setStyleSheet(kButtonStyle);
     }
     if (button) {
         button->setObjectName(u"retryButton"_s);
         layout->addWidget(button);
-        const QString name = spec.name;
+        const QString name = design.name;
         connect(button, &QPushButton::clicked, this, [this, name] { retry(name); });
     }
     layout->addStretch();
     return widget;
 }
 
-DashboardWidget::TabSpec DashboardWidget::spec_for(const QString& name)
+DashboardWidget::TabDesign DashboardWidget::design_for(const QString& name)
 {
     const auto external = [this](const char* key, bool themed) {
         return [this, key, themed](QWidget* parent) -> QWidget* {
@@ -233,7 +233,7 @@ DashboardWidget::TabSpec DashboardWidget::spec_for(const QString& name)
 
 void DashboardWidget::retry(const QString& name)
 {
-    const TabSpec spec = spec_for(name);
+    const TabDesign design = design_for(name);
     for (int i = 0; i < main_tabs_->count(); ++i)
         if (main_tabs_->tabText(i).contains(name)) {
             QWidget* old = main_tabs_->widget(i);
@@ -241,7 +241,7 @@ void DashboardWidget::retry(const QString& name)
             old->deleteLater();
             break;
         }
-    main_tabs_->addTab(build_or_placeholder(spec, main_tabs_), spec.title);
+    main_tabs_->addTab(build_or_placeholder(design, main_tabs_), design.title);
 }
 
 QWidget* DashboardWidget::scrolled_section(const QString& title, QWidget* content)
@@ -282,7 +282,7 @@ QWidget* DashboardWidget::create_expense_tracker_tab()
     tracker_tabs_->setObjectName(u"expenseTrackerTabs"_s);
     layout->addWidget(tracker_tabs_);
 
-    struct CardSpec {
+    struct CardDesign {
         const char16_t* key;
         int row, column;
         const char16_t* icon;
@@ -290,7 +290,7 @@ QWidget* DashboardWidget::create_expense_tracker_tab()
         const char16_t* value;
         const char16_t* subtitle;
     };
-    static const CardSpec specs[] = {
+    static const CardDesign designs[] = {
         {u"total_expenses", 0, 0, u"💰", u"Total Expenses", u"₹0", u"This Month"},
         {u"avg_daily", 0, 1, u"📊", u"Daily Average", u"₹0", u"Last 30 Days"},
         {u"top_category", 0, 2, u"🏆", u"Top Category", u"N/A", u"Highest Spending"},
@@ -302,12 +302,12 @@ QWidget* DashboardWidget::create_expense_tracker_tab()
     auto* grid = new QGridLayout(cards);
     grid->setSpacing(15);
     grid->setContentsMargins(0, 0, 0, 0);
-    for (const CardSpec& spec : specs) {
-        auto* card = new SummaryCardWidget(QString::fromUtf16(spec.title), QString::fromUtf16(spec.value),
-                                           QString::fromUtf16(spec.subtitle), QString::fromUtf16(spec.icon), cards,
+    for (const CardDesign& design : designs) {
+        auto* card = new SummaryCardWidget(QString::fromUtf16(design.title), QString::fromUtf16(design.value),
+                                           QString::fromUtf16(design.subtitle), QString::fromUtf16(design.icon), cards,
                                            current_theme_);
-        grid->addWidget(card, spec.row, spec.column);
-        cards_.insert(QString::fromUtf16(spec.key), card);
+        grid->addWidget(card, design.row, design.column);
+        cards_.insert(QString::fromUtf16(design.key), card);
     }
     tracker_tabs_->addTab(scrolled_section(u"Expense Summary"_s, cards), u"📋 Summary"_s);
 
@@ -376,8 +376,8 @@ QWidget* DashboardWidget::build_sub_tab(const QString& key, const QString& name)
                 themed_tabs_.append(widget);
         } catch (const std::exception& error) {
             qCWarning(lcDashboard).noquote() << u"Error creating "_s + name + u": "_s + error_text(error);
-            TabSpec spec{name, name, 'C', u"🔄 Retry"_s, {}};
-            QWidget* panel = placeholder(spec, error_text(error), holder);
+            TabDesign design{name, name, 'C', u"🔄 Retry"_s, {}};
+            QWidget* panel = placeholder(design, error_text(error), holder);
             if (auto* button = panel->findChild<QPushButton*>(u"retryButton"_s)) {
                 button->disconnect(this);
                 connect(button, &QPushButton::clicked, this, [self] { self(self); });

@@ -64,15 +64,15 @@ signals:
     void data_refreshed();
 
 private:
-    struct TabSpec;
+    struct TabDesign;
     QWidget* create_header();
     QTabWidget* create_main_tabs();
     QWidget* create_expense_tracker_tab();
     QWidget* scrolled_section(const QString& title, QWidget* content);
-    QWidget* build_or_placeholder(const TabSpec& spec, QWidget* parent);
-    QWidget* placeholder(const TabSpec& spec, const QString& error, QWidget* parent);
+    QWidget* build_or_placeholder(const TabDesign& design, QWidget* parent);
+    QWidget* placeholder(const TabDesign& design, const QString& error, QWidget* parent);
     void retry(const QString& name);
-    TabSpec spec_for(const QString& name);
+    TabDesign design_for(const QString& name);
     QWidget* build_sub_tab(const QString& key, const QString& name);
     void fill_cards(const Table& rows);
     void redraw_charts(const Table& rows);

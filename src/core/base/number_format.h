@@ -30,10 +30,5 @@ QString format_money(double value, int decimals = 2, QStringView symbol = u"\u20
 // be negative: -2 rounds to hundreds). 2.675 gives 2.67, since its binary
 // value lies just below the half; 0.125 gives 0.12, an exact half to even.
 double round_half_even(double value, int ndigits = 0);
-// The earlier name of round_half_even, kept for its callers.
-inline double python_round(double value, int ndigits = 0)
-{
-    return round_half_even(value, ndigits);
-}
 
 } // namespace kestrova

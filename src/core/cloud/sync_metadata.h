@@ -52,7 +52,7 @@ QString save_sync_metadata_file(const QString& path, const SyncMetadataMap& map)
 // engine's save never drops a record the other wrote. Process-wide lock.
 QString save_sync_metadata_merged(const QString& path, const SyncMetadataMap& map);
 
-// Python-style isoformat: "yyyy-MM-ddTHH:mm:ss", then ".ffffff" when the
+// "yyyy-MM-ddTHH:mm:ss", then ".ffffff" when the
 // fraction is not zero; "+00:00" after a UTC time.
 QString iso_datetime_text(const QDateTime& when);
 

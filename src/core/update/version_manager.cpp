@@ -34,7 +34,7 @@ std::optional<QDateTime> read_iso(const QString& text)
     if (!parsed.isValid())
         parsed = QDateTime::fromString(text, Qt::ISODate);
     if (!parsed.isValid()) {
-        // Python writes microseconds; Qt reads at most milliseconds.
+        // A stamp may carry microseconds; Qt reads at most milliseconds.
         static const QRegularExpression micro(u"(\\.\\d{3})\\d+"_s);
         QString trimmed = text;
         trimmed.replace(micro, u"\\1"_s);

@@ -47,7 +47,7 @@ void SemesterInfo::normalise(const QDateTime& now)
     if (created_at.isEmpty())
         created_at = iso_local_time(now);
     if (semester_number != 0) {
-        // Python's floor division, so a negative number still gives a year.
+        // Division rounded down (toward minus infinity), so a negative number still gives a year.
         const int n = semester_number - 1;
         year = (n >= 0 ? n / 2 : (n - 1) / 2) + 1;
         semester_type = (semester_number % 2 != 0) ? QStringLiteral("Odd") : QStringLiteral("Even");

@@ -194,7 +194,7 @@ std::optional<SemesterSummary> SemesterManager::get_semester_summary(int number)
     }
     if (summary.total_periods > 0)
         summary.attendance_percentage
-            = python_round(double(summary.present_periods) / double(summary.total_periods) * 100.0, 2);
+            = round_half_even(double(summary.present_periods) / double(summary.total_periods) * 100.0, 2);
     return summary;
 }
 

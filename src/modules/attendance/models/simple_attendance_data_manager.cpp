@@ -242,7 +242,7 @@ AttendanceSummary SimpleAttendanceDataManager::get_summary() const
     summary.working_days = summary.total_days - summary.holiday_days;
     if (summary.total_periods > 0)
         summary.overall_percentage
-            = python_round(double(summary.present_periods) / double(summary.total_periods) * 100.0, 2);
+            = round_half_even(double(summary.present_periods) / double(summary.total_periods) * 100.0, 2);
     summary.current_semester = records.last().semester;
     summary.academic_year = records.last().academic_year;
     return summary;

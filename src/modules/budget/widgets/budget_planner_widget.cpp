@@ -86,20 +86,20 @@ QWidget* BudgetPlannerWidget::build_history_tab()
         const char16_t* title;
         const char16_t* initial;
         const char* colour;
-    } specs[] = {{u"Current Month", u"0%", "#2196f3"},
+    } designs[] = {{u"Current Month", u"0%", "#2196f3"},
                  {u"Best Month", u"0%", "#4caf50"},
                  {u"Average", u"0%", "#ff9800"},
                  {u"Categories Achieved", u"0", "#9c27b0"}};
     for (int i = 0; i < 4; ++i) {
-        const QString colour = QString::fromLatin1(specs[i].colour);
+        const QString colour = QString::fromLatin1(designs[i].colour);
         auto* card = new QFrame(cards);
         card->setObjectName(QStringLiteral("budgetSummaryCard"));
         card->setMinimumWidth(150);
         card->setStyleSheet(QStringLiteral("QFrame#budgetSummaryCard { border: 2px solid %1; border-radius: 8px; }").arg(colour));
         auto* card_layout = new QVBoxLayout(card);
-        auto* caption = new QLabel(QString::fromUtf16(specs[i].title), card);
+        auto* caption = new QLabel(QString::fromUtf16(designs[i].title), card);
         caption->setFont(QFont(QStringLiteral("Arial"), 10, QFont::Bold));
-        auto* value = new QLabel(QString::fromUtf16(specs[i].initial), card);
+        auto* value = new QLabel(QString::fromUtf16(designs[i].initial), card);
         value->setFont(QFont(QStringLiteral("Arial"), 18, QFont::Bold));
         for (QLabel* label : {caption, value}) {
             label->setAlignment(Qt::AlignCenter);

@@ -61,7 +61,7 @@ InteractiveDashboardWidget::InteractiveDashboardWidget(QWidget* parent) : QWidge
     auto* kpi_box = new QGroupBox(QStringLiteral("Key Performance Indicators"), content);
     auto* kpi_grid = new QGridLayout(kpi_box);
     kpi_grid->setSpacing(15);
-    struct CardSpec {
+    struct CardDesign {
         const char* key;
         int row, col;
         const char* title;
@@ -69,13 +69,13 @@ InteractiveDashboardWidget::InteractiveDashboardWidget(QWidget* parent) : QWidge
         const char* subtitle;
         const char* colour;
     };
-    const CardSpec specs[] = {{"total", 0, 0, "Total Expenses", "₹0", "This Period", "#2E86AB"},
+    const CardDesign designs[] = {{"total", 0, 0, "Total Expenses", "₹0", "This Period", "#2E86AB"},
                               {"average", 0, 1, "Average Transaction", "₹0", "Per Transaction", "#A23B72"},
                               {"count", 0, 2, "Total Transactions", "0", "Count", "#F18F01"},
                               {"top_category", 1, 0, "Top Category", "N/A", "Highest Spending", "#C73E1D"},
                               {"frequent_mode", 1, 1, "Most Used Mode", "N/A", "Transaction Mode", "#7209B7"},
                               {"daily_avg", 1, 2, "Daily Average", "₹0", "Per Day", "#16537E"}};
-    for (const CardSpec& s : specs) {
+    for (const CardDesign& s : designs) {
         auto* card = new DashboardKpiCard(QString::fromUtf8(s.title), QString::fromUtf8(s.value), QString::fromUtf8(s.subtitle),
                                           QString::fromLatin1(s.colour), kpi_box);
         kpi_grid->addWidget(card, s.row, s.col);

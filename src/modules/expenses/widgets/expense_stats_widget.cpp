@@ -315,7 +315,7 @@ void ExpenseStatsWidget::set_filtered_data(const Table& rows)
             return;
         QList<Entry> entries;
         for (auto it = by_category.cbegin(); it != by_category.cend(); ++it) {
-            const double sum = python_round(it.value().first, 2);
+            const double sum = round_half_even(it.value().first, 2);
             entries.append({index.category_names[it.key()], sum, sum / total * 100,
                             QString::number(it.value().second) + u" transactions"_s});
         }

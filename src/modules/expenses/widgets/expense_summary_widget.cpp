@@ -281,11 +281,11 @@ QWidget* ExpenseSummaryWidget::create_summary_tab()
     auto* grid = new QGridLayout(frame);
     grid->setSpacing(25);
     grid->setContentsMargins(20, 20, 20, 20);
-    struct CardSpec {
+    struct CardDesign {
         const char* key;
         QString title, icon, value, subtitle;
     };
-    const CardSpec specs[] = {
+    const CardDesign designs[] = {
         {"total", u"Total Expenses"_s, u"💰"_s, u"₹0"_s, u"Selected Period"_s},
         {"average", u"Average"_s, u"📊"_s, u"₹0"_s, u"Per Transaction"_s},
         {"count", u"Transactions"_s, u"🔢"_s, u"0"_s, u"Total Count"_s},
@@ -294,9 +294,9 @@ QWidget* ExpenseSummaryWidget::create_summary_tab()
         {"categories", u"Categories"_s, u"📂"_s, u"0"_s, u"Used"_s},
     };
     for (int i = 0; i < 6; ++i) {
-        auto* card = new SummaryCardWidget(specs[i].title, specs[i].value, specs[i].subtitle, specs[i].icon, frame,
+        auto* card = new SummaryCardWidget(designs[i].title, designs[i].value, designs[i].subtitle, designs[i].icon, frame,
                                            current_theme_);
-        cards_.insert(QString::fromLatin1(specs[i].key), card);
+        cards_.insert(QString::fromLatin1(designs[i].key), card);
         grid->addWidget(card, i / 3, i % 3);
     }
     layout->addWidget(frame);

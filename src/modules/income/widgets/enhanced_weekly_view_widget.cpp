@@ -62,13 +62,13 @@ EnhancedWeeklyViewWidget::EnhancedWeeklyViewWidget(IncomeDataModel* model, QWidg
         const char16_t* title;
         const char* colour;
         const char16_t* initial;
-    } specs[] = {{u"Total Earned", "#4CAF50", u"₹0.00"},
+    } designs[] = {{u"Total Earned", "#4CAF50", u"₹0.00"},
                  {u"Weekly Goal", "#2196F3", u"₹0.00"},
                  {u"Progress", "#FF9800", u"0%"},
                  {u"Daily Average", "#9C27B0", u"₹0.00"}};
-    for (const auto& spec : specs) {
-        const QString title = QString::fromUtf16(spec.title);
-        const QString colour = QString::fromLatin1(spec.colour);
+    for (const auto& design : designs) {
+        const QString title = QString::fromUtf16(design.title);
+        const QString colour = QString::fromLatin1(design.colour);
         auto* card = new QFrame(this);
         card->setObjectName(QStringLiteral("summaryCard"));
         card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
@@ -78,7 +78,7 @@ EnhancedWeeklyViewWidget::EnhancedWeeklyViewWidget(IncomeDataModel* model, QWidg
         auto* caption = new QLabel(title, card);
         caption->setObjectName(QStringLiteral("cardTitle"));
         caption->setAlignment(Qt::AlignCenter);
-        auto* value = new QLabel(QString::fromUtf16(spec.initial), card);
+        auto* value = new QLabel(QString::fromUtf16(design.initial), card);
         const QString name = QStringLiteral("card") + QString(title).remove(u' ') + QStringLiteral("Value");
         value->setObjectName(name);
         value->setAlignment(Qt::AlignCenter);

@@ -19,14 +19,14 @@ using namespace Qt::StringLiterals;
 namespace kestrova::investments {
 namespace {
 
-struct CategorySpec {
+struct CategoryDesign {
     QString file;
     QStringList columns;
 };
 
-const QHash<QString, CategorySpec>& specs()
+const QHash<QString, CategoryDesign>& designs()
 {
-    static const QHash<QString, CategorySpec> table{
+    static const QHash<QString, CategoryDesign> table{
         {u"real_time"_s,
          {u"real_time_data.csv"_s,
           {u"symbol"_s, u"current_price"_s, u"nav"_s, u"previous_close"_s, u"open"_s, u"day_high"_s, u"day_low"_s,
@@ -181,7 +181,7 @@ InvestmentDataStorage::InvestmentDataStorage(QString base_dir, Clock clock)
 
 QString InvestmentDataStorage::file_path(const QString& category) const
 {
-    return QDir(base_dir_).filePath(specs().value(category).file);
+    return QDir(base_dir_).filePath(designs().value(category).file);
 }
 
 std::optional<QDateTime> InvestmentDataStorage::parse_timestamp(const QString& text) { return read_iso(text); }
@@ -239,7 +239,7 @@ bool InvestmentDataStorage::ensure_file(const QString& category) const
 {
     if (QFileInfo::exists(file_path(category)))
         return true;
-    return write_rows(category, Rows{specs().value(category).columns, {}});
+    return write_rows(category, Rows{designs().value(category).columns, {}});
 }
 
 bool InvestmentDataStorage::validate_symbol(const QString& symbol)
@@ -339,7 +339,7 @@ std::pair<bool, QStringList> InvestmentDataStorage::verify_unlocked(const QStrin
     if (!read_rows(category, &rows, &error))
         return {false, {u"Error reading file: "_s + error}};
     QStringList issues;
-    const QStringList& expected = specs().value(category).columns;
+    const QStringList& expected = designs().value(category).columns;
     if (rows.header != expected)
         issues << u"Column mismatch. Expected: [%1], Found: [%2]"_s.arg(expected.join(u", "_s), rows.header.join(u", "_s));
     QHash<QString, int> pairs;
@@ -386,7 +386,7 @@ bool InvestmentDataStorage::store_single(const QString& category, const QString&
         qCWarning(lcDataStore).noquote() << u"❌ Could not read %1 data: %2"_s.arg(category, error);
         return false;
     }
-    const QStringList& columns = specs().value(category).columns;
+    const QStringList& columns = designs().value(category).columns;
     const QString stamp = write_timestamp();
     const QVariantMap headquarters = record.value(u"headquarters"_s).toMap();
     QStringList row;
@@ -453,7 +453,7 @@ bool InvestmentDataStorage::store_many(const QString& category, const QString& s
         qCWarning(lcDataStore).noquote() << u"❌ Could not read %1 data: %2"_s.arg(category, error);
         return false;
     }
-    const QStringList& columns = specs().value(category).columns;
+    const QStringList& columns = designs().value(category).columns;
     QList<QStringList> kept;
     for (const QStringList& old : rows.rows)
         if (!(rows.value(old, u"symbol"_s) == symbol && replaced(rows, old)))

@@ -248,7 +248,7 @@ void recalculate_allocation_percentages(std::vector<CurrentResource>& resources)
         if (total <= 0)
             r.allocation_percent = 0.0;
         else if (i + 1 < resources.size()) {
-            r.allocation_percent = python_round(r.amount_lakhs / total * 100, 2);
+            r.allocation_percent = round_half_even(r.amount_lakhs / total * 100, 2);
             before_last += r.allocation_percent;
         } else
             r.allocation_percent = 100 - before_last;
@@ -417,7 +417,7 @@ GoalProjection project_goal(double current_cost, int years)
     const double future = current_cost * std::pow(1.07, years);
     const double rate = 0.12 / 12;
     const double sip = future * rate / (std::pow(1 + rate, 12.0 * years) - 1);
-    return {std::min(python_round(future, 2), 99999999.99), python_round(sip, 2)};
+    return {std::min(round_half_even(future, 2), 99999999.99), round_half_even(sip, 2)};
 }
 
 double calculate_loan_current_balance(const LoanDetails& loan, const std::vector<LoanPayment>& payments)

@@ -225,7 +225,7 @@ int write_decimal(char* out, double value)
     const auto written = std::to_chars(fixed, fixed + sizeof fixed, value, std::chars_format::fixed, 6);
     double rounded = 0;
     if (written.ec != std::errc() || std::from_chars(fixed, written.ptr, rounded).ec != std::errc())
-        rounded = python_round(value, 6);
+        rounded = round_half_even(value, 6);
     return format_float_repr_to(out, rounded);
 }
 

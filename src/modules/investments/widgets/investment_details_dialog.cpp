@@ -33,13 +33,13 @@ using namespace Qt::StringLiterals;
 namespace kestrova::investments {
 namespace {
 
-struct TabSpec {
+struct TabDesign {
     QString category, title, opening, tag;
 };
 
-const QList<TabSpec>& tab_specs()
+const QList<TabDesign>& tab_designs()
 {
-    static const QList<TabSpec> specs{
+    static const QList<TabDesign> designs{
         {u"real_time"_s, u"📊 Real-time Data"_s, u"Loading real-time data..."_s, u"Real-time"_s},
         {u"historical"_s, u"📈 Historical Prices"_s, u"Loading historical data..."_s, u"Historical"_s},
         {u"performance"_s, u"📊 Performance"_s, u"Loading performance data..."_s, u"Performance"_s},
@@ -49,7 +49,7 @@ const QList<TabSpec>& tab_specs()
         {u"dividend"_s, u"💰 Dividends"_s, u"Loading dividend data..."_s, u"Dividend"_s},
         {u"fees"_s, u"💳 Fees/Expense Ratio"_s, u"Loading fees data..."_s, u"Fees"_s},
     };
-    return specs;
+    return designs;
 }
 
 std::optional<double> number(const QVariant& v)
@@ -147,10 +147,10 @@ InvestmentDetailsDialog::InvestmentDetailsDialog(const MutualFundStock& holding,
         {u"portfolio"_s, {u"Attribute"_s, u"Value"_s}},
         {u"dividend"_s, {u"Date"_s, u"Amount"_s}},
         {u"fees"_s, {u"Fee Type"_s, u"Value"_s}}};
-    for (const TabSpec& spec : tab_specs()) {
+    for (const TabDesign& design : tab_designs()) {
         auto* page = new QWidget;
         auto* pl = new QVBoxLayout(page);
-        if (spec.category == u"historical"_s) {
+        if (design.category == u"historical"_s) {
             auto* row = new QHBoxLayout;
             row->addWidget(new QLabel(u"Period:"_s));
             period_ = new QComboBox;
@@ -165,12 +165,12 @@ InvestmentDetailsDialog::InvestmentDetailsDialog(const MutualFundStock& holding,
         auto* body = new QWidget;
         auto* bl = new QVBoxLayout(body);
         bl->setContentsMargins(0, 0, 0, 0);
-        auto* status = new QLabel(spec.opening);
+        auto* status = new QLabel(design.opening);
         status->setTextFormat(Qt::PlainText);
         status->setWordWrap(true);
         bl->addWidget(status);
-        status_.insert(spec.category, status);
-        if (spec.category == u"dividend"_s) {
+        status_.insert(design.category, status);
+        if (design.category == u"dividend"_s) {
             auto* row = new QHBoxLayout;
             dividend_yield_ = new QLabel(u"Dividend Yield: N/A"_s);
             dividend_rate_ = new QLabel(u"Dividend Rate: N/A"_s);
@@ -178,19 +178,19 @@ InvestmentDetailsDialog::InvestmentDetailsDialog(const MutualFundStock& holding,
             row->addWidget(dividend_rate_);
             bl->addLayout(row);
         }
-        if (spec.category == u"regulatory"_s) {
+        if (design.category == u"regulatory"_s) {
             regulatory_text_ = new QTextEdit;
             regulatory_text_->setReadOnly(true);
             bl->addWidget(regulatory_text_);
         } else {
-            auto* table = make_table(headers.value(spec.category));
-            tables_.insert(spec.category, table);
+            auto* table = make_table(headers.value(design.category));
+            tables_.insert(design.category, table);
             bl->addWidget(table);
         }
         stack->addWidget(body);
-        stacks_.insert(spec.category, stack);
+        stacks_.insert(design.category, stack);
         pl->addWidget(stack);
-        tabs_->addTab(page, spec.title);
+        tabs_->addTab(page, design.title);
     }
     auto* sources = new QWidget;
     auto* sl = new QVBoxLayout(sources);
@@ -328,8 +328,8 @@ void InvestmentDetailsDialog::on_error(const QString& message)
                                                                                            : u"Data Loading Error"_s;
     panel_->show_detailed_error(type, message);
     hide_panel();
-    for (const TabSpec& spec : tab_specs())
-        status_.value(spec.category)->setText(u"❌ "_s + message);
+    for (const TabDesign& design : tab_designs())
+        status_.value(design.category)->setText(u"❌ "_s + message);
     QMessageBox::warning(this, u"Data Loading Error"_s, u"Failed to load investment data:\n\n"_s + message);
 }
 
@@ -343,8 +343,8 @@ void InvestmentDetailsDialog::hide_panel()
 void InvestmentDetailsDialog::update_tabs()
 {
     hide_panel();
-    for (const TabSpec& spec : tab_specs())
-        fill_category(spec.category);
+    for (const TabDesign& design : tab_designs())
+        fill_category(design.category);
     fill_data_sources();
     panel_->set_completed();
     loading_ = services_.progressive_fetcher->is_fetching();
