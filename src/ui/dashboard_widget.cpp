@@ -83,7 +83,12 @@ DashboardWidget::DashboardWidget(DataManager* data_manager, const AppConfig& con
     timer_ = new QTimer(this);
     connect(timer_, &QTimer::timeout, this, &DashboardWidget::refresh_data);
     timer_->start(options_.refresh_ms);
-    refresh_data();
+}
+
+void DashboardWidget::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    first_load_.shown();
 }
 
 QDateTime DashboardWidget::now() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/table/table.h"
+#include "ui/common/first_show_load.h"
 #include "ui/page_contract.h"
 
 #include <QDateTime>
@@ -59,9 +60,13 @@ public:
     dashboard::SmartDashboardWidget* smart_dashboard() const { return smart_; }
     QTimer* refresh_timer() const { return timer_; }
     int refresh_count() const { return refresh_count_; }
+    bool is_loaded() const { return first_load_.loaded(); } // the first figures, read after the first paint
 
 signals:
     void data_refreshed();
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     struct TabDesign;
@@ -92,6 +97,8 @@ private:
     QList<QPointer<QWidget>> themed_tabs_; // embedded dashboards that follow theme changes
     QTimer* timer_ = nullptr;
     int refresh_count_ = 0;
+    // The first figures are read once the page has painted, so a large file never holds up the start.
+    FirstShowLoad first_load_{this, [this] { refresh_data(); }};
 };
 
 } // namespace kestrova

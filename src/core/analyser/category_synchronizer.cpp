@@ -1,6 +1,7 @@
 #include "core/analyser/category_synchronizer.h"
 
 #include "core/base/atomic_file.h"
+#include "core/base/iso_time.h"
 #include "core/table/csv_codec.h"
 
 #include <QDir>
@@ -63,13 +64,6 @@ QDateTime CategorySynchronizer::now() const
 QString CategorySynchronizer::name_key(const QString& name)
 {
     return name.toLower().replace(u' ', u'_').replace(u"&"_s, u"and"_s);
-}
-
-QString CategorySynchronizer::iso_time(const QDateTime& when)
-{
-    const QString base = when.toString(u"yyyy-MM-ddTHH:mm:ss"_s);
-    const int ms = when.time().msec();
-    return ms == 0 ? base : base + u".%1"_s.arg(ms * 1000, 6, 10, QLatin1Char('0'));
 }
 
 std::pair<bool, QString> CategorySynchronizer::add_category_to_both(const QString& category,
@@ -141,7 +135,7 @@ void CategorySynchronizer::add_to_tree(const QString& category, const QString& s
                 list = ordered_json::array();
             }
         }
-        const std::string time = iso_time(now()).toStdString();
+        const std::string time = iso_datetime_text(now()).toStdString();
         const auto entry = [&](const QString& name, const ordered_json& parent) {
             return ordered_json{{"id", "ml_" + name_key(name).toStdString() + "_" + std::to_string(list.size() + 1)},
                                 {"name", name.toStdString()},

@@ -29,8 +29,6 @@ public:
 
     // The name's key: lower case, blanks to "_", "&" to "and".
     static QString name_key(const QString& name);
-    // %Y-%m-%dT%H:%M:%S, then the microseconds unless they are zero.
-    static QString iso_time(const QDateTime& when);
 
 private:
     QString add_to_table(const QString& category, const QString& sub_category);

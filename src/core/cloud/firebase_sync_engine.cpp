@@ -545,18 +545,24 @@ bool FirebaseSyncEngine::auto_sync_timer_active() const
 
 void FirebaseSyncEngine::auto_sync()
 {
+    start_background_sync(false);
+}
+
+bool FirebaseSyncEngine::start_background_sync(bool force)
+{
     if (status() != kIdle || !is_available())
-        return;
+        return false;
     if (d_->auto_sync_worker) {
         if (d_->auto_sync_worker->isRunning())
-            return;
+            return false;
         d_->auto_sync_worker->wait();
     }
-    // The full sync waits on the network: it runs on a worker, never in the timer's thread.
-    d_->auto_sync_worker.reset(QThread::create([this] { sync_all_data(); }));
+    // The full sync waits on the network: it runs on a worker, never in the caller's thread.
+    d_->auto_sync_worker.reset(QThread::create([this, force] { sync_all_data(force); }));
     d_->auto_sync_worker->setObjectName(u"kestrova-auto-sync"_s);
     d_->auto_sync_thread.store(d_->auto_sync_worker.get());
     d_->auto_sync_worker->start();
+    return true;
 }
 
 bool FirebaseSyncEngine::auto_sync_running() const

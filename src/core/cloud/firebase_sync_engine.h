@@ -88,6 +88,9 @@ public:
     void stop_auto_sync();
     bool auto_sync_timer_active() const;
     bool auto_sync_running() const;
+    // A full sync (forced: every file uploaded) on the engine's worker thread,
+    // when idle and available; its signals arrive queued. False when not started.
+    bool start_background_sync(bool force = false);
 
 public slots:
     // The timer's slot: starts a full sync on the engine's worker thread when

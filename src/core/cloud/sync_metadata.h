@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/iso_time.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -52,8 +54,5 @@ QString save_sync_metadata_file(const QString& path, const SyncMetadataMap& map)
 // engine's save never drops a record the other wrote. Process-wide lock.
 QString save_sync_metadata_merged(const QString& path, const SyncMetadataMap& map);
 
-// "yyyy-MM-ddTHH:mm:ss", then ".ffffff" when the
-// fraction is not zero; "+00:00" after a UTC time.
-QString iso_datetime_text(const QDateTime& when);
 
 } // namespace kestrova

@@ -384,11 +384,12 @@ AppConfig AppConfig::load_from_file(const QString& config_path)
     return config_from_json(parsed);
 }
 
-void AppConfig::save_to_file(const QString& config_path) const
+bool AppConfig::save_to_file(const QString& config_path) const
 {
     const QString path = default_config_path(config_path);
     const auto fail = [](const QString& reason) {
         qCCritical(lcAppConfig).noquote() << QStringLiteral("Error saving config: ") + reason;
+        return false;
     };
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath()))
@@ -402,6 +403,7 @@ void AppConfig::save_to_file(const QString& config_path) const
         QFile::remove(path + QStringLiteral(".tmp"));
     if (!result.error.isEmpty())
         return fail(result.error);
+    return true;
 }
 
 namespace {

@@ -44,7 +44,8 @@ struct AppConfig {
     // config.corrupted.N.bak, and gives the defaults. Throws
     // std::runtime_error only for a file that exists but cannot be opened.
     static AppConfig load_from_file(const QString& config_path = {});
-    void save_to_file(const QString& config_path = {}) const;
+    // False (and logged) when the file could not be written; the old file is kept.
+    bool save_to_file(const QString& config_path = {}) const;
 
     static QStringList default_expense_categories();
     static QList<QPair<QString, QStringList>> default_expense_subcategories();

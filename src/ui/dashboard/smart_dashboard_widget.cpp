@@ -218,10 +218,15 @@ SmartDashboardWidget::SmartDashboardWidget(DataManager* data_manager, const AppC
     scroll->setWidget(content);
     outer->addWidget(scroll);
 
-    refresh_dashboard();
     timer_ = new QTimer(this);
     connect(timer_, &QTimer::timeout, this, &SmartDashboardWidget::refresh_dashboard);
     timer_->start(refresh_ms);
+}
+
+void SmartDashboardWidget::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    first_load_.shown();
 }
 
 void SmartDashboardWidget::refresh_dashboard()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/dashboard/health_score.h"
+#include "ui/common/first_show_load.h"
 #include "ui/page_contract.h"
 
 #include <QFrame>
@@ -76,6 +77,7 @@ public:
     void update_theme(const QString& theme) override;
     void refresh_dashboard();
     int refresh_count() const { return refresh_count_; }
+    bool is_loaded() const { return first_load_.loaded(); } // the first figures, read after the first paint
 
     FinancialHealthScoreWidget* health_score() const { return health_; }
     GoalProgressWidget* goals() const { return goals_; }
@@ -85,6 +87,9 @@ public:
 signals:
     void refreshed();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     DataManager* data_manager_;
     Clock clock_;
@@ -93,6 +98,7 @@ private:
     PredictiveAnalyticsWidget* insights_ = nullptr;
     QTimer* timer_ = nullptr;
     int refresh_count_ = 0;
+    FirstShowLoad first_load_{this, [this] { refresh_dashboard(); }};
 };
 
 } // namespace kestrova::dashboard

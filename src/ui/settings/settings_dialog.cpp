@@ -122,10 +122,14 @@ void SettingsDialog::save_settings()
     updated.auto_save_interval = auto_save_spin_->value();
     updated.max_backup_files = backup_spin_->value();
     updated.college_joining_year = joining_year_spin_->value();
+    bool saved = false;
     try {
-        updated.save_to_file(config_path_);
+        saved = updated.save_to_file(config_path_);
     } catch (const std::exception& e) {
         qCCritical(lcSettingsDialog).noquote() << u"Error saving settings: "_s + QString::fromUtf8(e.what());
+    }
+    if (!saved) {
+        // The dialog stays open with the user's choices, nothing applied.
         QMessageBox box(QMessageBox::Warning, u"Error"_s, u"Failed to save settings"_s, QMessageBox::Ok, this);
         box.exec();
         return;

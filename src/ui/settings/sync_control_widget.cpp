@@ -286,7 +286,7 @@ void SyncControlWidget::post_log(const QString& message)
 void SyncControlWidget::update_ui()
 {
     const bool available = engine_->is_available();
-    const bool syncing = engine_->status() == u"syncing"_s || forced_running_ || transfer_.isRunning();
+    const bool syncing = engine_->status() == u"syncing"_s || transfer_.isRunning();
     for (auto* button : {sync_now_, force_, to_firebase_, from_firebase_})
         button->setEnabled(available && !syncing);
     test_->setEnabled(!syncing);
@@ -311,15 +311,8 @@ void SyncControlWidget::warn_unavailable()
 
 void SyncControlWidget::run_full_sync(bool force)
 {
-    if (!force) {
-        // The engine's worker runs it; its signals reach the tab queued.
-        engine_->auto_sync();
-        return;
-    }
-    // The engine offers a forced sync only on its own thread: this one waits on it.
-    forced_running_ = true;
-    engine_->sync_all_data(true);
-    forced_running_ = false;
+    // The engine's worker runs it; its signals reach the tab queued.
+    engine_->start_background_sync(force);
     update_ui();
 }
 

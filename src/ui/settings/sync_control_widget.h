@@ -96,7 +96,6 @@ private:
     std::shared_ptr<FirebaseSyncEngine> engine_;
     DataManager* data_manager_;
     DirectFirebaseClient* client_;
-    bool forced_running_ = false;
     QFutureWatcher<void> transfer_;
 
     QPushButton* sync_now_ = nullptr;

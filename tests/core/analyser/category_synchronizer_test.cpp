@@ -110,10 +110,5 @@ TEST_F(CategorySynchronizerTest, AFailedTableWriteIsAFailure)
     EXPECT_FALSE(QFile::exists(sync.categories_file()));
 }
 
-TEST(CategorySynchronizerTimeTest, MicrosecondsOnlyWhenNotZero)
-{
-    EXPECT_EQ(CategorySynchronizer::iso_time(QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5, 60))), u"2025-01-02T03:04:05.060000"_s);
-    EXPECT_EQ(CategorySynchronizer::iso_time(QDateTime(QDate(2025, 1, 2), QTime(3, 4, 5))), u"2025-01-02T03:04:05"_s);
-}
 
 } // namespace

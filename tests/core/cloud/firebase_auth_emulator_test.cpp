@@ -1,6 +1,7 @@
 // Sign-in and token refresh against the real Auth emulator of firebase-tools,
 // started on a free loopback port with a demo project (offline, no login).
 #include "core/cloud/direct_firebase_client.h"
+#include "core/cloud/firebase_rest.h"
 #include "core/cloud/http_client.h"
 
 #include <QCoreApplication>
@@ -126,7 +127,7 @@ protected:
 };
 
 // One test, so that one emulator serves it (ctest runs each test in its own process).
-TEST_F(AuthEmulatorTest, SignInFailuresAndRefresh)
+TEST_F(AuthEmulatorTest, SignInFailuresRefreshAndPasswordChange)
 {
     sign_up(QStringLiteral("meera@example.com"), QStringLiteral("secret-123"));
 
@@ -157,6 +158,21 @@ TEST_F(AuthEmulatorTest, SignInFailuresAndRefresh)
     EXPECT_EQ(saved.value(QStringLiteral("id_token")).toString().toStdString(), restarted->id_token().toStdString());
     EXPECT_EQ(saved.value(QStringLiteral("token_issued_at")).toString().toStdString(), later.toString(Qt::ISODate).toStdString());
     EXPECT_EQ(saved.value(QStringLiteral("saved_at")).toString().toStdString(), later.toString(Qt::ISODate).toStdString());
+
+    // The settings' password change: the current password is checked first, then the new one set.
+    const FirebaseRestClient rest(client->rest_endpoints());
+    RestResult changed = rest.change_password(QStringLiteral("meera@example.com"), QStringLiteral("wrong-000"),
+                                              QStringLiteral("fresh-456"));
+    EXPECT_FALSE(changed.ok);
+    EXPECT_TRUE(changed.error.contains(QStringLiteral("INVALID_PASSWORD"))) << changed.error.toStdString();
+    changed = rest.change_password(QStringLiteral("meera@example.com"), QStringLiteral("secret-123"),
+                                   QStringLiteral("fresh-456"));
+    ASSERT_TRUE(changed.ok) << changed.error.toStdString();
+    auto fresh = make_client();
+    std::tie(ok, message) = fresh->sign_in_with_email_password(QStringLiteral("meera@example.com"), QStringLiteral("secret-123"));
+    EXPECT_FALSE(ok);
+    std::tie(ok, message) = fresh->sign_in_with_email_password(QStringLiteral("meera@example.com"), QStringLiteral("fresh-456"));
+    EXPECT_TRUE(ok) << message.toStdString();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "core/cloud/module_sync_registry.h"
 #include "core/cloud/remote_table_codec.h"
+#include "support/eventually.h"
 #include "support/log_capture.h"
 
 #include <QCryptographicHash>
@@ -361,6 +362,29 @@ TEST_F(SyncEngineTest, AutoSyncRunsOnAWorkerAndReportsOnTheEnginesThread)
     EXPECT_EQ(completed.at(0).at(0).toBool(), true);
     EXPECT_EQ(completed.at(0).at(1).toString().toStdString(), "Successfully synced 7 modules");
     EXPECT_EQ(database_requests(u"PUT"_s).size(), 1);
+}
+
+TEST_F(SyncEngineTest, ForcedBackgroundSyncUploadsUnchangedFilesOnTheWorker)
+{
+    home.write_file(u"expenses"_s, u"expenses.csv"_s, kExpenses);
+    engine().sync_all_data();
+    ASSERT_EQ(database_requests(u"PUT"_s).size(), 1);
+    QSignalSpy completed(&engine(), &FirebaseSyncEngine::sync_completed);
+    // Unchanged since its record: a plain sync sends nothing, a forced one sends it again.
+    ASSERT_TRUE(engine().start_background_sync(false));
+    ASSERT_TRUE(completed.wait(10000));
+    EXPECT_EQ(database_requests(u"PUT"_s).size(), 1);
+    // Its report comes just before its worker ends.
+    ASSERT_TRUE(kestrova::testing::eventually([&] { return !engine().auto_sync_running(); }));
+    stand_in.hold_next_requests(1);
+    ASSERT_TRUE(engine().start_background_sync(true));
+    ASSERT_TRUE(stand_in.wait_until_held(1));
+    EXPECT_FALSE(engine().start_background_sync(true)) << "one sync at a time";
+    stand_in.release_held_requests();
+    ASSERT_TRUE(completed.wait(10000));
+    EXPECT_EQ(completed.size(), 2);
+    EXPECT_TRUE(completed.at(1).at(0).toBool());
+    EXPECT_EQ(database_requests(u"PUT"_s).size(), 2);
 }
 
 TEST_F(SyncEngineTest, DestroyingTheEngineStopsAndJoinsItsAutoSync)

@@ -98,10 +98,3 @@ TEST(SyncMetadataFile, MergedSaveKeepsRecordsAnotherEngineWroteAndTheNewerWins)
     EXPECT_EQ(saved.find(u"income/income.csv"_s)->last_sync, u"2025-01-02T08:30:00.500000"_s);
 }
 
-TEST(IsoDateTimeText, FractionOnlyWhenNotZeroAndZoneOnlyForUtc)
-{
-    const QDate date(2025, 6, 7);
-    EXPECT_EQ(iso_datetime_text(QDateTime(date, QTime(8, 9, 10))), u"2025-06-07T08:09:10"_s);
-    EXPECT_EQ(iso_datetime_text(QDateTime(date, QTime(8, 9, 10, 5))), u"2025-06-07T08:09:10.005000"_s);
-    EXPECT_EQ(iso_datetime_text(QDateTime(date, QTime(8, 9, 10), Qt::UTC)), u"2025-06-07T08:09:10+00:00"_s);
-}

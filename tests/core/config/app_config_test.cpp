@@ -221,12 +221,12 @@ TEST_F(AppConfigTest, SaveWritesAllFieldsInOrderWithRupeeAsIs)
 TEST_F(AppConfigTest, SaveCreatesFolderAndFailureKeepsOldFile)
 {
     const QString nested = dir_.filePath(u"a/b/config.json"_s);
-    AppConfig().save_to_file(nested);
+    EXPECT_TRUE(AppConfig().save_to_file(nested));
     EXPECT_TRUE(QFile::exists(nested));
 
-    // A folder in place of the file: the save fails and is only logged.
+    // A folder in place of the file: the save fails, is logged and says so.
     ASSERT_TRUE(QDir(dir_.path()).mkpath(u"blocked.json"_s));
-    AppConfig().save_to_file(dir_.filePath(u"blocked.json"_s));
+    EXPECT_FALSE(AppConfig().save_to_file(dir_.filePath(u"blocked.json"_s)));
     EXPECT_TRUE(QFileInfo(dir_.filePath(u"blocked.json"_s)).isDir());
 }
 

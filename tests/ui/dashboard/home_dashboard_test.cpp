@@ -103,13 +103,23 @@ class HomeDashboardTest : public DashboardFixture {
 protected:
     void TearDown() override { set_tab_builder({}); }
 
-    std::unique_ptr<DashboardWidget> make(int refresh_ms = 60'000, int smart_ms = 300'000)
+    std::unique_ptr<DashboardWidget> make_hidden(int refresh_ms = 60'000, int smart_ms = 300'000)
     {
         DashboardWidget::Options options;
         options.clock = clock();
         options.refresh_ms = refresh_ms;
         options.smart_refresh_ms = smart_ms;
         return std::make_unique<DashboardWidget>(store_.get(), config_, nullptr, options);
+    }
+    // Shown, with its first figures read.
+    std::unique_ptr<DashboardWidget> make(int refresh_ms = 60'000, int smart_ms = 300'000)
+    {
+        auto page = make_hidden(refresh_ms, smart_ms);
+        page->show();
+        EXPECT_TRUE(eventually([&] {
+            return page->is_loaded() && (!page->smart_dashboard() || page->smart_dashboard()->is_loaded());
+        }));
+        return page;
     }
 };
 
@@ -136,6 +146,20 @@ TEST_F(HomeDashboardTest, TabsInOrderAndTrackerSubTabs)
     EXPECT_EQ(habit->objectName(), u"dashboardPlaceholder"_s);
     EXPECT_EQ(habit->findChild<QPushButton*>(u"retryButton"_s)->text(), u"🔄 Retry Habit Analytics"_s);
     EXPECT_NE(page->main_tabs()->widget(3)->objectName(), u"dashboardPlaceholder"_s); // income analytics is built
+}
+
+TEST_F(HomeDashboardTest, NothingIsReadUntilThePageIsShown)
+{
+    put_expenses({u"2026-03-02,Expense,Food,400"_s});
+    auto page = make_hidden();
+    ASSERT_TRUE(page->smart_dashboard());
+    EXPECT_EQ(page->refresh_count(), 0);
+    EXPECT_EQ(page->smart_dashboard()->refresh_count(), 0);
+    page->show();
+    EXPECT_TRUE(eventually([&] { return page->is_loaded() && page->smart_dashboard()->is_loaded(); }));
+    EXPECT_EQ(page->refresh_count(), 1);
+    EXPECT_EQ(page->smart_dashboard()->refresh_count(), 1);
+    EXPECT_EQ(page->card(u"total_expenses"_s)->value_label()->text(), u"₹400"_s);
 }
 
 TEST_F(HomeDashboardTest, RefreshTickReadsTheFileAgain)

@@ -1,8 +1,10 @@
 #include "core/config/app_config.h"
 #include "core/store/data_manager.h"
+#include "ui/modal_answerer.h"
 #include "ui/settings/settings_dialog.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -60,6 +62,23 @@ TEST_F(SettingsDialogTest, SaveWritesTheConfigurationAndSaysSo)
     const QJsonObject saved = QJsonDocument::fromJson(file.readAll()).object();
     EXPECT_EQ(saved.value(u"theme"_s).toString(), u"colorwave"_s);
     EXPECT_EQ(saved.value(u"college_joining_year"_s).toInt(), 2026);
+}
+
+TEST_F(SettingsDialogTest, AFailedSaveSaysSoAndKeepsTheDialogOpen)
+{
+    // A folder where the file should be: the write cannot succeed.
+    ASSERT_TRUE(QDir().mkpath(config_path));
+    kestrova::SettingsDialog dialog(config, &store, nullptr, {}, config_path);
+    QSignalSpy changed(&dialog, &kestrova::SettingsDialog::settings_changed);
+    dialog.tabs()->widget(0)->findChild<QComboBox*>()->setCurrentText(u"light"_s);
+    kestrova::test::ModalAnswerer answerer;
+    dialog.save_settings();
+    ASSERT_EQ(answerer.seen.size(), 1);
+    EXPECT_EQ(answerer.seen[0].title, u"Error"_s);
+    EXPECT_EQ(answerer.seen[0].text, u"Failed to save settings"_s);
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_NE(config.theme, u"light"_s);
 }
 
 TEST_F(SettingsDialogTest, AContributedTabPassesItsChangesOn)

@@ -1,5 +1,7 @@
 #include "modules/attendance/models/semester_info.h"
 
+#include "core/base/iso_time.h"
+
 #include <QDateTime>
 #include <QSet>
 
@@ -33,19 +35,10 @@ QDate parse_plain_date(const QString& text)
     return QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
 }
 
-QString iso_local_time(const QDateTime& when)
-{
-    QString text = when.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
-    const int msec = when.time().msec();
-    if (msec != 0)
-        text += QStringLiteral(".%1").arg(msec * 1000, 6, 10, QLatin1Char('0'));
-    return text;
-}
-
 void SemesterInfo::normalise(const QDateTime& now)
 {
     if (created_at.isEmpty())
-        created_at = iso_local_time(now);
+        created_at = iso_datetime_text(now);
     if (semester_number != 0) {
         // Division rounded down (toward minus infinity), so a negative number still gives a year.
         const int n = semester_number - 1;

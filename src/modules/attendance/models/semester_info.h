@@ -33,8 +33,6 @@ struct SemesterInfo {
     static SemesterInfo from_json(const nlohmann::ordered_json& object, const QDateTime& now);
 };
 
-// "yyyy-MM-ddTHH:mm:ss", then ".ffffff" microseconds only when they are not zero.
-QString iso_local_time(const QDateTime& when);
 
 // A %Y-%m-%d text as a date; invalid when it does not parse.
 QDate parse_plain_date(const QString& text);

@@ -10,6 +10,7 @@
 #include "modules/expenses/widgets/expense_table_widget.h"
 #include "modules/expenses/widgets/filter_tab_widget.h"
 #include "modules/expenses/widgets/message_boxes.h"
+#include "modules/expenses/widgets/workflow_helper.h"
 #include "ui/common/tab_pages.h"
 
 #include <QFrame>
@@ -52,6 +53,18 @@ ExpenseTrackerWidget::ExpenseTrackerWidget(DataManager* data_manager, const AppC
     connect(refresh_timer_, &QTimer::timeout, this, &ExpenseTrackerWidget::refresh_data);
     setup_ui();
     setup_connections();
+    export_check_timer_ = new QTimer(this);
+    export_check_timer_->setObjectName(u"exportCheckTimer"_s);
+    export_check_timer_->setSingleShot(true);
+    export_check_timer_->setInterval(2000);
+    connect(export_check_timer_, &QTimer::timeout, this, [this] {
+        // The offer is a convenience: whatever goes wrong in it stays out of the user's way.
+        try {
+            create_workflow_helper(this)->suggest_import(this);
+        } catch (...) {
+        }
+    });
+    export_check_timer_->start();
 }
 
 void ExpenseTrackerWidget::showEvent(QShowEvent* event)

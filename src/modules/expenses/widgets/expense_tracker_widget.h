@@ -47,6 +47,9 @@ public:
     void hide_loading();
 
     ExpenseDataModel* expense_model() const { return expense_model_.get(); }
+    DataManager* data_manager() const { return data_manager_; }
+    // The one-off offer of the analyser's recent exports, 2 s after the page is built.
+    QTimer* export_check_timer() const { return export_check_timer_; }
     ExpenseFilterWidget* filter_widget() const { return filter_widget_.get(); }
     FilterTabWidget* filter_tabs() const { return filter_tabs_; }
     ExpenseTableWidget* expense_table() const { return expense_table_; }
@@ -83,6 +86,7 @@ private:
     void resizeEvent(QResizeEvent* event) override;
 
     DataManager* data_manager_;
+    QTimer* export_check_timer_ = nullptr;
     AppConfig config_;
     std::unique_ptr<ExpenseDataModel> expense_model_;
     std::unique_ptr<ExpenseFilterWidget> filter_widget_;

@@ -36,13 +36,13 @@ void set_question_hook(QuestionHook hook)
     question_hook() = std::move(hook);
 }
 
-bool ask_question(QWidget* parent, const QString& title, const QString& text)
+bool ask_question(QWidget* parent, const QString& title, const QString& text, QMessageBox::StandardButton default_button)
 {
     if (question_hook())
         return question_hook()(title, text);
     QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
     box.setTextFormat(Qt::PlainText);
-    box.setDefaultButton(QMessageBox::No);
+    box.setDefaultButton(default_button);
     return box.exec() == QMessageBox::Yes;
 }
 

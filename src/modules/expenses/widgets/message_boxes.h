@@ -18,6 +18,7 @@ void show_message(QWidget* parent, QMessageBox::Icon icon, const QString& title,
 // A yes/no question; tests answer it through the hook's answer.
 using QuestionHook = std::function<bool(const QString& title, const QString& text)>;
 void set_question_hook(QuestionHook hook);
-bool ask_question(QWidget* parent, const QString& title, const QString& text);
+bool ask_question(QWidget* parent, const QString& title, const QString& text,
+                  QMessageBox::StandardButton default_button = QMessageBox::No);
 
 } // namespace kestrova::expenses
