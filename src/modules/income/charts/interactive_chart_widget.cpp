@@ -176,12 +176,12 @@ void InteractiveChartWidget::show_page(const Figure& figure, PageKind kind)
     if (web_missing_ || library_missing_)
         return;
     if (!web_ && !try_create_surface()) {
-        pending_.emplace(figure, kind);
-        waiting_ = false;
+        if (!web_missing_) { // kept until the window is on screen
+            pending_.emplace(figure, kind);
+            waiting_ = false;
+        }
         return;
     }
-    if (!web_)
-        return;
     pending_.reset();
     waiting_ = false;
     if (page_ready_ && page_kind_ == kind) {
