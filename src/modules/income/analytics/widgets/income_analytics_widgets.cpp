@@ -3,6 +3,7 @@
 #include "core/base/number_format.h"
 #include "modules/expenses/models/expense_data_model.h"
 #include "modules/expenses/models/expense_data_processor.h"
+#include "modules/income/charts/income_chart_widgets.h"
 #include "modules/income/models/income_data_model.h"
 #include "ui/themes/design_tokens.h"
 
@@ -311,11 +312,11 @@ void AdvancedIncomeAnalyticsWidget::update_analysis(const Table& income, const T
     }
 }
 
-// ---- chart host ----
+// ---- chart placeholder ----
 
-ChartHost::ChartHost(const QString& title, QWidget* parent) : QFrame(parent)
+ChartPlaceholder::ChartPlaceholder(const QString& title, const QString& message, QWidget* parent) : QFrame(parent)
 {
-    setObjectName(u"chartHost"_s);
+    setObjectName(u"chartPlaceholder"_s);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(20);
@@ -327,24 +328,14 @@ ChartHost::ChartHost(const QString& title, QWidget* parent) : QFrame(parent)
     font.setBold(true);
     heading->setFont(font);
     layout->addWidget(heading);
-    body_ = new QLabel(u"Interactive charts need the web chart view, which this build does not include."_s, this);
-    body_->setObjectName(u"placeholderMessage"_s);
-    body_->setTextFormat(Qt::PlainText);
-    body_->setAlignment(Qt::AlignCenter);
-    body_->setWordWrap(true);
-    layout->addWidget(body_);
+    auto* body = new QLabel(message, this);
+    body->setObjectName(u"placeholderMessage"_s);
+    body->setTextFormat(Qt::PlainText);
+    body->setAlignment(Qt::AlignCenter);
+    body->setWordWrap(true);
+    body->setStyleSheet(u"color: #cccccc; font-size: 14px; margin: 20px;"_s);
+    layout->addWidget(body);
     layout->addStretch();
-}
-
-void ChartHost::show_lines(const QStringList& lines)
-{
-    if (!lines.isEmpty())
-        body_->setText(lines.join(u'\n'));
-}
-
-QString ChartHost::text() const
-{
-    return body_->text();
 }
 
 // ---- dashboard ----
@@ -470,9 +461,10 @@ IncomeAnalyticsDashboard::IncomeAnalyticsDashboard(DataManager* data_manager, co
     insights_layout->addWidget(insights_);
     column->addWidget(insights_box);
     column->addStretch();
-    const QString border = QString::fromUtf16(theme_ == u"light"_s       ? u"#e0e0e0"
-                                              : theme_ == u"colorwave"_s ? u"#4a3c5a"
-                                                                          : u"#3e3e42");
+    // The dashboard's colours: any name but the three takes the dark row.
+    const charts::ThemeColors palette
+        = charts::theme_colors(theme_ == u"light"_s || theme_ == u"colorwave"_s ? theme_ : u"dark"_s);
+    const QString& border = palette.border;
     for (QGroupBox* box : {kpis, quick, insights_box})
         box->setStyleSheet(u"QGroupBox { border: 2px solid %1; border-radius: 8px; margin-top: 10px; padding-top: 10px;"
                            u" font-weight: bold; } QGroupBox::title { subcontrol-origin: margin; left: 10px;"
@@ -481,23 +473,49 @@ IncomeAnalyticsDashboard::IncomeAnalyticsDashboard(DataManager* data_manager, co
     overview_layout->addWidget(scroll);
     tabs->addTab(overview, u"📊 Overview"_s);
 
-    // Interactive charts: text views until the web chart view is wired in.
+    // Interactive charts, each in its own tab; one that cannot be built leaves a placeholder.
     auto* charts = new QWidget;
     auto* charts_layout = new QVBoxLayout(charts);
     charts_layout->setContentsMargins(5, 5, 5, 5);
     auto* chart_title = new QLabel(u"📈 Income Analytics Charts"_s, charts);
     chart_title->setObjectName(u"chartTitle"_s);
     chart_title->setAlignment(Qt::AlignCenter);
-    chart_title->setStyleSheet(u"font-size: 18px; font-weight: bold; margin: 10px;"_s);
+    chart_title->setStyleSheet(u"font-size: 18px; font-weight: bold; margin: 10px; color: %1;"_s.arg(palette.text));
     charts_layout->addWidget(chart_title);
     auto* chart_tabs = new QTabWidget(charts);
-    for (const auto& [tab, name] : {std::pair{u"🥧 Pie Charts"_s, u"Pie Chart"_s},
-                                    std::pair{u"📈 Time Series"_s, u"Time Series"_s},
-                                    std::pair{u"📊 Bar Charts"_s, u"Bar Chart"_s},
-                                    std::pair{u"🔍 Scatter Plot"_s, u"Scatter Plot"_s}}) {
-        auto* host = new ChartHost(name, chart_tabs);
-        charts_.append(host);
-        chart_tabs->addTab(host, tab);
+    chart_tabs->setStyleSheet(
+        u"QTabWidget::pane { border: 1px solid %1; }"
+        u" QTabBar::tab { color: %2; padding: 8px 16px; border: 1px solid %1; border-bottom: none; }"
+        u" QTabBar::tab:selected { background-color: #0e639c; }"
+        u" QTabBar::tab:hover { background-color: %1; }"_s.arg(palette.border, palette.text));
+    using ChartFactory = std::function<charts::InteractiveChartWidget*(QWidget*)>;
+    const std::function<QDate()> chart_today = [this] { return today(); };
+    const struct {
+        QString tab, title, message;
+        ChartFactory make;
+    } chart_specs[] = {
+        {u"🥧 Pie Charts"_s, u"Pie Chart"_s, u"📊 Pie chart visualization"_s,
+         [this](QWidget* p) { return new charts::InteractivePieChartWidget(p, theme_); }},
+        {u"📈 Time Series"_s, u"Time Series"_s, u"📈 Time series visualization"_s,
+         [this, chart_today](QWidget* p) { return new charts::InteractiveTimeSeriesWidget(p, theme_, chart_today); }},
+        {u"📊 Bar Charts"_s, u"Bar Chart"_s, u"📊 Bar chart visualization"_s,
+         [this](QWidget* p) { return new charts::InteractiveBarChartWidget(p, theme_); }},
+        {u"🔍 Scatter Plot"_s, u"Scatter Plot"_s, u"📊 Scatter plot visualization"_s,
+         [this](QWidget* p) { return new charts::InteractiveScatterPlotWidget(p, theme_); }},
+    };
+    for (const auto& spec : chart_specs) {
+        charts::InteractiveChartWidget* chart = nullptr;
+        try {
+            chart = spec.make(chart_tabs);
+            chart_tabs->addTab(chart, spec.tab);
+        } catch (const std::exception& error) {
+            qCCritical(lcIncomeDashboard).noquote()
+                << u"Error creating "_s + spec.title + u": "_s + QString::fromUtf8(error.what());
+            delete chart;
+            chart = nullptr;
+            chart_tabs->addTab(new ChartPlaceholder(spec.title, spec.message, chart_tabs), spec.tab);
+        }
+        charts_.append(chart);
     }
     charts_layout->addWidget(chart_tabs, 1);
     tabs->addTab(charts, u"📈 Interactive Charts"_s);
@@ -604,8 +622,19 @@ void IncomeAnalyticsDashboard::refresh_data()
     }
     source_summary_->setText(sources.isEmpty() ? u"No data available"_s : sources.join(u'\n'));
     trend_summary_->setText(trend.isEmpty() ? u"No data available"_s : trend.join(u'\n'));
-    charts_[0]->show_lines(sources.mid(2));
-    charts_[1]->show_lines(trend.mid(1));
+    // A range without records empties the charts rather than leaving the last range on show.
+    for (charts::InteractiveChartWidget* chart : charts_) {
+        if (!chart)
+            continue;
+        try {
+            if (t.has_rows())
+                chart->update_chart(t);
+            else
+                chart->reset_chart();
+        } catch (const std::exception& error) {
+            qCWarning(lcIncomeDashboard).noquote() << u"Error updating chart: "_s + QString::fromUtf8(error.what());
+        }
+    }
 
     // Insights.
     if (!t.has_rows()) {

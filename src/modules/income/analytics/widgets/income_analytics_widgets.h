@@ -1,6 +1,7 @@
 #pragma once
 
 #include "modules/income/analytics/income_analytics.h"
+#include "modules/income/charts/interactive_chart_widget.h"
 
 #include <QDateTime>
 #include <QFrame>
@@ -55,16 +56,11 @@ private:
     QVBoxLayout* containers_[3] = {};
 };
 
-// A plain-text chart host: shows a figure's summary until a charting view is wired in.
-class ChartHost final : public QFrame {
+// Stands in a chart's tab when that chart could not be built.
+class ChartPlaceholder final : public QFrame {
     Q_OBJECT
 public:
-    ChartHost(const QString& title, QWidget* parent = nullptr);
-    void show_lines(const QStringList& lines);
-    QString text() const;
-
-private:
-    QLabel* body_ = nullptr;
+    ChartPlaceholder(const QString& title, const QString& message, QWidget* parent = nullptr);
 };
 
 // The income analytics view of the home page.
@@ -84,6 +80,8 @@ public:
     IncomeSummaryCard* card(const QString& title) const;
     QString insights_text() const;
     AdvancedIncomeAnalyticsWidget* advanced() const { return advanced_; }
+    // The pie, time series, bar and scatter charts in tab order; nullptr where a chart could not be built.
+    charts::InteractiveChartWidget* chart(int index) const { return charts_.value(index); }
     // The export of the table on show; the sample is never exported as the user's records.
     QStringList export_to(const QString& excel_path, const QString& csv_path, const ExportChoices& choices);
 
@@ -112,7 +110,7 @@ private:
     QLabel* source_summary_ = nullptr;
     QLabel* trend_summary_ = nullptr;
     QTextEdit* insights_ = nullptr;
-    QList<ChartHost*> charts_;
+    QList<charts::InteractiveChartWidget*> charts_;
     AdvancedIncomeAnalyticsWidget* advanced_ = nullptr;
     QTimer* timer_ = nullptr;
 };

@@ -47,7 +47,17 @@ TEST_F(IncomeDashboardTest, RangeNarrowsAndAnEmptyRangeShowsNothing)
     dash->set_date_range(QDate(2026, 3, 1), QDate(2026, 3, 14));
     EXPECT_EQ(dash->current_data().row_count(), 1);
     EXPECT_EQ(dash->card(u"This Month"_s)->value_text(), u"₹700"_s);
+    // The four charts draw the table on show.
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_NE(dash->chart(i), nullptr) << i;
+        EXPECT_EQ(dash->chart(i)->current_data().row_count(), 1) << i;
+    }
+    ASSERT_TRUE(dash->chart(2)->current_fig());
+    EXPECT_EQ((*dash->chart(2)->current_fig())["data"][0]["y"], kestrova::charts::Figure({700.0}));
     dash->set_date_range(QDate(2025, 1, 1), QDate(2025, 2, 1));
+    // An empty range empties the charts too.
+    EXPECT_FALSE(dash->chart(2)->current_fig());
+    EXPECT_FALSE(dash->chart(0)->current_data().has_rows());
     EXPECT_EQ(dash->current_data().row_count(), 0);
     EXPECT_FALSE(dash->showing_sample());
     EXPECT_EQ(dash->card(u"Total Income"_s)->value_text(), u"₹0"_s);
