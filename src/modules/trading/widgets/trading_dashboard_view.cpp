@@ -97,7 +97,6 @@ TradingDashboardView::TradingDashboardView(QWidget* parent) : QWidget(parent)
     auto* user_layout = new QVBoxLayout(user);
     profile = new QLabel(user);
     profile->setTextFormat(Qt::RichText);
-    profile->setWordWrap(true);
     user_layout->addWidget(profile);
     layout->addWidget(user);
     show_profile_note(u"Connect to view user profile"_s, "grey");

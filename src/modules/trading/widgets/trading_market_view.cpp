@@ -213,6 +213,10 @@ QWidget* TradingMarketView::build_overview_tab()
     auto* tab = new QWidget;
     auto* layout = new QVBoxLayout(tab);
     indices = make_trading_table({u"Index"_s, u"Value"_s, u"Change"_s, u"Change %"_s}, false, tab);
+    // All four indices in view without scrolling.
+    indices.view->setMinimumHeight(indices.view->horizontalHeader()->sizeHint().height()
+                                   + 4 * indices.view->verticalHeader()->defaultSectionSize()
+                                   + 2 * indices.view->frameWidth() + 2);
     layout->addWidget(boxed(u"Market Indices"_s, indices.view, tab));
     auto* movers = new QGroupBox(u"Market Movers"_s, tab);
     auto* row = new QHBoxLayout(movers);

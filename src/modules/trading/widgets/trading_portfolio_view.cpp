@@ -197,7 +197,8 @@ QWidget* TradingPortfolioView::build_performance_tab()
     weekly_return = add_pair(grid, 2, 0, u"Weekly Return:"_s, u"Weekly Return: --"_s);
     daily_return = add_pair(grid, 2, 1, u"Daily Return:"_s, u"Daily Return: --"_s);
     layout->addWidget(metrics);
-    auto* movers = new QGroupBox(u"Top Gainers & Losers"_s, tab);
+    // "&&" shows as one "&" rather than marking a shortcut.
+    auto* movers = new QGroupBox(u"Top Gainers && Losers"_s, tab);
     auto* row = new QHBoxLayout(movers);
     const QStringList headers{u"Symbol"_s, u"P&L"_s, u"P&L %"_s};
     auto* gain_box = new QGroupBox(u"Top Gainers"_s, movers);

@@ -25,7 +25,9 @@ class TradingTabsRenderTest : public TradingPageFixture, public ::testing::WithP
 protected:
     void shoot(const QString& name)
     {
-        QCoreApplication::processEvents();
+        // A nested layout settles one level per pass of posted events.
+        for (int pass = 0; pass < 5; ++pass)
+            QCoreApplication::processEvents();
         const QPixmap image = page().grab();
         EXPECT_FALSE(image.isNull());
         for (QLabel* label : page().findChildren<QLabel*>()) {
