@@ -243,6 +243,26 @@ TEST_F(TradingTabsTest, QuoteMissingFieldsShowsZerosAndPlaceholders)
     EXPECT_EQ(market().change->text(), u"+₹0.00 (+0.00%)"_s);
 }
 
+TEST_F(TradingTabsTest, InstrumentListIsFetchedOncePerLocalDay)
+{
+    kite_.set_instruments_csv(instruments_csv(2000));
+    trading::InstrumentCatalogue catalogue;
+    const QDate today = time_->now().date();
+    EXPECT_TRUE(trading::suggest_instruments(catalogue, page().api_client(), today, u"SYM1"_s).isEmpty());
+    EXPECT_EQ(kite_.count(u"/instruments"_s), 0); // no client: nothing asked
+
+    connect_page();
+    kite_.clear_requests();
+    const QStringList first = trading::suggest_instruments(catalogue, page().api_client(), today, u"sym19"_s);
+    EXPECT_EQ(first.size(), 10);
+    EXPECT_EQ(first.front(), u"SYM19 (CDS)"_s);
+    EXPECT_EQ(trading::suggest_instruments(catalogue, page().api_client(), today, u"INFY"_s),
+              QStringList{u"INFY (NSE)"_s});
+    EXPECT_EQ(kite_.count(u"/instruments"_s), 1);
+    trading::suggest_instruments(catalogue, page().api_client(), today.addDays(1), u"INFY"_s);
+    EXPECT_EQ(kite_.count(u"/instruments"_s), 2);
+}
+
 TEST(TradingTableModel, PassesModelTester)
 {
     trading::TradingTableModel model({u"A"_s, u"B"_s});
