@@ -55,15 +55,6 @@ QTableView* short_table(TradingTable& table)
     return table.view;
 }
 
-QGroupBox* boxed(const QString& title, QWidget* content, QWidget* parent)
-{
-    auto* box = new QGroupBox(title, parent);
-    auto* layout = new QVBoxLayout(box);
-    content->setParent(box);
-    layout->addWidget(content);
-    return box;
-}
-
 } // namespace
 
 TableRow watchlist_row(const QString& symbol, const QJsonObject* quote, const QString& updated)

@@ -148,6 +148,7 @@ QWidget* TradingPortfolioView::build_allocation_tab()
     auto* layout = new QVBoxLayout(tab);
     auto* assets = new QGroupBox(u"Asset Allocation"_s, tab);
     auto* row = new QHBoxLayout(assets);
+    row->setSpacing(24);
     row->addWidget(new QLabel(u"Asset Distribution:"_s, assets));
     equity_share = summary_label(row, u"Equity: 0%"_s);
     debt_share = summary_label(row, u"Debt: 0%"_s);
@@ -155,11 +156,8 @@ QWidget* TradingPortfolioView::build_allocation_tab()
     cash_share = summary_label(row, u"Cash: 0%"_s);
     row->addStretch();
     layout->addWidget(assets);
-    auto* sector_box = new QGroupBox(u"Sector Allocation"_s, tab);
-    auto* sector_layout = new QVBoxLayout(sector_box);
-    sectors = make_trading_table({u"Sector"_s, u"Value"_s, u"Allocation %"_s, u"P&L"_s}, true, sector_box);
-    sector_layout->addWidget(sectors.view);
-    layout->addWidget(sector_box, 1);
+    sectors = make_trading_table({u"Sector"_s, u"Value"_s, u"Allocation %"_s, u"P&L"_s}, true, tab);
+    layout->addWidget(boxed(u"Sector Allocation"_s, sectors.view, tab), 1);
     return tab;
 }
 
@@ -176,11 +174,8 @@ QWidget* TradingPortfolioView::build_risk_tab()
     value_at_risk = add_pair(grid, 2, 0, u"Value at Risk:"_s, u"VaR (95%): --"_s);
     concentration_risk = add_pair(grid, 2, 1, u"Concentration Risk:"_s, u"Concentration Risk: --"_s);
     layout->addWidget(metrics);
-    auto* top = new QGroupBox(u"Top Holdings Concentration"_s, tab);
-    auto* top_layout = new QVBoxLayout(top);
-    concentration = make_trading_table({u"Symbol"_s, u"Value"_s, u"% of Portfolio"_s}, false, top);
-    top_layout->addWidget(concentration.view);
-    layout->addWidget(top, 1);
+    concentration = make_trading_table({u"Symbol"_s, u"Value"_s, u"% of Portfolio"_s}, false, tab);
+    layout->addWidget(boxed(u"Top Holdings Concentration"_s, concentration.view, tab), 1);
     return tab;
 }
 
@@ -201,16 +196,10 @@ QWidget* TradingPortfolioView::build_performance_tab()
     auto* movers = new QGroupBox(u"Top Gainers && Losers"_s, tab);
     auto* row = new QHBoxLayout(movers);
     const QStringList headers{u"Symbol"_s, u"P&L"_s, u"P&L %"_s};
-    auto* gain_box = new QGroupBox(u"Top Gainers"_s, movers);
-    auto* gain_layout = new QVBoxLayout(gain_box);
-    gainers = make_trading_table(headers, false, gain_box);
-    gain_layout->addWidget(gainers.view);
-    auto* loss_box = new QGroupBox(u"Top Losers"_s, movers);
-    auto* loss_layout = new QVBoxLayout(loss_box);
-    losers = make_trading_table(headers, false, loss_box);
-    loss_layout->addWidget(losers.view);
-    row->addWidget(gain_box);
-    row->addWidget(loss_box);
+    gainers = make_trading_table(headers, false, movers);
+    losers = make_trading_table(headers, false, movers);
+    row->addWidget(boxed(u"Top Gainers"_s, gainers.view, movers));
+    row->addWidget(boxed(u"Top Losers"_s, losers.view, movers));
     layout->addWidget(movers, 1);
     return tab;
 }

@@ -1,8 +1,10 @@
 #include "modules/trading/widgets/trading_table_model.h"
 
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QSortFilterProxyModel>
 #include <QTableView>
+#include <QVBoxLayout>
 
 #include <QFont>
 
@@ -116,6 +118,15 @@ TradingTable make_trading_table(const QStringList& headers, bool sortable, QWidg
     t.view->verticalHeader()->setVisible(false);
     t.view->horizontalHeader()->setStretchLastSection(true);
     return t;
+}
+
+QGroupBox* boxed(const QString& title, QWidget* content, QWidget* parent)
+{
+    auto* box = new QGroupBox(title, parent);
+    auto* layout = new QVBoxLayout(box);
+    content->setParent(box);
+    layout->addWidget(content);
+    return box;
 }
 
 QColor gain_colour() { return QColor(0x28, 0xA7, 0x45); }

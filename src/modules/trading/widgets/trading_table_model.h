@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVariant>
 
+class QGroupBox;
 class QSortFilterProxyModel;
 class QTableView;
 class QWidget;
@@ -61,6 +62,9 @@ struct TradingTable {
     int current_source_row() const;
 };
 TradingTable make_trading_table(const QStringList& headers, bool sortable, QWidget* parent);
+
+// A group box titled `title` around `content` alone.
+QGroupBox* boxed(const QString& title, QWidget* content, QWidget* parent);
 
 // The money and sign colours of the trading tabs.
 QColor gain_colour();
