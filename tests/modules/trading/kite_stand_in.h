@@ -260,10 +260,17 @@ private:
             if (r.path.startsWith(QLatin1StringView("/instruments")))
                 return {200, csv, "text/csv"};
             if (r.path == QLatin1StringView("/quote")) {
+                // Quotes set under "/quote" (a map by instrument key) answer only the keys they hold.
                 QJsonObject quotes;
+                const bool set = data.contains(QStringLiteral("/quote"));
+                const QJsonObject known = data.value(QStringLiteral("/quote")).toObject();
                 const QUrlQuery q(r.query);
-                for (const QString& key : q.allQueryItemValues(QStringLiteral("i"), QUrl::FullyDecoded))
-                    quotes.insert(key, QJsonObject{{QStringLiteral("last_price"), 100.5}});
+                for (const QString& key : q.allQueryItemValues(QStringLiteral("i"), QUrl::FullyDecoded)) {
+                    if (!set)
+                        quotes.insert(key, QJsonObject{{QStringLiteral("last_price"), 100.5}});
+                    else if (known.contains(key))
+                        quotes.insert(key, known.value(key));
+                }
                 return ok(quotes);
             }
             if (r.path == QLatin1StringView("/orders/regular") && r.method == "POST")

@@ -1,19 +1,18 @@
 #pragma once
 
 #include "modules/trading/models/zerodha_api_client.h"
+#include "modules/trading/widgets/trading_context.h"
 
 #include <QJsonObject>
 #include <QList>
 
-class QLabel;
-class QTableWidget;
-class QWidget;
-
 namespace kestrova::trading {
 
-// What the refresh and the tick ask of the page's tabs. The dashboard,
-// portfolio, order, market and analytics tabs implement it; the frames below
-// show the dashboard figures and the two portfolio tables.
+class TradingDashboardView;
+class TradingMarketView;
+class TradingPortfolioView;
+
+// What the refresh and the tick ask of the page's tabs.
 class TradingViews {
 public:
     virtual ~TradingViews() = default;
@@ -25,48 +24,42 @@ public:
     virtual void compute_portfolio_analytics(const QList<Position>& positions, const QList<Holding>& holdings) = 0;
     virtual void fill_orders(const QList<Order>& orders) = 0;
     virtual void refresh_order_history() = 0;
-    virtual void refresh_watchlist() = 0;
-    virtual void refresh_market_overview() = 0;
+    // The watchlist and the market indices, quoted in one request;
+    // `whole_table` rebuilds the watchlist table, else only its quotes change.
+    virtual void refresh_market(bool whole_table) = 0;
     virtual void refresh_analytics() = 0; // ends with its message box
     virtual void set_counts(int positions, int holdings, int todays_orders) = 0;
     virtual void clear_displays() = 0;
 };
 
-// The tabs' frames: a dashboard with the account figures and counts, and a
-// portfolio tab with the positions and holdings tables.
+// The page's tabs, one member each; the interface calls go to the tab that
+// shows them.
 class TradingFrames final : public TradingViews {
 public:
-    TradingFrames();
-    QWidget* take_dashboard();
-    QWidget* take_portfolio();
+    explicit TradingFrames(const TradingContext& context);
+
+    // Built without a parent; the page's tab widget owns them once added.
+    TradingDashboardView* dashboard() const { return dashboard_; }
+    TradingPortfolioView* portfolio() const { return portfolio_; }
+    TradingMarketView* market() const { return market_; }
 
     void update_profile_view(ZerodhaAPIClient* client) override;
     void update_account_summary(const QJsonObject& margins) override;
     void fill_positions(const QList<Position>& positions) override;
     void fill_holdings(const AllHoldings& holdings) override;
     void fill_stock_holdings(const QList<Holding>& holdings) override;
-    void compute_portfolio_analytics(const QList<Position>&, const QList<Holding>&) override {}
+    void compute_portfolio_analytics(const QList<Position>& positions, const QList<Holding>& holdings) override;
     void fill_orders(const QList<Order>&) override {}
     void refresh_order_history() override {}
-    void refresh_watchlist() override {}
-    void refresh_market_overview() override {}
+    void refresh_market(bool whole_table) override;
     void refresh_analytics() override {}
     void set_counts(int positions, int holdings, int todays_orders) override;
     void clear_displays() override;
 
-    QLabel* equity = nullptr;
-    QLabel* commodity = nullptr;
-    QLabel* total_available = nullptr;
-    QLabel* active_positions = nullptr;
-    QLabel* holdings_count = nullptr;
-    QLabel* todays_orders = nullptr;
-    QLabel* profile = nullptr;
-    QTableWidget* positions_table = nullptr;
-    QTableWidget* holdings_table = nullptr;
-
 private:
-    QWidget* dashboard_ = nullptr;
-    QWidget* portfolio_ = nullptr;
+    TradingDashboardView* dashboard_ = nullptr;
+    TradingPortfolioView* portfolio_ = nullptr;
+    TradingMarketView* market_ = nullptr;
 };
 
 } // namespace kestrova::trading

@@ -4,6 +4,9 @@
 #include "core/store/data_manager.h"
 #include "modules/trading/widgets/startup_dialog.h"
 #include "modules/trading/widgets/token_status_widget.h"
+#include "modules/trading/widgets/trading_dashboard_view.h"
+#include "modules/trading/widgets/trading_market_view.h"
+#include "modules/trading/widgets/trading_portfolio_view.h"
 #include "modules/trading/widgets/trading_prompts.h"
 #include "modules/trading/widgets/trading_settings_tab.h"
 #include "modules/trading/widgets/trading_views.h"
@@ -101,18 +104,21 @@ void TradingWidget::build_layout()
 
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(u"tradingTabWidget"_s);
-    QWidget* dashboard = nullptr;
-    QWidget* portfolio = nullptr;
     if (!views_) {
-        auto frames = std::make_shared<TradingFrames>();
+        TradingContext context{[this] { return api_client_.get(); }, prompts_.get(), time_.get(), data_directory_};
+        auto frames = std::make_shared<TradingFrames>(context);
         frames_ = frames.get();
-        dashboard = frames->take_dashboard();
-        portfolio = frames->take_portfolio();
         views_ = frames;
     }
-    tabs_->addTab(dashboard ? dashboard : frame_with_note(u"Dashboard"_s), u"Dashboard"_s);
-    tabs_->addTab(portfolio ? portfolio : frame_with_note(u"Portfolio"_s), u"Portfolio"_s);
-    tabs_->addTab(frame_with_note(u"Quotes and the watchlist appear here once connected."_s), u"Market Data"_s);
+    if (frames_) {
+        tabs_->addTab(frames_->dashboard(), u"Dashboard"_s);
+        tabs_->addTab(frames_->portfolio(), u"Portfolio"_s);
+        tabs_->addTab(frames_->market(), u"Market Data"_s);
+    } else {
+        tabs_->addTab(frame_with_note(u"Dashboard"_s), u"Dashboard"_s);
+        tabs_->addTab(frame_with_note(u"Portfolio"_s), u"Portfolio"_s);
+        tabs_->addTab(frame_with_note(u"Market Data"_s), u"Market Data"_s);
+    }
     tabs_->addTab(frame_with_note(u"The day's orders appear here once connected."_s), u"Orders"_s);
     tabs_->addTab(frame_with_note(u"Order entry opens here once connected."_s), u"Place Order"_s);
     tabs_->addTab(frame_with_note(u"Trading analytics appear here once connected."_s), u"Analytics"_s);
@@ -363,7 +369,8 @@ void TradingWidget::refresh_data()
     if (margins)
         views_->update_account_summary(*margins);
     qCInfo(lcTrading).noquote() << u"📊 Margins data: "_s + (margins ? u"True"_s : u"False"_s);
-    const QList<Position> positions = api_client_->get_positions();
+    // The net list alone: a position the broker reports in both lists counts once.
+    const QList<Position> positions = api_client_->get_position_lists().net;
     qCInfo(lcTrading).noquote() << u"📈 Retrieved %1 positions"_s.arg(positions.size());
     views_->fill_positions(positions);
     const AllHoldings holdings = api_client_->get_all_holdings();
@@ -382,8 +389,7 @@ void TradingWidget::refresh_data()
     }));
     views_->set_counts(int(positions.size()), holdings.total_count, todays);
     views_->refresh_order_history();
-    views_->refresh_watchlist();
-    views_->refresh_market_overview();
+    views_->refresh_market(true);
     qCInfo(lcTrading).noquote() << u"✅ Data refresh completed successfully"_s;
 }
 
@@ -453,8 +459,7 @@ void TradingWidget::refresh_market_group()
 {
     if (!api_client_ || !api_client_->is_authenticated())
         return;
-    views_->refresh_watchlist();
-    views_->refresh_market_overview();
+    views_->refresh_market(false);
     qCDebug(lcTrading).noquote() << u"Market data refreshed successfully"_s;
 }
 
@@ -463,7 +468,7 @@ void TradingWidget::refresh_portfolio_group()
     if (!api_client_ || !api_client_->is_authenticated())
         return;
     const QList<Holding> holdings = api_client_->get_holdings();
-    const QList<Position> positions = api_client_->get_positions();
+    const QList<Position> positions = api_client_->get_position_lists().net;
     if (!holdings.isEmpty())
         views_->fill_stock_holdings(holdings);
     if (!positions.isEmpty())

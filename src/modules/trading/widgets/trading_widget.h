@@ -101,6 +101,7 @@ public:
     TradingSettingsTab* settings_tab() const { return settings_tab_; }
     TokenStatusWidget* token_status_widget() const { return token_status_; }
     QTabWidget* tabs() const { return tabs_; }
+    TradingFrames* frames() const { return frames_; } // absent when the views were handed in
     QString status_text() const;
     QString profile_text() const;
     QPushButton* connect_button() const { return connect_button_; }

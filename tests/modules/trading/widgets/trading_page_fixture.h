@@ -91,8 +91,7 @@ public:
     void compute_portfolio_analytics(const QList<trading::Position>&, const QList<trading::Holding>&) override {}
     void fill_orders(const QList<trading::Order>&) override { ++orders; }
     void refresh_order_history() override {}
-    void refresh_watchlist() override { ++market; }
-    void refresh_market_overview() override {}
+    void refresh_market(bool) override { ++market; }
     void refresh_analytics() override
     {
         ++analytics;
