@@ -130,6 +130,7 @@ public:
         dates->setFormat(u"MMM yyyy"_s);
         dates->setTitleText(x_label);
         dates->setLabelsAngle(-45);
+        dates->setTruncateLabels(false);
         // A major tick every max(1, n div 12) months: about a dozen labels.
         const int n = int(data.size());
         const int every = std::max(1, n / 12);
@@ -144,6 +145,7 @@ public:
         amounts->setLabelFormat(u"%.0f"_s);
         amounts->setTitleText(y_label);
         amounts->setRange(low, high > low ? high * 1.05 : low + 1);
+        amounts->applyNiceNumbers();
         for (QAbstractAxis* axis : {static_cast<QAbstractAxis*>(dates), static_cast<QAbstractAxis*>(amounts)})
             axis->setTitleFont(sized(12));
         chart()->addAxis(dates, Qt::AlignBottom);
@@ -178,12 +180,15 @@ public:
         auto* names = new QBarCategoryAxis;
         names->append(months);
         names->setTitleText(u"Month"_s);
-        names->setLabelsAngle(-45);
+        // Upright: at 45° Qt Charts drops the first month's label against the axis.
+        names->setLabelsAngle(-90);
         names->setGridLineVisible(false);
         auto* amounts = new QValueAxis;
         amounts->setLabelFormat(u"%.0f"_s);
         amounts->setTitleText(u"Amount (₹)"_s);
         amounts->setRange(0, highest > 0 ? highest * 1.05 : 1);
+        amounts->applyNiceNumbers();
+        names->setTruncateLabels(false); // rotated month names need no cutting
         for (QAbstractAxis* axis : {static_cast<QAbstractAxis*>(names), static_cast<QAbstractAxis*>(amounts)})
             axis->setTitleFont(sized(12));
         chart()->addAxis(names, Qt::AlignBottom);

@@ -152,7 +152,7 @@ InsurancePolicyDialog::InsurancePolicyDialog(const InsurancePolicy* policy, cons
     beneficiaries_edit = line(u"Enter beneficiaries separated by commas"_s);
     nominee_edit = line(u"Primary nominee (for backward compatibility)"_s);
     amount_insured_spin = rupee_box(999999999.99);
-    QFormLayout* legacy = add_group(u"Beneficiaries & Legacy"_s);
+    QFormLayout* legacy = add_group(u"Beneficiaries && Legacy"_s);
     legacy->addRow(u"Beneficiaries:"_s, beneficiaries_edit);
     legacy->addRow(u"Primary Nominee:"_s, nominee_edit);
     legacy->addRow(u"Amount Insured (Legacy):"_s, amount_insured_spin);

@@ -19,6 +19,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 Q_LOGGING_CATEGORY(lcPolicies, "src.modules.investments.widgets.PolicyTrackingTab")
@@ -52,9 +53,10 @@ void refill_filter(QComboBox* box, const QString& all, const QStringList& items)
 void set_widths(QTableWidget* table, const std::vector<int>& widths)
 {
     QHeaderView* header = table->horizontalHeader();
+    // The given widths, widened where a column's title would be cut.
     for (int c = 0; c < int(widths.size()); ++c) {
         header->setSectionResizeMode(c, QHeaderView::Interactive);
-        table->setColumnWidth(c, widths[std::size_t(c)]);
+        table->setColumnWidth(c, std::max(widths[std::size_t(c)], header->sectionSizeHint(c)));
     }
     header->setStretchLastSection(true);
     header->setSortIndicator(-1, Qt::AscendingOrder);
@@ -111,7 +113,7 @@ InsuranceRegister::InsuranceRegister(InvestmentTrackerWidget& page, QWidget* par
     add_btn = new QPushButton(u"➕ Add Policy"_s);
     manage_btn = new QPushButton(u"📋 Manage Policy Types"_s);
 
-    auto* filters = new QGroupBox(u"Filter & Search"_s);
+    auto* filters = new QGroupBox(u"Filter && Search"_s);
     auto* filter_row = new QHBoxLayout(filters);
     type_filter = filter_box(QString::fromLatin1(kAllTypes), page.policy_types);
     status_filter = filter_box(QString::fromLatin1(kAllStatus), insurance_statuses());
@@ -294,7 +296,7 @@ LicRegister::LicRegister(InvestmentTrackerWidget& page, QWidget* parent) : QWidg
 {
     add_btn = new QPushButton(u"➕ Add LIC Policy"_s);
 
-    auto* filters = new QGroupBox(u"Filter & Search LIC Policies"_s);
+    auto* filters = new QGroupBox(u"Filter && Search LIC Policies"_s);
     auto* filter_row = new QHBoxLayout(filters);
     family_filter = filter_box(QString::fromLatin1(kAllFamilyMembers), {});
     type_filter = filter_box(QString::fromLatin1(kAllTypes), page.lic_policy_types);
