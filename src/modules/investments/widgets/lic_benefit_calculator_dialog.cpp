@@ -50,6 +50,16 @@ QTableWidget* fixed_table(const QStringList& headers)
     return table;
 }
 
+// A label and its value label in one grid row.
+void add_fact(QGridLayout* grid, int row, const QString& label, QLabel*& value, const QString& style = {})
+{
+    value = plain(QString());
+    if (!style.isEmpty())
+        value->setStyleSheet(style);
+    grid->addWidget(plain(label), row, 0);
+    grid->addWidget(value, row, 1);
+}
+
 QScrollArea* scrolling(QWidget* content)
 {
     auto* scroll = new QScrollArea;
@@ -116,37 +126,24 @@ QWidget* LICBenefitCalculatorDialog::build_analysis_tab()
 
     auto* summary = new QGroupBox(u"📋 Current Policy Summary"_s);
     auto* grid = new QGridLayout(summary);
-    const auto fact = [&](int row, const QString& label, QLabel*& value, const QString& style = {}) {
-        value = plain(QString());
-        if (!style.isEmpty())
-            value->setStyleSheet(style);
-        grid->addWidget(plain(label), row, 0);
-        grid->addWidget(value, row, 1);
-    };
-    fact(0, u"Policy Holder:"_s, holder_value);
-    fact(1, u"Policy Number:"_s, number_value);
-    fact(2, u"Plan Name:"_s, plan_value);
-    fact(3, u"Policy Type:"_s, type_value);
-    fact(4, u"Sum Assured:"_s, sum_assured_value, u"font-weight: bold; color: #2E8B57;"_s);
-    fact(5, u"Current Bonus:"_s, bonus_value);
-    fact(6, u"Surrender Value:"_s, surrender_value);
-    fact(7, u"Policy Start Date:"_s, start_value);
-    fact(8, u"Maturity Date:"_s, maturity_value);
-    fact(9, u"Years Remaining:"_s, years_value, u"font-weight: bold; color: #FF6347;"_s);
+    add_fact(grid, 0, u"Policy Holder:"_s, holder_value);
+    add_fact(grid, 1, u"Policy Number:"_s, number_value);
+    add_fact(grid, 2, u"Plan Name:"_s, plan_value);
+    add_fact(grid, 3, u"Policy Type:"_s, type_value);
+    add_fact(grid, 4, u"Sum Assured:"_s, sum_assured_value, u"font-weight: bold; color: #2E8B57;"_s);
+    add_fact(grid, 5, u"Current Bonus:"_s, bonus_value);
+    add_fact(grid, 6, u"Surrender Value:"_s, surrender_value);
+    add_fact(grid, 7, u"Policy Start Date:"_s, start_value);
+    add_fact(grid, 8, u"Maturity Date:"_s, maturity_value);
+    add_fact(grid, 9, u"Years Remaining:"_s, years_value, u"font-weight: bold; color: #FF6347;"_s);
     layout->addWidget(summary);
 
     auto* projection = new QGroupBox(u"💰 Maturity Benefit Projection"_s);
     auto* projection_grid = new QGridLayout(projection);
-    const auto line = [&](int row, const QString& label, QLabel*& value) {
-        value = plain(QString());
-        projection_grid->addWidget(plain(label), row, 0);
-        projection_grid->addWidget(value, row, 1);
-    };
-    line(0, u"Guaranteed Sum Assured:"_s, guaranteed_value);
-    line(1, u"Accumulated Bonus (Current):"_s, accumulated_value);
-    line(2, u"Estimated Future Bonus:"_s, future_bonus_value);
-    line(3, u"Total Projected Maturity Amount:"_s, total_value);
-    total_value->setStyleSheet(kTotalStyle);
+    add_fact(projection_grid, 0, u"Guaranteed Sum Assured:"_s, guaranteed_value);
+    add_fact(projection_grid, 1, u"Accumulated Bonus (Current):"_s, accumulated_value);
+    add_fact(projection_grid, 2, u"Estimated Future Bonus:"_s, future_bonus_value);
+    add_fact(projection_grid, 3, u"Total Projected Maturity Amount:"_s, total_value, kTotalStyle);
     layout->addWidget(projection);
 
     auto* simulation = new QGroupBox(u"📊 Bonus Rate Simulation"_s);

@@ -42,6 +42,14 @@ namespace {
 
 enum Column { Number, Date, Principal, Interest, Total, Balance, ColumnCount };
 
+// A window-modal progress dialog with "Cancel".
+std::unique_ptr<QProgressDialog> progress_dialog(const QString& text, int maximum, QWidget* parent)
+{
+    auto progress = std::make_unique<QProgressDialog>(text, u"Cancel"_s, 0, maximum, parent);
+    progress->setWindowModality(Qt::WindowModal);
+    return progress;
+}
+
 QLabel* coloured(const QString& text, const char* colour)
 {
     QLabel* label = plain(text);
@@ -136,8 +144,7 @@ void LoanAmortizationView::load_amortization_data()
 {
     std::unique_ptr<QProgressDialog> progress;
     if (loan_.net_tenure > 60) {
-        progress = std::make_unique<QProgressDialog>(u"Generating amortization schedule..."_s, u"Cancel"_s, 0, 100, this);
-        progress->setWindowModality(Qt::WindowModal);
+        progress = progress_dialog(u"Generating amortization schedule..."_s, 100, this);
         progress->setValue(10);
     }
     const auto go_on = [&](int value) {
@@ -224,19 +231,22 @@ void LoanAmortizationView::fill_schedule(const std::function<bool(int)>& go_on)
     go_on(100);
 }
 
+QString LoanAmortizationView::choose_export_path(const QString& suffix, const QString& filter)
+{
+    return QFileDialog::getSaveFileName(this, u"Export Amortization Schedule"_s,
+                                        loan_file_stem(loan_.loan_name) + suffix, filter);
+}
+
 void LoanAmortizationView::export_amortization_csv(QString path, const std::function<bool(int)>& step)
 {
     if (path.isEmpty())
-        path = QFileDialog::getSaveFileName(this, u"Export Amortization Schedule"_s,
-                                            loan_file_stem(loan_.loan_name) + u"_amortization.csv"_s,
-                                            u"CSV Files (*.csv)"_s);
+        path = choose_export_path(u"_amortization.csv"_s, u"CSV Files (*.csv)"_s);
     if (path.isEmpty())
         return;
     const int rows = schedule_table->rowCount();
     std::unique_ptr<QProgressDialog> progress;
     if (!step && rows > 100) {
-        progress = std::make_unique<QProgressDialog>(u"Exporting amortization schedule..."_s, u"Cancel"_s, 0, rows, this);
-        progress->setWindowModality(Qt::WindowModal);
+        progress = progress_dialog(u"Exporting amortization schedule..."_s, rows, this);
     }
     const auto go_on = [&](int done) {
         if (step)
@@ -333,8 +343,7 @@ bool LoanAmortizationView::render(bool for_pdf, QPrinter& printer, const std::fu
 {
     std::unique_ptr<QProgressDialog> progress;
     if (!step) {
-        progress = std::make_unique<QProgressDialog>(progress_text, u"Cancel"_s, 0, 100, this);
-        progress->setWindowModality(Qt::WindowModal);
+        progress = progress_dialog(progress_text, 100, this);
     }
     const auto go_on = [&](int value) {
         if (step)
@@ -357,9 +366,7 @@ bool LoanAmortizationView::render(bool for_pdf, QPrinter& printer, const std::fu
 void LoanAmortizationView::export_amortization_pdf(QString path, const std::function<bool(int)>& step)
 {
     if (path.isEmpty())
-        path = QFileDialog::getSaveFileName(this, u"Export Amortization Schedule"_s,
-                                            loan_file_stem(loan_.loan_name) + u"_amortization.pdf"_s,
-                                            u"PDF Files (*.pdf)"_s);
+        path = choose_export_path(u"_amortization.pdf"_s, u"PDF Files (*.pdf)"_s);
     if (path.isEmpty())
         return;
     try {

@@ -41,6 +41,8 @@ public:
            *validation_label = nullptr;
 
 private:
+    // The save dialog's answer, proposing the loan's name + `suffix`; empty when cancelled.
+    QString choose_export_path(const QString& suffix, const QString& filter);
     // The rows, totals and check; `go_on` moves the progress and answers false to stop.
     void fill_schedule(const std::function<bool(int)>& go_on);
     AmortizationDocument document(bool for_pdf) const;

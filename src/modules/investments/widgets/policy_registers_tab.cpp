@@ -81,6 +81,22 @@ void apply_filter(QTableWidget* table, std::vector<R>& list, Test passes)
     }
 }
 
+// The filter group: each labelled list, then the search box and the clear button.
+QGroupBox* filter_group(const QString& title, const std::vector<std::pair<QString, QComboBox*>>& lists,
+                        QLineEdit* search, QPushButton* clear)
+{
+    auto* group = new QGroupBox(title);
+    auto* row = new QHBoxLayout(group);
+    for (const auto& [label, box] : lists) {
+        row->addWidget(new QLabel(label));
+        row->addWidget(box);
+    }
+    row->addWidget(new QLabel(u"Search:"_s));
+    row->addWidget(search, 1);
+    row->addWidget(clear);
+    return group;
+}
+
 QHBoxLayout* row_buttons(QPushButton* a, QPushButton* b)
 {
     auto* row = new QHBoxLayout;
@@ -113,20 +129,14 @@ InsuranceRegister::InsuranceRegister(InvestmentTrackerWidget& page, QWidget* par
     add_btn = new QPushButton(u"➕ Add Policy"_s);
     manage_btn = new QPushButton(u"📋 Manage Policy Types"_s);
 
-    auto* filters = new QGroupBox(u"Filter && Search"_s);
-    auto* filter_row = new QHBoxLayout(filters);
     type_filter = filter_box(QString::fromLatin1(kAllTypes), page.policy_types);
     status_filter = filter_box(QString::fromLatin1(kAllStatus), insurance_statuses());
     search_edit = new QLineEdit;
     search_edit->setPlaceholderText(u"Search by policy name, provider, or number..."_s);
     clear_btn = new QPushButton(u"🔄 Clear Filters"_s);
-    filter_row->addWidget(new QLabel(u"Filter by Type:"_s));
-    filter_row->addWidget(type_filter);
-    filter_row->addWidget(new QLabel(u"Filter by Status:"_s));
-    filter_row->addWidget(status_filter);
-    filter_row->addWidget(new QLabel(u"Search:"_s));
-    filter_row->addWidget(search_edit, 1);
-    filter_row->addWidget(clear_btn);
+    QGroupBox* filters = filter_group(u"Filter && Search"_s,
+                                      {{u"Filter by Type:"_s, type_filter}, {u"Filter by Status:"_s, status_filter}},
+                                      search_edit, clear_btn);
 
     table = new QTableWidget(0, InsuranceColumnCount);
     setup_record_table(table,
@@ -296,23 +306,17 @@ LicRegister::LicRegister(InvestmentTrackerWidget& page, QWidget* parent) : QWidg
 {
     add_btn = new QPushButton(u"➕ Add LIC Policy"_s);
 
-    auto* filters = new QGroupBox(u"Filter && Search LIC Policies"_s);
-    auto* filter_row = new QHBoxLayout(filters);
     family_filter = filter_box(QString::fromLatin1(kAllFamilyMembers), {});
     type_filter = filter_box(QString::fromLatin1(kAllTypes), page.lic_policy_types);
     status_filter = filter_box(QString::fromLatin1(kAllStatus), lic_statuses());
     search_edit = new QLineEdit;
     search_edit->setPlaceholderText(u"Search by policy number, holder name, or plan..."_s);
     clear_btn = new QPushButton(u"🔄 Clear Filters"_s);
-    filter_row->addWidget(new QLabel(u"Filter by Family Member:"_s));
-    filter_row->addWidget(family_filter);
-    filter_row->addWidget(new QLabel(u"Filter by Type:"_s));
-    filter_row->addWidget(type_filter);
-    filter_row->addWidget(new QLabel(u"Filter by Status:"_s));
-    filter_row->addWidget(status_filter);
-    filter_row->addWidget(new QLabel(u"Search:"_s));
-    filter_row->addWidget(search_edit, 1);
-    filter_row->addWidget(clear_btn);
+    QGroupBox* filters = filter_group(u"Filter && Search LIC Policies"_s,
+                                      {{u"Filter by Family Member:"_s, family_filter},
+                                       {u"Filter by Type:"_s, type_filter},
+                                       {u"Filter by Status:"_s, status_filter}},
+                                      search_edit, clear_btn);
 
     table = new QTableWidget(0, LicColumnCount);
     setup_record_table(table,
