@@ -1,13 +1,16 @@
+#include "modules/investments/widgets/holdings_page_extensions.h"
 #include "modules/investments/widgets/investment_tracker_widget.h"
 #include "modules/investments/widgets/loan_details_dialog.h"
 #include "modules/investments/widgets/loan_policy_extensions.h"
 #include "modules/investments/widgets/loans_tab.h"
+#include "modules/investments/widgets/portfolio_analysis_tab.h"
 
 #include "core/store/data_manager.h"
 
 #include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -163,6 +166,31 @@ TEST_F(LoansTabTest, EditReplacesAndDeleteKeepsThePayments)
     EXPECT_FALSE(read(u"loan_details.csv"_s).contains("Home"));
     EXPECT_EQ(read(u"loan_payment_history.csv"_s), payments);
     EXPECT_FALSE(tab->edit_btn->isEnabled());
+}
+
+TEST_F(LoansTabTest, ALoanChangeReachesTheNetWorthOfTheAnalysisTab)
+{
+    // As the application builds the page: the holdings' extensions around the loans' own.
+    InvestmentPageOptions options;
+    auto loans = std::make_unique<LoanPageExtensions>();
+    extensions = loans.get();
+    auto holdings = std::make_unique<HoldingsPageExtensions>(std::move(loans));
+    HoldingsPageExtensions* analysis = holdings.get();
+    options.extensions = std::move(holdings);
+    options.prompts.run_dialog = [this](QDialog& d) { return dialog_answer(d); };
+    options.prompts.tell = [](QWidget*, QMessageBox::Icon, const QString&, const QString&) {};
+    options.services = MarketServiceSettings{};
+    auto page = std::make_unique<InvestmentTrackerWidget>(data.get(), AppConfig{}, nullptr, std::move(options));
+    ASSERT_TRUE(analysis->analysis_tab());
+    EXPECT_EQ(analysis->analysis_tab()->net_worth_label->text(), u"Net Worth: +₹0.00"_s);
+    dialog_answer = [](QDialog& d) {
+        auto& dialog = dynamic_cast<LoanDetailsDialog&>(d);
+        dialog.name_edit->setText(u"Bike"_s);
+        dialog.outstanding_spin->setValue(250000);
+        return true;
+    };
+    extensions->loans_tab()->add_loan();
+    EXPECT_EQ(analysis->analysis_tab()->net_worth_label->text(), u"Net Worth: ₹-250,000.00"_s);
 }
 
 } // namespace
