@@ -1,3 +1,4 @@
+#include "modules/investments/page_prompts.h"
 #include "modules/investments/widgets/lic_benefit_calculator_dialog.h"
 
 #include <QDoubleSpinBox>
@@ -17,19 +18,15 @@ namespace {
 constexpr qint64 kNow = 1'748'736'000'000'000;
 const QDate kToday(2025, 6, 1);
 
-class LicCalculatorTest : public ::testing::Test {
+class LicCalculatorTest : public ::testing::Test, protected RecordedPrompts {
 protected:
-    QStringList told;
-    UserPrompts prompts;
+    UserPrompts prompts = RecordedPrompts::prompts();
     LICPolicy policy;
 
     void SetUp() override
     {
         qputenv("TZ", "UTC");
         clock::set_for_tests([] { return kNow; });
-        prompts.tell = [this](QWidget*, QMessageBox::Icon, const QString& t, const QString& text) {
-            told << t + u"\n"_s + text;
-        };
         policy.policy_holder_name = u"Asha"_s;
         policy.policy_number = u"LIC-7"_s;
         policy.policy_type = u"Endowment"_s;

@@ -1,3 +1,4 @@
+#include "modules/investments/page_prompts.h"
 #include "modules/investments/widgets/loan_amortization_view.h"
 #include "modules/investments/widgets/widget_support.h"
 
@@ -38,20 +39,16 @@ int schedule_rows(const QString& text)
     return count;
 }
 
-class LoanAmortizationPdfTest : public ::testing::Test {
+class LoanAmortizationPdfTest : public ::testing::Test, protected RecordedPrompts {
 protected:
+    UserPrompts prompts = RecordedPrompts::prompts();
     QTemporaryDir dir;
-    QStringList told;
-    UserPrompts prompts;
     LoanDetails loan;
 
     void SetUp() override
     {
         if (QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty())
             GTEST_SKIP() << "pdftotext (poppler-utils) is needed to read the PDF back";
-        prompts.tell = [this](QWidget*, QMessageBox::Icon, const QString& t, const QString& text) {
-            told << t + u"\n"_s + text;
-        };
         loan.loan_name = u"Home <b>&</b> Loan"_s;
         loan.outstanding_amount = 100000;
         loan.interest_rate = 12;

@@ -1,3 +1,4 @@
+#include "modules/investments/page_prompts.h"
 #include "modules/investments/widgets/loan_chart_widget.h"
 #include "modules/investments/widgets/loan_visualization_view.h"
 #include "modules/investments/widgets/widget_support.h"
@@ -30,16 +31,9 @@ LoanDetails loan_of(int months, double emi = 0)
     return loan;
 }
 
-class LoanChartsTest : public ::testing::Test {
+class LoanChartsTest : public ::testing::Test, protected RecordedPrompts {
 protected:
-    UserPrompts prompts;
-    QStringList told;
-    void SetUp() override
-    {
-        prompts.tell = [this](QWidget*, QMessageBox::Icon, const QString& t, const QString& text) {
-            told << t + u"\n"_s + text;
-        };
-    }
+    UserPrompts prompts = RecordedPrompts::prompts();
     void TearDown() override { set_static_charts_available(true); }
 };
 

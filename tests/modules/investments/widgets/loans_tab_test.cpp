@@ -1,3 +1,4 @@
+#include "modules/investments/page_prompts.h"
 #include "modules/investments/widgets/holdings_page_extensions.h"
 #include "modules/investments/widgets/investment_tracker_widget.h"
 #include "modules/investments/widgets/loan_details_dialog.h"
@@ -24,31 +25,17 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class LoansTabTest : public ::testing::Test {
+class LoansTabTest : public ::testing::Test, protected RecordedPrompts {
 protected:
     QTemporaryDir dir;
     std::unique_ptr<DataManager> data{std::make_unique<DataManager>(dir.path())};
-    QStringList questions, told;
-    bool answer_yes = true;
-    std::function<bool(QDialog&)> dialog_answer = [](QDialog&) { return false; };
     LoanPageExtensions* extensions = nullptr;
 
     std::unique_ptr<InvestmentTrackerWidget> open_page()
     {
-        InvestmentPageOptions options;
         auto ext = std::make_unique<LoanPageExtensions>();
         extensions = ext.get();
-        options.extensions = std::move(ext);
-        options.prompts.ask_yes_no = [this](QWidget*, const QString& title, const QString& text) {
-            questions << title + u": "_s + text;
-            return answer_yes;
-        };
-        options.prompts.tell = [this](QWidget*, QMessageBox::Icon, const QString& title, const QString& text) {
-            told << title + u"\n"_s + text;
-        };
-        options.prompts.run_dialog = [this](QDialog& d) { return dialog_answer(d); };
-        options.services = MarketServiceSettings{};
-        return std::make_unique<InvestmentTrackerWidget>(data.get(), AppConfig{}, nullptr, std::move(options));
+        return RecordedPrompts::open_page(data.get(), std::move(ext));
     }
 
     QByteArray read(const QString& name) const
@@ -171,16 +158,11 @@ TEST_F(LoansTabTest, EditReplacesAndDeleteKeepsThePayments)
 TEST_F(LoansTabTest, ALoanChangeReachesTheNetWorthOfTheAnalysisTab)
 {
     // As the application builds the page: the holdings' extensions around the loans' own.
-    InvestmentPageOptions options;
     auto loans = std::make_unique<LoanPageExtensions>();
     extensions = loans.get();
     auto holdings = std::make_unique<HoldingsPageExtensions>(std::move(loans));
     HoldingsPageExtensions* analysis = holdings.get();
-    options.extensions = std::move(holdings);
-    options.prompts.run_dialog = [this](QDialog& d) { return dialog_answer(d); };
-    options.prompts.tell = [](QWidget*, QMessageBox::Icon, const QString&, const QString&) {};
-    options.services = MarketServiceSettings{};
-    auto page = std::make_unique<InvestmentTrackerWidget>(data.get(), AppConfig{}, nullptr, std::move(options));
+    auto page = RecordedPrompts::open_page(data.get(), std::move(holdings));
     ASSERT_TRUE(analysis->analysis_tab());
     EXPECT_EQ(analysis->analysis_tab()->net_worth_label->text(), u"Net Worth: +₹0.00"_s);
     dialog_answer = [](QDialog& d) {

@@ -1,3 +1,4 @@
+#include "modules/investments/page_prompts.h"
 #include "modules/investments/widgets/investment_tracker_widget.h"
 #include "modules/investments/widgets/lic_benefit_calculator_dialog.h"
 #include "modules/investments/widgets/loan_policy_extensions.h"
@@ -27,13 +28,10 @@ namespace {
 // 2025-06-01T00:00:00 UTC.
 constexpr qint64 kNow = 1'748'736'000'000'000;
 
-class PolicyRegistersTest : public ::testing::Test {
+class PolicyRegistersTest : public ::testing::Test, protected RecordedPrompts {
 protected:
     QTemporaryDir dir;
     std::unique_ptr<DataManager> data{std::make_unique<DataManager>(dir.path())};
-    QStringList questions, told;
-    bool answer_yes = true;
-    std::function<bool(QDialog&)> dialog_answer = [](QDialog&) { return false; };
     LoanPageExtensions* extensions = nullptr;
 
     void SetUp() override
@@ -45,20 +43,9 @@ protected:
 
     std::unique_ptr<InvestmentTrackerWidget> open_page()
     {
-        InvestmentPageOptions options;
         auto ext = std::make_unique<LoanPageExtensions>();
         extensions = ext.get();
-        options.extensions = std::move(ext);
-        options.prompts.ask_yes_no = [this](QWidget*, const QString& title, const QString& text) {
-            questions << title + u": "_s + text;
-            return answer_yes;
-        };
-        options.prompts.tell = [this](QWidget*, QMessageBox::Icon, const QString& title, const QString& text) {
-            told << title + u"\n"_s + text;
-        };
-        options.prompts.run_dialog = [this](QDialog& d) { return dialog_answer(d); };
-        options.services = MarketServiceSettings{};
-        return std::make_unique<InvestmentTrackerWidget>(data.get(), AppConfig{}, nullptr, std::move(options));
+        return RecordedPrompts::open_page(data.get(), std::move(ext));
     }
 
     QByteArray read(const QString& name) const
