@@ -117,6 +117,8 @@ public:
     void on_monthly_savings_target_changed(const MonthlySavingsTarget& target);
     void on_main_tab_changed(int index);
     void refresh_all_portfolio_data();
+    // The net-worth label follows a change of the loans or holdings.
+    void update_net_worth_display() { extensions_->update_net_worth_display(); }
 
     // Widgets the tests and the other parts reach.
     QTableWidget *funds_table = nullptr, *purchase_table = nullptr, *resource_table = nullptr,

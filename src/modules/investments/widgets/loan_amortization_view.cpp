@@ -8,7 +8,15 @@
 #include "core/table/csv_codec.h"
 #include "core/table/table.h"
 
+#include "core/base/atomic_file.h"
+
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTemporaryFile>
+#include <QTextDocument>
 #include <QFont>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -23,6 +31,9 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <memory>
+#include <stdexcept>
+
 using namespace Qt::StringLiterals;
 
 namespace kestrova::investments {
@@ -30,6 +41,14 @@ namespace kestrova::investments {
 namespace {
 
 enum Column { Number, Date, Principal, Interest, Total, Balance, ColumnCount };
+
+// A window-modal progress dialog with "Cancel".
+std::unique_ptr<QProgressDialog> progress_dialog(const QString& text, int maximum, QWidget* parent)
+{
+    auto progress = std::make_unique<QProgressDialog>(text, u"Cancel"_s, 0, maximum, parent);
+    progress->setWindowModality(Qt::WindowModal);
+    return progress;
+}
 
 QLabel* coloured(const QString& text, const char* colour)
 {
@@ -68,8 +87,16 @@ LoanAmortizationView::LoanAmortizationView(const LoanDetails& loan, const UserPr
     controls_row->addStretch();
     auto* csv_btn = new QPushButton(u"📄 Export CSV"_s);
     csv_btn->setToolTip(u"Export amortization schedule to CSV file"_s);
+    auto* pdf_btn = new QPushButton(u"📑 Export PDF"_s);
+    pdf_btn->setToolTip(u"Export amortization schedule to PDF file"_s);
+    auto* print_btn = new QPushButton(u"🖨️ Print"_s);
+    print_btn->setToolTip(u"Print amortization schedule"_s);
     controls_row->addWidget(csv_btn);
+    controls_row->addWidget(pdf_btn);
+    controls_row->addWidget(print_btn);
     connect(csv_btn, &QPushButton::clicked, this, [this] { export_amortization_csv(); });
+    connect(pdf_btn, &QPushButton::clicked, this, [this] { export_amortization_pdf(); });
+    connect(print_btn, &QPushButton::clicked, this, [this] { print_amortization_schedule(); });
 
     schedule_table = new QTableWidget(0, ColumnCount);
     setup_record_table(schedule_table,
@@ -115,7 +142,31 @@ LoanAmortizationView::LoanAmortizationView(const LoanDetails& loan, const UserPr
 
 void LoanAmortizationView::load_amortization_data()
 {
+    std::unique_ptr<QProgressDialog> progress;
+    if (loan_.net_tenure > 60) {
+        progress = progress_dialog(u"Generating amortization schedule..."_s, 100, this);
+        progress->setValue(10);
+    }
+    const auto go_on = [&](int value) {
+        if (!progress)
+            return true;
+        progress->setValue(value);
+        return !progress->wasCanceled();
+    };
+    try {
+        fill_schedule(go_on);
+    } catch (const std::exception& e) {
+        schedule_table->setUpdatesEnabled(true);
+        progress.reset();
+        prompts_.tell(this, QMessageBox::Warning, u"Error"_s,
+                      u"Failed to load amortization data: "_s + QString::fromUtf8(e.what()));
+    }
+}
+
+void LoanAmortizationView::fill_schedule(const std::function<bool(int)>& go_on)
+{
     const AmortizationSchedule schedule = generate_amortization_schedule(loan_, clock::today());
+    go_on(50);
     if (schedule.empty()) {
         schedule_table->setRowCount(1);
         const QStringList cells{u"No data"_s, u"Unable to generate"_s, u"₹0"_s, u"₹0"_s, u"₹0"_s, u"₹0"_s};
@@ -124,6 +175,7 @@ void LoanAmortizationView::load_amortization_data()
         return;
     }
     const ScheduleCheck check = validate_amortization_schedule(loan_, schedule);
+    go_on(70);
     if (!check.valid)
         prompts_.tell(this, QMessageBox::Warning, u"Amortization Validation Warning"_s,
                       u"Schedule validation found issues:\n"_s + check.errors.join(u'\n'));
@@ -155,6 +207,12 @@ void LoanAmortizationView::load_amortization_data()
             balance->setForeground(QColor(paid_off ? u"#90ee90"_s : u"#ffff90"_s));
         }
         schedule_table->setItem(row, Balance, balance);
+        if ((row + 1) % 50 == 0 && !go_on(70 + 25 * (row + 1) / int(schedule.size()))) {
+            // Cancelled: the rows so far stay, the totals and the check as they were.
+            end_fill(schedule_table, true);
+            schedule_table->setUpdatesEnabled(true);
+            return;
+        }
     }
     end_fill(schedule_table, true);
     schedule_table->setUpdatesEnabled(true);
@@ -162,6 +220,7 @@ void LoanAmortizationView::load_amortization_data()
     principal_total->setText(u"Total Principal: "_s + format_money(principal));
     interest_total->setText(u"Total Interest: "_s + format_money(interest));
     payments_total->setText(u"Total Payments: "_s + format_money(total));
+    go_on(95);
     if (check.valid) {
         validation_label->setText(u"✅ Schedule validated successfully"_s);
         validation_label->setStyleSheet(u"font-weight: bold; color: green;"_s);
@@ -169,21 +228,25 @@ void LoanAmortizationView::load_amortization_data()
         validation_label->setText(u"⚠️ Validation issues found (%1)"_s.arg(check.errors.size()));
         validation_label->setStyleSheet(u"font-weight: bold; color: orange;"_s);
     }
+    go_on(100);
+}
+
+QString LoanAmortizationView::choose_export_path(const QString& suffix, const QString& filter)
+{
+    return QFileDialog::getSaveFileName(this, u"Export Amortization Schedule"_s,
+                                        loan_file_stem(loan_.loan_name) + suffix, filter);
 }
 
 void LoanAmortizationView::export_amortization_csv(QString path, const std::function<bool(int)>& step)
 {
     if (path.isEmpty())
-        path = QFileDialog::getSaveFileName(this, u"Export Amortization Schedule"_s,
-                                            loan_file_stem(loan_.loan_name) + u"_amortization.csv"_s,
-                                            u"CSV Files (*.csv)"_s);
+        path = choose_export_path(u"_amortization.csv"_s, u"CSV Files (*.csv)"_s);
     if (path.isEmpty())
         return;
     const int rows = schedule_table->rowCount();
     std::unique_ptr<QProgressDialog> progress;
     if (!step && rows > 100) {
-        progress = std::make_unique<QProgressDialog>(u"Exporting amortization schedule..."_s, u"Cancel"_s, 0, rows, this);
-        progress->setWindowModality(Qt::WindowModal);
+        progress = progress_dialog(u"Exporting amortization schedule..."_s, rows, this);
     }
     const auto go_on = [&](int done) {
         if (step)
@@ -240,6 +303,115 @@ void LoanAmortizationView::filter_amortization_table(const QString& text)
         const bool shown = needle.isEmpty() || (number && number->text().toLower().contains(needle))
             || (date && date->text().toLower().contains(needle));
         schedule_table->setRowHidden(row, !shown);
+    }
+}
+
+AmortizationDocument LoanAmortizationView::document(bool for_pdf) const
+{
+    AmortizationDocument d;
+    d.loan_name = loan_.loan_name;
+    d.summary = {{u"Loan Amount:"_s, format_money(loan_.outstanding_amount)},
+                 {u"Interest Rate:"_s, format_fixed(loan_.interest_rate, 2) + u"% per annum"_s},
+                 {u"Total Loan Tenure:"_s, QString::number(loan_.net_tenure) + u" months"_s},
+                 {u"Remaining Period:"_s, QString::number(loan_.remaining_period_months) + u" months"_s},
+                 {u"EMI Amount:"_s, format_money(loan_.emi_amount)}};
+    if (for_pdf) {
+        const LoanSummaryStats stats = get_loan_summary_stats(loan_, clock::today());
+        d.summary.emplace_back(u"Total Interest:"_s, format_money(stats.total_interest));
+        d.summary.emplace_back(u"Total Amount Payable:"_s, format_money(stats.total_amount_payable));
+    }
+    for (int c = 0; c < ColumnCount; ++c)
+        d.headers << schedule_table->horizontalHeaderItem(c)->text();
+    d.limit = for_pdf ? 300 : 200;
+    d.medium = for_pdf ? u"PDF"_s : u"Print"_s;
+    const int rows = std::min(schedule_table->rowCount(), d.limit);
+    d.rows.reserve(std::size_t(rows));
+    for (int row = 0; row < rows; ++row) {
+        QStringList cells;
+        for (int c = 0; c < ColumnCount; ++c) {
+            const QTableWidgetItem* item = schedule_table->item(row, c);
+            cells << (item ? item->text() : QString());
+        }
+        d.rows.push_back(cells);
+    }
+    d.total_rows = schedule_table->rowCount();
+    return d;
+}
+
+bool LoanAmortizationView::render(bool for_pdf, QPrinter& printer, const std::function<bool(int)>& step,
+                                  const QString& progress_text)
+{
+    std::unique_ptr<QProgressDialog> progress;
+    if (!step) {
+        progress = progress_dialog(progress_text, 100, this);
+    }
+    const auto go_on = [&](int value) {
+        if (step)
+            return step(value);
+        progress->setValue(value);
+        return !progress->wasCanceled();
+    };
+    const std::optional<QString> html = amortization_html(document(for_pdf), go_on);
+    if (!html)
+        return false;
+    QTextDocument text;
+    text.setHtml(*html);
+    text.print(&printer);
+    if (printer.printerState() == QPrinter::Error)
+        throw std::runtime_error("the printer reported an error");
+    go_on(100);
+    return true;
+}
+
+void LoanAmortizationView::export_amortization_pdf(QString path, const std::function<bool(int)>& step)
+{
+    if (path.isEmpty())
+        path = choose_export_path(u"_amortization.pdf"_s, u"PDF Files (*.pdf)"_s);
+    if (path.isEmpty())
+        return;
+    try {
+        // Written beside the target first, so a failed or cancelled export leaves an older file as it was.
+        QTemporaryFile part(QFileInfo(path).absoluteDir().filePath(u".amortization-XXXXXX.pdf"_s));
+        if (!part.open())
+            throw std::runtime_error(part.errorString().toStdString());
+        part.close();
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(part.fileName());
+        if (!render(true, printer, step, u"Generating PDF..."_s))
+            return;
+        QFile written(part.fileName());
+        if (!written.open(QIODevice::ReadOnly) || written.size() == 0)
+            throw std::runtime_error("the PDF file was not written");
+        const QByteArray bytes = written.readAll();
+        written.close();
+        const atomic_file::ReplaceResult result = atomic_file::replace_file(path, path + u".part"_s, bytes);
+        if (!result.error.isEmpty())
+            throw std::runtime_error(result.error.toStdString());
+    } catch (const std::exception& e) {
+        prompts_.tell(this, QMessageBox::Warning, u"Export Error"_s,
+                      u"Failed to export PDF: "_s + QString::fromUtf8(e.what()));
+        return;
+    }
+    prompts_.tell(this, QMessageBox::Information, u"Export Successful"_s,
+                  u"Amortization schedule exported to:\n"_s + path);
+}
+
+void LoanAmortizationView::print_amortization_schedule(QPrinter* printer, const std::function<bool(int)>& step)
+{
+    std::unique_ptr<QPrinter> chosen;
+    if (!printer) {
+        chosen = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        QPrintDialog dialog(chosen.get(), this);
+        if (dialog.exec() != QDialog::Accepted)
+            return;
+        printer = chosen.get();
+    }
+    try {
+        render(false, *printer, step, u"Preparing document for printing..."_s);
+    } catch (const std::exception& e) {
+        prompts_.tell(this, QMessageBox::Warning, u"Print Error"_s,
+                      u"Failed to print schedule: "_s + QString::fromUtf8(e.what()));
     }
 }
 

@@ -1,13 +1,16 @@
 #pragma once
 
+#include "modules/investments/models/amortization_document.h"
 #include "modules/investments/models/portfolio_records.h"
 
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
+class QPrinter;
 class QTableWidget;
 
 namespace kestrova::investments {
@@ -27,6 +30,10 @@ public:
     // Asks for the path when none is given; `step` (rows written so far) returns
     // false to cancel, else a progress dialog counts the rows of a long table.
     void export_amortization_csv(QString path = {}, const std::function<bool(int)>& step = {});
+    // The first 300 rows as a PDF file; `step` (a percentage) as above, else a progress dialog.
+    void export_amortization_pdf(QString path = {}, const std::function<bool(int)>& step = {});
+    // The first 200 rows on `printer`, or on the one the system print dialog picks.
+    void print_amortization_schedule(QPrinter* printer = nullptr, const std::function<bool(int)>& step = {});
 
     QTableWidget* schedule_table = nullptr;
     QLineEdit* search_edit = nullptr;
@@ -34,6 +41,14 @@ public:
            *validation_label = nullptr;
 
 private:
+    // The save dialog's answer, proposing the loan's name + `suffix`; empty when cancelled.
+    QString choose_export_path(const QString& suffix, const QString& filter);
+    // The rows, totals and check; `go_on` moves the progress and answers false to stop.
+    void fill_schedule(const std::function<bool(int)>& go_on);
+    AmortizationDocument document(bool for_pdf) const;
+    // Puts the document on `printer`: false when cancelled; throws on failure.
+    bool render(bool for_pdf, QPrinter& printer, const std::function<bool(int)>& step, const QString& progress_text);
+
     LoanDetails loan_;
     const UserPrompts& prompts_;
 };

@@ -6,6 +6,7 @@
 #include "modules/investments/models/loan_payments.h"
 #include "modules/investments/widgets/loan_amortization_view.h"
 #include "modules/investments/widgets/loan_payment_dialogs.h"
+#include "modules/investments/widgets/loan_visualization_view.h"
 #include "modules/investments/widgets/loan_widget_support.h"
 #include "modules/investments/widgets/widget_support.h"
 
@@ -48,7 +49,10 @@ LoanPaymentHistoryDialog::LoanPaymentHistoryDialog(const LoanDetails& loan, Inve
     auto* tabs = new QTabWidget;
     tabs->addTab(build_history_tab(), u"💳 Payment History"_s);
     tabs->addTab(build_summary_tab(), u"📊 Summary"_s);
-    tabs->addTab(new LoanAmortizationView(loan, prompts, this), u"📅 Amortization Schedule"_s);
+    amortization_view = new LoanAmortizationView(loan, prompts, this);
+    visualization_view = new LoanVisualizationView(loan, prompts, this);
+    tabs->addTab(amortization_view, u"📅 Amortization Schedule"_s);
+    tabs->addTab(visualization_view, u"📊 Loan Visualizations"_s);
     layout->addWidget(tabs);
     auto* close = new QPushButton(u"✅ Close"_s);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);

@@ -14,6 +14,8 @@ class QTableWidget;
 namespace kestrova::investments {
 
 class InvestmentCSVManager;
+class LoanAmortizationView;
+class LoanVisualizationView;
 struct UserPrompts;
 
 // One loan's payments: the list, its statistics, and hand-made or generated records.
@@ -41,6 +43,8 @@ public:
     QPushButton *add_btn = nullptr, *edit_btn = nullptr, *delete_btn = nullptr, *generate_btn = nullptr,
                 *refresh_btn = nullptr;
     QLabel *total_paid_label = nullptr, *count_label = nullptr, *balance_label = nullptr;
+    LoanAmortizationView* amortization_view = nullptr;
+    LoanVisualizationView* visualization_view = nullptr;
     QLabel *summary_total = nullptr, *summary_principal = nullptr, *summary_interest = nullptr,
            *summary_count = nullptr, *summary_average = nullptr;
 

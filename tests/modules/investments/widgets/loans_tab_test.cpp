@@ -1,13 +1,17 @@
+#include "modules/investments/page_prompts.h"
+#include "modules/investments/widgets/holdings_page_extensions.h"
 #include "modules/investments/widgets/investment_tracker_widget.h"
 #include "modules/investments/widgets/loan_details_dialog.h"
 #include "modules/investments/widgets/loan_policy_extensions.h"
 #include "modules/investments/widgets/loans_tab.h"
+#include "modules/investments/widgets/portfolio_analysis_tab.h"
 
 #include "core/store/data_manager.h"
 
 #include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -21,31 +25,17 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-class LoansTabTest : public ::testing::Test {
+class LoansTabTest : public ::testing::Test, protected RecordedPrompts {
 protected:
     QTemporaryDir dir;
     std::unique_ptr<DataManager> data{std::make_unique<DataManager>(dir.path())};
-    QStringList questions, told;
-    bool answer_yes = true;
-    std::function<bool(QDialog&)> dialog_answer = [](QDialog&) { return false; };
     LoanPageExtensions* extensions = nullptr;
 
     std::unique_ptr<InvestmentTrackerWidget> open_page()
     {
-        InvestmentPageOptions options;
         auto ext = std::make_unique<LoanPageExtensions>();
         extensions = ext.get();
-        options.extensions = std::move(ext);
-        options.prompts.ask_yes_no = [this](QWidget*, const QString& title, const QString& text) {
-            questions << title + u": "_s + text;
-            return answer_yes;
-        };
-        options.prompts.tell = [this](QWidget*, QMessageBox::Icon, const QString& title, const QString& text) {
-            told << title + u"\n"_s + text;
-        };
-        options.prompts.run_dialog = [this](QDialog& d) { return dialog_answer(d); };
-        options.services = MarketServiceSettings{};
-        return std::make_unique<InvestmentTrackerWidget>(data.get(), AppConfig{}, nullptr, std::move(options));
+        return RecordedPrompts::open_page(data.get(), std::move(ext));
     }
 
     QByteArray read(const QString& name) const
@@ -163,6 +153,26 @@ TEST_F(LoansTabTest, EditReplacesAndDeleteKeepsThePayments)
     EXPECT_FALSE(read(u"loan_details.csv"_s).contains("Home"));
     EXPECT_EQ(read(u"loan_payment_history.csv"_s), payments);
     EXPECT_FALSE(tab->edit_btn->isEnabled());
+}
+
+TEST_F(LoansTabTest, ALoanChangeReachesTheNetWorthOfTheAnalysisTab)
+{
+    // As the application builds the page: the holdings' extensions around the loans' own.
+    auto loans = std::make_unique<LoanPageExtensions>();
+    extensions = loans.get();
+    auto holdings = std::make_unique<HoldingsPageExtensions>(std::move(loans));
+    HoldingsPageExtensions* analysis = holdings.get();
+    auto page = RecordedPrompts::open_page(data.get(), std::move(holdings));
+    ASSERT_TRUE(analysis->analysis_tab());
+    EXPECT_EQ(analysis->analysis_tab()->net_worth_label->text(), u"Net Worth: +₹0.00"_s);
+    dialog_answer = [](QDialog& d) {
+        auto& dialog = dynamic_cast<LoanDetailsDialog&>(d);
+        dialog.name_edit->setText(u"Bike"_s);
+        dialog.outstanding_spin->setValue(250000);
+        return true;
+    };
+    extensions->loans_tab()->add_loan();
+    EXPECT_EQ(analysis->analysis_tab()->net_worth_label->text(), u"Net Worth: ₹-250,000.00"_s);
 }
 
 } // namespace
