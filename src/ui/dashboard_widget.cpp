@@ -397,11 +397,13 @@ QWidget* DashboardWidget::build_sub_tab(const QString& key, const QString& name)
 void DashboardWidget::refresh_data()
 {
     ++refresh_count_;
-    Table rows;
+    Table spent;
     try {
         expenses::ExpenseDataModel model(data_manager_, options_.clock);
-        rows = model.get_all_expenses();
-        fill_cards(rows);
+        const Table rows = model.get_all_expenses();
+        // The cards and the charts count expense rows only; income and transfers stay out.
+        spent = expenses::expense_rows(rows);
+        fill_cards(rows, spent);
     } catch (const std::exception& error) {
         qCCritical(lcDashboard).noquote() << u"Error refreshing dashboard data: "_s + error_text(error);
         for (const dashboard::CardText& text : dashboard::no_data_cards())
@@ -410,11 +412,11 @@ void DashboardWidget::refresh_data()
         emit data_refreshed();
         return;
     }
-    redraw_charts(rows);
+    redraw_charts(spent);
     emit data_refreshed();
 }
 
-void DashboardWidget::fill_cards(const Table& rows)
+void DashboardWidget::fill_cards(const Table& rows, const Table& spent)
 {
     Table budget;
     try {
@@ -422,7 +424,7 @@ void DashboardWidget::fill_cards(const Table& rows)
     } catch (const std::exception& error) {
         qCWarning(lcDashboard).noquote() << u"Error reading the budget: "_s + error_text(error);
     }
-    for (const dashboard::CardText& text : dashboard::home_card_texts(rows, budget, now().date())) {
+    for (const dashboard::CardText& text : dashboard::home_card_texts(rows, spent, budget, now().date())) {
         SummaryCardWidget* c = cards_.value(text.key);
         if (!c)
             continue;
@@ -432,11 +434,9 @@ void DashboardWidget::fill_cards(const Table& rows)
     }
 }
 
-void DashboardWidget::redraw_charts(const Table& rows)
+void DashboardWidget::redraw_charts(const Table& spent)
 {
     try {
-        // The charts name expenses, so they draw the expense rows; income and transfers stay out.
-        const Table spent = expenses::expense_rows(rows);
         if (!spent.has_rows()) {
             pie_->clear_chart();
             bar_->clear_chart();

@@ -79,8 +79,8 @@ private:
     void retry(const QString& name);
     TabDesign design_for(const QString& name);
     QWidget* build_sub_tab(const QString& key, const QString& name);
-    void fill_cards(const Table& rows);
-    void redraw_charts(const Table& rows);
+    void fill_cards(const Table& rows, const Table& spent);
+    void redraw_charts(const Table& spent); // expense rows only
     QDateTime now() const;
 
     DataManager* data_manager_;

@@ -77,6 +77,9 @@ public:
     // DateTime: the wall-clock value's parts, without building a QDateTime.
     QDate date() const;
     int msecs_of_day() const;
+    // DateTime: the wall-clock value as milliseconds from the Julian-day epoch,
+    // ordered as the date-times are (no time zone is consulted).
+    std::int64_t stamp() const { return int_; }
     QDateTime datetime_value() const; // builds one
 
     std::optional<double> to_double() const; // numbers and booleans; texts are not read as numbers here

@@ -34,9 +34,14 @@ std::vector<CardText> no_data_cards()
 
 std::vector<CardText> home_card_texts(const Table& all_rows, const Table& budget_categories, const QDate& today)
 {
+    return home_card_texts(all_rows, expenses::expense_rows(all_rows), budget_categories, today);
+}
+
+std::vector<CardText> home_card_texts(const Table& all_rows, const Table& spent, const Table& budget_categories,
+                                      const QDate& today)
+{
     if (!all_rows.has_rows() || !expenses::ExpenseDataModel::_has_valid_transaction_data(all_rows))
         return no_data_cards();
-    const Table spent = expenses::expense_rows(all_rows);
     const int date_col = spent.column_index(u"date"_s);
     const int amount_col = spent.column_index(u"amount"_s);
     const QDate month_start(today.year(), today.month(), 1);
@@ -92,17 +97,21 @@ std::vector<CardText> home_card_texts(const Table& all_rows, const Table& budget
 
 Table monthly_totals(const Table& rows)
 {
-    std::map<QString, double> sums;
+    // Keyed by year and month as one number: ascending keys are ascending months.
+    std::map<int, double> sums;
     const int date_col = rows.column_index(u"date"_s);
     const int amount_col = rows.column_index(u"amount"_s);
     if (date_col >= 0 && amount_col >= 0)
         for (qsizetype row = 0; row < rows.row_count(); ++row)
-            if (const auto day = analytics::cell_date(rows, row, date_col))
-                sums[day->toString(u"yyyy-MM"_s)] += analytics::cell_number(rows, row, amount_col);
+            if (const auto day = analytics::cell_date(rows, row, date_col)) {
+                int year = 0, month = 0;
+                day->getDate(&year, &month, nullptr);
+                sums[year * 100 + month] += analytics::cell_number(rows, row, amount_col);
+            }
     Table out(QStringList{u"month"_s});
     out.add_column(u"amount"_s, ColumnKind::Float);
-    for (const auto& [month, sum] : sums)
-        out.append_row({Cell(month), Cell(sum)});
+    for (const auto& [key, sum] : sums)
+        out.append_row({Cell(QDate(key / 100, key % 100, 1).toString(u"yyyy-MM"_s)), Cell(sum)});
     return out;
 }
 

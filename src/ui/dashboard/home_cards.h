@@ -22,6 +22,9 @@ struct CardText {
 // days they cover, the top category, the change against the 30 days before,
 // and this month's spending against the budget's planned expense categories.
 std::vector<CardText> home_card_texts(const Table& all_rows, const Table& budget_categories, const QDate& today);
+// The same, with the expense rows of `all_rows` already taken out (`spent`).
+std::vector<CardText> home_card_texts(const Table& all_rows, const Table& spent, const Table& budget_categories,
+                                      const QDate& today);
 // Every card "0" with "No data".
 std::vector<CardText> no_data_cards();
 

@@ -18,24 +18,12 @@ namespace {
 
 std::optional<double> amount_at(const Table& table, qsizetype row, int column)
 {
-    const Cell cell = table.cell(row, column);
+    // Read in place; only a text cell (a number written as text) needs the cell's own reading.
+    const CellView cell = table.view(row, column);
     if (cell.kind() == CellKind::DateTime || cell.kind() == CellKind::Bool)
         return std::nullopt;
-    const auto value = cell.to_double();
+    const auto value = cell.kind() == CellKind::Text ? table.cell(row, column).to_double() : cell.to_double();
     return value && std::isfinite(*value) ? value : std::nullopt;
-}
-
-int distinct_categories(const Table& table, int column)
-{
-    if (column < 0)
-        return 0;
-    QSet<QString> names;
-    for (qsizetype row = 0; row < table.row_count(); ++row) {
-        const Cell cell = table.cell(row, column);
-        if (!cell.is_missing())
-            names.insert(cell.to_display_text());
-    }
-    return int(names.size());
 }
 
 // The key with the largest value; of equal values the alphabetically first.
@@ -62,7 +50,6 @@ SummaryMetrics ExpenseDataProcessor::calculate_summary_metrics(const Table& data
         return metrics;
     metrics.transaction_count = data.row_count();
     const int category = data.column_index(QStringLiteral("category"));
-    metrics.categories_count = distinct_categories(data, category);
     const int amount = data.column_index(QStringLiteral("amount"));
     if (amount < 0) {
         qCWarning(lcExpenseModel).noquote() << QStringLiteral("WARNING: 'amount' column not found in data");
@@ -74,8 +61,9 @@ SummaryMetrics ExpenseDataProcessor::calculate_summary_metrics(const Table& data
     QHash<QString, qsizetype> counts;
     for (qsizetype row = 0; row < data.row_count(); ++row) {
         const Cell name = category >= 0 ? data.cell(row, category) : Cell();
+        const QString key = name.is_missing() ? QString() : name.to_display_text();
         if (!name.is_missing())
-            ++counts[name.to_display_text()];
+            ++counts[key];
         const auto value = amount_at(data, row, amount);
         if (!value)
             continue;
@@ -84,8 +72,10 @@ SummaryMetrics ExpenseDataProcessor::calculate_summary_metrics(const Table& data
         largest = std::max(largest, *value);
         smallest = std::min(smallest, *value);
         if (!name.is_missing())
-            sums[name.to_display_text()] += *value;
+            sums[key] += *value;
     }
+    // Every category named at least once, whether or not its amounts could be read.
+    metrics.categories_count = int(counts.size());
     if (valid == 0) {
         qCWarning(lcExpenseModel).noquote() << QStringLiteral("WARNING: No valid numeric amounts found");
         return metrics;
@@ -108,24 +98,26 @@ SpendingTrends ExpenseDataProcessor::get_spending_trends(const Table& data, int 
     const int amount = data.column_index(QStringLiteral("amount"));
     if (!data.has_rows() || date < 0 || amount < 0)
         return trends;
-    QDateTime end;
+    // Wall-clock stamps: a day back is 86,400,000 ms back, as on the calendar.
+    constexpr std::int64_t kDayMs = 86'400'000;
+    std::optional<std::int64_t> end;
     for (qsizetype row = 0; row < data.row_count(); ++row) {
-        const Cell cell = data.cell(row, date);
-        if (cell.kind() == CellKind::DateTime && (!end.isValid() || cell.datetime_value() > end))
-            end = cell.datetime_value();
+        const CellView cell = data.view(row, date);
+        if (cell.kind() == CellKind::DateTime && (!end || cell.stamp() > *end))
+            end = cell.stamp();
     }
-    if (!end.isValid())
+    if (!end)
         return trends;
-    const QDateTime current_start = end.addDays(-days);
-    const QDateTime previous_start = end.addDays(-2 * days);
+    const std::int64_t current_start = *end - std::int64_t(days) * kDayMs;
+    const std::int64_t previous_start = *end - 2 * std::int64_t(days) * kDayMs;
     for (qsizetype row = 0; row < data.row_count(); ++row) {
-        const Cell cell = data.cell(row, date);
+        const CellView cell = data.view(row, date);
         if (cell.kind() != CellKind::DateTime)
             continue;
         const double value = amount_at(data, row, amount).value_or(0.0);
-        if (cell.datetime_value() >= current_start)
+        if (cell.stamp() >= current_start)
             trends.current_period += value;
-        else if (cell.datetime_value() >= previous_start)
+        else if (cell.stamp() >= previous_start)
             trends.previous_period += value;
     }
     if (trends.previous_period > 0)
