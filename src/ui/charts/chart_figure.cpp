@@ -138,6 +138,7 @@ QString chart_page_html(const Figure& figure, const QString& theme)
            + QString::fromStdString(script_safe_json(figure))
            + QStringLiteral("</script>\n<script>\n"
                             "(function () {\n"
+                            "  window.kestrovaBackground = ") + QString::fromStdString(script_safe_json(Figure(utf8(bg)))) + QStringLiteral(";\n"
                             "  if (!window.Plotly) { console.log('kestrova-chart-error: plotly.js not loaded'); return; }\n"
                             "  var figure = JSON.parse(document.getElementById('figure').textContent);\n"
                             "  Plotly.newPlot('chart', figure.data, figure.layout, ") + QLatin1String(kPlotConfig) + QStringLiteral(")\n"
@@ -151,13 +152,19 @@ QString chart_update_script(const Figure& figure, const QString& theme)
     const QString bg = chart_colors(theme).background;
     const std::string css = script_safe_json(Figure(utf8(page_style_css(bg))));
     const std::string colour = script_safe_json(Figure(utf8(bg)));
+    // Restyling the page makes the browser recompute the style of every
+    // element of the drawing: done only when the theme changed.
     return QStringLiteral("(function () {\n"
-                          "  var style = document.getElementById('kestrova-page-style');\n"
-                          "  if (style) style.textContent = ")
-           + QString::fromStdString(css)
-           + QStringLiteral(";\n  document.body.style.setProperty('background-color', ")
+                          "  var background = ")
            + QString::fromStdString(colour)
-           + QStringLiteral(", 'important');\n  var figure = ")
+           + QStringLiteral(";\n"
+                            "  if (window.kestrovaBackground !== background) {\n"
+                            "    var style = document.getElementById('kestrova-page-style');\n"
+                            "    if (style) style.textContent = ")
+           + QString::fromStdString(css)
+           + QStringLiteral(";\n    document.body.style.setProperty('background-color', background, 'important');\n"
+                            "    window.kestrovaBackground = background;\n"
+                            "  }\n  var figure = ")
            + QString::fromStdString(script_safe_json(figure))
            + QStringLiteral(";\n  Plotly.react('chart', figure.data, figure.layout, ") + QLatin1String(kPlotConfig)
            + QStringLiteral(")\n"
