@@ -40,6 +40,26 @@ void release_spare()
     delete spare().holder;
 }
 
+// One small trace of each kind the charts draw, so that the page has run
+// plotly.js's code for all of them (the script engine compiles it on first use).
+Figure warm_up_figure()
+{
+    const Figure xs = {"a", "b", "c"}, ys = {1, 3, 2};
+    return {{"data",
+             Figure::array({{{"type", "pie"}, {"labels", xs}, {"values", ys}, {"hole", 0.3}, {"textinfo", "label+percent"},
+                             {"domain", {{"x", {0.0, 0.2}}}}},
+                            {{"type", "bar"}, {"x", xs}, {"y", ys}, {"text", xs}, {"textposition", "auto"}},
+                            {{"type", "scatter"}, {"mode", "lines+markers"}, {"x", {"2025-01-01", "2025-01-02", "2025-01-03"}},
+                             {"y", ys}, {"xaxis", "x2"}, {"yaxis", "y2"}},
+                            {{"type", "heatmap"}, {"x", xs}, {"y", xs}, {"z", {ys, ys, ys}}, {"colorscale", "Viridis"},
+                             {"xaxis", "x3"}, {"yaxis", "y3"}}})},
+            {"layout",
+             {{"xaxis", {{"domain", {0.25, 0.45}}}},
+              {"xaxis2", {{"domain", {0.5, 0.7}}, {"type", "date"}}}, {"yaxis2", {{"anchor", "x2"}}},
+              {"xaxis3", {{"domain", {0.75, 1.0}}}}, {"yaxis3", {{"anchor", "x3"}}},
+              {"hovermode", "x unified"}}}};
+}
+
 bool some_window_exposed()
 {
     for (QWindow* window : QGuiApplication::topLevelWindows())
@@ -121,11 +141,13 @@ void warm_web_charts(QWidget* window)
     surface->on_console = [surface](const QString& message) {
         if (spare().surface == surface && message == QLatin1String("kestrova-chart-ready"))
             spare().ready = true;
+        else if (message.startsWith(QLatin1String("kestrova-chart-error")))
+            qCWarning(lcChartWarmup).noquote() << QStringLiteral("Warming a chart view failed: ") + message;
     };
     qCInfo(lcChartWarmup).noquote() << QStringLiteral("Warming a chart view");
-    Figure blank = no_data_figure();
-    theme_figure(blank, QStringLiteral("light"));
-    surface->set_page(chart_page_html(blank, QStringLiteral("light")), base);
+    Figure first = warm_up_figure();
+    theme_figure(first, QStringLiteral("light"));
+    surface->set_page(chart_page_html(first, QStringLiteral("light")), base);
 }
 
 bool warm_web_chart_waiting()

@@ -9,7 +9,8 @@ namespace kestrova::charts {
 // The web engine warmed ahead of the first chart. Loading the web module,
 // starting the engine's processes and parsing plotly.js take longer than
 // drawing a chart, so they happen once, after the main window is on screen:
-// one hidden chart view loads the local plotly page and waits. The first
+// one hidden chart view, a hidden child of the main window, loads the local
+// plotly page, draws a small trace of each kind and waits. The first
 // PlotlyWidget that needs a view adopts it and hands it its figure with
 // Plotly.react; another hidden view is then warmed for the next chart.
 

@@ -112,9 +112,12 @@ TEST(WebChartWarmup, AfterTheFirstPaintAWarmViewIsAdoptedWithoutReloading)
         EXPECT_TRUE(eventually([&] { return done; }));
         return result;
     };
-    // The warm page's own figure is still in it (never reloaded); the chart shows ours, on the dark background.
-    EXPECT_TRUE(script(QStringLiteral("document.getElementById('figure').textContent.indexOf('No data available') >= 0")).toBool());
+    // The warm page's own figure (a trace of each kind) is still in it: never reloaded. The chart
+    // shows only ours (two slices, no heatmap left), on the dark background.
+    EXPECT_TRUE(script(QStringLiteral("document.getElementById('figure').textContent.indexOf('heatmap') >= 0")).toBool());
     EXPECT_EQ(script(QStringLiteral("document.querySelectorAll('.slice').length")).toInt(), 2);
+    EXPECT_EQ(script(QStringLiteral("document.querySelectorAll('.hm').length")).toInt(), 0);
+    EXPECT_EQ(script(QStringLiteral("document.getElementById('chart').data.length")).toInt(), 1);
     EXPECT_EQ(script(QStringLiteral("getComputedStyle(document.body).backgroundColor")).toString(), QStringLiteral("rgb(30, 30, 30)"));
 
     // The next chart finds another warm view.
