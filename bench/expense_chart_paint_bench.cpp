@@ -182,18 +182,16 @@ int main(int argc, char** argv)
     std::vector<Table> changed;
     for (int k = 0; k < 5; ++k)
         changed.push_back(table.filter([k](const Table&, qsizetype row) { return row % 5 != k; }));
-    window.setCurrentWidget(pie);
-    for (const Table& t : changed) {
-        double handed = 0;
-        pie_updates.push_back(time_to_drawn(pie, [&] { pie->update_chart(t); }, &handed));
-        pie_handed.push_back(handed);
-    }
-    window.setCurrentWidget(heatmap);
-    for (const Table& t : changed) {
-        double handed = 0;
-        heatmap_updates.push_back(time_to_drawn(heatmap, [&] { heatmap->update_chart(t); }, &handed));
-        heatmap_handed.push_back(handed);
-    }
+    auto time_updates = [&](InteractiveExpenseChart* chart, std::vector<double>& drawn, std::vector<double>& handed) {
+        window.setCurrentWidget(chart);
+        for (const Table& t : changed) {
+            double ms = 0;
+            drawn.push_back(time_to_drawn(chart, [&] { chart->update_chart(t); }, &ms));
+            handed.push_back(ms);
+        }
+    };
+    time_updates(pie, pie_updates, pie_handed);
+    time_updates(heatmap, heatmap_updates, heatmap_handed);
 
     std::vector<double> colds;
     for (int run = 0; run < 3; ++run) {

@@ -5,13 +5,11 @@
 
 #include <QChart>
 #include <QChartView>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWindow>
 
 #include <exception>
 
@@ -53,11 +51,7 @@ bool PlotlyWidget::may_load_web() const
         return false;
     if (web_)
         return true;
-    // The web engine is mapped only once some window of the application is on screen.
-    for (QWindow* window : QGuiApplication::topLevelWindows())
-        if (window->isExposed())
-            return true;
-    return false;
+    return application_window_exposed();
 }
 
 void PlotlyWidget::update_chart(const Figure& figure)

@@ -5,12 +5,10 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
-#include <QWindow>
 
 Q_LOGGING_CATEGORY(lcChartWarmup, "src.ui.charts.PlotlyWidget")
 
@@ -60,14 +58,6 @@ Figure warm_up_figure()
               {"hovermode", "x unified"}}}};
 }
 
-bool some_window_exposed()
-{
-    for (QWindow* window : QGuiApplication::topLevelWindows())
-        if (window->isExposed())
-            return true;
-    return false;
-}
-
 class FirstPaintWatcher : public QObject {
 public:
     explicit FirstPaintWatcher(QWidget* window) : QObject(window), window_(window) { window->installEventFilter(this); }
@@ -108,7 +98,7 @@ void warm_web_charts(QWidget* window)
         s.surface = nullptr;
         s.ready = false;
     }
-    if (s.view || forced_chart_mode() != ChartMode::Auto || !some_window_exposed())
+    if (s.view || forced_chart_mode() != ChartMode::Auto || !application_window_exposed())
         return;
     const QUrl base = plotly_base_url();
     if (base.isEmpty() || !web_charts_available())

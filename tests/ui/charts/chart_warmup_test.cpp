@@ -2,26 +2,18 @@
 #include "ui/charts/web_chart_warmup.h"
 
 #include "support/eventually.h"
+#include "web_chart_test_support.h"
 
 #include <QEvent>
 #include <QFile>
 #include <QWindow>
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 using namespace kestrova::charts;
 using kestrova::testing::eventually;
 
 namespace {
-
-// Before the application object: software rendering, and no sandbox when running as root.
-const bool kWebEngineEnvironment = [] {
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
-    if (geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    return true;
-}();
 
 bool web_engine_mapped()
 {
@@ -102,16 +94,7 @@ TEST(WebChartWarmup, AfterTheFirstPaintAWarmViewIsAdoptedWithoutReloading)
     ASSERT_NE(chart.web_surface(), nullptr);
     EXPECT_EQ(chart.display(), PlotlyWidget::Display::Web);
 
-    auto script = [&](const QString& js) {
-        QVariant result;
-        bool done = false;
-        chart.web_surface()->run_script(js, [&](const QVariant& v) {
-            result = v;
-            done = true;
-        });
-        EXPECT_TRUE(eventually([&] { return done; }));
-        return result;
-    };
+    auto script = [&](const QString& js) { return run_page_script(chart.web_surface(), js); };
     // The warm page's own figure (a trace of each kind) is still in it: never reloaded. The chart
     // shows only ours (two slices, no heatmap left), on the dark background.
     EXPECT_TRUE(script(QStringLiteral("document.getElementById('figure').textContent.indexOf('heatmap') >= 0")).toBool());
