@@ -7,6 +7,7 @@
 #include "core/store/data_manager.h"
 #include "core/cloud/direct_firebase_client.h"
 #include "core/config/secure_config.h"
+#include "ui/charts/web_chart_warmup.h"
 #include "ui/direct_firebase_auth_dialog.h"
 #include "ui/loading_screen.h"
 #include "ui/main_window.h"
@@ -57,6 +58,8 @@ std::unique_ptr<QWidget> build_main_window(DataManager* store, const AppConfig& 
 
 void after_shown(QWidget* window)
 {
+    // The first interactive chart then finds plotly.js already loaded.
+    charts::warm_web_charts_after_first_paint(window);
     if (auto* main_window = qobject_cast<MainWindow*>(window))
         main_window->trigger_post_loading_dialogs();
 }

@@ -7,6 +7,9 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 
+#include <map>
+#include <mutex>
+
 namespace kestrova::charts {
 
 ChartColors chart_colors(const QString& theme)
@@ -20,10 +23,8 @@ ChartColors chart_colors(const QString& theme)
 
 namespace {
 
-Figure template_of(const QString& theme)
+Figure read_template(const QString& theme, const QString& name)
 {
-    const QString name = (theme == QLatin1String("dark") || theme == QLatin1String("colorwave") ? theme : QStringLiteral("light"))
-                         + QStringLiteral("_theme");
     QJsonObject layout = plotly_template(name);
     if (layout.isEmpty()) {
         configure_plotly_theme(theme);
@@ -33,6 +34,35 @@ Figure template_of(const QString& theme)
         return Figure::object();
     return Figure::parse(QJsonDocument(layout).toJson(QJsonDocument::Compact).toStdString(), nullptr, false);
 }
+
+// A registered template never changes, so each is converted once, not on every draw.
+const Figure& template_of(const QString& theme)
+{
+    static std::mutex lock;
+    static std::map<QString, Figure> cache;
+    const QString name = (theme == QLatin1String("dark") || theme == QLatin1String("colorwave") ? theme : QStringLiteral("light"))
+                         + QStringLiteral("_theme");
+    const std::lock_guard guard(lock);
+    auto it = cache.find(name);
+    if (it == cache.end())
+        it = cache.emplace(name, read_template(theme, name)).first;
+    return it->second;
+}
+
+// The page's own style: the black-background rules override inline styles a library might set.
+QString page_style_css(const QString& bg)
+{
+    return QStringLiteral(
+        "html, body { background-color: %1 !important; margin: 0 !important; padding: 0 !important;"
+        " width: 100% !important; height: 100% !important; }\n"
+        ".plotly-graph-div { background-color: %1 !important; width: 100% !important; height: 100% !important; }\n"
+        ".js-plotly-plot { width: 100% !important; height: 100% !important; }\n"
+        "[style*=\"background-color: black\"], [style*=\"background-color: #000\"], [style*=\"background-color: rgb(0,0,0)\"],"
+        " [style*=\"background: black\"], [style*=\"background: #000\"], [style*=\"background: rgb(0,0,0)\"]"
+        " { background-color: %1 !important; }\n").arg(bg);
+}
+
+const char* kPlotConfig = "{responsive: true, displaylogo: false}";
 
 } // namespace
 
@@ -44,7 +74,7 @@ void theme_figure(Figure& figure, const QString& theme)
     Figure& layout = figure["layout"];
     if (!layout.is_object())
         layout = Figure::object();
-    Figure tmpl = template_of(theme);
+    const Figure& tmpl = template_of(theme);
     if (!tmpl.is_discarded() && !tmpl.empty())
         layout["template"] = Figure{{"layout", tmpl}};
     const std::string bg = utf8(c.background), border = utf8(c.border), text = utf8(c.text);
@@ -96,17 +126,7 @@ std::string script_safe_json(const Figure& figure)
 QString chart_page_html(const Figure& figure, const QString& theme)
 {
     const QString bg = chart_colors(theme).background;
-    // The black-background rules override inline styles a library might set.
-    const QString style = QStringLiteral(
-        "<style>\n"
-        "html, body { background-color: %1 !important; margin: 0 !important; padding: 0 !important;"
-        " width: 100% !important; height: 100% !important; }\n"
-        ".plotly-graph-div { background-color: %1 !important; width: 100% !important; height: 100% !important; }\n"
-        ".js-plotly-plot { width: 100% !important; height: 100% !important; }\n"
-        "[style*=\"background-color: black\"], [style*=\"background-color: #000\"], [style*=\"background-color: rgb(0,0,0)\"],"
-        " [style*=\"background: black\"], [style*=\"background: #000\"], [style*=\"background: rgb(0,0,0)\"]"
-        " { background-color: %1 !important; }\n"
-        "</style>\n").arg(bg);
+    const QString style = QStringLiteral("<style id=\"kestrova-page-style\">\n") + page_style_css(bg) + QStringLiteral("</style>\n");
     return QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
                           "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; script-src 'self' 'unsafe-inline' 'unsafe-eval'; "
                           "style-src 'unsafe-inline'; img-src data: blob:; font-src data:\">\n"
@@ -118,12 +138,39 @@ QString chart_page_html(const Figure& figure, const QString& theme)
            + QString::fromStdString(script_safe_json(figure))
            + QStringLiteral("</script>\n<script>\n"
                             "(function () {\n"
+                            "  window.kestrovaBackground = ") + QString::fromStdString(script_safe_json(Figure(utf8(bg)))) + QStringLiteral(";\n"
                             "  if (!window.Plotly) { console.log('kestrova-chart-error: plotly.js not loaded'); return; }\n"
                             "  var figure = JSON.parse(document.getElementById('figure').textContent);\n"
-                            "  Plotly.newPlot('chart', figure.data, figure.layout, {responsive: true, displaylogo: false})\n"
+                            "  Plotly.newPlot('chart', figure.data, figure.layout, ") + QLatin1String(kPlotConfig) + QStringLiteral(")\n"
                             "    .then(function () { console.log('kestrova-chart-ready'); },\n"
                             "          function (e) { console.log('kestrova-chart-error: ' + e); });\n"
                             "})();\n</script>\n</body>\n</html>\n");
+}
+
+QString chart_update_script(const Figure& figure, const QString& theme)
+{
+    const QString bg = chart_colors(theme).background;
+    const std::string css = script_safe_json(Figure(utf8(page_style_css(bg))));
+    const std::string colour = script_safe_json(Figure(utf8(bg)));
+    // Restyling the page makes the browser recompute the style of every
+    // element of the drawing: done only when the theme changed.
+    return QStringLiteral("(function () {\n"
+                          "  var background = ")
+           + QString::fromStdString(colour)
+           + QStringLiteral(";\n"
+                            "  if (window.kestrovaBackground !== background) {\n"
+                            "    var style = document.getElementById('kestrova-page-style');\n"
+                            "    if (style) style.textContent = ")
+           + QString::fromStdString(css)
+           + QStringLiteral(";\n    document.body.style.setProperty('background-color', background, 'important');\n"
+                            "    window.kestrovaBackground = background;\n"
+                            "  }\n  var figure = ")
+           + QString::fromStdString(script_safe_json(figure))
+           + QStringLiteral(";\n  Plotly.react('chart', figure.data, figure.layout, ") + QLatin1String(kPlotConfig)
+           + QStringLiteral(")\n"
+                            "    .then(function () { console.log('kestrova-chart-ready'); },\n"
+                            "          function (e) { console.log('kestrova-chart-error: ' + e); });\n"
+                            "})();\n");
 }
 
 QString chart_error_html(const QString& message)

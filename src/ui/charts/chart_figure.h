@@ -36,6 +36,10 @@ std::string script_safe_json(const Figure& figure);
 // (or "kestrova-chart-error: ...") to the console when done.
 QString chart_page_html(const Figure& figure, const QString& theme);
 
+// The script that hands a page made by chart_page_html a new figure and
+// theme without reloading it (Plotly.react); logs as the page does.
+QString chart_update_script(const Figure& figure, const QString& theme);
+
 // A small page for a failure: "Chart Error", "Unable to display chart" and the text, escaped.
 QString chart_error_html(const QString& message);
 

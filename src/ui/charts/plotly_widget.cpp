@@ -1,16 +1,15 @@
 #include "ui/charts/plotly_widget.h"
 
 #include "ui/charts/chart_fallback.h"
+#include "ui/charts/web_chart_warmup.h"
 
 #include <QChart>
 #include <QChartView>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QWindow>
 
 #include <exception>
 
@@ -52,11 +51,7 @@ bool PlotlyWidget::may_load_web() const
         return false;
     if (web_)
         return true;
-    // The web engine is mapped only once some window of the application is on screen.
-    for (QWindow* window : QGuiApplication::topLevelWindows())
-        if (window->isExposed())
-            return true;
-    return false;
+    return application_window_exposed();
 }
 
 void PlotlyWidget::update_chart(const Figure& figure)
@@ -71,7 +66,10 @@ void PlotlyWidget::update_chart(const Figure& figure)
         }
         if (may_load_web() && !web_ && web_charts_available()) {
             qCInfo(lcPlotlyWidget).noquote() << QStringLiteral("Setting up WebEngine view for ") + QString::fromLatin1(metaObject()->className());
-            web_ = create_web_surface(area_);
+            // A view warmed after the main window's first paint already holds plotly.js.
+            const AdoptedSurface warm = adopt_warm_web_surface(area_);
+            web_ = warm.surface ? warm.surface : create_web_surface(area_);
+            page_ready_ = warm.surface && warm.page_ready;
             if (web_) {
                 area_->addWidget(web_->widget());
                 web_->on_console = [this](const QString& message) {
@@ -120,16 +118,10 @@ void PlotlyWidget::show_web(const Figure& themed)
         show_error(QStringLiteral("plotly.min.js is missing beside the application"));
         return;
     }
-    if (page_ready_ && page_theme_ == current_theme) {
-        // The page already holds plotly.js: hand it the new figure instead of reloading 4 MB of script.
-        web_->run_script(QStringLiteral("(function () { var figure = ") + QString::fromStdString(script_safe_json(themed))
-                             + QStringLiteral("; Plotly.react('chart', figure.data, figure.layout)"
-                                              ".then(function () { console.log('kestrova-chart-ready'); },"
-                                              " function (e) { console.log('kestrova-chart-error: ' + e); }); })();"),
-                         {});
+    if (page_ready_) {
+        // The page already holds plotly.js: hand it the new figure and theme instead of reloading 4 MB of script.
+        web_->run_script(chart_update_script(themed, current_theme), {});
     } else {
-        page_ready_ = false;
-        page_theme_ = current_theme;
         web_->set_page(chart_page_html(themed, current_theme), base);
     }
     area_->setCurrentWidget(web_->widget());

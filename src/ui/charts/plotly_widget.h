@@ -68,7 +68,6 @@ private:
     bool has_figure_ = false;
     bool upgrade_pending_ = false;
     bool page_ready_ = false;   // a chart page with plotly.js is loaded and drawn
-    QString page_theme_;        // the theme the loaded page was written for
     Display display_ = Display::None;
 };
 

@@ -2,9 +2,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLibrary>
 #include <QLoggingCategory>
 #include <QOpenGLContext>
+#include <QWindow>
 
 QT_BEGIN_NAMESPACE
 // Set by QGuiApplication under Qt::AA_ShareOpenGLContexts; the web engine needs one.
@@ -73,6 +75,14 @@ void force_chart_mode(ChartMode mode)
 ChartMode forced_chart_mode()
 {
     return g_mode;
+}
+
+bool application_window_exposed()
+{
+    for (QWindow* window : QGuiApplication::topLevelWindows())
+        if (window->isExposed())
+            return true;
+    return false;
 }
 
 bool web_charts_available()

@@ -11,6 +11,10 @@ enum class ChartMode { Auto, QtCharts, Text };
 void force_chart_mode(ChartMode mode);
 ChartMode forced_chart_mode();
 
+// Whether some window of the application is on screen: the web engine is
+// mapped only after that.
+bool application_window_exposed();
+
 // Whether the web chart module loads (tried once; logs once when it does not).
 bool web_charts_available();
 

@@ -28,7 +28,25 @@ TEST(ChartFigure, PageLoadsTheLocalScriptAndHoldsTextOnlyAsData)
     EXPECT_FALSE(html.contains(QStringLiteral("<img")));
     EXPECT_EQ(html.count(QStringLiteral("</script>")), 3); // the library, the data block, the drawing code
     EXPECT_TRUE(html.contains(QStringLiteral("<body style=\"background-color: #1e1e1e !important;")));
-    EXPECT_LT(html.indexOf(QStringLiteral("<style>")), html.indexOf(QStringLiteral("</head>")));
+    const qsizetype style = html.indexOf(QStringLiteral("<style id=\"kestrova-page-style\">"));
+    EXPECT_GE(style, 0);
+    EXPECT_LT(style, html.indexOf(QStringLiteral("</head>")));
+}
+
+TEST(ChartFigure, UpdateScriptCarriesTextOnlyAsDataAndTheNewBackground)
+{
+    const Figure figure = {{"data", Figure::array({{{"type", "bar"}, {"x", {kHostile}}, {"y", {3}}}})}};
+    const std::string script = chart_update_script(figure, QStringLiteral("colorwave")).toStdString();
+    // The figure sits in the script as one JSON literal: nothing of its text can end or break out of it.
+    for (const char* forbidden : {"<", ">", "\u2028", "\u2029"})
+        EXPECT_EQ(script.find(forbidden), std::string::npos) << forbidden;
+    const std::string head = "var figure = ";
+    const size_t start = script.find(head);
+    ASSERT_NE(start, std::string::npos);
+    const size_t end = script.find(";\n", start);
+    EXPECT_EQ(Figure::parse(script.substr(start + head.size(), end - start - head.size())), figure);
+    EXPECT_NE(script.find("background-color: #0a0a1a !important"), std::string::npos);
+    EXPECT_NE(script.find("Plotly.react('chart'"), std::string::npos);
 }
 
 struct ThemeCase {

@@ -1,6 +1,7 @@
 #include "ui/charts/plotly_widget.h"
 
 #include "support/eventually.h"
+#include "web_chart_test_support.h"
 
 #include <QChart>
 #include <QChartView>
@@ -10,20 +11,11 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 using namespace kestrova::charts;
 using kestrova::testing::eventually;
 
 namespace {
-
-// Before the application object: software rendering, and no sandbox when running as root.
-const bool kWebEngineEnvironment = [] {
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
-    if (geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    return true;
-}();
 
 const std::string kHostile = "</script><img src=x onerror=\"console.log('SENTINEL')\"><script>console.log('SENTINEL')</script>";
 
@@ -83,17 +75,7 @@ protected:
         QObject::connect(&widget_, &PlotlyWidget::console_message, &widget_, [this](const QString& m) { console_ << m; });
     }
 
-    QVariant script(const QString& js)
-    {
-        QVariant result;
-        bool done = false;
-        widget_.web_surface()->run_script(js, [&](const QVariant& v) {
-            result = v;
-            done = true;
-        });
-        EXPECT_TRUE(eventually([&] { return done; }));
-        return result;
-    }
+    QVariant script(const QString& js) { return run_page_script(widget_.web_surface(), js); }
 
     bool draw(const Figure& figure)
     {

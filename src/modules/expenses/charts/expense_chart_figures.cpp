@@ -1,15 +1,18 @@
 #include "modules/expenses/charts/expense_chart_figures.h"
 
 #include "core/base/number_format.h"
+#include "core/table/table_column.h"
 #include "modules/expenses/models/expense_record.h"
 
 #include <QHash>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
-#include <optional>
 #include <stdexcept>
+#include <string_view>
+#include <unordered_map>
 
 namespace kestrova::expenses::charts {
 
@@ -19,6 +22,9 @@ namespace {
 
 const char* kWeekdays[] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
 
+constexpr std::int64_t kMsecsPerDay = 86400000;
+constexpr std::int64_t kMsecsPerHour = 3600000;
+
 int column_or_throw(const Table& table, const char* name)
 {
     const int column = table.column_index(QString::fromLatin1(name));
@@ -27,35 +33,167 @@ int column_or_throw(const Table& table, const char* name)
     return column;
 }
 
-// The date and time of a `date` cell; nothing for a missing or unreadable one.
-std::optional<QDateTime> stamp_of(const Table& table, qsizetype row, int column)
+const TableColumn& column_of(const Table& table, int column)
 {
-    const CellView v = table.view(row, column);
-    if (v.kind() == CellKind::DateTime)
-        return QDateTime(v.date(), QTime::fromMSecsSinceStartOfDay(v.msecs_of_day()));
-    if (v.kind() == CellKind::Text) {
-        const QString text = v.text().toString().trimmed();
-        if (const auto d = parse_expense_date(text.left(10))) {
-            const QTime t = text.size() > 10 ? QTime::fromString(text.mid(11, 8), QStringLiteral("HH:mm:ss")) : QTime(0, 0);
-            return QDateTime(*d, t.isValid() ? t : QTime(0, 0));
-        }
-    }
-    return std::nullopt;
+    return TableAccess::columns(table)[size_t(column)];
 }
 
-std::optional<double> amount_of(const Table& table, qsizetype row, int column)
+std::int64_t floor_div(std::int64_t a, std::int64_t b)
 {
-    const CellView v = table.view(row, column);
-    if (v.is_number()) {
-        const double x = v.kind() == CellKind::Int ? double(v.int_value()) : v.float_value();
-        return std::isfinite(x) ? std::optional<double>(x) : std::nullopt;
+    const std::int64_t q = a / b;
+    return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+// Julian day of a stamp, and its weekday counted from Monday = 0.
+std::int64_t julian_day(std::int64_t stamp)
+{
+    return floor_div(stamp, kMsecsPerDay);
+}
+
+int weekday_index(std::int64_t julian)
+{
+    return int(((julian % 7) + 7) % 7); // Julian day 0 was a Monday
+}
+
+// The `date` column as stamps (kMissingStamp where missing or unreadable). A
+// date-time column is taken as it is; dates written as text are read one by one.
+std::vector<std::int64_t> stamps_of(const Table& table)
+{
+    const int index = column_or_throw(table, "date");
+    const TableColumn& column = column_of(table, index);
+    if (column.kind == ColumnKind::DateTime)
+        return column.stamps;
+    std::vector<std::int64_t> stamps(size_t(table.row_count()), kMissingStamp);
+    for (qsizetype row = 0; row < table.row_count(); ++row) {
+        const CellView v = table.view(row, index);
+        if (v.kind() == CellKind::DateTime) {
+            stamps[size_t(row)] = std::int64_t(v.date().toJulianDay()) * kMsecsPerDay + v.msecs_of_day();
+        } else if (v.kind() == CellKind::Text) {
+            const QString text = v.text().toString().trimmed();
+            if (const auto d = parse_expense_date(text.left(10))) {
+                const QTime t = text.size() > 10 ? QTime::fromString(text.mid(11, 8), QStringLiteral("HH:mm:ss")) : QTime(0, 0);
+                stamps[size_t(row)] = d->toJulianDay() * kMsecsPerDay + (t.isValid() ? t.msecsSinceStartOfDay() : 0);
+            }
+        }
     }
-    if (v.kind() == CellKind::Text) {
-        bool ok = false;
-        const double x = v.text().toString().toDouble(&ok);
-        return ok && std::isfinite(x) ? std::optional<double>(x) : std::nullopt;
+    return stamps;
+}
+
+// The `amount` column as numbers, NaN where missing, unreadable or not finite.
+std::vector<double> amounts_of(const Table& table)
+{
+    const int index = column_or_throw(table, "amount");
+    const TableColumn& column = column_of(table, index);
+    const size_t rows = size_t(table.row_count());
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<double> amounts(rows, nan);
+    if (column.kind == ColumnKind::Float) {
+        for (size_t row = 0; row < rows; ++row)
+            if (std::isfinite(column.floats[row]))
+                amounts[row] = column.floats[row];
+    } else if (column.kind == ColumnKind::Int) {
+        for (size_t row = 0; row < rows; ++row)
+            amounts[row] = double(column.ints[row]);
+    } else if (column.kind == ColumnKind::Text || column.kind == ColumnKind::Mixed) {
+        for (qsizetype row = 0; row < table.row_count(); ++row) {
+            const CellView v = table.view(row, index);
+            double x = nan;
+            if (v.is_number())
+                x = v.kind() == CellKind::Int ? double(v.int_value()) : v.float_value();
+            else if (v.kind() == CellKind::Text) {
+                bool ok = false;
+                x = v.text().toString().toDouble(&ok);
+                if (!ok)
+                    x = nan;
+            }
+            if (std::isfinite(x))
+                amounts[size_t(row)] = x;
+        }
     }
-    return std::nullopt;
+    return amounts;
+}
+
+// A group key per row as a small integer code (-1: the row has no key), codes
+// given in the order the keys first appear. Date keys also keep a number to
+// order them by (month as year * 12 + month, weekday from Monday, hour).
+struct KeyColumn {
+    std::vector<std::int32_t> codes;
+    std::vector<QString> names;
+    std::vector<std::int64_t> order;
+    bool numeric = false;
+};
+
+KeyColumn text_keys(const Table& table, int index)
+{
+    KeyColumn keys;
+    const TableColumn& column = column_of(table, index);
+    const size_t rows = size_t(table.row_count());
+    keys.codes.assign(rows, -1);
+    if (column.kind == ColumnKind::Text) {
+        std::unordered_map<std::string_view, std::int32_t> seen;
+        for (size_t row = 0; row < rows; ++row) {
+            if (column.spans[row].size == TextSpan::kMissing)
+                continue;
+            const auto [it, added] = seen.try_emplace(column.text_at(qsizetype(row)), std::int32_t(keys.names.size()));
+            if (added)
+                keys.names.push_back(text_from_utf8(it->first));
+            keys.codes[row] = it->second;
+        }
+        return keys;
+    }
+    QHash<QString, std::int32_t> seen;
+    for (qsizetype row = 0; row < qsizetype(rows); ++row) {
+        const CellView v = table.view(row, index);
+        if (v.is_missing())
+            continue;
+        const QString name = v.kind() == CellKind::Text ? v.text().toString() : v.to_cell().to_display_text();
+        auto it = seen.constFind(name);
+        if (it == seen.cend()) {
+            it = seen.insert(name, std::int32_t(keys.names.size()));
+            keys.names.push_back(name);
+        }
+        keys.codes[size_t(row)] = *it;
+    }
+    return keys;
+}
+
+// Keys read from the stamps: `value_of` gives the key's number, `name_of` its text.
+template <typename ValueOf, typename NameOf>
+KeyColumn date_keys(const std::vector<std::int64_t>& stamps, ValueOf value_of, NameOf name_of)
+{
+    KeyColumn keys;
+    keys.numeric = true;
+    keys.codes.assign(stamps.size(), -1);
+    std::unordered_map<std::int64_t, std::int32_t> seen;
+    std::int64_t last_value = 0;
+    std::int32_t last_code = -1;
+    for (size_t row = 0; row < stamps.size(); ++row) {
+        if (stamps[row] == kMissingStamp)
+            continue;
+        const std::int64_t value = value_of(stamps[row]);
+        if (last_code < 0 || value != last_value) {
+            const auto [it, added] = seen.try_emplace(value, std::int32_t(keys.names.size()));
+            if (added) {
+                keys.names.push_back(name_of(value));
+                keys.order.push_back(value);
+            }
+            last_value = value;
+            last_code = it->second;
+        }
+        keys.codes[row] = last_code;
+    }
+    return keys;
+}
+
+std::int64_t month_number(std::int64_t stamp)
+{
+    const StampParts parts = parts_from_stamp(stamp);
+    return std::int64_t(parts.year) * 12 + (parts.month - 1);
+}
+
+QDate first_of_month(std::int64_t month)
+{
+    return QDate(int(floor_div(month, 12)), int(month - floor_div(month, 12) * 12) + 1, 1);
 }
 
 QString month_key(const QDate& d)
@@ -63,42 +201,39 @@ QString month_key(const QDate& d)
     return d.toString(QStringLiteral("yyyy-MM"));
 }
 
-// The key of one row, or nothing.
-class KeyReader {
-public:
-    KeyReader(const Table& table, GroupKey key) : table_(table), key_(key)
-    {
-        switch (key) {
-        case GroupKey::Category: column_ = column_or_throw(table, "category"); break;
-        case GroupKey::SubCategory: column_ = column_or_throw(table, "sub_category"); break;
-        case GroupKey::TransactionMode: column_ = column_or_throw(table, "transaction_mode"); break;
-        default: column_ = column_or_throw(table, "date"); break;
-        }
+KeyColumn key_column(const Table& table, GroupKey key)
+{
+    switch (key) {
+    case GroupKey::Category: return text_keys(table, column_or_throw(table, "category"));
+    case GroupKey::SubCategory: return text_keys(table, column_or_throw(table, "sub_category"));
+    case GroupKey::TransactionMode: return text_keys(table, column_or_throw(table, "transaction_mode"));
+    case GroupKey::Month:
+        return date_keys(stamps_of(table), month_number, [](std::int64_t m) { return month_key(first_of_month(m)); });
+    case GroupKey::Weekday:
+        return date_keys(stamps_of(table), [](std::int64_t s) { return std::int64_t(weekday_index(julian_day(s))); },
+                         [](std::int64_t d) { return QString::fromLatin1(kWeekdays[d]); });
+    case GroupKey::Hour:
+        return date_keys(stamps_of(table),
+                         [](std::int64_t s) { return (s - julian_day(s) * kMsecsPerDay) / kMsecsPerHour; },
+                         [](std::int64_t h) { return QString::number(h); });
     }
+    return {};
+}
 
-    std::optional<QString> operator()(qsizetype row) const
-    {
-        if (key_ == GroupKey::Category || key_ == GroupKey::SubCategory || key_ == GroupKey::TransactionMode) {
-            const CellView v = table_.view(row, column_);
-            if (v.is_missing())
-                return std::nullopt;
-            return v.kind() == CellKind::Text ? v.text().toString() : v.to_cell().to_display_text();
-        }
-        const auto stamp = stamp_of(table_, row, column_);
-        if (!stamp)
-            return std::nullopt;
-        if (key_ == GroupKey::Month)
-            return month_key(stamp->date());
-        if (key_ == GroupKey::Weekday)
-            return QString::fromLatin1(kWeekdays[stamp->date().dayOfWeek() - 1]);
-        return QString::number(stamp->time().hour());
-    }
-
-private:
-    const Table& table_;
-    GroupKey key_;
-    int column_ = -1;
-};
+// The codes that occur in `used`, ordered as the pivot shows them: texts
+// sorted, date keys by their number.
+std::vector<std::int32_t> pivot_order(const KeyColumn& keys, const std::vector<bool>& used)
+{
+    std::vector<std::int32_t> codes;
+    for (std::int32_t c = 0; c < std::int32_t(keys.names.size()); ++c)
+        if (used[size_t(c)])
+            codes.push_back(c);
+    if (keys.numeric)
+        std::sort(codes.begin(), codes.end(), [&](auto a, auto b) { return keys.order[size_t(a)] < keys.order[size_t(b)]; });
+    else
+        std::sort(codes.begin(), codes.end(), [&](auto a, auto b) { return keys.names[size_t(a)] < keys.names[size_t(b)]; });
+    return codes;
+}
 
 void sort_by_value(std::vector<std::pair<QString, double>>& sums, bool descending)
 {
@@ -157,21 +292,21 @@ QString group_label(GroupKey key)
 
 std::vector<std::pair<QString, double>> sum_by(const Table& table, GroupKey key)
 {
-    const KeyReader read_key(table, key);
-    const int amount = column_or_throw(table, "amount");
+    const KeyColumn keys = key_column(table, key);
+    const std::vector<double> amounts = amounts_of(table);
+    // Groups in the order of their first row that has an amount.
+    std::vector<std::int32_t> slot(keys.names.size(), -1);
     std::vector<std::pair<QString, double>> sums;
-    QHash<QString, size_t> index;
-    for (qsizetype row = 0; row < table.row_count(); ++row) {
-        const auto value = amount_of(table, row, amount);
-        const auto k = read_key(row);
-        if (!value || !k)
+    for (size_t row = 0; row < amounts.size(); ++row) {
+        const std::int32_t code = keys.codes[row];
+        if (code < 0 || std::isnan(amounts[row]))
             continue;
-        auto it = index.constFind(*k);
-        if (it == index.cend()) {
-            it = index.insert(*k, sums.size());
-            sums.push_back({*k, 0.0});
+        std::int32_t& s = slot[size_t(code)];
+        if (s < 0) {
+            s = std::int32_t(sums.size());
+            sums.push_back({keys.names[size_t(code)], 0.0});
         }
-        sums[*it].second += *value;
+        sums[size_t(s)].second += amounts[row];
     }
     return sums;
 }
@@ -227,29 +362,35 @@ Figure pie_figure(const Table& table, bool sub_categories, const QString& title)
 
 Figure time_series_figure(const Table& table, Aggregation aggregation, const QDate& from, const QDate& to, const QString& title)
 {
-    const int date = column_or_throw(table, "date");
-    const int amount = column_or_throw(table, "amount");
-    std::map<QDate, double> sums; // keyed by the period's first day
-    for (qsizetype row = 0; row < table.row_count(); ++row) {
-        const auto stamp = stamp_of(table, row, date);
-        const auto value = amount_of(table, row, amount);
-        if (!stamp || !value)
+    const std::vector<std::int64_t> stamps = stamps_of(table);
+    const std::vector<double> amounts = amounts_of(table);
+    const std::int64_t first = from.toJulianDay(), last = to.toJulianDay();
+    // Keyed by the period's first day (Julian day); consecutive rows mostly share it.
+    std::map<std::int64_t, double> sums;
+    auto current = sums.end();
+    for (size_t row = 0; row < stamps.size(); ++row) {
+        if (stamps[row] == kMissingStamp || std::isnan(amounts[row]))
             continue;
-        const QDate d = stamp->date();
-        if (d < from || d > to)
+        const std::int64_t day = julian_day(stamps[row]);
+        if (day < first || day > last)
             continue;
-        QDate key = d;
+        std::int64_t key = day;
         if (aggregation == Aggregation::Weekly)
-            key = d.addDays(1 - d.dayOfWeek());
-        else if (aggregation == Aggregation::Monthly)
-            key = QDate(d.year(), d.month(), 1);
-        sums[key] += *value;
+            key = day - weekday_index(day);
+        else if (aggregation == Aggregation::Monthly) {
+            const StampParts parts = parts_from_stamp(stamps[row]);
+            key = QDate(parts.year, parts.month, 1).toJulianDay();
+        }
+        if (current == sums.end() || current->first != key)
+            current = sums.try_emplace(key, 0.0).first;
+        current->second += amounts[row];
     }
     if (sums.empty())
         return kestrova::charts::no_data_figure();
     Figure xs = Figure::array(), ys = Figure::array();
     std::vector<double> values;
-    for (const auto& [d, v] : sums) {
+    for (const auto& [key, v] : sums) {
+        const QDate d = QDate::fromJulianDay(key);
         if (aggregation == Aggregation::Daily)
             xs.push_back(utf8(d.toString(Qt::ISODate)));
         else if (aggregation == Aggregation::Weekly)
@@ -328,26 +469,25 @@ Figure bar_figure(const Table& table, GroupKey key, bool highest_first, int top,
 
 Figure scatter_figure(const Table& table, Metric x, Metric y, GroupKey colour_by, const QString& title)
 {
-    const KeyReader read_key(table, colour_by);
-    const int amount = column_or_throw(table, "amount");
+    const KeyColumn keys = key_column(table, colour_by);
+    const std::vector<double> amounts = amounts_of(table);
     struct Group {
         QString name;
         double total = 0;
         qsizetype count = 0;
     };
-    std::vector<Group> groups;
-    QHash<QString, size_t> index;
-    for (qsizetype row = 0; row < table.row_count(); ++row) {
-        const auto k = read_key(row);
-        if (!k)
+    // Every keyed row counts; one without an amount adds nothing to the total.
+    std::vector<Group> groups(keys.names.size());
+    for (size_t code = 0; code < groups.size(); ++code)
+        groups[code].name = keys.names[code];
+    for (size_t row = 0; row < amounts.size(); ++row) {
+        const std::int32_t code = keys.codes[row];
+        if (code < 0)
             continue;
-        auto it = index.constFind(*k);
-        if (it == index.cend()) {
-            it = index.insert(*k, groups.size());
-            groups.push_back({*k});
-        }
-        groups[*it].total += amount_of(table, row, amount).value_or(0.0);
-        ++groups[*it].count;
+        Group& g = groups[size_t(code)];
+        if (!std::isnan(amounts[row]))
+            g.total += amounts[row];
+        ++g.count;
     }
     auto metric = [](const Group& g, Metric m) {
         if (m == Metric::Amount)
@@ -425,46 +565,29 @@ Figure heatmap_figure(const Table& table, HeatmapType type, const QString& title
         row_key = GroupKey::Hour;
         column_key = GroupKey::Weekday;
     }
-    const KeyReader read_row(table, row_key), read_column(table, column_key);
-    const int amount = column_or_throw(table, "amount");
-    std::map<std::pair<QString, QString>, double> cells;
-    std::vector<QString> row_names, column_names;
-    for (qsizetype row = 0; row < table.row_count(); ++row) {
-        const auto r = read_row(row), c = read_column(row);
-        const auto value = amount_of(table, row, amount);
-        if (!r || !c || !value)
+    const KeyColumn rows = key_column(table, row_key), columns = key_column(table, column_key);
+    const std::vector<double> amounts = amounts_of(table);
+    const size_t width = columns.names.size();
+    std::vector<double> cells(rows.names.size() * width, 0.0);
+    std::vector<bool> row_used(rows.names.size(), false), column_used(width, false);
+    for (size_t row = 0; row < amounts.size(); ++row) {
+        const std::int32_t r = rows.codes[row], c = columns.codes[row];
+        if (r < 0 || c < 0 || std::isnan(amounts[row]))
             continue;
-        cells[{*r, *c}] += *value;
-        if (std::find(row_names.begin(), row_names.end(), *r) == row_names.end())
-            row_names.push_back(*r);
-        if (std::find(column_names.begin(), column_names.end(), *c) == column_names.end())
-            column_names.push_back(*c);
+        cells[size_t(r) * width + size_t(c)] += amounts[row];
+        row_used[size_t(r)] = true;
+        column_used[size_t(c)] = true;
     }
-    // Pivot order: rows and months sorted; weekdays Monday to Sunday; hours by number.
-    if (row_key == GroupKey::Hour)
-        std::sort(row_names.begin(), row_names.end(), [](const QString& a, const QString& b) { return a.toInt() < b.toInt(); });
-    else
-        std::sort(row_names.begin(), row_names.end());
-    if (column_key == GroupKey::Weekday) {
-        auto rank = [](const QString& day) {
-            for (int i = 0; i < 7; ++i)
-                if (day == QLatin1String(kWeekdays[i]))
-                    return i;
-            return 7;
-        };
-        std::sort(column_names.begin(), column_names.end(), [&](const QString& a, const QString& b) { return rank(a) < rank(b); });
-    } else
-        std::sort(column_names.begin(), column_names.end());
+    // Pivot order: names and months sorted, weekdays Monday to Sunday, hours by number.
+    const std::vector<std::int32_t> row_order = pivot_order(rows, row_used), column_order = pivot_order(columns, column_used);
     Figure z = Figure::array(), xs = Figure::array(), ys = Figure::array();
-    for (const QString& c : column_names)
-        xs.push_back(utf8(c));
-    for (const QString& r : row_names) {
-        ys.push_back(utf8(r));
+    for (const std::int32_t c : column_order)
+        xs.push_back(utf8(columns.names[size_t(c)]));
+    for (const std::int32_t r : row_order) {
+        ys.push_back(utf8(rows.names[size_t(r)]));
         Figure line = Figure::array();
-        for (const QString& c : column_names) {
-            const auto it = cells.find({r, c});
-            line.push_back(it == cells.end() ? 0.0 : it->second);
-        }
+        for (const std::int32_t c : column_order)
+            line.push_back(cells[size_t(r) * width + size_t(c)]);
         z.push_back(line);
     }
     Figure trace = {{"type", "heatmap"},

@@ -141,3 +141,114 @@ TEST(InteractiveExpenseCharts, UpdateThemeRedrawsWithTheDefaultTitle)
     EXPECT_EQ(bar.shown_figure()["data"][0]["x"], (Figure{"Food"}));
     kestrova::charts::force_chart_mode(kestrova::charts::ChartMode::Auto);
 }
+
+namespace {
+
+// The same rows stored the ways a table can hold them: typed columns as the
+// expense file is read, texts (as an imported or hand-made file may be), and
+// mixed columns that hold both.
+enum class Storage { Typed, Texts, Mixed };
+
+struct StorageCase {
+    const char* name;
+    Storage storage;
+};
+
+Table stored_as(const std::vector<Row>& rows, Storage storage)
+{
+    Table t;
+    t.add_column(QStringLiteral("date"), ColumnKind::DateTime);
+    for (const char* name : {"category", "sub_category", "transaction_mode"})
+        t.add_column(QString::fromLatin1(name), ColumnKind::Text);
+    t.add_column(QStringLiteral("amount"), ColumnKind::Float);
+    for (const Row& r : rows)
+        t.append_row({Cell(r.when), Cell(QString::fromUtf8(r.category)), Cell(QString::fromUtf8(r.sub)),
+                      Cell(QString::fromUtf8(r.mode)), Cell(r.amount)});
+    if (storage == Storage::Typed)
+        return t;
+    Table out({QStringLiteral("date"), QStringLiteral("category"), QStringLiteral("sub_category"),
+               QStringLiteral("transaction_mode"), QStringLiteral("amount")});
+    for (qsizetype row = 0; row < t.row_count(); ++row) {
+        const QDateTime when = t.cell(row, 0).datetime_value();
+        const double amount = t.cell(row, 4).float_value();
+        const bool typed = storage == Storage::Mixed && row % 2 == 1; // every other row keeps its typed cells
+        out.append_row({typed ? Cell(when) : Cell(when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))), t.cell(row, 1),
+                        t.cell(row, 2), t.cell(row, 3), typed ? Cell(amount) : Cell(QString::number(amount, 'g', 17))});
+    }
+    return out;
+}
+
+class FigureStorage : public ::testing::TestWithParam<StorageCase> {};
+
+} // namespace
+
+// Each figure reads the same answer from every storage, and rows without a
+// date or an amount stay out of the sums.
+TEST_P(FigureStorage, SameFiguresFromEveryColumnKind)
+{
+    const std::vector<Row> rows = {
+        {QDateTime(QDate(2024, 12, 30), QTime(23, 0)), "Food", "Lunch", "Cash", 10},  // Monday
+        {QDateTime(QDate(2025, 1, 5), QTime(8, 0)), "Rent", "Flat", "UPI", 500},      // Sunday, same week
+        {QDateTime(QDate(2025, 1, 6), QTime(0, 0)), "Food", "Dinner", "UPI", 2.5},    // Monday, next week
+        {QDateTime(QDate(2024, 12, 31), QTime(7, 30)), "Travel", "Bus", "Cash", 40},  // Tuesday
+    };
+    Table t = stored_as(rows, GetParam().storage);
+    // A row with neither a readable date nor amount (missing in typed columns, which cannot hold a word).
+    const bool typed = GetParam().storage == Storage::Typed;
+    t.append_row({typed ? Cell() : Cell(QStringLiteral("not a date")), Cell(QStringLiteral("Ghost")), Cell(QStringLiteral("x")),
+                  Cell(QStringLiteral("Cash")), typed ? Cell() : Cell(QStringLiteral("n/a"))});
+    const ColumnKind date_kind = t.column_kind(0), amount_kind = t.column_kind(4);
+    const bool kinds_as_meant = typed ? (date_kind == ColumnKind::DateTime && amount_kind == ColumnKind::Float)
+                                      : (date_kind != ColumnKind::DateTime && amount_kind != ColumnKind::Float);
+    ASSERT_TRUE(kinds_as_meant) << int(date_kind) << " " << int(amount_kind);
+
+    const auto sums = sum_by(t, GroupKey::Category);
+    const std::vector<std::pair<QString, double>> expected_sums = {
+        {QStringLiteral("Food"), 12.5}, {QStringLiteral("Rent"), 500}, {QStringLiteral("Travel"), 40}};
+    EXPECT_EQ(sums, expected_sums);
+
+    const auto months = sum_by(t, GroupKey::Month);
+    const std::vector<std::pair<QString, double>> expected_months = {{QStringLiteral("2024-12"), 50}, {QStringLiteral("2025-01"), 502.5}};
+    EXPECT_EQ(months, expected_months);
+
+    const Figure weekly = time_series_figure(t, Aggregation::Weekly, QDate(2024, 12, 1), QDate(2025, 1, 31));
+    EXPECT_EQ(weekly["data"][0]["x"], (Figure{"2024-12-30/2025-01-05", "2025-01-06/2025-01-12"}));
+    EXPECT_EQ(weekly["data"][0]["y"], (Figure{550.0, 2.5}));
+    const Figure monthly = time_series_figure(t, Aggregation::Monthly, QDate(2024, 12, 31), QDate(2025, 1, 5));
+    EXPECT_EQ(monthly["data"][0]["x"], (Figure{"2024-12", "2025-01"}));
+    EXPECT_EQ(monthly["data"][0]["y"], (Figure{40.0, 500.0}));
+
+    // Months in calendar order across the year's end; the Ghost row has no month.
+    const Figure cm = heatmap_figure(t, HeatmapType::CategoryMonth);
+    EXPECT_EQ(cm["data"][0]["x"], (Figure{"2024-12", "2025-01"}));
+    EXPECT_EQ(cm["data"][0]["y"], (Figure{"Food", "Rent", "Travel"}));
+    EXPECT_EQ(cm["data"][0]["z"], (Figure{{10.0, 2.5}, {0.0, 500.0}, {40.0, 0.0}}));
+    const Figure hw = heatmap_figure(t, HeatmapType::HourWeekday);
+    EXPECT_EQ(hw["data"][0]["x"], (Figure{"Monday", "Tuesday", "Sunday"}));
+    EXPECT_EQ(hw["data"][0]["y"], (Figure{"0", "7", "8", "23"}));
+    EXPECT_EQ(hw["data"][0]["z"], (Figure{{2.5, 0.0, 0.0}, {0.0, 40.0, 0.0}, {0.0, 0.0, 500.0}, {10.0, 0.0, 0.0}}));
+
+    // The scatter counts every row with a key, amount or not.
+    const Figure scatter = scatter_figure(t, Metric::Frequency, Metric::Amount, GroupKey::TransactionMode);
+    EXPECT_EQ(scatter["data"][0]["text"], (Figure{"Cash", "UPI"}));
+    EXPECT_EQ(scatter["data"][0]["x"], (Figure{3.0, 2.0}));
+    EXPECT_EQ(scatter["data"][0]["y"], (Figure{50.0, 502.5}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Storages, FigureStorage,
+                         ::testing::Values(StorageCase{"Typed", Storage::Typed}, StorageCase{"Texts", Storage::Texts},
+                                           StorageCase{"Mixed", Storage::Mixed}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ExpenseChartFigures, GroupsInTheOrderOfTheirFirstRowWithAnAmount)
+{
+    Table t({QStringLiteral("date"), QStringLiteral("category"), QStringLiteral("amount")});
+    t.append_row({Cell(day(0)), Cell(QStringLiteral("Late")), Cell()});
+    t.append_row({Cell(day(0)), Cell(QStringLiteral("Early")), Cell(5.0)});
+    t.append_row({Cell(day(1)), Cell(QStringLiteral("Late")), Cell(5.0)});
+    t.append_row({Cell(day(1)), Cell(), Cell(7.0)}); // no category
+    const std::vector<std::pair<QString, double>> expected = {{QStringLiteral("Early"), 5}, {QStringLiteral("Late"), 5}};
+    EXPECT_EQ(sum_by(t, GroupKey::Category), expected);
+    // Equal sums keep that order when sorted for the bars.
+    EXPECT_EQ(bar_figure(t, GroupKey::Category, true, 15)["data"][0]["x"], (Figure{"Early", "Late"}));
+}
