@@ -201,6 +201,8 @@ void BasicChartWidget::begin_drawing(const QString& title)
 {
     clear_chart();
     chart_->setTitle(title);
+    // Room on the right for the last rotated tick label.
+    chart_->setMargins(QMargins(10, 10, 40, 10));
     chart_->setTitleFont(sized_font(16, true));
     chart_->setTitleBrush(colours().text_color);
     chart_->legend()->setVisible(false);

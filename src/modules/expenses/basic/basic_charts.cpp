@@ -225,6 +225,7 @@ void BasicBarChartWidget::draw(const Table& data, const QString& title)
     auto* x_axis = new QBarCategoryAxis;
     x_axis->append(tick_labels());
     x_axis->setLabelsAngle(-45);
+    x_axis->setTruncateLabels(false); // the names are already cut to 15 characters
     x_axis->setGridLineVisible(false);
     style_axis(x_axis, axis_label);
     chart()->addAxis(x_axis, Qt::AlignBottom);
@@ -333,10 +334,11 @@ void BasicLineChartWidget::draw(const Table& data, const QString& title)
     x_axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     x_axis->setRange(-0.5, double(points_.size()) - 0.5);
     const qsizetype step = std::max<qsizetype>(1, (points_.size() + 14) / 15);
-    const QString format = kind == basic::LinePeriod::Monthly ? QStringLiteral("yyyy-MM") : QStringLiteral("yyyy-MM-dd");
+    const QString format = kind == basic::LinePeriod::Monthly ? QStringLiteral("MMM yyyy") : QStringLiteral("dd MMM");
     for (qsizetype i = 0; i < points_.size(); i += step)
         x_axis->append(points_[i].start.toString(format), double(i));
     x_axis->setLabelsAngle(-45);
+    x_axis->setTruncateLabels(false);
     x_axis->setGridLineVisible(true);
     style_axis(x_axis, basic::line_axis_label(kind));
     chart()->addAxis(x_axis, Qt::AlignBottom);

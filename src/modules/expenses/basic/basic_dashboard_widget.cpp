@@ -60,7 +60,7 @@ BasicDashboardWidget::BasicDashboardWidget(QWidget* parent, const QString& theme
         "QFrame#basicSummaryStrip { background-color: #f8f9fa; border: 1px solid #dee2e6; border-radius: 8px;"
         " padding: 10px; }"
         "QLabel { font-size: 14px; font-weight: bold; color: #2E86AB; padding: 5px 10px; border-radius: 4px;"
-        " border: 1px solid #2E86AB; }"));
+        " border: 1px solid #2E86AB; background-color: transparent; }"));
     auto* strip_layout = new QHBoxLayout(strip);
     total_label = new QLabel;
     count_label = new QLabel;

@@ -53,6 +53,17 @@ QFrame* panel_frame(int padding, int top_margin)
     return frame;
 }
 
+QLabel* bold_label(const QString& text, int points)
+{
+    auto* label = new QLabel(text);
+    QFont font = label->font();
+    font.setPointSize(points);
+    font.setBold(true);
+    label->setFont(font);
+    label->setObjectName(QStringLiteral("sectionTitle"));
+    return label;
+}
+
 QLabel* wrapped_label(const QString& text)
 {
     auto* label = new QLabel(text);
@@ -186,8 +197,7 @@ QWidget* ExpenseAnalyticsDashboard::scrolled_tab(const QString& title, const QSt
     auto* inner = new QWidget;
     auto* column = new QVBoxLayout(inner);
     column->setSpacing(20);
-    auto* heading = new QLabel(title);
-    heading->setObjectName(QStringLiteral("sectionTitle"));
+    auto* heading = bold_label(title, 16);
     auto* about = wrapped_label(description);
     about->setObjectName(QStringLiteral("sectionDescription"));
     column->addWidget(heading);
@@ -228,8 +238,7 @@ QWidget* ExpenseAnalyticsDashboard::create_overview_tab()
     spending_trend_card = card(QStringLiteral("Trend"), QStringLiteral("0%"), QStringLiteral("vs Previous Period"),
                                QStringLiteral("📈"), 1, 2);
     column->addWidget(kpi);
-    auto* heading = new QLabel(QStringLiteral("Interactive Analytics"));
-    heading->setObjectName(QStringLiteral("sectionTitle"));
+    auto* heading = bold_label(QStringLiteral("Interactive Analytics"), 14);
     heading->setProperty("subheading", true);
     column->addWidget(heading);
     interactive_dashboard = new InteractiveDashboardWidget(body);
