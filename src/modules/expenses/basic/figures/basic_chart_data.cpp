@@ -1,8 +1,8 @@
 #include "modules/expenses/basic/figures/basic_chart_data.h"
 
 #include "core/base/number_format.h"
+#include "modules/expenses/analytics/expense_rows_view.h"
 #include "modules/expenses/models/expense_data_processor.h"
-#include "modules/expenses/models/expense_record.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +13,14 @@ namespace kestrova::expenses::basic {
 namespace {
 
 const QString kAmount = QStringLiteral("amount");
+
+using analytics::date_of_cell;
+
+std::optional<double> amount_of_cell(const Cell& cell)
+{
+    const double value = analytics::amount_of_cell(cell);
+    return std::isnan(value) ? std::nullopt : std::optional<double>(value);
+}
 
 // Sums the valid amounts per key; `key_of` gives nothing for rows that fall out.
 template <typename KeyOf>
@@ -59,28 +67,6 @@ QList<Group> sorted_groups(const std::map<QString, double>& sums, bool descendin
 }
 
 } // namespace
-
-QDate date_of_cell(const Cell& cell)
-{
-    if (cell.kind() == CellKind::DateTime)
-        return cell.datetime_value().date();
-    if (cell.kind() == CellKind::Text) {
-        const QString text = cell.text_value().trimmed();
-        if (const auto date = parse_expense_date(text.left(10)))
-            return *date;
-    }
-    return {};
-}
-
-std::optional<double> amount_of_cell(const Cell& cell)
-{
-    if (cell.kind() == CellKind::DateTime || cell.kind() == CellKind::Bool)
-        return std::nullopt;
-    const auto value = cell.to_double();
-    if (!value || !std::isfinite(*value))
-        return std::nullopt;
-    return value;
-}
 
 QList<Group> pie_groups(const Table& data, const QString& column, int max_groups)
 {

@@ -74,9 +74,4 @@ SummaryStrip summary_strip(const Table& data);
 // sub-category as "General".
 Table home_chart_rows(const Table& data);
 
-// The calendar date of a store cell (date-time or text); invalid when it has none.
-QDate date_of_cell(const Cell& cell);
-// The amount of a store cell; nothing when it is no finite number.
-std::optional<double> amount_of_cell(const Cell& cell);
-
 } // namespace kestrova::expenses::basic
