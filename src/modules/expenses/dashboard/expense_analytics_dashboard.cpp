@@ -393,9 +393,10 @@ void ExpenseAnalyticsDashboard::update_theme(const QString& theme)
     apply_theme_styling();
     if (interactive_dashboard)
         interactive_dashboard->update_theme(theme);
+    // A chart re-themed redraws what it holds: only a new theme is worth that.
     for (kestrova::charts::PlotlyWidget* chart : std::initializer_list<kestrova::charts::PlotlyWidget*>{
              category_pie_chart, category_bar_chart, time_series_chart, time_heatmap, scatter_plot})
-        if (chart)
+        if (chart && chart->current_theme != theme)
             chart->update_theme(theme);
     for (ChartWidget* chart :
          std::initializer_list<ChartWidget*>{static_pie_chart, static_bar_chart, static_line_chart})
