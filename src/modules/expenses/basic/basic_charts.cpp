@@ -119,8 +119,10 @@ void BasicPieChartWidget::draw(const Table& data, const QString& title)
     for (const Group& group : std::as_const(wedges_))
         total += group.amount;
     for (qsizetype i = 0; i < wedges_.size(); ++i) {
-        auto* slice = series->append(wedges_[i].label + QStringLiteral(": ") + basic::rupees(wedges_[i].amount),
-                                     std::max(wedges_[i].amount, 0.0));
+        // Qt Charts reads legend and tick texts as HTML: the user's names are escaped to show as typed.
+        auto* slice = series->append(
+            QString(wedges_[i].label + QStringLiteral(": ") + basic::rupees(wedges_[i].amount)).toHtmlEscaped(),
+            std::max(wedges_[i].amount, 0.0));
         slice->setBrush(QColor(colours_[i]));
         slice->setBorderColor(c.figure_facecolor);
         slice->setLabelVisible(false);
@@ -223,7 +225,10 @@ void BasicBarChartWidget::draw(const Table& data, const QString& title)
     chart()->addSeries(series);
 
     auto* x_axis = new QBarCategoryAxis;
-    x_axis->append(tick_labels());
+    QStringList ticks;
+    for (const QString& tick : tick_labels())
+        ticks.append(tick.toHtmlEscaped());
+    x_axis->append(ticks);
     x_axis->setLabelsAngle(-45);
     x_axis->setTruncateLabels(false); // the names are already cut to 15 characters
     x_axis->setGridLineVisible(false);

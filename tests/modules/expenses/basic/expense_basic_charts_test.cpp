@@ -2,6 +2,7 @@
 #include "modules/expenses/basic/basic_dashboard_widget.h"
 
 #include <QApplication>
+#include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
@@ -195,4 +196,21 @@ TEST(BasicDashboard, ThemeRecoloursAtOnceAndLegendsAtTheNextDrawing)
     EXPECT_EQ(board.pie_chart->chart()->legend()->labelColor(), QColor(Qt::black));
     board.refresh_button->click();
     EXPECT_EQ(board.pie_chart->chart()->legend()->labelColor(), QColor(Qt::white));
+}
+
+TEST(BasicCharts, UserNamesReachQtChartsEscaped)
+{
+    Table t({QStringLiteral("date"), QStringLiteral("category"), QStringLiteral("amount")});
+    const QString name = QStringLiteral("<b>Food</b> & <img src=x>");
+    t.append_row({Cell(QDateTime(QDate(2025, 1, 1), QTime(0, 0))), Cell(name), Cell(10.0)});
+    BasicPieChartWidget pie;
+    pie.update_chart(t, QStringLiteral("x"));
+    auto* series = static_cast<QPieSeries*>(pie.chart()->series().first());
+    EXPECT_EQ(series->slices().first()->label(), QString(name + QStringLiteral(": ₹10")).toHtmlEscaped());
+    BasicBarChartWidget bar;
+    bar.update_chart(t, QStringLiteral("x"));
+    auto* axis = qobject_cast<QBarCategoryAxis*>(bar.chart()->axes(Qt::Horizontal).first());
+    ASSERT_NE(axis, nullptr);
+    // Cut to fifteen characters first, then escaped.
+    EXPECT_EQ(axis->categories().first(), QStringLiteral("&lt;b&gt;Food&lt;/b&gt; &amp; &lt;..."));
 }
