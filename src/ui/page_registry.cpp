@@ -1,16 +1,23 @@
 #include "ui/page_registry.h"
 
+#include "modules/attendance/dashboard/attendance_analytics_dashboard.h"
 #include "modules/attendance/widgets/simple_attendance_tracker_widget.h"
 #include "modules/budget/widgets/budget_planner_widget.h"
+#include "modules/expenses/basic/basic_charts.h"
+#include "modules/expenses/basic/basic_dashboard_widget.h"
+#include "modules/expenses/basic/figures/basic_chart_data.h"
+#include "modules/expenses/basic/home_expense_tab.h"
+#include "modules/expenses/charts/advanced_expense_analytics_widget.h"
+#include "modules/expenses/dashboard/expense_analytics_dashboard.h"
+#include "modules/expenses/models/expense_data_model.h"
 #include "modules/expenses/widgets/expense_tracker_widget.h"
+#include "modules/habits/dashboard/habit_analytics_dashboard.h"
 #include "modules/habits/widgets/habit_tracker_widget.h"
 #include "modules/income/widgets/income_tracker_widget.h"
 #include "modules/investments/widgets/investment_tracker_widget.h"
+#include "modules/todos/dashboard/todo_analytics_dashboard.h"
 #include "modules/todos/widgets/todo_tracker_widget.h"
 #include "modules/trading/widgets/trading_widget.h"
-#include "modules/attendance/dashboard/attendance_analytics_dashboard.h"
-#include "modules/habits/dashboard/habit_analytics_dashboard.h"
-#include "modules/todos/dashboard/todo_analytics_dashboard.h"
 #include "ui/dashboard/lazy_tab.h"
 #include "ui/dashboard/tab_factory.h"
 #include "ui/dashboard_widget.h"
@@ -28,11 +35,77 @@ PageFactory placeholder(const QString& title)
     };
 }
 
+// A basic chart of the expense tracker tab: the home page's expense rows with
+// an amount, drawn under the chart's home title; no such rows leave it as it was.
+template <typename Chart>
+QWidget* basic_chart_tab(const dashboard::TabBuildContext& context, const QString& title)
+{
+    auto* chart = new Chart(nullptr, context.theme);
+    const auto fill = [chart, title](const Table& expenses) {
+        if (!expenses.has_rows()) {
+            chart->clear_chart();
+            return;
+        }
+        const Table rows = expenses::basic::home_chart_rows(expenses);
+        if (rows.has_rows())
+            chart->update_chart(rows, title);
+    };
+    return new expenses::HomeExpenseTab(context.data_manager, chart, fill, {}, context.parent);
+}
+
+// The expense tracker tab's basic charts, dashboard and advanced analytics.
+QWidget* build_expense_tab(const QString& key, const dashboard::TabBuildContext& context)
+{
+    using namespace expenses;
+    if (key == QLatin1StringView(dashboard::kBasicPieChart))
+        return basic_chart_tab<BasicPieChartWidget>(context, u"Expense Distribution by Category"_s);
+    if (key == QLatin1StringView(dashboard::kBasicBarChart))
+        return basic_chart_tab<BasicBarChartWidget>(context, u"Top Expense Categories"_s);
+    if (key == QLatin1StringView(dashboard::kBasicLineChart))
+        return basic_chart_tab<BasicLineChartWidget>(context, u"Daily Expense Trends"_s);
+    if (key == QLatin1StringView(dashboard::kBasicDashboard)) {
+        auto* board = new BasicDashboardWidget(nullptr, context.theme);
+        const auto fill = [board](const Table& expenses) {
+            if (!expenses.has_rows()) {
+                board->clear_dashboard();
+                return;
+            }
+            const Table rows = basic::home_chart_rows(expenses);
+            if (rows.has_rows())
+                board->update_dashboard(rows);
+        };
+        return new HomeExpenseTab(context.data_manager, board, fill,
+                                  [board](const QString& theme) { board->update_theme(theme); }, context.parent);
+    }
+    if (key == QLatin1StringView(dashboard::kAdvancedExpenseAnalytics)) {
+        auto* widget = new AdvancedExpenseAnalyticsWidget;
+        const auto fill = [widget](const Table& expenses) {
+            // The monthly amounts the home page compares spending with.
+            static const Budget budget{{u"Food"_s, 15000}, {u"Transportation"_s, 5000}, {u"Entertainment"_s, 3000},
+                                       {u"Shopping"_s, 8000}, {u"Bills"_s, 10000}};
+            widget->update_analysis(expenses, budget);
+        };
+        return new HomeExpenseTab(context.data_manager, widget, fill, {}, context.parent);
+    }
+    if (key == QLatin1StringView(dashboard::kExpenseAnalyticsDashboard)) {
+        DataManager* store = context.data_manager;
+        const AppConfig* config = &context.config;
+        return new dashboard::LazyTab(
+            [store, config](QWidget* parent) {
+                return new ExpenseAnalyticsDashboard(std::make_shared<ExpenseDataModel>(store), config, parent);
+            },
+            [](QWidget* made, const QString& theme) { static_cast<ExpenseAnalyticsDashboard*>(made)->update_theme(theme); },
+            context.parent);
+    }
+    return nullptr;
+}
+
 // The home page's tabs that other modules build, each made when first shown;
-// the theme reaches the habit and attendance dashboards only. The rest keep
-// their retry panel.
+// the theme reaches the habit and attendance dashboards only.
 QWidget* build_module_dashboard(const QString& key, const dashboard::TabBuildContext& context)
 {
+    if (QWidget* expense_tab = build_expense_tab(key, context))
+        return expense_tab;
     DataManager* store = context.data_manager;
     if (key == QLatin1StringView(dashboard::kHabitAnalyticsDashboard)) {
         return new dashboard::LazyTab(

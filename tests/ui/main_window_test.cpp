@@ -282,10 +282,9 @@ TEST_F(MainWindowTest, PagesNotBuiltYetSayWhichModuleTheyStandFor)
     ASSERT_EQ(tabs->count(), titles.size());
     for (int i = 0; i < tabs->count(); ++i)
         EXPECT_EQ(tabs->tabText(i), titles[i]);
-    // The dashboards of this build stand in their tabs; the expense analytics keeps its retry panel.
-    for (int i : {0, 1, 3, 4, 5, 6})
+    // Every dashboard of this build stands in its tab.
+    for (int i = 0; i < tabs->count(); ++i)
         EXPECT_NE(tabs->widget(i)->objectName(), u"dashboardPlaceholder"_s) << i;
-    EXPECT_EQ(tabs->widget(2)->objectName(), u"dashboardPlaceholder"_s);
 }
 
 TEST_F(MainWindowTest, SplitterStartsAtTheConfiguredWidthsAndFollowsTheSidebar)

@@ -7,9 +7,7 @@
 
 namespace kestrova::expenses::analytics {
 
-namespace {
-
-QDate date_of(const Cell& cell)
+QDate date_of_cell(const Cell& cell)
 {
     if (cell.kind() == CellKind::DateTime)
         return cell.datetime_value().date();
@@ -23,7 +21,7 @@ QDate date_of(const Cell& cell)
     return {};
 }
 
-double amount_of(const Cell& cell)
+double amount_of_cell(const Cell& cell)
 {
     if (cell.kind() == CellKind::DateTime || cell.kind() == CellKind::Bool)
         return kNaN;
@@ -31,7 +29,6 @@ double amount_of(const Cell& cell)
     return value && std::isfinite(*value) ? *value : kNaN;
 }
 
-} // namespace
 
 AnalyticsRows read_analytics_rows(const Table& source)
 {
@@ -55,7 +52,7 @@ AnalyticsRows read_analytics_rows(const Table& source)
     for (qsizetype row = 0; row < out.rows; ++row) {
         const auto i = size_t(row);
         if (date >= 0)
-            out.dates[i] = date_of(table.cell(row, date));
+            out.dates[i] = date_of_cell(table.cell(row, date));
         if (category >= 0) {
             const Cell cell = table.cell(row, category);
             out.has_category[i] = !cell.is_missing();
@@ -67,7 +64,7 @@ AnalyticsRows read_analytics_rows(const Table& source)
             out.modes[i] = cell.to_display_text();
         }
         if (amount >= 0)
-            out.amounts[i] = amount_of(table.cell(row, amount));
+            out.amounts[i] = amount_of_cell(table.cell(row, amount));
     }
     return out;
 }

@@ -30,6 +30,11 @@ struct AnalyticsRows {
     bool amount_ok(qsizetype row) const { return !std::isnan(amounts[size_t(row)]); }
 };
 
+// The calendar date of a store cell (a date-time, or a text holding one); invalid when it has none.
+QDate date_of_cell(const Cell& cell);
+// The amount of a store cell; NaN when it is no finite number.
+double amount_of_cell(const Cell& cell);
+
 // The spending rows of `table` (its expense rows, every row without a type column), read once.
 AnalyticsRows read_analytics_rows(const Table& table);
 
