@@ -3,6 +3,7 @@
 #include "core/base/number_format.h"
 #include "modules/attendance/analytics/tracker_figure.h"
 
+#include <QHash>
 #include <QJsonArray>
 
 #include <algorithm>
@@ -283,6 +284,90 @@ QJsonObject attendance_bar_figure(const Table& records, const AttendanceBarOptio
                                                  {QStringLiteral("showlegend"), false},
                                                  {QStringLiteral("xaxis"), titled_axis(x_title)},
                                                  {QStringLiteral("yaxis"), titled_axis(y_title)}});
+}
+
+QJsonObject attendance_scatter_figure(const Table& records, const AttendanceScatterOptions& options)
+{
+    const AttendanceDays all = attendance_days(records);
+    QList<const AttendanceDay*> days;
+    for (const AttendanceDay& d : all.days)
+        if (d.working())
+            days << &d;
+    if (days.isEmpty())
+        for (const AttendanceDay& d : all.days)
+            days << &d;
+    if (days.isEmpty())
+        return no_data();
+    auto numeric = [](const AttendanceDay& d, const QString& field) -> double {
+        if (field == u"present_periods")
+            return d.present_periods;
+        if (field == u"total_periods")
+            return d.total_periods;
+        if (field == u"day_of_week")
+            return d.date.dayOfWeek() - 1;
+        if (field == u"day_of_month")
+            return d.date.day();
+        return d.percentage;
+    };
+    // A field the records lack colours and sizes nothing.
+    const bool has_colour = options.color == u"semester" ? records.has_column(QStringLiteral("semester"))
+                            : options.color == u"holiday_status" ? records.has_column(QStringLiteral("is_holiday"))
+                                                                 : true;
+    const bool has_size = records.has_column(options.size);
+    auto group_of = [&](const AttendanceDay& d) -> QString {
+        if (!has_colour)
+            return QString();
+        if (options.color == u"weekday")
+            return weekday_names()[size_t(d.date.dayOfWeek() - 1)];
+        if (options.color == u"semester")
+            return d.semester;
+        if (options.color == u"holiday_status")
+            return d.is_holiday ? QStringLiteral("Holiday") : QStringLiteral("Working Day");
+        return d.date.toString(QStringLiteral("yyyy-MM"));
+    };
+    double size_max = 0;
+    if (has_size)
+        for (const AttendanceDay* d : days)
+            size_max = std::max(size_max, numeric(*d, options.size));
+    QList<QString> order;
+    QHash<QString, QList<const AttendanceDay*>> groups;
+    for (const AttendanceDay* d : days) {
+        const QString g = group_of(*d);
+        if (!groups.contains(g))
+            order << g;
+        groups[g].append(d);
+    }
+    QJsonArray data;
+    for (const QString& g : order) {
+        QJsonArray xs, ys, sizes, custom;
+        for (const AttendanceDay* d : groups[g]) {
+            xs.append(numeric(*d, options.x));
+            ys.append(numeric(*d, options.y));
+            sizes.append(size_max > 0 ? 8.0 + 22.0 * std::max(0.0, numeric(*d, options.size)) / size_max : 10.0);
+            custom.append(QJsonArray{d->date.toString(Qt::ISODate), d->percentage, d->present_periods, d->total_periods});
+        }
+        QJsonObject trace{
+            {QStringLiteral("type"), QStringLiteral("scatter")},
+            {QStringLiteral("mode"), QStringLiteral("markers")},
+            {QStringLiteral("x"), xs},
+            {QStringLiteral("y"), ys},
+            {QStringLiteral("customdata"), custom},
+            {QStringLiteral("marker"), QJsonObject{{QStringLiteral("size"), sizes}}},
+            {QStringLiteral("hovertemplate"),
+             QStringLiteral("Date: %{customdata[0]}<br>Percentage: %{customdata[1]:.1f}%<br>Present Periods: "
+                            "%{customdata[2]}<br>Total Periods: %{customdata[3]}<extra></extra>")}};
+        if (has_colour)
+            trace[QStringLiteral("name")] = plot_text(g);
+        data.append(trace);
+    }
+    const QString x_title = tracker_charts::field_title(options.x);
+    const QString y_title = tracker_charts::field_title(options.y);
+    return make_figure(data, QJsonObject{{QStringLiteral("title"),
+                                          titled(QStringLiteral("Attendance Correlation: %1 vs %2").arg(x_title, y_title))},
+                                         {QStringLiteral("height"), 500},
+                                         {QStringLiteral("showlegend"), has_colour},
+                                         {QStringLiteral("xaxis"), titled_axis(x_title)},
+                                         {QStringLiteral("yaxis"), titled_axis(y_title)}});
 }
 
 } // namespace kestrova::attendance::analytics

@@ -82,6 +82,23 @@ QJsonObject no_data_figure(const QString& title, bool attendance_margins)
     return QJsonObject{{QStringLiteral("data"), QJsonArray()}, {QStringLiteral("layout"), layout}};
 }
 
+QJsonObject error_figure(const QString& message)
+{
+    QJsonObject fig = no_data_figure(QString(), false);
+    QJsonObject layout = fig[QStringLiteral("layout")].toObject();
+    layout.remove(QStringLiteral("title"));
+    QJsonObject note{{QStringLiteral("xref"), QStringLiteral("paper")},
+                     {QStringLiteral("yref"), QStringLiteral("paper")},
+                     {QStringLiteral("x"), 0.5},
+                     {QStringLiteral("y"), 0.5},
+                     {QStringLiteral("showarrow"), false}};
+    note[QStringLiteral("text")] = QString(QStringLiteral("<b>⚠️ Chart Error</b><br>") + plot_text(message));
+    note[QStringLiteral("font")] = QJsonObject{{QStringLiteral("size"), 14}, {QStringLiteral("color"), QStringLiteral("#dc3545")}};
+    layout[QStringLiteral("annotations")] = QJsonArray{note};
+    fig[QStringLiteral("layout")] = layout;
+    return fig;
+}
+
 namespace {
 
 QJsonArray stops(std::initializer_list<const char*> colours)

@@ -33,6 +33,9 @@ QJsonObject apply_theme(QJsonObject figure, const ThemeColors& colors);
 // legend, bare axes; the attendance family adds its margins.
 QJsonObject no_data_figure(const QString& title, bool attendance_margins);
 
+// The page of a failed drawing: "⚠️ Chart Error" over the failure's text, as written.
+QJsonObject error_figure(const QString& message);
+
 // A colour scale for plotly: the built-in name where plotly.js has it,
 // else the shipped stops ("RdYlGn", "Plasma").
 QJsonValue color_scale(const QString& name);

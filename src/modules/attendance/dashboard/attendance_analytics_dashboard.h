@@ -1,5 +1,7 @@
 #pragma once
 
+#include "modules/attendance/analytics/attendance_analytics.h"
+#include "modules/attendance/dashboard/store_file_cache.h"
 #include "modules/attendance/dashboard/tracker_dashboard_frame.h"
 #include "modules/attendance/models/attendance_data_model.h"
 
@@ -25,8 +27,20 @@ public:
     const Table& current_data() const { return current_data_; }
 
 private:
+    // The records of the chosen range, kept until the file, the range or the day change.
+    void select_range(const QDate& today);
+
     std::unique_ptr<models::AttendanceDataModel> model_;
     Clock clock_;
+    tracker_charts::StoreFileCache* records_file_ = nullptr;
+    struct Selection {
+        quint64 records = 0;
+        QString range;
+        QDate today;
+        bool operator==(const Selection&) const = default;
+    };
+    Selection selected_;
+    analytics::AttendanceDays days_; // current_data_ as read by the statistics
     QComboBox* range_ = nullptr;
     QString theme_ = QStringLiteral("light");
     QStringList insights_;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "modules/attendance/dashboard/store_file_cache.h"
 #include "modules/attendance/dashboard/tracker_dashboard_frame.h"
+#include "modules/habits/analytics/habit_analytics.h"
 #include "modules/habits/models/habit_data_model.h"
 
 #include <memory>
@@ -25,7 +27,20 @@ public:
     const Table& current_data() const { return current_data_; }
 
 private:
+    // The records of the chosen range, kept until the files, the range or the day change.
+    void select_range(const QDate& today);
+
     std::unique_ptr<HabitDataModel> model_;
+    tracker_charts::StoreFileCache* records_file_ = nullptr;
+    tracker_charts::StoreFileCache* habits_file_ = nullptr;
+    struct Selection {
+        quint64 records = 0, habits = 0;
+        QString range;
+        QDate today;
+        bool operator==(const Selection&) const = default;
+    };
+    Selection selected_;
+    QList<analytics::HabitRow> rows_; // current_data_ as read by the statistics
     QComboBox* range_ = nullptr;
     QString theme_ = QStringLiteral("light");
     QStringList insights_;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "modules/attendance/dashboard/store_file_cache.h"
 #include "modules/attendance/dashboard/tracker_dashboard_frame.h"
+#include "modules/todos/analytics/todo_analytics.h"
 #include "modules/todos/models/todo_item.h"
 
 #include <memory>
@@ -26,8 +28,19 @@ public:
     const Table& current_data() const { return current_data_; }
 
 private:
+    // The items passing the two filters, kept until the file or a filter changes.
+    void select_items();
+
     std::unique_ptr<TodoDataModel> model_;
     Clock clock_;
+    tracker_charts::StoreFileCache* items_file_ = nullptr;
+    struct Selection {
+        quint64 items = 0;
+        QString status, priority;
+        bool operator==(const Selection&) const = default;
+    };
+    Selection selected_;
+    QList<analytics::TodoRow> rows_; // current_data_ as read by the statistics
     QComboBox* status_ = nullptr;
     QComboBox* priority_ = nullptr;
     Table current_data_;
