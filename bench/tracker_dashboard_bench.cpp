@@ -100,7 +100,7 @@ void write_todos(DataManager& store, int tasks)
         for (auto _ : state)                                                                                     \
             dashboard.refresh_data();                                                                            \
     }                                                                                                            \
-    BENCHMARK(NAME)->Unit(benchmark::kMillisecond)->Iterations(3);
+    BENCHMARK(NAME)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(7);
 
 TRACKER_BENCH(BM_HabitRefreshFiveYears, habits::HabitAnalyticsDashboard, write_habits(store, 1825),
               dashboard.range_list()->setCurrentText(QStringLiteral("All Time")))
@@ -113,13 +113,21 @@ TRACKER_BENCH(BM_TodoRefreshOneWeek, todos::TodoAnalyticsDashboard, write_todos(
 
 namespace {
 
-// Collects each benchmark's time per iteration, to print the ratios after the run.
+// Keeps each benchmark's fastest repetition (time per iteration), to print the
+// ratios after the run: on a busy machine the fastest is the least disturbed.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& run : runs)
-            seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration)
+                continue;
+            const std::string name = run.run_name.function_name;
+            const double ms = run.GetAdjustedRealTime();
+            const auto found = seconds.find(name);
+            if (found == seconds.end() || ms < found->second)
+                seconds[name] = ms;
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> seconds;
@@ -176,8 +184,8 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const char* family : {"Habit", "Attendance", "Todo"}) {
         const std::string name = std::string("BM_") + family;
-        const double all = reporter.seconds[name + "RefreshFiveYears/iterations:3"];
-        const double week = reporter.seconds[name + "RefreshOneWeek/iterations:3"];
+        const double all = reporter.seconds[name + "RefreshFiveYears"];
+        const double week = reporter.seconds[name + "RefreshOneWeek"];
         if (week > 0)
             std::printf("%s refresh: five years %.2f ms, one week %.2f ms (reference), ratio %.2f, target 1.50\n",
                         family, all, week, all / week);

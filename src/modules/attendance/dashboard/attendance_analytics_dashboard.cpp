@@ -158,7 +158,7 @@ void AttendanceAnalyticsDashboard::refresh_data()
                             QStringLiteral("Monthly Attendance Rates"), QStringLiteral("Month"),
                             QStringLiteral("Attendance (%)"));
 
-        insights_ = current_data_.has_rows() ? attendance_insights_of(stats)
+        insights_ = current_data_->has_rows() ? attendance_insights_of(stats)
                                              : QStringList{QStringLiteral("No attendance data available for analysis.")};
         show_insights(insights_, tracker_charts::tracker_insight_style(theme_), true);
     } catch (const std::exception& e) {
@@ -174,13 +174,13 @@ void AttendanceAnalyticsDashboard::select_range(const QDate& today)
     if (wanted == selected_)
         return;
     int unreadable = 0;
-    current_data_ = attendance_in_range(records, wanted.range, today, &unreadable);
+    current_data_ = std::make_shared<const Table>(attendance_in_range(records, wanted.range, today, &unreadable));
     if (unreadable > 0 && !unreadable_logged_) {
         unreadable_logged_ = true;
         qCWarning(lcAttendanceDashboard).noquote()
             << QStringLiteral("%1 attendance records with an unreadable date are left out").arg(unreadable);
     }
-    days_ = attendance_days(current_data_);
+    days_ = attendance_days(*current_data_);
     selected_ = wanted;
 }
 

@@ -24,7 +24,7 @@ public:
 
     QComboBox* range_list() const { return range_; }
     QString current_theme() const { return theme_; }
-    const Table& current_data() const { return current_data_; }
+    const Table& current_data() const { return *current_data_; }
 
 private:
     // The records of the chosen range, kept until the file, the range or the day change.
@@ -44,7 +44,8 @@ private:
     QComboBox* range_ = nullptr;
     QString theme_ = QStringLiteral("light");
     QStringList insights_;
-    Table current_data_;
+    // Shared with the charts, which keep the records they draw.
+    std::shared_ptr<const Table> current_data_ = std::make_shared<const Table>();
     bool unreadable_logged_ = false;
 };
 

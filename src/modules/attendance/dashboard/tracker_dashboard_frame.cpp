@@ -206,10 +206,10 @@ void ChartHost::control_changed()
         redraw();
 }
 
-void ChartHost::update_chart(const Table& records)
+void ChartHost::update_chart(std::shared_ptr<const Table> records)
 {
-    data_ = records;
-    had_data_ = had_data_ || records.has_rows();
+    data_ = records ? std::move(records) : std::make_shared<const Table>();
+    had_data_ = had_data_ || data_->has_rows();
     stale_ = true;
     if (isVisible())
         redraw();
@@ -236,7 +236,7 @@ void ChartHost::redraw() const
         return;
     const QString theme = this->theme();
     try {
-        figure_ = builder_(data_, choices());
+        figure_ = builder_(*data_, choices());
     } catch (const std::exception& e) {
         const QString message = QString::fromUtf8(e.what());
         qCWarning(lcChartHost).noquote() << error_log_.arg(message);
@@ -482,7 +482,7 @@ void TrackerDashboardFrame::show_insights(const QStringList& texts, const QStrin
     insights_layout_->addStretch();
 }
 
-void TrackerDashboardFrame::update_charts(const Table& records)
+void TrackerDashboardFrame::update_charts(const std::shared_ptr<const Table>& records)
 {
     for (const QString& name : std::as_const(chart_order_))
         charts_.value(name)->update_chart(records);

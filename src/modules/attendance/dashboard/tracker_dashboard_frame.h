@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -74,7 +75,8 @@ public:
               QWidget* parent = nullptr);
 
     // Keeps the records; the figure is built when the chart is shown or asked for.
-    void update_chart(const Table& records);
+    void update_chart(std::shared_ptr<const Table> records);
+    void update_chart(const Table& records) { update_chart(std::make_shared<const Table>(records)); }
     // The figure of the current records and choices, before the theme is applied.
     const QJsonObject& figure() const;
     ChartChoices choices() const;
@@ -100,7 +102,7 @@ private:
     ChartFamily family_;
     Builder builder_;
     QString error_log_;
-    Table data_;
+    std::shared_ptr<const Table> data_ = std::make_shared<const Table>();
     bool had_data_ = false;
     QString theme_;
     mutable QJsonObject figure_;
@@ -167,7 +169,7 @@ protected:
                const QList<Chart>& interactive, const QList<Chart>& advanced, bool closing_stretch);
     void set_card(const QString& key, const QString& value);
     void show_insights(const QStringList& texts, const QString& style, bool selectable);
-    void update_charts(const Table& records);
+    void update_charts(const std::shared_ptr<const Table>& records);
     // The quick charts: a share per label and a value per label.
     void update_quick_charts(const QList<std::pair<QString, double>>& pie, const QString& pie_title,
                              const QList<std::pair<QString, double>>& bar, const QString& bar_title,

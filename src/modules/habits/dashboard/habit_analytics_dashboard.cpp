@@ -152,7 +152,7 @@ void HabitAnalyticsDashboard::refresh_data()
         select_range(today);
         const QList<HabitRow>& rows = rows_;
         const HabitStatistics stats =
-            calculate_habit_statistics(rows, current_data_.has_column(QStringLiteral("category")), today);
+            calculate_habit_statistics(rows, current_data_->has_column(QStringLiteral("category")), today);
 
         set_card(QStringLiteral("total_habits"), QString::number(stats.total_habits));
         set_card(QStringLiteral("completion_rate"), percent(stats.overall_completion_rate));
@@ -189,13 +189,13 @@ void HabitAnalyticsDashboard::select_range(const QDate& today)
     if (wanted == selected_)
         return;
     int unreadable = 0;
-    current_data_ = records_in_range(records, habits, habit_range_days(wanted.range), today, &unreadable);
+    current_data_ = std::make_shared<const Table>(records_in_range(records, habits, habit_range_days(wanted.range), today, &unreadable));
     if (unreadable > 0 && !unreadable_logged_) {
         unreadable_logged_ = true;
         qCWarning(lcHabitDashboard).noquote()
             << QStringLiteral("%1 habit records with an unreadable date are left out").arg(unreadable);
     }
-    rows_ = habit_rows(current_data_);
+    rows_ = habit_rows(*current_data_);
     selected_ = wanted;
 }
 

@@ -177,8 +177,8 @@ void TodoAnalyticsDashboard::select_items()
     const Selection wanted{items_file_->generation(), status_->currentText(), priority_->currentText()};
     if (wanted == selected_)
         return;
-    current_data_ = filter_todos(items, wanted.status, wanted.priority);
-    rows_ = todo_rows(current_data_);
+    current_data_ = std::make_shared<const Table>(filter_todos(items, wanted.status, wanted.priority));
+    rows_ = todo_rows(*current_data_);
     selected_ = wanted;
 }
 

@@ -25,7 +25,7 @@ public:
 
     QComboBox* status_filter() const { return status_; }
     QComboBox* priority_filter() const { return priority_; }
-    const Table& current_data() const { return current_data_; }
+    const Table& current_data() const { return *current_data_; }
 
 private:
     // The items passing the two filters, kept until the file or a filter changes.
@@ -43,7 +43,8 @@ private:
     QList<analytics::TodoRow> rows_; // current_data_ as read by the statistics
     QComboBox* status_ = nullptr;
     QComboBox* priority_ = nullptr;
-    Table current_data_;
+    // Shared with the charts, which keep the records they draw.
+    std::shared_ptr<const Table> current_data_ = std::make_shared<const Table>();
 };
 
 // The fixed insight label style: light, with dark text so it reads in every theme.
