@@ -11,7 +11,11 @@
 #include "ui/themes/theme_palettes.h"
 #include "ui/themes/theme_resources.h"
 
+#include "ui/charts/plotly_widget.h"
+
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QComboBox>
 #include <QTemporaryDir>
@@ -137,9 +141,33 @@ public:
 
 namespace {
 
-// With "--screenshots DIR": each dashboard's overview and one chart tab in the
-// three themes, over a year of habits, a semester of attendance and 200 tasks.
-int save_screenshots(const QString& folder)
+// With "--screenshots DIR": each dashboard's overview and every chart in every
+// view, in the three themes, over a year of habits, a semester of attendance
+// and 200 tasks. Run it on a display (xvfb-run) to see the web charts.
+void wait_drawn(tracker_charts::ChartHost* host)
+{
+    bool ready = false;
+    const auto connection = QObject::connect(host->plot(), &charts::PlotlyWidget::chart_rendered, host,
+                                             [&ready] { ready = true; });
+    QElapsedTimer waited;
+    waited.start();
+    while (!ready && waited.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QObject::disconnect(connection);
+    // The page paints after plotly reports.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 400)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+QString file_part(QString text)
+{
+    text.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
+    return text.toLower();
+}
+
+int save_screenshots(const QString& folder, bool charts)
 {
     QTemporaryDir dir;
     DataManager store{dir.path()};
@@ -150,6 +178,7 @@ int save_screenshots(const QString& folder)
     for (const QString theme : {QStringLiteral("light"), QStringLiteral("dark"), QStringLiteral("colorwave")}) {
         qApp->setPalette(theme_palette(theme));
         qApp->setStyleSheet(read_theme_sheet(theme));
+        qApp->setProperty("current_theme", theme);
         configure_static_chart_theme(theme);
         habits::HabitAnalyticsDashboard habit(&store, nullptr, [] { return kNow; });
         habit.update_theme(theme);
@@ -163,9 +192,30 @@ int save_screenshots(const QString& folder)
             page->show();
             QCoreApplication::processEvents();
             page->grab().save(QStringLiteral("%1/trackerdash-%2-%3.png").arg(folder, name, theme));
-            page->tab_widget()->setCurrentIndex(1);
-            QCoreApplication::processEvents();
-            page->grab().save(QStringLiteral("%1/trackerdash-%2-%3-charts.png").arg(folder, name, theme));
+            if (!charts)
+                continue;
+            QTabWidget* top = page->tab_widget();
+            for (int t = 1; t < top->count(); ++t) {
+                top->setCurrentIndex(t);
+                auto* inner = qobject_cast<QTabWidget*>(top->widget(t));
+                for (int c = 0; inner && c < inner->count(); ++c) {
+                    auto* host = qobject_cast<tracker_charts::ChartHost*>(inner->widget(c));
+                    if (!host)
+                        continue;
+                    QComboBox* views = host->findChild<QComboBox*>();
+                    for (int v = 0; v < (views ? views->count() : 1); ++v) {
+                        if (v == 0)
+                            inner->setCurrentIndex(c);
+                        else
+                            views->setCurrentIndex(v);
+                        wait_drawn(host);
+                        const QString view = views ? views->currentText() : QString();
+                        page->grab().save(QStringLiteral("%1/trackerdash-%2-%3-%4-%5.png")
+                                              .arg(folder, name, theme, host->objectName(), file_part(view)));
+                    }
+                }
+            }
+            page->hide();
         }
     }
     return 0;
@@ -175,10 +225,14 @@ int save_screenshots(const QString& folder)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const bool screenshots = argc == 3 && QByteArray(argv[1]) == "--screenshots";
+    if (!screenshots || qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (screenshots)
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
     QApplication app(argc, argv);
-    if (argc == 3 && QByteArray(argv[1]) == "--screenshots")
-        return save_screenshots(QString::fromLocal8Bit(argv[2]));
+    if (screenshots)
+        return save_screenshots(QString::fromLocal8Bit(argv[2]), !qEnvironmentVariableIsEmpty("DISPLAY"));
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -282,7 +282,7 @@ QJsonObject attendance_bar_figure(const Table& records, const AttendanceBarOptio
     return make_figure(QJsonArray{trace}, QJsonObject{{QStringLiteral("title"), titled(title)},
                                                  {QStringLiteral("height"), 500},
                                                  {QStringLiteral("showlegend"), false},
-                                                 {QStringLiteral("xaxis"), titled_axis(x_title)},
+                                                 {QStringLiteral("xaxis"), tracker_charts::category_axis(x_title)},
                                                  {QStringLiteral("yaxis"), titled_axis(y_title)}});
 }
 

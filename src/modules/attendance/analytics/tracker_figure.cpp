@@ -210,6 +210,13 @@ QJsonObject titled_axis(const QString& title)
     return QJsonObject{{QStringLiteral("title"), titled(title)}};
 }
 
+QJsonObject category_axis(const QString& title)
+{
+    QJsonObject axis = titled_axis(title);
+    axis[QStringLiteral("type")] = QStringLiteral("category");
+    return axis;
+}
+
 QJsonObject make_figure(const QJsonArray& data, const QJsonObject& layout)
 {
     return QJsonObject{{QStringLiteral("data"), data}, {QStringLiteral("layout"), layout}};

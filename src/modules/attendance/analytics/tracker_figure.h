@@ -56,6 +56,8 @@ QJsonArray fitted_line(const QList<double>& ys);
 // {"text": title}, an axis titled so, and a figure of its data and layout.
 QJsonObject titled(const QString& text);
 QJsonObject titled_axis(const QString& title);
+// An axis of labels: texts such as "2026-08" or "2024" stay labels, in the given order.
+QJsonObject category_axis(const QString& title);
 QJsonObject make_figure(const QJsonArray& data, const QJsonObject& layout);
 
 // "present_periods" -> "Present Periods".

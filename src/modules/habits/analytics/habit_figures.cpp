@@ -334,7 +334,7 @@ QJsonObject habit_bar_figure(const Table& records, const HabitBarOptions& option
         data.append(series(QStringLiteral("Best Streak"), best, QStringLiteral("#FF9800")));
         layout[QStringLiteral("barmode")] = QStringLiteral("group");
         layout[QStringLiteral("title")] = titled(QStringLiteral("Habit Streak Comparison"));
-        layout[QStringLiteral("xaxis")] = titled_axis(QStringLiteral("Habits"));
+        layout[QStringLiteral("xaxis")] = tracker_charts::category_axis(QStringLiteral("Habits"));
         layout[QStringLiteral("yaxis")] = titled_axis(QStringLiteral("Streak (days)"));
     } else if (type == u"Category Performance") {
         const QList<Group> groups = top_by<Group>(
@@ -354,7 +354,7 @@ QJsonObject habit_bar_figure(const Table& records, const HabitBarOptions& option
                                         "%{customdata[1]}<br>Completed: %{customdata[2]}<extra></extra>")));
         layout[QStringLiteral("showlegend")] = false;
         layout[QStringLiteral("title")] = titled(QStringLiteral("Category Performance Comparison"));
-        layout[QStringLiteral("xaxis")] = titled_axis(QStringLiteral("Categories"));
+        layout[QStringLiteral("xaxis")] = tracker_charts::category_axis(QStringLiteral("Categories"));
         layout[QStringLiteral("yaxis")] = titled_axis(QStringLiteral("Completion Rate (%)"));
     } else {
         const QList<HabitFigures> habits = top_by<HabitFigures>(
@@ -373,7 +373,7 @@ QJsonObject habit_bar_figure(const Table& records, const HabitBarOptions& option
                                         "%{customdata[1]}<extra></extra>")));
         layout[QStringLiteral("showlegend")] = false;
         layout[QStringLiteral("title")] = titled(QStringLiteral("Top %1 Habits by Completion Rate").arg(n));
-        layout[QStringLiteral("xaxis")] = titled_axis(QStringLiteral("Habits"));
+        layout[QStringLiteral("xaxis")] = tracker_charts::category_axis(QStringLiteral("Habits"));
         layout[QStringLiteral("yaxis")] = titled_axis(QStringLiteral("Completion Rate (%)"));
     }
     return make_figure(data, layout);
@@ -517,7 +517,7 @@ QJsonObject habit_heatmap_figure(const Table& records, const HabitHeatmapOptions
     y_axis[QStringLiteral("type")] = QStringLiteral("category");
     return make_figure(QJsonArray{trace}, QJsonObject{{QStringLiteral("title"), titled(title)},
                                                  {QStringLiteral("height"), 500},
-                                                 {QStringLiteral("xaxis"), titled_axis(x_title)},
+                                                 {QStringLiteral("xaxis"), tracker_charts::category_axis(x_title)},
                                                  {QStringLiteral("yaxis"), y_axis}});
 }
 

@@ -180,6 +180,14 @@ QString* field_of(TodoRow& row, const QString& name)
 
 } // namespace
 
+const QStringList& todo_chart_status_filters()
+{
+    static const QStringList names = {QStringLiteral("All Status"), QStringLiteral("Completed"),
+                                      QStringLiteral("Pending"), QStringLiteral("In Progress"),
+                                      QStringLiteral("Cancelled")};
+    return names;
+}
+
 QString todo_status_colour(const QString& status)
 {
     static const QHash<QString, QString> colours = {{QStringLiteral("Completed"), QStringLiteral("#28a745")},
@@ -288,7 +296,7 @@ QJsonObject todo_bar_figure(const Table& items, const QString& view, const QStri
         }
         layout[QStringLiteral("barmode")] = QStringLiteral("group");
         layout[QStringLiteral("title")] = centred_title(QStringLiteral("📊 Task Priority vs Status Analysis"));
-        layout[QStringLiteral("xaxis")] = titled_axis(QStringLiteral("Priority Level"));
+        layout[QStringLiteral("xaxis")] = tracker_charts::category_axis(QStringLiteral("Priority Level"));
         layout[QStringLiteral("yaxis")] = titled_axis(QStringLiteral("Number of Tasks"));
         layout[QStringLiteral("legend")] = QJsonObject{{QStringLiteral("x"), 0}, {QStringLiteral("y"), 1}};
         layout[QStringLiteral("margin")] = QJsonObject{{QStringLiteral("l"), 60}, {QStringLiteral("r"), 20},
@@ -328,7 +336,7 @@ QJsonObject todo_bar_figure(const Table& items, const QString& view, const QStri
                                                                      {QStringLiteral("width"), 3}}}});
         layout[QStringLiteral("barmode")] = QStringLiteral("group");
         layout[QStringLiteral("title")] = centred_title(QStringLiteral("📈 Category Performance Analysis"));
-        layout[QStringLiteral("xaxis")] = titled_axis(QStringLiteral("Category"));
+        layout[QStringLiteral("xaxis")] = tracker_charts::category_axis(QStringLiteral("Category"));
         layout[QStringLiteral("yaxis")] = titled_axis(QStringLiteral("Number of Tasks"));
         QJsonObject right = titled_axis(QStringLiteral("Completion Rate (%)"));
         right[QStringLiteral("overlaying")] = QStringLiteral("y");
@@ -372,7 +380,7 @@ QJsonObject todo_bar_figure(const Table& items, const QString& view, const QStri
                                 {QStringLiteral("y"), rates},
                                 {QStringLiteral("marker"), QJsonObject{{QStringLiteral("color"), QStringLiteral("#28a745")}}}});
         layout[QStringLiteral("title")] = QJsonObject{{QStringLiteral("text"), QStringLiteral("✅ Completion Rate by Category")}};
-        layout[QStringLiteral("xaxis")] = titled_axis(QStringLiteral("Category"));
+        layout[QStringLiteral("xaxis")] = tracker_charts::category_axis(QStringLiteral("Category"));
         layout[QStringLiteral("yaxis")] = titled_axis(QStringLiteral("Completion Rate (%)"));
     } else {
         const bool by_priority = view == u"Priority Distribution";
@@ -390,7 +398,7 @@ QJsonObject todo_bar_figure(const Table& items, const QString& view, const QStri
                                 {QStringLiteral("marker"), QJsonObject{{QStringLiteral("color"), colours}}}});
         layout[QStringLiteral("title")] = QJsonObject{
             {QStringLiteral("text"), by_priority ? QStringLiteral("🎯 Task Priority Distribution") : QStringLiteral("📊 Task Status Distribution")}};
-        layout[QStringLiteral("xaxis")] = titled_axis(by_priority ? QStringLiteral("Priority") : QStringLiteral("Status"));
+        layout[QStringLiteral("xaxis")] = tracker_charts::category_axis(by_priority ? QStringLiteral("Priority") : QStringLiteral("Status"));
         layout[QStringLiteral("yaxis")] = titled_axis(QStringLiteral("Number of Tasks"));
     }
     return make_figure(data, layout);

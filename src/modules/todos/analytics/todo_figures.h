@@ -18,6 +18,9 @@ QJsonObject todo_no_data_figure();
 // status filter ("All Status" for none) applies to the priority and category views.
 QJsonObject todo_pie_figure(const Table& items, const QString& view, const QString& status_filter = QStringLiteral("All Status"));
 
+// The status list of a chart's own filter frame: "All Status" first.
+const QStringList& todo_chart_status_filters();
+
 // The filters of a chart's own frame; the first entries ("All Status",
 // "All Priorities") pass everything. `period` is "Daily", "Weekly" or "Monthly".
 struct TodoChartFilters {

@@ -34,7 +34,9 @@ TodoAnalyticsDashboard::TodoAnalyticsDashboard(DataManager* data_manager, QWidge
     status_->addItems(todo_status_filters());
     priority_ = new QComboBox;
     priority_->addItems(todo_priority_filters());
-    const auto status = [] { return C::list(QStringLiteral("status"), QStringLiteral("Status:"), todo_status_filters()); };
+    const auto status = [] {
+        return C::list(QStringLiteral("status"), QStringLiteral("Status:"), todo_chart_status_filters());
+    };
     const auto priority = [] {
         return C::list(QStringLiteral("priority"), QStringLiteral("Priority:"), todo_priority_filters());
     };
@@ -56,7 +58,7 @@ TodoAnalyticsDashboard::TodoAnalyticsDashboard(DataManager* data_manager, QWidge
               {C::list(QStringLiteral("view"), QStringLiteral("Chart Type:"),
                        {QStringLiteral("Status Distribution"), QStringLiteral("Priority Distribution"),
                         QStringLiteral("Category Distribution")}),
-               C::list(QStringLiteral("status"), QStringLiteral("Status Filter:"), todo_status_filters()), refresh},
+               C::list(QStringLiteral("status"), QStringLiteral("Status Filter:"), todo_chart_status_filters()), refresh},
               [=](const Table& t, const ChartChoices& c) { return todo_pie_figure(t, view(c), filters(c).status); },
               QStringLiteral("Error updating to-do pie chart: %1")},
         Chart{QStringLiteral("📈 Time Series"), QStringLiteral("time_series_chart"),
