@@ -325,41 +325,16 @@ QJsonObject attendance_scatter_figure(const Table& records, const AttendanceScat
             return d.is_holiday ? QStringLiteral("Holiday") : QStringLiteral("Working Day");
         return d.date.toString(QStringLiteral("yyyy-MM"));
     };
-    double size_max = 0;
-    if (has_size)
-        for (const AttendanceDay* d : days)
-            size_max = std::max(size_max, numeric(*d, options.size));
-    QList<QString> order;
-    QHash<QString, QList<const AttendanceDay*>> groups;
-    for (const AttendanceDay* d : days) {
-        const QString g = group_of(*d);
-        if (!groups.contains(g))
-            order << g;
-        groups[g].append(d);
-    }
-    QJsonArray data;
-    for (const QString& g : order) {
-        QJsonArray xs, ys, sizes, custom;
-        for (const AttendanceDay* d : groups[g]) {
-            xs.append(numeric(*d, options.x));
-            ys.append(numeric(*d, options.y));
-            sizes.append(size_max > 0 ? 8.0 + 22.0 * std::max(0.0, numeric(*d, options.size)) / size_max : 10.0);
-            custom.append(QJsonArray{d->date.toString(Qt::ISODate), d->percentage, d->present_periods, d->total_periods});
-        }
-        QJsonObject trace{
-            {QStringLiteral("type"), QStringLiteral("scatter")},
-            {QStringLiteral("mode"), QStringLiteral("markers")},
-            {QStringLiteral("x"), xs},
-            {QStringLiteral("y"), ys},
-            {QStringLiteral("customdata"), custom},
-            {QStringLiteral("marker"), QJsonObject{{QStringLiteral("size"), sizes}}},
-            {QStringLiteral("hovertemplate"),
-             QStringLiteral("Date: %{customdata[0]}<br>Percentage: %{customdata[1]:.1f}%<br>Present Periods: "
-                            "%{customdata[2]}<br>Total Periods: %{customdata[3]}<extra></extra>")}};
-        if (has_colour)
-            trace[QStringLiteral("name")] = plot_text(g);
-        data.append(trace);
-    }
+    QList<tracker_charts::ScatterPoint> points;
+    for (const AttendanceDay* d : days)
+        points.append({group_of(*d), numeric(*d, options.x), numeric(*d, options.y),
+                       has_size ? numeric(*d, options.size) : 0.0,
+                       QJsonArray{d->date.toString(Qt::ISODate), d->percentage, d->present_periods, d->total_periods}});
+    const QJsonArray data = tracker_charts::grouped_markers(
+        points,
+        QStringLiteral("Date: %{customdata[0]}<br>Percentage: %{customdata[1]:.1f}%<br>Present Periods: "
+                       "%{customdata[2]}<br>Total Periods: %{customdata[3]}<extra></extra>"),
+        has_colour);
     const QString x_title = tracker_charts::field_title(options.x);
     const QString y_title = tracker_charts::field_title(options.y);
     return make_figure(data, QJsonObject{{QStringLiteral("title"),

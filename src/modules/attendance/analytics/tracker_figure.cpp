@@ -1,6 +1,9 @@
 #include "modules/attendance/analytics/tracker_figure.h"
 
+#include <QHash>
 #include <QJsonDocument>
+
+#include <algorithm>
 
 namespace kestrova::tracker_charts {
 
@@ -220,6 +223,41 @@ QJsonObject category_axis(const QString& title)
 QJsonObject make_figure(const QJsonArray& data, const QJsonObject& layout)
 {
     return QJsonObject{{QStringLiteral("data"), data}, {QStringLiteral("layout"), layout}};
+}
+
+QJsonArray grouped_markers(const QList<ScatterPoint>& points, const QString& hover, bool named)
+{
+    double size_max = 0;
+    for (const ScatterPoint& p : points)
+        size_max = std::max(size_max, p.size);
+    QList<QString> order;
+    QHash<QString, QList<const ScatterPoint*>> groups;
+    for (const ScatterPoint& p : points) {
+        if (!groups.contains(p.group))
+            order << p.group;
+        groups[p.group].append(&p);
+    }
+    QJsonArray data;
+    for (const QString& g : order) {
+        QJsonArray xs, ys, sizes, custom;
+        for (const ScatterPoint* p : groups[g]) {
+            xs.append(p->x);
+            ys.append(p->y);
+            sizes.append(size_max > 0 ? 8.0 + 22.0 * std::max(0.0, p->size) / size_max : 10.0);
+            custom.append(p->custom);
+        }
+        QJsonObject trace{{QStringLiteral("type"), QStringLiteral("scatter")},
+                          {QStringLiteral("mode"), QStringLiteral("markers")},
+                          {QStringLiteral("x"), xs},
+                          {QStringLiteral("y"), ys},
+                          {QStringLiteral("customdata"), custom},
+                          {QStringLiteral("marker"), QJsonObject{{QStringLiteral("size"), sizes}}},
+                          {QStringLiteral("hovertemplate"), hover}};
+        if (named)
+            trace[QStringLiteral("name")] = plot_text(g);
+        data.append(trace);
+    }
+    return data;
 }
 
 QString field_title(const QString& field)

@@ -60,6 +60,17 @@ QJsonObject titled_axis(const QString& title);
 QJsonObject category_axis(const QString& title);
 QJsonObject make_figure(const QJsonArray& data, const QJsonObject& layout);
 
+// One marker of a correlation scatter: its colour group, position, size
+// value (scaled to 8 to 30 px against the largest) and hover data.
+struct ScatterPoint {
+    QString group;
+    double x = 0, y = 0, size = 0;
+    QJsonArray custom;
+};
+// One marker trace per group, in order of first appearance; `named` gives
+// each trace its group's name (for the legend).
+QJsonArray grouped_markers(const QList<ScatterPoint>& points, const QString& hover, bool named);
+
 // "present_periods" -> "Present Periods".
 QString field_title(const QString& field);
 

@@ -404,38 +404,15 @@ QJsonObject habit_scatter_figure(const Table& records, const HabitScatterOptions
                                              : QStringLiteral("Low");
         return has_category ? h.category : QStringLiteral("Unknown");
     };
-    double size_max = 0;
+    QList<tracker_charts::ScatterPoint> points;
     for (const HabitFigures& h : habits)
-        size_max = std::max(size_max, numeric(h, options.size));
-    QList<QString> order;
-    QHash<QString, QList<const HabitFigures*>> groups;
-    for (const HabitFigures& h : habits) {
-        const QString g = group_of(h);
-        if (!groups.contains(g))
-            order << g;
-        groups[g].append(&h);
-    }
-    QJsonArray data;
-    for (const QString& g : order) {
-        QJsonArray xs, ys, sizes, custom;
-        for (const HabitFigures* h : groups[g]) {
-            xs.append(numeric(*h, options.x));
-            ys.append(numeric(*h, options.y));
-            sizes.append(size_max > 0 ? 8.0 + 22.0 * numeric(*h, options.size) / size_max : 8.0);
-            custom.append(QJsonArray{plot_text(h->habit_name), h->completion_rate, h->best_streak, h->total_records});
-        }
-        data.append(QJsonObject{
-            {QStringLiteral("type"), QStringLiteral("scatter")},
-            {QStringLiteral("mode"), QStringLiteral("markers")},
-            {QStringLiteral("name"), plot_text(g)},
-            {QStringLiteral("x"), xs},
-            {QStringLiteral("y"), ys},
-            {QStringLiteral("customdata"), custom},
-            {QStringLiteral("marker"), QJsonObject{{QStringLiteral("size"), sizes}}},
-            {QStringLiteral("hovertemplate"),
-             QStringLiteral("%{customdata[0]}<br>Completion Rate: %{customdata[1]:.1f}<br>Streak Length: "
-                            "%{customdata[2]}<br>Total Records: %{customdata[3]}<extra></extra>")}});
-    }
+        points.append({group_of(h), numeric(h, options.x), numeric(h, options.y), numeric(h, options.size),
+                       QJsonArray{plot_text(h.habit_name), h.completion_rate, h.best_streak, h.total_records}});
+    const QJsonArray data = tracker_charts::grouped_markers(
+        points,
+        QStringLiteral("%{customdata[0]}<br>Completion Rate: %{customdata[1]:.1f}<br>Streak Length: "
+                       "%{customdata[2]}<br>Total Records: %{customdata[3]}<extra></extra>"),
+        true);
     const QString x_title = tracker_charts::field_title(options.x);
     const QString y_title = tracker_charts::field_title(options.y);
     return make_figure(data, QJsonObject{{QStringLiteral("title"),

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <string_view>
 
 namespace kestrova::todos::analytics {
 
@@ -678,77 +679,64 @@ QJsonObject todo_heatmap_figure(const Table& items, const QString& requested, co
         && std::none_of(rows.begin(), rows.end(), [](const TodoRow& r) { return r.created_at.has_value(); }))
         pattern = QStringLiteral("Category vs Priority");
 
-    // Row and column key of one item; nothing leaves the item out.
-    std::function<std::optional<std::pair<QString, QString>>(const TodoRow&)> cell_of;
-    QList<QString> row_keys, column_keys; // fixed orders; found keys are sorted when left empty
-    QString scale, title, x_title, y_title;
-    bool centred = false;
-    bool numeric_rows = false;
-    const auto month_names = [] {
-        QList<QString> names;
-        for (int m = 1; m <= 12; ++m)
-            names << QLocale(QLocale::English).monthName(m);
-        return names;
+    using Key = std::optional<std::pair<QString, QString>>; // row and column key; nothing leaves the item out
+    struct Pattern {
+        const char16_t* name;
+        const char* scale;
+        QString title, x_title, y_title;
+        bool centred;
+        bool numeric_rows; // years and week numbers, in number order
+        std::function<Key(const TodoRow&)> cell_of;
     };
+    const auto weekday_of = [](const QDate& day) { return weekday_names()[size_t(day.dayOfWeek() - 1)]; };
+    const QLocale english(QLocale::English);
+    const QList<Pattern> patterns{
+        {u"Time Patterns (Day/Hour)", "Blues", QStringLiteral("🔥 Task Creation Pattern Heatmap"),
+         QStringLiteral("Hour of Day"), QStringLiteral("Day of Week"), true, false,
+         [weekday_of](const TodoRow& r) -> Key {
+             if (!r.created_at)
+                 return std::nullopt;
+             return std::pair{weekday_of(r.created_at->date()), QString::number(r.created_at->time().hour())};
+         }},
+        {u"Status vs Priority", "Blues", QStringLiteral("🔥 Status vs Priority Heatmap"), QStringLiteral("Priority Level"),
+         QStringLiteral("Status"), false, false, [](const TodoRow& r) -> Key { return std::pair{r.status, r.priority}; }},
+        {u"Monthly Patterns", "Viridis", QStringLiteral("🔥 Monthly Task Creation Patterns"), QStringLiteral("Month"),
+         QStringLiteral("Year"), false, true,
+         [english](const TodoRow& r) -> Key {
+             if (!r.created)
+                 return std::nullopt;
+             return std::pair{QString::number(r.created->year()), english.monthName(r.created->month())};
+         }},
+        // Weeks of different years share a row.
+        {u"Weekly Patterns", "Plasma", QStringLiteral("🔥 Weekly Task Creation Patterns"), QStringLiteral("Day of Week"),
+         QStringLiteral("Week Number"), false, true,
+         [weekday_of](const TodoRow& r) -> Key {
+             if (!r.created)
+                 return std::nullopt;
+             return std::pair{QString::number(r.created->weekNumber()), weekday_of(*r.created)};
+         }},
+        {u"Completion Patterns", "RdYlGn", QStringLiteral("🔥 Category vs Status Completion Patterns"),
+         QStringLiteral("Status"), QStringLiteral("Category"), false, false,
+         [](const TodoRow& r) -> Key { return std::pair{r.category, r.status}; }},
+        {u"Category vs Priority", "Viridis", QStringLiteral("🔥 Category vs Priority Heatmap"),
+         QStringLiteral("Priority Level"), QStringLiteral("Category"), true, false,
+         [](const TodoRow& r) -> Key { return std::pair{r.category, r.priority}; }},
+    };
+    const auto chosen = std::find_if(patterns.begin(), patterns.end(), [&](const Pattern& p) { return pattern == QStringView(p.name); });
+    const Pattern& spec = chosen == patterns.end() ? patterns.last() : *chosen;
+    const bool hours = spec.name == std::u16string_view(u"Time Patterns (Day/Hour)");
     const QList<QString> weekdays(weekday_names().begin(), weekday_names().end());
-    if (pattern == u"Time Patterns (Day/Hour)") {
+    // Fixed orders; found keys are sorted where these stay empty.
+    QList<QString> row_keys, column_keys;
+    if (hours)
         row_keys = weekdays;
-        cell_of = [](const TodoRow& r) -> std::optional<std::pair<QString, QString>> {
-            if (!r.created_at)
-                return std::nullopt;
-            return std::pair{weekday_names()[size_t(r.created_at->date().dayOfWeek() - 1)],
-                             QString::number(r.created_at->time().hour())};
-        };
-        scale = QStringLiteral("Blues");
-        title = QStringLiteral("🔥 Task Creation Pattern Heatmap");
-        x_title = QStringLiteral("Hour of Day");
-        y_title = QStringLiteral("Day of Week");
-        centred = true;
-    } else if (pattern == u"Status vs Priority") {
-        cell_of = [](const TodoRow& r) { return std::optional{std::pair{r.status, r.priority}}; };
-        scale = QStringLiteral("Blues");
-        title = QStringLiteral("🔥 Status vs Priority Heatmap");
-        x_title = QStringLiteral("Priority Level");
-        y_title = QStringLiteral("Status");
-    } else if (pattern == u"Monthly Patterns") {
-        column_keys = month_names();
-        cell_of = [](const TodoRow& r) -> std::optional<std::pair<QString, QString>> {
-            if (!r.created)
-                return std::nullopt;
-            return std::pair{QString::number(r.created->year()), QLocale(QLocale::English).monthName(r.created->month())};
-        };
-        scale = QStringLiteral("Viridis");
-        title = QStringLiteral("🔥 Monthly Task Creation Patterns");
-        x_title = QStringLiteral("Month");
-        y_title = QStringLiteral("Year");
-        numeric_rows = true;
-    } else if (pattern == u"Weekly Patterns") {
+    else if (spec.name == std::u16string_view(u"Weekly Patterns"))
         column_keys = weekdays;
-        cell_of = [](const TodoRow& r) -> std::optional<std::pair<QString, QString>> {
-            if (!r.created)
-                return std::nullopt;
-            // Weeks of different years share a row.
-            return std::pair{QString::number(r.created->weekNumber()), weekday_names()[size_t(r.created->dayOfWeek() - 1)]};
-        };
-        scale = QStringLiteral("Plasma");
-        title = QStringLiteral("🔥 Weekly Task Creation Patterns");
-        x_title = QStringLiteral("Day of Week");
-        y_title = QStringLiteral("Week Number");
-        numeric_rows = true;
-    } else if (pattern == u"Completion Patterns") {
-        cell_of = [](const TodoRow& r) { return std::optional{std::pair{r.category, r.status}}; };
-        scale = QStringLiteral("RdYlGn");
-        title = QStringLiteral("🔥 Category vs Status Completion Patterns");
-        x_title = QStringLiteral("Status");
-        y_title = QStringLiteral("Category");
-    } else {
-        cell_of = [](const TodoRow& r) { return std::optional{std::pair{r.category, r.priority}}; };
-        scale = QStringLiteral("Viridis");
-        title = QStringLiteral("🔥 Category vs Priority Heatmap");
-        x_title = QStringLiteral("Priority Level");
-        y_title = QStringLiteral("Category");
-        centred = true;
-    }
+    else if (spec.name == std::u16string_view(u"Monthly Patterns"))
+        for (int m = 1; m <= 12; ++m)
+            column_keys << english.monthName(m);
+    const auto& cell_of = spec.cell_of;
+    const bool numeric_rows = spec.numeric_rows;
     std::map<std::pair<QString, QString>, int> counts;
     std::set<QString> found_rows, found_columns;
     std::set<int> found_numbers; // hours, years or weeks, in number order
@@ -761,12 +749,11 @@ QJsonObject todo_heatmap_figure(const Table& items, const QString& requested, co
         found_columns.insert(cell->second);
         if (numeric_rows)
             found_numbers.insert(cell->first.toInt());
-        else if (pattern == u"Time Patterns (Day/Hour)")
+        else if (hours)
             found_numbers.insert(cell->second.toInt());
     }
     if (counts.empty())
         return todo_no_data_figure();
-    const bool hours = pattern == u"Time Patterns (Day/Hour)";
     if (row_keys.isEmpty()) {
         if (numeric_rows)
             for (int n : found_numbers)
@@ -794,19 +781,19 @@ QJsonObject todo_heatmap_figure(const Table& items, const QString& requested, co
                       {QStringLiteral("z"), z},
                       {QStringLiteral("x"), plot_texts(column_keys)},
                       {QStringLiteral("y"), plot_texts(row_keys)},
-                      {QStringLiteral("colorscale"), tracker_charts::color_scale(scale)},
+                      {QStringLiteral("colorscale"), tracker_charts::color_scale(QString::fromLatin1(spec.scale))},
                       {QStringLiteral("hovertemplate"),
                        hours ? QStringLiteral("%{y}, %{x}:00<br>Tasks: %{z}<extra></extra>")
                              : QStringLiteral("%{y}, %{x}<br>Tasks: %{z}<extra></extra>")}};
     QJsonObject layout = base_layout();
-    layout[QStringLiteral("title")] = centred ? centred_title(title) : plain_title(title);
-    QJsonObject x = titled_axis(x_title), y = titled_axis(y_title);
+    layout[QStringLiteral("title")] = spec.centred ? centred_title(spec.title) : plain_title(spec.title);
+    QJsonObject x = titled_axis(spec.x_title), y = titled_axis(spec.y_title);
     // Hours, years and week numbers are labels here, not a number line.
     x[QStringLiteral("type")] = QStringLiteral("category");
     y[QStringLiteral("type")] = QStringLiteral("category");
     layout[QStringLiteral("xaxis")] = x;
     layout[QStringLiteral("yaxis")] = y;
-    if (centred)
+    if (spec.centred)
         layout[QStringLiteral("margin")] = margins(100, 20, 60, 60);
     return make_figure(QJsonArray{trace}, layout);
 }
