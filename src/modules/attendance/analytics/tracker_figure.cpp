@@ -49,6 +49,8 @@ QJsonObject apply_theme(QJsonObject figure, const ThemeColors& colors)
             continue;
         QJsonObject axis = layout.value(key).toObject();
         axis[QStringLiteral("gridcolor")] = colors.border;
+        // Long labels and second axes grow the margins instead of overlapping the titles.
+        axis[QStringLiteral("automargin")] = true;
         axis[QStringLiteral("tickfont")] = font;
         QJsonObject axis_title = axis.value(QStringLiteral("title")).toObject();
         axis_title[QStringLiteral("font")] = font;
