@@ -93,7 +93,9 @@ void write_todos(DataManager& store, int tasks)
 
 } // namespace
 
-#define TRACKER_BENCH(NAME, DASHBOARD, FILL, CHOOSE)                                                             \
+// A refresh as the five-minute timer runs it (the files unchanged), and one
+// after the store announced a change to the module (the file read again).
+#define TRACKER_BENCH(NAME, DASHBOARD, MODULE, FILL, CHOOSE)                                                     \
     static void NAME(benchmark::State& state)                                                                   \
     {                                                                                                            \
         QTemporaryDir dir;                                                                                       \
@@ -101,19 +103,26 @@ void write_todos(DataManager& store, int tasks)
         FILL;                                                                                                    \
         DASHBOARD dashboard(&store, nullptr, [] { return kNow; });                                               \
         CHOOSE;                                                                                                  \
-        for (auto _ : state)                                                                                     \
+        const bool changed = state.range(0) != 0;                                                                \
+        for (auto _ : state) {                                                                                   \
+            if (changed)                                                                                         \
+                emit store.data_changed(MODULE, QStringLiteral("write"));                                        \
             dashboard.refresh_data();                                                                            \
+        }                                                                                                        \
     }                                                                                                            \
-    BENCHMARK(NAME)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(7);
+    BENCHMARK(NAME)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(7);
 
-TRACKER_BENCH(BM_HabitRefreshFiveYears, habits::HabitAnalyticsDashboard, write_habits(store, 1825),
-              dashboard.range_list()->setCurrentText(QStringLiteral("All Time")))
-TRACKER_BENCH(BM_HabitRefreshOneWeek, habits::HabitAnalyticsDashboard, write_habits(store, 7),
-              dashboard.range_list()->setCurrentText(QStringLiteral("All Time")))
-TRACKER_BENCH(BM_AttendanceRefreshFiveYears, attendance::AttendanceAnalyticsDashboard, write_attendance(store, 1825), )
-TRACKER_BENCH(BM_AttendanceRefreshOneWeek, attendance::AttendanceAnalyticsDashboard, write_attendance(store, 7), )
-TRACKER_BENCH(BM_TodoRefreshFiveYears, todos::TodoAnalyticsDashboard, write_todos(store, 5000), )
-TRACKER_BENCH(BM_TodoRefreshOneWeek, todos::TodoAnalyticsDashboard, write_todos(store, 5000 * 7 / 1825), )
+TRACKER_BENCH(BM_HabitRefreshFiveYears, habits::HabitAnalyticsDashboard, habits::HabitDataModel::kModule,
+              write_habits(store, 1825), dashboard.range_list()->setCurrentText(QStringLiteral("All Time")))
+TRACKER_BENCH(BM_HabitRefreshOneWeek, habits::HabitAnalyticsDashboard, habits::HabitDataModel::kModule,
+              write_habits(store, 7), dashboard.range_list()->setCurrentText(QStringLiteral("All Time")))
+TRACKER_BENCH(BM_AttendanceRefreshFiveYears, attendance::AttendanceAnalyticsDashboard,
+              attendance::models::AttendanceDataModel::kModule, write_attendance(store, 1825), )
+TRACKER_BENCH(BM_AttendanceRefreshOneWeek, attendance::AttendanceAnalyticsDashboard,
+              attendance::models::AttendanceDataModel::kModule, write_attendance(store, 7), )
+TRACKER_BENCH(BM_TodoRefreshFiveYears, todos::TodoAnalyticsDashboard, QStringLiteral("todos"), write_todos(store, 5000), )
+TRACKER_BENCH(BM_TodoRefreshOneWeek, todos::TodoAnalyticsDashboard, QStringLiteral("todos"),
+              write_todos(store, 5000 * 7 / 1825), )
 
 namespace {
 
@@ -126,7 +135,7 @@ public:
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Iteration)
                 continue;
-            const std::string name = run.run_name.function_name;
+            const std::string name = run.run_name.function_name + "/" + run.run_name.args;
             const double ms = run.GetAdjustedRealTime();
             const auto found = seconds.find(name);
             if (found == seconds.end() || ms < found->second)
@@ -238,11 +247,16 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const char* family : {"Habit", "Attendance", "Todo"}) {
         const std::string name = std::string("BM_") + family;
-        const double all = reporter.seconds[name + "RefreshFiveYears"];
-        const double week = reporter.seconds[name + "RefreshOneWeek"];
+        const double all = reporter.seconds[name + "RefreshFiveYears/0"];
+        const double week = reporter.seconds[name + "RefreshOneWeek/0"];
         if (week > 0)
-            std::printf("%s refresh: five years %.2f ms, one week %.2f ms (reference), ratio %.2f, target 1.50\n",
+            std::printf("%s refresh: five years %.3f ms, one week %.3f ms (reference), ratio %.2f, target 1.50\n",
                         family, all, week, all / week);
+        const double all_read = reporter.seconds[name + "RefreshFiveYears/1"];
+        const double week_read = reporter.seconds[name + "RefreshOneWeek/1"];
+        if (week_read > 0)
+            std::printf("%s refresh after a change (file read again): five years %.2f ms, one week %.2f ms, ratio %.2f\n",
+                        family, all_read, week_read, all_read / week_read);
     }
     benchmark::Shutdown();
     return 0;

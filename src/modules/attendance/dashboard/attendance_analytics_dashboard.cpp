@@ -126,6 +126,10 @@ void AttendanceAnalyticsDashboard::refresh_data()
     try {
         const QDate today = clock_().date();
         select_range(today);
+        update_charts(current_data_);
+        // Cards, quick charts and insights follow the records: unchanged records, nothing to redo.
+        if (figures_shown_)
+            return;
         const AttendanceDays& days = days_;
         const AttendanceStatistics stats = calculate_attendance_statistics(days, today);
 
@@ -136,7 +140,6 @@ void AttendanceAnalyticsDashboard::refresh_data()
         set_card(QStringLiteral("week_progress"), percent(stats.current_week_rate));
         set_card(QStringLiteral("period_attendance"), percent(stats.period_attendance_rate));
 
-        update_charts(current_data_);
         int full = 0, partial = 0, absent = 0;
         for (const AttendanceDay& day : days.days) {
             if (!day.working())
@@ -161,6 +164,7 @@ void AttendanceAnalyticsDashboard::refresh_data()
         insights_ = current_data_->has_rows() ? attendance_insights_of(stats)
                                              : QStringList{QStringLiteral("No attendance data available for analysis.")};
         show_insights(insights_, tracker_charts::tracker_insight_style(theme_), true);
+        figures_shown_ = true;
     } catch (const std::exception& e) {
         qCCritical(lcAttendanceDashboard).noquote()
             << QStringLiteral("Error refreshing attendance analytics data: %1").arg(QString::fromUtf8(e.what()));
@@ -182,14 +186,16 @@ void AttendanceAnalyticsDashboard::select_range(const QDate& today)
     }
     days_ = attendance_days(*current_data_);
     selected_ = wanted;
+    figures_shown_ = false;
 }
 
 void AttendanceAnalyticsDashboard::update_theme(const QString& theme)
 {
     theme_ = theme;
     set_chart_theme(theme);
-    if (!insights_.isEmpty())
-        show_insights(insights_, tracker_charts::tracker_insight_style(theme_), true);
+    // The quick charts and insights are drawn again in the new colours.
+    figures_shown_ = false;
+    refresh_data();
 }
 
 } // namespace kestrova::attendance

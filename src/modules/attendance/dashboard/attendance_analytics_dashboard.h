@@ -40,6 +40,7 @@ private:
         bool operator==(const Selection&) const = default;
     };
     Selection selected_;
+    bool figures_shown_ = false; // the cards, quick charts and insights show the selection
     analytics::AttendanceDays days_; // current_data_ as read by the statistics
     QComboBox* range_ = nullptr;
     QString theme_ = QStringLiteral("light");

@@ -266,6 +266,12 @@ QuickChart::QuickChart(Kind kind, QWidget* parent) : QWidget(parent), kind_(kind
 void QuickChart::update_chart(const QList<std::pair<QString, double>>& values, const QString& title,
                               const QString& x_title, const QString& y_title)
 {
+    // A refresh over unchanged figures keeps the drawing instead of building it again.
+    const QStringList drawn{title, x_title, y_title, static_chart_theme()};
+    if (drawn_once_ && values == values_ && drawn == drawn_)
+        return;
+    drawn_once_ = true;
+    drawn_ = drawn;
     values_ = values;
     const StaticChartColours colours = static_chart_colours(static_chart_theme());
     auto* chart = new QChart;
@@ -464,6 +470,10 @@ QStringList TrackerDashboardFrame::insight_texts() const
 
 void TrackerDashboardFrame::show_insights(const QStringList& texts, const QString& style, bool selectable)
 {
+    const QStringList shown = texts + QStringList{style, selectable ? QStringLiteral("1") : QStringLiteral("0")};
+    if (shown == shown_insights_)
+        return;
+    shown_insights_ = shown;
     while (QLayoutItem* item = insights_layout_->takeAt(0)) {
         delete item->widget();
         delete item;

@@ -131,6 +131,8 @@ public:
 private:
     Kind kind_;
     QList<std::pair<QString, double>> values_;
+    QStringList drawn_; // title, axis titles and theme of the drawing shown
+    bool drawn_once_ = false;
     QChartView* view_ = nullptr;
 };
 
@@ -187,6 +189,7 @@ private:
     QuickChart* mini_bar_ = nullptr;
     QFrame* insights_frame_ = nullptr;
     QVBoxLayout* insights_layout_ = nullptr;
+    QStringList shown_insights_; // texts, then style and selectability, as shown
     QTabWidget* tabs_ = nullptr;
     QTimer* refresh_timer_ = nullptr;
 };

@@ -150,6 +150,10 @@ void HabitAnalyticsDashboard::refresh_data()
     try {
         const QDate today = model_->now().date();
         select_range(today);
+        update_charts(current_data_);
+        // Cards, quick charts and insights follow the records: unchanged records, nothing to redo.
+        if (figures_shown_)
+            return;
         const QList<HabitRow>& rows = rows_;
         const HabitStatistics stats =
             calculate_habit_statistics(rows, current_data_->has_column(QStringLiteral("category")), today);
@@ -162,7 +166,6 @@ void HabitAnalyticsDashboard::refresh_data()
         set_card(QStringLiteral("week_progress"), percent(stats.this_week.completion_rate));
         set_card(QStringLiteral("best_streak"), QStringLiteral("%1 days").arg(stats.overall_best_streak));
 
-        update_charts(current_data_);
         QList<std::pair<QString, double>> status, rates;
         if (stats.total_records > 0)
             status = {{QStringLiteral("Completed"), double(stats.total_completions)},
@@ -175,6 +178,7 @@ void HabitAnalyticsDashboard::refresh_data()
 
         insights_ = habit_insights_of(stats);
         show_insights(insights_, tracker_charts::tracker_insight_style(theme_), true);
+        figures_shown_ = true;
     } catch (const std::exception& e) {
         qCCritical(lcHabitDashboard).noquote()
             << QStringLiteral("Error refreshing habit analytics data: %1").arg(QString::fromUtf8(e.what()));
@@ -197,14 +201,16 @@ void HabitAnalyticsDashboard::select_range(const QDate& today)
     }
     rows_ = habit_rows(*current_data_);
     selected_ = wanted;
+    figures_shown_ = false;
 }
 
 void HabitAnalyticsDashboard::update_theme(const QString& theme)
 {
     theme_ = theme;
     set_chart_theme(theme);
-    if (!insights_.isEmpty())
-        show_insights(insights_, tracker_charts::tracker_insight_style(theme_), true);
+    // The quick charts and insights are drawn again in the new colours.
+    figures_shown_ = false;
+    refresh_data();
 }
 
 } // namespace kestrova::habits

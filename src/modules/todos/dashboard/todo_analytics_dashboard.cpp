@@ -139,6 +139,10 @@ void TodoAnalyticsDashboard::refresh_data()
     try {
         const QDate today = clock_().date();
         select_items();
+        update_charts(current_data_);
+        // Cards, quick charts and insights follow the records: unchanged records, nothing to redo.
+        if (figures_shown_)
+            return;
         const QList<TodoRow>& rows = rows_;
         const TodoStatistics stats = calculate_todo_statistics(rows, today);
 
@@ -149,7 +153,6 @@ void TodoAnalyticsDashboard::refresh_data()
         set_card(QStringLiteral("in_progress"), QString::number(stats.in_progress_tasks));
         set_card(QStringLiteral("avg_hours"), format_fixed(stats.average_estimated_hours, 1));
 
-        update_charts(current_data_);
         QList<std::pair<QString, double>> status, priority;
         QHash<QString, int> status_slot;
         for (const TodoRow& row : rows) {
@@ -167,6 +170,7 @@ void TodoAnalyticsDashboard::refresh_data()
                             QStringLiteral("Number of Tasks"));
 
         show_insights(todo_insights_of(stats), todo_insight_style(), false);
+        figures_shown_ = true;
     } catch (const std::exception& e) {
         qCCritical(lcTodoDashboard).noquote()
             << QStringLiteral("Error refreshing to-do analytics data: %1").arg(QString::fromUtf8(e.what()));
@@ -182,6 +186,7 @@ void TodoAnalyticsDashboard::select_items()
     current_data_ = std::make_shared<const Table>(filter_todos(items, wanted.status, wanted.priority));
     rows_ = todo_rows(*current_data_);
     selected_ = wanted;
+    figures_shown_ = false;
 }
 
 } // namespace kestrova::todos

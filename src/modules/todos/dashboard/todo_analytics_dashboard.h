@@ -40,6 +40,7 @@ private:
         bool operator==(const Selection&) const = default;
     };
     Selection selected_;
+    bool figures_shown_ = false; // the cards, quick charts and insights show the selection
     QList<analytics::TodoRow> rows_; // current_data_ as read by the statistics
     QComboBox* status_ = nullptr;
     QComboBox* priority_ = nullptr;

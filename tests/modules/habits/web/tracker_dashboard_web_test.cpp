@@ -15,6 +15,7 @@
 #include "ui/charts/web_charts_loader.h"
 
 #include <QComboBox>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -108,6 +109,21 @@ void write_todos(DataManager& store)
     store.write_csv("todos", "todo_items.csv", t);
 }
 
+// The figure without what only hovering shows (hover data, marker texts).
+QByteArray drawn_text(QJsonObject figure)
+{
+    QJsonArray traces = figure["data"].toArray();
+    for (QJsonValueRef value : traces) {
+        QJsonObject trace = value.toObject();
+        trace.remove("customdata");
+        if (trace["mode"].toString() == "markers")
+            trace.remove("text");
+        value = trace;
+    }
+    figure["data"] = traces;
+    return QJsonDocument(figure).toJson();
+}
+
 struct Family {
     const char* name;
     std::function<void(DataManager&)> fill;
@@ -180,7 +196,7 @@ TEST_P(TrackerWebCharts, EveryViewRunsNothingAndShowsNamesAsWritten)
                 charts::PlotlyWidget* plot = host->plot();
                 EXPECT_EQ(script(plot, "document.querySelectorAll('img').length").toInt(), 0) << where;
                 EXPECT_EQ(script(plot, "document.querySelectorAll('#chart b').length").toInt(), 0) << where;
-                if (QJsonDocument(host->figure()).toJson().contains("SENTINEL"))
+                if (drawn_text(host->figure()).contains("SENTINEL"))
                     EXPECT_TRUE(script(plot, "document.getElementById('chart').textContent.indexOf('<b>SENTINEL</b>') >= 0")
                                     .toBool())
                         << where;
