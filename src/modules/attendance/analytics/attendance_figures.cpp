@@ -335,14 +335,7 @@ QJsonObject attendance_scatter_figure(const Table& records, const AttendanceScat
         QStringLiteral("Date: %{customdata[0]}<br>Percentage: %{customdata[1]:.1f}%<br>Present Periods: "
                        "%{customdata[2]}<br>Total Periods: %{customdata[3]}<extra></extra>"),
         has_colour);
-    const QString x_title = tracker_charts::field_title(options.x);
-    const QString y_title = tracker_charts::field_title(options.y);
-    return make_figure(data, QJsonObject{{QStringLiteral("title"),
-                                          titled(QStringLiteral("Attendance Correlation: %1 vs %2").arg(x_title, y_title))},
-                                         {QStringLiteral("height"), 500},
-                                         {QStringLiteral("showlegend"), has_colour},
-                                         {QStringLiteral("xaxis"), titled_axis(x_title)},
-                                         {QStringLiteral("yaxis"), titled_axis(y_title)}});
+    return tracker_charts::correlation_figure(data, QStringLiteral("Attendance"), options.x, options.y, has_colour);
 }
 
 } // namespace kestrova::attendance::analytics

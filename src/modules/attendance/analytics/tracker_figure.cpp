@@ -262,6 +262,19 @@ QJsonArray grouped_markers(const QList<ScatterPoint>& points, const QString& hov
     return data;
 }
 
+QJsonObject correlation_figure(const QJsonArray& data, const QString& subject, const QString& x_field,
+                               const QString& y_field, bool legend)
+{
+    const QString x_title = field_title(x_field);
+    const QString y_title = field_title(y_field);
+    return make_figure(data, QJsonObject{{QStringLiteral("title"),
+                                          titled(QStringLiteral("%1 Correlation: %2 vs %3").arg(subject, x_title, y_title))},
+                                         {QStringLiteral("height"), 500},
+                                         {QStringLiteral("showlegend"), legend},
+                                         {QStringLiteral("xaxis"), titled_axis(x_title)},
+                                         {QStringLiteral("yaxis"), titled_axis(y_title)}});
+}
+
 QString field_title(const QString& field)
 {
     QStringList words = field.split(u'_', Qt::SkipEmptyParts);

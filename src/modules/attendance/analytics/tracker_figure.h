@@ -71,6 +71,10 @@ struct ScatterPoint {
 // each trace its group's name (for the legend).
 QJsonArray grouped_markers(const QList<ScatterPoint>& points, const QString& hover, bool named);
 
+// "{subject} Correlation: {X} vs {Y}", 500 px high, its axes titled from the fields.
+QJsonObject correlation_figure(const QJsonArray& data, const QString& subject, const QString& x_field,
+                               const QString& y_field, bool legend);
+
 // "present_periods" -> "Present Periods".
 QString field_title(const QString& field);
 

@@ -413,13 +413,7 @@ QJsonObject habit_scatter_figure(const Table& records, const HabitScatterOptions
         QStringLiteral("%{customdata[0]}<br>Completion Rate: %{customdata[1]:.1f}<br>Streak Length: "
                        "%{customdata[2]}<br>Total Records: %{customdata[3]}<extra></extra>"),
         true);
-    const QString x_title = tracker_charts::field_title(options.x);
-    const QString y_title = tracker_charts::field_title(options.y);
-    return make_figure(data, QJsonObject{{QStringLiteral("title"),
-                                     titled(QStringLiteral("Habit Correlation: %1 vs %2").arg(x_title, y_title))},
-                                    {QStringLiteral("height"), 500},
-                                    {QStringLiteral("xaxis"), titled_axis(x_title)},
-                                    {QStringLiteral("yaxis"), titled_axis(y_title)}});
+    return tracker_charts::correlation_figure(data, QStringLiteral("Habit"), options.x, options.y, true);
 }
 
 QJsonObject habit_heatmap_figure(const Table& records, const HabitHeatmapOptions& options)

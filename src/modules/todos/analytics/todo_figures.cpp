@@ -170,6 +170,18 @@ QJsonObject level_axis(const QString& title, const QStringList& names)
     return axis;
 }
 
+// Per category in name order: completed and total items.
+std::map<QString, std::pair<int, int>> completion_by_category(const QList<TodoRow>& rows)
+{
+    std::map<QString, std::pair<int, int>> categories;
+    for (const TodoRow& r : rows) {
+        auto& [done, total] = categories[r.category];
+        done += r.status == u"Completed" ? 1 : 0;
+        ++total;
+    }
+    return categories;
+}
+
 QString* field_of(TodoRow& row, const QString& name)
 {
     if (name == u"Status")
@@ -299,16 +311,10 @@ QJsonObject todo_bar_figure(const Table& items, const QString& view, const QStri
         layout[QStringLiteral("title")] = centred_title(QStringLiteral("📊 Task Priority vs Status Analysis"));
         layout[QStringLiteral("xaxis")] = tracker_charts::category_axis(QStringLiteral("Priority Level"));
         layout[QStringLiteral("yaxis")] = titled_axis(QStringLiteral("Number of Tasks"));
-        layout[QStringLiteral("legend")] = QJsonObject{{QStringLiteral("x"), 0}, {QStringLiteral("y"), 1}};
-        layout[QStringLiteral("margin")] = QJsonObject{{QStringLiteral("l"), 60}, {QStringLiteral("r"), 20},
-                                                       {QStringLiteral("t"), 60}, {QStringLiteral("b"), 60}};
+        layout[QStringLiteral("legend")] = top_left_legend();
+        layout[QStringLiteral("margin")] = margins(60, 20, 60, 60);
     } else if (view == u"Category Performance") {
-        std::map<QString, std::pair<int, int>> categories;
-        for (const TodoRow& r : rows) {
-            auto& [done, total] = categories[r.category];
-            done += r.status == u"Completed" ? 1 : 0;
-            ++total;
-        }
+        const auto categories = completion_by_category(rows);
         QList<QString> names;
         QJsonArray totals, done, rates;
         for (const auto& [name, counts] : categories) {
@@ -363,12 +369,7 @@ QJsonObject todo_bar_figure(const Table& items, const QString& view, const QStri
         layout[QStringLiteral("xaxis")] = titled_axis(period);
         layout[QStringLiteral("yaxis")] = titled_axis(QStringLiteral("Number of Tasks"));
     } else if (view == u"Completion Rate by Category") {
-        std::map<QString, std::pair<int, int>> categories;
-        for (const TodoRow& r : rows) {
-            auto& [done, total] = categories[r.category];
-            done += r.status == u"Completed" ? 1 : 0;
-            ++total;
-        }
+        const auto categories = completion_by_category(rows);
         QList<QString> names;
         QJsonArray rates;
         for (const auto& [name, counts] : categories) {
