@@ -1,9 +1,9 @@
 #pragma once
 
-#include "modules/attendance/dashboard/store_file_cache.h"
-#include "modules/attendance/dashboard/tracker_dashboard_frame.h"
 #include "modules/todos/analytics/todo_analytics.h"
 #include "modules/todos/models/todo_item.h"
+#include "modules/trackers/dashboard/store_file_cache.h"
+#include "modules/trackers/dashboard/tracker_dashboard_frame.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "modules/attendance/dashboard/tracker_dashboard_frame.h"
+#include "modules/trackers/dashboard/tracker_dashboard_frame.h"
 
 #include "core/base/number_format.h"
 #include "modules/attendance/analytics/tracker_figure.h"

@@ -1,4 +1,4 @@
-#include "modules/attendance/dashboard/store_file_cache.h"
+#include "modules/trackers/dashboard/store_file_cache.h"
 
 #include "core/store/data_manager.h"
 

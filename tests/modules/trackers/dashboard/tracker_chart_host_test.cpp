@@ -1,7 +1,7 @@
 // The expected texts are written as plain literals.
 #undef QT_NO_CAST_FROM_ASCII
 
-#include "modules/attendance/dashboard/tracker_dashboard_frame.h"
+#include "modules/trackers/dashboard/tracker_dashboard_frame.h"
 
 #include "modules/attendance/analytics/tracker_figure.h"
 #include "support/log_capture.h"
