@@ -11,7 +11,11 @@
 #include "ui/themes/theme_palettes.h"
 #include "ui/themes/theme_resources.h"
 
+#include "ui/charts/plotly_widget.h"
+
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QComboBox>
 #include <QTemporaryDir>
@@ -89,7 +93,9 @@ void write_todos(DataManager& store, int tasks)
 
 } // namespace
 
-#define TRACKER_BENCH(NAME, DASHBOARD, FILL, CHOOSE)                                                             \
+// A refresh as the five-minute timer runs it (the files unchanged), and one
+// after the store announced a change to the module (the file read again).
+#define TRACKER_BENCH(NAME, DASHBOARD, MODULE, FILL, CHOOSE)                                                     \
     static void NAME(benchmark::State& state)                                                                   \
     {                                                                                                            \
         QTemporaryDir dir;                                                                                       \
@@ -97,29 +103,44 @@ void write_todos(DataManager& store, int tasks)
         FILL;                                                                                                    \
         DASHBOARD dashboard(&store, nullptr, [] { return kNow; });                                               \
         CHOOSE;                                                                                                  \
-        for (auto _ : state)                                                                                     \
+        const bool changed = state.range(0) != 0;                                                                \
+        for (auto _ : state) {                                                                                   \
+            if (changed)                                                                                         \
+                emit store.data_changed(MODULE, QStringLiteral("write"));                                        \
             dashboard.refresh_data();                                                                            \
+        }                                                                                                        \
     }                                                                                                            \
-    BENCHMARK(NAME)->Unit(benchmark::kMillisecond)->Iterations(3);
+    BENCHMARK(NAME)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(7);
 
-TRACKER_BENCH(BM_HabitRefreshFiveYears, habits::HabitAnalyticsDashboard, write_habits(store, 1825),
-              dashboard.range_list()->setCurrentText(QStringLiteral("All Time")))
-TRACKER_BENCH(BM_HabitRefreshOneWeek, habits::HabitAnalyticsDashboard, write_habits(store, 7),
-              dashboard.range_list()->setCurrentText(QStringLiteral("All Time")))
-TRACKER_BENCH(BM_AttendanceRefreshFiveYears, attendance::AttendanceAnalyticsDashboard, write_attendance(store, 1825), )
-TRACKER_BENCH(BM_AttendanceRefreshOneWeek, attendance::AttendanceAnalyticsDashboard, write_attendance(store, 7), )
-TRACKER_BENCH(BM_TodoRefreshFiveYears, todos::TodoAnalyticsDashboard, write_todos(store, 5000), )
-TRACKER_BENCH(BM_TodoRefreshOneWeek, todos::TodoAnalyticsDashboard, write_todos(store, 5000 * 7 / 1825), )
+TRACKER_BENCH(BM_HabitRefreshFiveYears, habits::HabitAnalyticsDashboard, habits::HabitDataModel::kModule,
+              write_habits(store, 1825), dashboard.range_list()->setCurrentText(QStringLiteral("All Time")))
+TRACKER_BENCH(BM_HabitRefreshOneWeek, habits::HabitAnalyticsDashboard, habits::HabitDataModel::kModule,
+              write_habits(store, 7), dashboard.range_list()->setCurrentText(QStringLiteral("All Time")))
+TRACKER_BENCH(BM_AttendanceRefreshFiveYears, attendance::AttendanceAnalyticsDashboard,
+              attendance::models::AttendanceDataModel::kModule, write_attendance(store, 1825), )
+TRACKER_BENCH(BM_AttendanceRefreshOneWeek, attendance::AttendanceAnalyticsDashboard,
+              attendance::models::AttendanceDataModel::kModule, write_attendance(store, 7), )
+TRACKER_BENCH(BM_TodoRefreshFiveYears, todos::TodoAnalyticsDashboard, QStringLiteral("todos"), write_todos(store, 5000), )
+TRACKER_BENCH(BM_TodoRefreshOneWeek, todos::TodoAnalyticsDashboard, QStringLiteral("todos"),
+              write_todos(store, 5000 * 7 / 1825), )
 
 namespace {
 
-// Collects each benchmark's time per iteration, to print the ratios after the run.
+// Keeps each benchmark's fastest repetition (time per iteration), to print the
+// ratios after the run: on a busy machine the fastest is the least disturbed.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& run : runs)
-            seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration)
+                continue;
+            const std::string name = run.run_name.function_name + "/" + run.run_name.args;
+            const double ms = run.GetAdjustedRealTime();
+            const auto found = seconds.find(name);
+            if (found == seconds.end() || ms < found->second)
+                seconds[name] = ms;
+        }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> seconds;
@@ -129,9 +150,33 @@ public:
 
 namespace {
 
-// With "--screenshots DIR": each dashboard's overview and one chart tab in the
-// three themes, over a year of habits, a semester of attendance and 200 tasks.
-int save_screenshots(const QString& folder)
+// With "--screenshots DIR": each dashboard's overview and every chart in every
+// view, in the three themes, over a year of habits, a semester of attendance
+// and 200 tasks. Run it on a display (xvfb-run) to see the web charts.
+void wait_drawn(tracker_charts::ChartHost* host)
+{
+    bool ready = false;
+    const auto connection = QObject::connect(host->plot(), &charts::PlotlyWidget::chart_rendered, host,
+                                             [&ready] { ready = true; });
+    QElapsedTimer waited;
+    waited.start();
+    while (!ready && waited.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QObject::disconnect(connection);
+    // The page paints after plotly reports.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 400)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+QString file_part(QString text)
+{
+    text.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
+    return text.toLower();
+}
+
+int save_screenshots(const QString& folder, bool charts)
 {
     QTemporaryDir dir;
     DataManager store{dir.path()};
@@ -142,6 +187,7 @@ int save_screenshots(const QString& folder)
     for (const QString theme : {QStringLiteral("light"), QStringLiteral("dark"), QStringLiteral("colorwave")}) {
         qApp->setPalette(theme_palette(theme));
         qApp->setStyleSheet(read_theme_sheet(theme));
+        qApp->setProperty("current_theme", theme);
         configure_static_chart_theme(theme);
         habits::HabitAnalyticsDashboard habit(&store, nullptr, [] { return kNow; });
         habit.update_theme(theme);
@@ -155,9 +201,30 @@ int save_screenshots(const QString& folder)
             page->show();
             QCoreApplication::processEvents();
             page->grab().save(QStringLiteral("%1/trackerdash-%2-%3.png").arg(folder, name, theme));
-            page->tab_widget()->setCurrentIndex(1);
-            QCoreApplication::processEvents();
-            page->grab().save(QStringLiteral("%1/trackerdash-%2-%3-charts.png").arg(folder, name, theme));
+            if (!charts)
+                continue;
+            QTabWidget* top = page->tab_widget();
+            for (int t = 1; t < top->count(); ++t) {
+                top->setCurrentIndex(t);
+                auto* inner = qobject_cast<QTabWidget*>(top->widget(t));
+                for (int c = 0; inner && c < inner->count(); ++c) {
+                    auto* host = qobject_cast<tracker_charts::ChartHost*>(inner->widget(c));
+                    if (!host)
+                        continue;
+                    QComboBox* views = host->findChild<QComboBox*>();
+                    for (int v = 0; v < (views ? views->count() : 1); ++v) {
+                        if (v == 0)
+                            inner->setCurrentIndex(c);
+                        else
+                            views->setCurrentIndex(v);
+                        wait_drawn(host);
+                        const QString view = views ? views->currentText() : QString();
+                        page->grab().save(QStringLiteral("%1/trackerdash-%2-%3-%4-%5.png")
+                                              .arg(folder, name, theme, host->objectName(), file_part(view)));
+                    }
+                }
+            }
+            page->hide();
         }
     }
     return 0;
@@ -167,20 +234,29 @@ int save_screenshots(const QString& folder)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    const bool screenshots = argc == 3 && QByteArray(argv[1]) == "--screenshots";
+    if (!screenshots || qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (screenshots)
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
     QApplication app(argc, argv);
-    if (argc == 3 && QByteArray(argv[1]) == "--screenshots")
-        return save_screenshots(QString::fromLocal8Bit(argv[2]));
+    if (screenshots)
+        return save_screenshots(QString::fromLocal8Bit(argv[2]), !qEnvironmentVariableIsEmpty("DISPLAY"));
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const char* family : {"Habit", "Attendance", "Todo"}) {
         const std::string name = std::string("BM_") + family;
-        const double all = reporter.seconds[name + "RefreshFiveYears/iterations:3"];
-        const double week = reporter.seconds[name + "RefreshOneWeek/iterations:3"];
+        const double all = reporter.seconds[name + "RefreshFiveYears/0"];
+        const double week = reporter.seconds[name + "RefreshOneWeek/0"];
         if (week > 0)
-            std::printf("%s refresh: five years %.2f ms, one week %.2f ms (reference), ratio %.2f, target 1.50\n",
+            std::printf("%s refresh: five years %.3f ms, one week %.3f ms (reference), ratio %.2f, target 1.50\n",
                         family, all, week, all / week);
+        const double all_read = reporter.seconds[name + "RefreshFiveYears/1"];
+        const double week_read = reporter.seconds[name + "RefreshOneWeek/1"];
+        if (week_read > 0)
+            std::printf("%s refresh after a change (file read again): five years %.2f ms, one week %.2f ms, ratio %.2f\n",
+                        family, all_read, week_read, all_read / week_read);
     }
     benchmark::Shutdown();
     return 0;

@@ -3,6 +3,7 @@
 #include "core/base/number_format.h"
 #include "modules/attendance/analytics/tracker_figure.h"
 
+#include <QHash>
 #include <QJsonArray>
 
 #include <algorithm>
@@ -281,8 +282,60 @@ QJsonObject attendance_bar_figure(const Table& records, const AttendanceBarOptio
     return make_figure(QJsonArray{trace}, QJsonObject{{QStringLiteral("title"), titled(title)},
                                                  {QStringLiteral("height"), 500},
                                                  {QStringLiteral("showlegend"), false},
-                                                 {QStringLiteral("xaxis"), titled_axis(x_title)},
+                                                 {QStringLiteral("xaxis"), tracker_charts::category_axis(x_title)},
                                                  {QStringLiteral("yaxis"), titled_axis(y_title)}});
+}
+
+QJsonObject attendance_scatter_figure(const Table& records, const AttendanceScatterOptions& options)
+{
+    const AttendanceDays all = attendance_days(records);
+    QList<const AttendanceDay*> days;
+    for (const AttendanceDay& d : all.days)
+        if (d.working())
+            days << &d;
+    if (days.isEmpty())
+        for (const AttendanceDay& d : all.days)
+            days << &d;
+    if (days.isEmpty())
+        return no_data();
+    auto numeric = [](const AttendanceDay& d, const QString& field) -> double {
+        if (field == u"present_periods")
+            return d.present_periods;
+        if (field == u"total_periods")
+            return d.total_periods;
+        if (field == u"day_of_week")
+            return d.date.dayOfWeek() - 1;
+        if (field == u"day_of_month")
+            return d.date.day();
+        return d.percentage;
+    };
+    // A field the records lack colours and sizes nothing.
+    const bool has_colour = options.color == u"semester" ? records.has_column(QStringLiteral("semester"))
+                            : options.color == u"holiday_status" ? records.has_column(QStringLiteral("is_holiday"))
+                                                                 : true;
+    const bool has_size = records.has_column(options.size);
+    auto group_of = [&](const AttendanceDay& d) -> QString {
+        if (!has_colour)
+            return QString();
+        if (options.color == u"weekday")
+            return weekday_names()[size_t(d.date.dayOfWeek() - 1)];
+        if (options.color == u"semester")
+            return d.semester;
+        if (options.color == u"holiday_status")
+            return d.is_holiday ? QStringLiteral("Holiday") : QStringLiteral("Working Day");
+        return d.date.toString(QStringLiteral("yyyy-MM"));
+    };
+    QList<tracker_charts::ScatterPoint> points;
+    for (const AttendanceDay* d : days)
+        points.append({group_of(*d), numeric(*d, options.x), numeric(*d, options.y),
+                       has_size ? numeric(*d, options.size) : 0.0,
+                       QJsonArray{d->date.toString(Qt::ISODate), d->percentage, d->present_periods, d->total_periods}});
+    const QJsonArray data = tracker_charts::grouped_markers(
+        points,
+        QStringLiteral("Date: %{customdata[0]}<br>Percentage: %{customdata[1]:.1f}%<br>Present Periods: "
+                       "%{customdata[2]}<br>Total Periods: %{customdata[3]}<extra></extra>"),
+        has_colour);
+    return tracker_charts::correlation_figure(data, QStringLiteral("Attendance"), options.x, options.y, has_colour);
 }
 
 } // namespace kestrova::attendance::analytics

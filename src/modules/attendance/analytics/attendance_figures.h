@@ -30,4 +30,13 @@ struct AttendanceBarOptions {
 };
 QJsonObject attendance_bar_figure(const Table& records, const AttendanceBarOptions& options);
 
+struct AttendanceScatterOptions {
+    QString x = QStringLiteral("present_periods");
+    QString y = QStringLiteral("percentage");
+    QString color = QStringLiteral("month");     // "weekday", "semester", "holiday_status"
+    QString size = QStringLiteral("total_periods"); // "present_periods", "percentage"
+};
+// One point per working day (every record when there are none).
+QJsonObject attendance_scatter_figure(const Table& records, const AttendanceScatterOptions& options);
+
 } // namespace kestrova::attendance::analytics

@@ -1,6 +1,9 @@
 #include "modules/attendance/analytics/tracker_figure.h"
 
+#include <QHash>
 #include <QJsonDocument>
+
+#include <algorithm>
 
 namespace kestrova::tracker_charts {
 
@@ -46,6 +49,8 @@ QJsonObject apply_theme(QJsonObject figure, const ThemeColors& colors)
             continue;
         QJsonObject axis = layout.value(key).toObject();
         axis[QStringLiteral("gridcolor")] = colors.border;
+        // Long labels and second axes grow the margins instead of overlapping the titles.
+        axis[QStringLiteral("automargin")] = true;
         axis[QStringLiteral("tickfont")] = font;
         QJsonObject axis_title = axis.value(QStringLiteral("title")).toObject();
         axis_title[QStringLiteral("font")] = font;
@@ -80,6 +85,23 @@ QJsonObject no_data_figure(const QString& title, bool attendance_margins)
         layout[QStringLiteral("margin")] = QJsonObject{{QStringLiteral("l"), 60}, {QStringLiteral("r"), 40},
                                                        {QStringLiteral("t"), 80}, {QStringLiteral("b"), 60}};
     return QJsonObject{{QStringLiteral("data"), QJsonArray()}, {QStringLiteral("layout"), layout}};
+}
+
+QJsonObject error_figure(const QString& message)
+{
+    QJsonObject fig = no_data_figure(QString(), false);
+    QJsonObject layout = fig[QStringLiteral("layout")].toObject();
+    layout.remove(QStringLiteral("title"));
+    QJsonObject note{{QStringLiteral("xref"), QStringLiteral("paper")},
+                     {QStringLiteral("yref"), QStringLiteral("paper")},
+                     {QStringLiteral("x"), 0.5},
+                     {QStringLiteral("y"), 0.5},
+                     {QStringLiteral("showarrow"), false}};
+    note[QStringLiteral("text")] = QString(QStringLiteral("<b>⚠️ Chart Error</b><br>") + plot_text(message));
+    note[QStringLiteral("font")] = QJsonObject{{QStringLiteral("size"), 14}, {QStringLiteral("color"), QStringLiteral("#dc3545")}};
+    layout[QStringLiteral("annotations")] = QJsonArray{note};
+    fig[QStringLiteral("layout")] = layout;
+    return fig;
 }
 
 namespace {
@@ -193,9 +215,64 @@ QJsonObject titled_axis(const QString& title)
     return QJsonObject{{QStringLiteral("title"), titled(title)}};
 }
 
+QJsonObject category_axis(const QString& title)
+{
+    QJsonObject axis = titled_axis(title);
+    axis[QStringLiteral("type")] = QStringLiteral("category");
+    return axis;
+}
+
 QJsonObject make_figure(const QJsonArray& data, const QJsonObject& layout)
 {
     return QJsonObject{{QStringLiteral("data"), data}, {QStringLiteral("layout"), layout}};
+}
+
+QJsonArray grouped_markers(const QList<ScatterPoint>& points, const QString& hover, bool named)
+{
+    double size_max = 0;
+    for (const ScatterPoint& p : points)
+        size_max = std::max(size_max, p.size);
+    QList<QString> order;
+    QHash<QString, QList<const ScatterPoint*>> groups;
+    for (const ScatterPoint& p : points) {
+        if (!groups.contains(p.group))
+            order << p.group;
+        groups[p.group].append(&p);
+    }
+    QJsonArray data;
+    for (const QString& g : order) {
+        QJsonArray xs, ys, sizes, custom;
+        for (const ScatterPoint* p : groups[g]) {
+            xs.append(p->x);
+            ys.append(p->y);
+            sizes.append(size_max > 0 ? 8.0 + 22.0 * std::max(0.0, p->size) / size_max : 10.0);
+            custom.append(p->custom);
+        }
+        QJsonObject trace{{QStringLiteral("type"), QStringLiteral("scatter")},
+                          {QStringLiteral("mode"), QStringLiteral("markers")},
+                          {QStringLiteral("x"), xs},
+                          {QStringLiteral("y"), ys},
+                          {QStringLiteral("customdata"), custom},
+                          {QStringLiteral("marker"), QJsonObject{{QStringLiteral("size"), sizes}}},
+                          {QStringLiteral("hovertemplate"), hover}};
+        if (named)
+            trace[QStringLiteral("name")] = plot_text(g);
+        data.append(trace);
+    }
+    return data;
+}
+
+QJsonObject correlation_figure(const QJsonArray& data, const QString& subject, const QString& x_field,
+                               const QString& y_field, bool legend)
+{
+    const QString x_title = field_title(x_field);
+    const QString y_title = field_title(y_field);
+    return make_figure(data, QJsonObject{{QStringLiteral("title"),
+                                          titled(QStringLiteral("%1 Correlation: %2 vs %3").arg(subject, x_title, y_title))},
+                                         {QStringLiteral("height"), 500},
+                                         {QStringLiteral("showlegend"), legend},
+                                         {QStringLiteral("xaxis"), titled_axis(x_title)},
+                                         {QStringLiteral("yaxis"), titled_axis(y_title)}});
 }
 
 QString field_title(const QString& field)

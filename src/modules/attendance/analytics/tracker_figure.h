@@ -33,6 +33,9 @@ QJsonObject apply_theme(QJsonObject figure, const ThemeColors& colors);
 // legend, bare axes; the attendance family adds its margins.
 QJsonObject no_data_figure(const QString& title, bool attendance_margins);
 
+// The page of a failed drawing: "⚠️ Chart Error" over the failure's text, as written.
+QJsonObject error_figure(const QString& message);
+
 // A colour scale for plotly: the built-in name where plotly.js has it,
 // else the shipped stops ("RdYlGn", "Plasma").
 QJsonValue color_scale(const QString& name);
@@ -53,7 +56,24 @@ QJsonArray fitted_line(const QList<double>& ys);
 // {"text": title}, an axis titled so, and a figure of its data and layout.
 QJsonObject titled(const QString& text);
 QJsonObject titled_axis(const QString& title);
+// An axis of labels: texts such as "2026-08" or "2024" stay labels, in the given order.
+QJsonObject category_axis(const QString& title);
 QJsonObject make_figure(const QJsonArray& data, const QJsonObject& layout);
+
+// One marker of a correlation scatter: its colour group, position, size
+// value (scaled to 8 to 30 px against the largest) and hover data.
+struct ScatterPoint {
+    QString group;
+    double x = 0, y = 0, size = 0;
+    QJsonArray custom;
+};
+// One marker trace per group, in order of first appearance; `named` gives
+// each trace its group's name (for the legend).
+QJsonArray grouped_markers(const QList<ScatterPoint>& points, const QString& hover, bool named);
+
+// "{subject} Correlation: {X} vs {Y}", 500 px high, its axes titled from the fields.
+QJsonObject correlation_figure(const QJsonArray& data, const QString& subject, const QString& x_field,
+                               const QString& y_field, bool legend);
 
 // "present_periods" -> "Present Periods".
 QString field_title(const QString& field);

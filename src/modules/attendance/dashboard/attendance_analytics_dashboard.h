@@ -1,7 +1,9 @@
 #pragma once
 
-#include "modules/attendance/dashboard/tracker_dashboard_frame.h"
+#include "modules/attendance/analytics/attendance_analytics.h"
 #include "modules/attendance/models/attendance_data_model.h"
+#include "modules/trackers/dashboard/store_file_cache.h"
+#include "modules/trackers/dashboard/tracker_dashboard_frame.h"
 
 #include <memory>
 
@@ -22,15 +24,29 @@ public:
 
     QComboBox* range_list() const { return range_; }
     QString current_theme() const { return theme_; }
-    const Table& current_data() const { return current_data_; }
+    const Table& current_data() const { return *current_data_; }
 
 private:
+    // The records of the chosen range, kept until the file, the range or the day change.
+    void select_range(const QDate& today);
+
     std::unique_ptr<models::AttendanceDataModel> model_;
     Clock clock_;
+    tracker_charts::StoreFileCache* records_file_ = nullptr;
+    struct Selection {
+        quint64 records = 0;
+        QString range;
+        QDate today;
+        bool operator==(const Selection&) const = default;
+    };
+    Selection selected_;
+    bool figures_shown_ = false; // the cards, quick charts and insights show the selection
+    analytics::AttendanceDays days_; // current_data_ as read by the statistics
     QComboBox* range_ = nullptr;
     QString theme_ = QStringLiteral("light");
     QStringList insights_;
-    Table current_data_;
+    // Shared with the charts, which keep the records they draw.
+    std::shared_ptr<const Table> current_data_ = std::make_shared<const Table>();
     bool unreadable_logged_ = false;
 };
 

@@ -6,6 +6,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <vector>
 
 namespace kestrova::habits::analytics {
 
@@ -106,17 +107,20 @@ HabitStatistics calculate_habit_statistics(const QList<HabitRow>& rows, bool has
     const QDate monday = today.addDays(1 - today.dayOfWeek());
     const QDate sunday = monday.addDays(6);
 
-    struct PerHabit {
-        QList<std::pair<QDate, bool>> records;
-        int completed = 0;
-    };
+    // One pass over the rows into columns (habit slot, day, completed), then
+    // the rows grouped per habit by a stable counting sort: no list per habit.
     QHash<QString, int> habit_slot;
-    QList<std::pair<QString, PerHabit>> habits;
+    QList<std::pair<QString, int>> habits; // name, completed records
     QHash<QString, int> category_slot;
     QList<std::pair<QString, CompletionCounts>> categories;
     std::array<CompletionCounts, 7> weekdays{};
+    std::vector<int> slot_of_row(size_t(rows.size()));
+    std::vector<qsizetype> per_habit;
+    const QString* last_name = nullptr;
+    int last_slot = -1;
 
-    for (const HabitRow& row : rows) {
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const HabitRow& row = rows[i];
         ++stats.total_records;
         if (row.completed)
             ++stats.total_completions;
@@ -126,14 +130,30 @@ HabitStatistics calculate_habit_statistics(const QList<HabitRow>& rows, bool has
             count(stats.this_week, row.completed);
         count(weekdays[size_t(row.date.dayOfWeek() - 1)], row.completed);
 
-        PerHabit& habit = habits[slot_of(habit_slot, habits, row.habit_name)].second;
-        habit.records.append({row.date, row.completed});
+        if (!last_name || *last_name != row.habit_name) {
+            last_slot = int(slot_of(habit_slot, habits, row.habit_name));
+            last_name = &row.habit_name;
+            if (size_t(last_slot) == per_habit.size())
+                per_habit.push_back(0);
+        }
+        slot_of_row[size_t(i)] = last_slot;
+        ++per_habit[size_t(last_slot)];
         if (row.completed)
-            ++habit.completed;
+            ++habits[last_slot].second;
 
         if (has_category) {
             count(categories[slot_of(category_slot, categories, row.category)].second, row.completed);
         }
+    }
+
+    std::vector<qsizetype> start(per_habit.size() + 1, 0);
+    for (size_t h = 0; h < per_habit.size(); ++h)
+        start[h + 1] = start[h] + per_habit[h];
+    std::vector<std::pair<qint64, bool>> grouped(size_t(rows.size()));
+    {
+        std::vector<qsizetype> next(start.begin(), start.end() - 1);
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            grouped[size_t(next[size_t(slot_of_row[size_t(i)])]++)] = {rows[i].date.toJulianDay(), rows[i].completed};
     }
 
     stats.total_habits = int(habits.size());
@@ -141,17 +161,27 @@ HabitStatistics calculate_habit_statistics(const QList<HabitRow>& rows, bool has
     settle(stats.today);
     settle(stats.this_week);
 
-    for (auto& [name, habit] : habits) {
-        std::stable_sort(habit.records.begin(), habit.records.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        QList<bool> flags;
-        flags.reserve(habit.records.size());
+    QList<bool> flags;
+    for (qsizetype h = 0; h < habits.size(); ++h) {
+        const auto first = grouped.begin() + start[size_t(h)];
+        const auto last = grouped.begin() + start[size_t(h) + 1];
+        const auto by_day = [](const auto& a, const auto& b) { return a.first < b.first; };
+        // Files are usually in date order, or in reverse; only a mixed order needs the sort.
+        if (!std::is_sorted(first, last, by_day)) {
+            if (std::adjacent_find(first, last, [](const auto& a, const auto& b) { return a.first <= b.first; }) == last)
+                std::reverse(first, last);
+            else
+                std::stable_sort(first, last, by_day);
+        }
+        flags.clear();
+        flags.reserve(last - first);
         qsizetype distinct_days = 0;
-        for (qsizetype i = 0; i < habit.records.size(); ++i) {
-            flags.append(habit.records[i].second);
-            if (i == 0 || habit.records[i].first != habit.records[i - 1].first)
+        for (auto it = first; it != last; ++it) {
+            flags.append(it->second);
+            if (it == first || it->first != (it - 1)->first)
                 ++distinct_days;
         }
+        const QString& name = habits[h].first;
         const HabitStreak streak = streak_of(flags);
         stats.habit_streaks.append({name, streak});
         stats.overall_current_streak = std::max(stats.overall_current_streak, streak.current_streak);
@@ -159,8 +189,8 @@ HabitStatistics calculate_habit_statistics(const QList<HabitRow>& rows, bool has
 
         HabitPerformance performance;
         performance.habit_name = name;
-        performance.completion_rate = share(habit.completed, int(habit.records.size()));
-        const qint64 span = habit.records.first().first.daysTo(habit.records.last().first) + 1;
+        performance.completion_rate = share(habits[h].second, int(last - first));
+        const qint64 span = (last - 1)->first - first->first + 1;
         performance.consistency = double(distinct_days) / double(span) * 100.0;
         performance.performance_score = 0.6 * performance.completion_rate + 0.4 * performance.consistency;
         stats.habit_performance.append(performance);

@@ -334,7 +334,7 @@ QJsonObject habit_bar_figure(const Table& records, const HabitBarOptions& option
         data.append(series(QStringLiteral("Best Streak"), best, QStringLiteral("#FF9800")));
         layout[QStringLiteral("barmode")] = QStringLiteral("group");
         layout[QStringLiteral("title")] = titled(QStringLiteral("Habit Streak Comparison"));
-        layout[QStringLiteral("xaxis")] = titled_axis(QStringLiteral("Habits"));
+        layout[QStringLiteral("xaxis")] = tracker_charts::category_axis(QStringLiteral("Habits"));
         layout[QStringLiteral("yaxis")] = titled_axis(QStringLiteral("Streak (days)"));
     } else if (type == u"Category Performance") {
         const QList<Group> groups = top_by<Group>(
@@ -354,7 +354,7 @@ QJsonObject habit_bar_figure(const Table& records, const HabitBarOptions& option
                                         "%{customdata[1]}<br>Completed: %{customdata[2]}<extra></extra>")));
         layout[QStringLiteral("showlegend")] = false;
         layout[QStringLiteral("title")] = titled(QStringLiteral("Category Performance Comparison"));
-        layout[QStringLiteral("xaxis")] = titled_axis(QStringLiteral("Categories"));
+        layout[QStringLiteral("xaxis")] = tracker_charts::category_axis(QStringLiteral("Categories"));
         layout[QStringLiteral("yaxis")] = titled_axis(QStringLiteral("Completion Rate (%)"));
     } else {
         const QList<HabitFigures> habits = top_by<HabitFigures>(
@@ -373,7 +373,7 @@ QJsonObject habit_bar_figure(const Table& records, const HabitBarOptions& option
                                         "%{customdata[1]}<extra></extra>")));
         layout[QStringLiteral("showlegend")] = false;
         layout[QStringLiteral("title")] = titled(QStringLiteral("Top %1 Habits by Completion Rate").arg(n));
-        layout[QStringLiteral("xaxis")] = titled_axis(QStringLiteral("Habits"));
+        layout[QStringLiteral("xaxis")] = tracker_charts::category_axis(QStringLiteral("Habits"));
         layout[QStringLiteral("yaxis")] = titled_axis(QStringLiteral("Completion Rate (%)"));
     }
     return make_figure(data, layout);
@@ -404,45 +404,16 @@ QJsonObject habit_scatter_figure(const Table& records, const HabitScatterOptions
                                              : QStringLiteral("Low");
         return has_category ? h.category : QStringLiteral("Unknown");
     };
-    double size_max = 0;
+    QList<tracker_charts::ScatterPoint> points;
     for (const HabitFigures& h : habits)
-        size_max = std::max(size_max, numeric(h, options.size));
-    QList<QString> order;
-    QHash<QString, QList<const HabitFigures*>> groups;
-    for (const HabitFigures& h : habits) {
-        const QString g = group_of(h);
-        if (!groups.contains(g))
-            order << g;
-        groups[g].append(&h);
-    }
-    QJsonArray data;
-    for (const QString& g : order) {
-        QJsonArray xs, ys, sizes, custom;
-        for (const HabitFigures* h : groups[g]) {
-            xs.append(numeric(*h, options.x));
-            ys.append(numeric(*h, options.y));
-            sizes.append(size_max > 0 ? 8.0 + 22.0 * numeric(*h, options.size) / size_max : 8.0);
-            custom.append(QJsonArray{plot_text(h->habit_name), h->completion_rate, h->best_streak, h->total_records});
-        }
-        data.append(QJsonObject{
-            {QStringLiteral("type"), QStringLiteral("scatter")},
-            {QStringLiteral("mode"), QStringLiteral("markers")},
-            {QStringLiteral("name"), plot_text(g)},
-            {QStringLiteral("x"), xs},
-            {QStringLiteral("y"), ys},
-            {QStringLiteral("customdata"), custom},
-            {QStringLiteral("marker"), QJsonObject{{QStringLiteral("size"), sizes}}},
-            {QStringLiteral("hovertemplate"),
-             QStringLiteral("%{customdata[0]}<br>Completion Rate: %{customdata[1]:.1f}<br>Streak Length: "
-                            "%{customdata[2]}<br>Total Records: %{customdata[3]}<extra></extra>")}});
-    }
-    const QString x_title = tracker_charts::field_title(options.x);
-    const QString y_title = tracker_charts::field_title(options.y);
-    return make_figure(data, QJsonObject{{QStringLiteral("title"),
-                                     titled(QStringLiteral("Habit Correlation: %1 vs %2").arg(x_title, y_title))},
-                                    {QStringLiteral("height"), 500},
-                                    {QStringLiteral("xaxis"), titled_axis(x_title)},
-                                    {QStringLiteral("yaxis"), titled_axis(y_title)}});
+        points.append({group_of(h), numeric(h, options.x), numeric(h, options.y), numeric(h, options.size),
+                       QJsonArray{plot_text(h.habit_name), h.completion_rate, h.best_streak, h.total_records}});
+    const QJsonArray data = tracker_charts::grouped_markers(
+        points,
+        QStringLiteral("%{customdata[0]}<br>Completion Rate: %{customdata[1]:.1f}<br>Streak Length: "
+                       "%{customdata[2]}<br>Total Records: %{customdata[3]}<extra></extra>"),
+        true);
+    return tracker_charts::correlation_figure(data, QStringLiteral("Habit"), options.x, options.y, true);
 }
 
 QJsonObject habit_heatmap_figure(const Table& records, const HabitHeatmapOptions& options)
@@ -517,7 +488,7 @@ QJsonObject habit_heatmap_figure(const Table& records, const HabitHeatmapOptions
     y_axis[QStringLiteral("type")] = QStringLiteral("category");
     return make_figure(QJsonArray{trace}, QJsonObject{{QStringLiteral("title"), titled(title)},
                                                  {QStringLiteral("height"), 500},
-                                                 {QStringLiteral("xaxis"), titled_axis(x_title)},
+                                                 {QStringLiteral("xaxis"), tracker_charts::category_axis(x_title)},
                                                  {QStringLiteral("yaxis"), y_axis}});
 }
 

@@ -19,6 +19,16 @@ QString text_of(const Cell& cell)
 
 
 
+// A date-time cell or a store date text; nothing when unreadable.
+std::optional<QDateTime> stamp_of(const Cell& cell)
+{
+    if (cell.kind() == CellKind::DateTime)
+        return cell.datetime_value();
+    if (cell.kind() == CellKind::Text)
+        return parse_store_datetime(cell.text_value().trimmed());
+    return std::nullopt;
+}
+
 std::optional<double> hours_of(const Cell& cell)
 {
     std::optional<double> value = cell.to_double();
@@ -52,6 +62,7 @@ QList<TodoRow> todo_rows(const Table& items)
     const int priority = items.column_index(QStringLiteral("priority"));
     const int category = items.column_index(QStringLiteral("category"));
     const int created = items.column_index(QStringLiteral("created_at"));
+    const int completed = items.column_index(QStringLiteral("completed_at"));
     const int due = items.column_index(QStringLiteral("due_date"));
     const int estimated = items.column_index(QStringLiteral("estimated_hours"));
     const int actual = items.column_index(QStringLiteral("actual_hours"));
@@ -63,7 +74,10 @@ QList<TodoRow> todo_rows(const Table& items)
         r.status = text_of(items.cell(row, status));
         r.priority = text_of(items.cell(row, priority));
         r.category = text_of(items.cell(row, category));
-        r.created = store_day(items.cell(row, created));
+        r.created_at = stamp_of(items.cell(row, created));
+        if (r.created_at)
+            r.created = r.created_at->date();
+        r.completed_at = stamp_of(items.cell(row, completed));
         r.due = store_day(items.cell(row, due));
         r.estimated_hours = hours_of(items.cell(row, estimated));
         r.actual_hours = hours_of(items.cell(row, actual));

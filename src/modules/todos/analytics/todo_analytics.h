@@ -4,6 +4,7 @@
 #include "modules/attendance/analytics/tracker_cells.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -29,6 +30,8 @@ struct TodoRow {
     QString priority;
     QString category;
     std::optional<QDate> created;  // day of created_at, when readable
+    std::optional<QDateTime> created_at;   // wall-clock value, when readable
+    std::optional<QDateTime> completed_at; // wall-clock value, when readable
     std::optional<QDate> due;      // day of due_date, when readable
     std::optional<double> estimated_hours;
     std::optional<double> actual_hours;

@@ -5,10 +5,13 @@
 
 #include <QHash>
 #include <QJsonArray>
+#include <QLocale>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
+#include <string_view>
 
 namespace kestrova::todos::analytics {
 
@@ -54,6 +57,131 @@ QList<std::pair<QString, int>> value_counts(const QList<TodoRow>& rows, QString 
     return counts;
 }
 
+QList<TodoRow> filtered(const Table& items, const TodoChartFilters& filters, bool status_applies, bool priority_applies)
+{
+    QList<TodoRow> rows = filtered(items, filters.status, status_applies);
+    if (priority_applies && filters.priority != u"All Priorities")
+        rows.removeIf([&](const TodoRow& r) { return r.priority != filters.priority; });
+    return rows;
+}
+
+// The first day of the day, calendar week (from Monday) or calendar month holding `day`.
+QDate period_start(const QDate& day, const QString& period)
+{
+    if (period == u"Weekly")
+        return day.addDays(1 - day.dayOfWeek());
+    if (period == u"Monthly")
+        return QDate(day.year(), day.month(), 1);
+    return day;
+}
+
+// Counts per period start, in date order.
+std::map<QDate, int> counts_by_period(const QList<QDate>& days, const QString& period)
+{
+    std::map<QDate, int> counts;
+    for (const QDate& d : days)
+        ++counts[period_start(d, period)];
+    return counts;
+}
+
+QJsonObject counts_line(const std::map<QDate, int>& counts, const QString& name, const QString& colour, bool markers)
+{
+    QJsonArray xs, ys;
+    for (const auto& [day, n] : counts) {
+        xs.append(day.toString(Qt::ISODate));
+        ys.append(n);
+    }
+    return QJsonObject{{QStringLiteral("type"), QStringLiteral("scatter")},
+                       {QStringLiteral("mode"), markers ? QStringLiteral("lines+markers") : QStringLiteral("lines")},
+                       {QStringLiteral("name"), name},
+                       {QStringLiteral("x"), xs},
+                       {QStringLiteral("y"), ys},
+                       {QStringLiteral("line"), QJsonObject{{QStringLiteral("color"), colour}, {QStringLiteral("width"), 2}}},
+                       {QStringLiteral("marker"), QJsonObject{{QStringLiteral("size"), 6}}}};
+}
+
+QList<QDate> created_days(const QList<TodoRow>& rows)
+{
+    QList<QDate> days;
+    for (const TodoRow& r : rows)
+        if (r.created)
+            days << *r.created;
+    return days;
+}
+
+QList<QDate> completed_days(const QList<TodoRow>& rows)
+{
+    QList<QDate> days;
+    for (const TodoRow& r : rows)
+        if (r.status == u"Completed" && r.completed_at)
+            days << r.completed_at->date();
+    return days;
+}
+
+QJsonObject margins(int l, int r, int t, int b)
+{
+    return QJsonObject{{QStringLiteral("l"), l}, {QStringLiteral("r"), r}, {QStringLiteral("t"), t}, {QStringLiteral("b"), b}};
+}
+
+QJsonObject top_left_legend()
+{
+    return QJsonObject{{QStringLiteral("x"), 0}, {QStringLiteral("y"), 1}};
+}
+
+QJsonObject plain_title(const QString& text)
+{
+    return QJsonObject{{QStringLiteral("text"), text}};
+}
+
+QJsonObject base_layout()
+{
+    return QJsonObject{{QStringLiteral("height"), 400}, {QStringLiteral("font"), QJsonObject{{QStringLiteral("size"), 12}}}};
+}
+
+QString stamp_text(const QDateTime& when)
+{
+    return when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+// Priority levels and status numbers of the scatter axes; 0 for any other text.
+const QStringList& priority_levels()
+{
+    static const QStringList levels{QStringLiteral("Low"), QStringLiteral("Medium"), QStringLiteral("High"),
+                                    QStringLiteral("Urgent")};
+    return levels;
+}
+
+const QStringList& status_levels()
+{
+    static const QStringList levels{QStringLiteral("Pending"), QStringLiteral("In Progress"), QStringLiteral("Completed"),
+                                    QStringLiteral("Cancelled")};
+    return levels;
+}
+
+QJsonObject level_axis(const QString& title, const QStringList& names)
+{
+    QJsonObject axis = titled_axis(title);
+    QJsonArray values;
+    for (int i = 1; i <= names.size(); ++i)
+        values.append(i);
+    axis[QStringLiteral("tickmode")] = QStringLiteral("array");
+    axis[QStringLiteral("tickvals")] = values;
+    axis[QStringLiteral("ticktext")] = plot_texts(names);
+    return axis;
+}
+
+// Per category in name order: completed and total items.
+std::map<QString, std::pair<int, int>> completion_by_category(const QList<TodoRow>& rows)
+{
+    std::map<QString, std::pair<int, int>> categories;
+    for (const TodoRow& r : rows) {
+        auto& [done, total] = categories[r.category];
+        done += r.status == u"Completed" ? 1 : 0;
+        ++total;
+    }
+    return categories;
+}
+
 QString* field_of(TodoRow& row, const QString& name)
 {
     if (name == u"Status")
@@ -64,6 +192,14 @@ QString* field_of(TodoRow& row, const QString& name)
 }
 
 } // namespace
+
+const QStringList& todo_chart_status_filters()
+{
+    static const QStringList names = {QStringLiteral("All Status"), QStringLiteral("Completed"),
+                                      QStringLiteral("Pending"), QStringLiteral("In Progress"),
+                                      QStringLiteral("Cancelled")};
+    return names;
+}
 
 QString todo_status_colour(const QString& status)
 {
@@ -140,7 +276,7 @@ QJsonObject todo_pie_figure(const Table& items, const QString& view, const QStri
                                                                      {QStringLiteral("t"), 40}, {QStringLiteral("b"), 20}}}});
 }
 
-QJsonObject todo_bar_figure(const Table& items, const QString& view, const QString& status_filter)
+QJsonObject todo_bar_figure(const Table& items, const QString& view, const QString& status_filter, const QString& period)
 {
     const bool unfiltered = view == u"Priority vs Status" || view == u"Status Distribution";
     const QList<TodoRow> rows = filtered(items, status_filter, !unfiltered);
@@ -173,18 +309,67 @@ QJsonObject todo_bar_figure(const Table& items, const QString& view, const QStri
         }
         layout[QStringLiteral("barmode")] = QStringLiteral("group");
         layout[QStringLiteral("title")] = centred_title(QStringLiteral("📊 Task Priority vs Status Analysis"));
-        layout[QStringLiteral("xaxis")] = titled_axis(QStringLiteral("Priority Level"));
+        layout[QStringLiteral("xaxis")] = tracker_charts::category_axis(QStringLiteral("Priority Level"));
         layout[QStringLiteral("yaxis")] = titled_axis(QStringLiteral("Number of Tasks"));
-        layout[QStringLiteral("legend")] = QJsonObject{{QStringLiteral("x"), 0}, {QStringLiteral("y"), 1}};
-        layout[QStringLiteral("margin")] = QJsonObject{{QStringLiteral("l"), 60}, {QStringLiteral("r"), 20},
-                                                       {QStringLiteral("t"), 60}, {QStringLiteral("b"), 60}};
-    } else if (view == u"Completion Rate by Category") {
-        std::map<QString, std::pair<int, int>> categories;
-        for (const TodoRow& r : rows) {
-            auto& [done, total] = categories[r.category];
-            done += r.status == u"Completed" ? 1 : 0;
-            ++total;
+        layout[QStringLiteral("legend")] = top_left_legend();
+        layout[QStringLiteral("margin")] = margins(60, 20, 60, 60);
+    } else if (view == u"Category Performance") {
+        const auto categories = completion_by_category(rows);
+        QList<QString> names;
+        QJsonArray totals, done, rates;
+        for (const auto& [name, counts] : categories) {
+            names << name;
+            totals.append(counts.second);
+            done.append(counts.first);
+            rates.append(round_half_even(double(counts.first) / counts.second * 100.0, 1));
         }
+        const QJsonArray xs = plot_texts(names);
+        const auto bars = [&](const QString& name, const QJsonArray& ys, const QString& colour) {
+            return QJsonObject{{QStringLiteral("type"), QStringLiteral("bar")},
+                               {QStringLiteral("name"), name},
+                               {QStringLiteral("x"), xs},
+                               {QStringLiteral("y"), ys},
+                               {QStringLiteral("marker"), QJsonObject{{QStringLiteral("color"), colour}}}};
+        };
+        data.append(bars(QStringLiteral("Total Tasks"), totals, QStringLiteral("#007bff")));
+        data.append(bars(QStringLiteral("Completed Tasks"), done, QStringLiteral("#28a745")));
+        data.append(QJsonObject{{QStringLiteral("type"), QStringLiteral("scatter")},
+                                {QStringLiteral("mode"), QStringLiteral("lines+markers")},
+                                {QStringLiteral("name"), QStringLiteral("Completion Rate (%)")},
+                                {QStringLiteral("x"), xs},
+                                {QStringLiteral("y"), rates},
+                                {QStringLiteral("yaxis"), QStringLiteral("y2")},
+                                {QStringLiteral("line"), QJsonObject{{QStringLiteral("color"), QStringLiteral("#dc3545")},
+                                                                     {QStringLiteral("width"), 3}}}});
+        layout[QStringLiteral("barmode")] = QStringLiteral("group");
+        layout[QStringLiteral("title")] = centred_title(QStringLiteral("📈 Category Performance Analysis"));
+        layout[QStringLiteral("xaxis")] = tracker_charts::category_axis(QStringLiteral("Category"));
+        layout[QStringLiteral("yaxis")] = titled_axis(QStringLiteral("Number of Tasks"));
+        QJsonObject right = titled_axis(QStringLiteral("Completion Rate (%)"));
+        right[QStringLiteral("overlaying")] = QStringLiteral("y");
+        right[QStringLiteral("side")] = QStringLiteral("right");
+        layout[QStringLiteral("yaxis2")] = right;
+        layout[QStringLiteral("legend")] = top_left_legend();
+        layout[QStringLiteral("margin")] = margins(60, 60, 60, 60);
+    } else if (view == u"Time-based Analysis") {
+        const auto counts = counts_by_period(created_days(rows), period);
+        if (counts.empty())
+            return todo_no_data_figure();
+        QJsonArray xs, ys;
+        for (const auto& [day, n] : counts) {
+            xs.append(day.toString(Qt::ISODate));
+            ys.append(n);
+        }
+        data.append(QJsonObject{{QStringLiteral("type"), QStringLiteral("bar")},
+                                {QStringLiteral("name"), QStringLiteral("Tasks Created")},
+                                {QStringLiteral("x"), xs},
+                                {QStringLiteral("y"), ys},
+                                {QStringLiteral("marker"), QJsonObject{{QStringLiteral("color"), QStringLiteral("#007bff")}}}});
+        layout[QStringLiteral("title")] = plain_title(QStringLiteral("📊 Task Creation by %1").arg(period));
+        layout[QStringLiteral("xaxis")] = titled_axis(period);
+        layout[QStringLiteral("yaxis")] = titled_axis(QStringLiteral("Number of Tasks"));
+    } else if (view == u"Completion Rate by Category") {
+        const auto categories = completion_by_category(rows);
         QList<QString> names;
         QJsonArray rates;
         for (const auto& [name, counts] : categories) {
@@ -197,7 +382,7 @@ QJsonObject todo_bar_figure(const Table& items, const QString& view, const QStri
                                 {QStringLiteral("y"), rates},
                                 {QStringLiteral("marker"), QJsonObject{{QStringLiteral("color"), QStringLiteral("#28a745")}}}});
         layout[QStringLiteral("title")] = QJsonObject{{QStringLiteral("text"), QStringLiteral("✅ Completion Rate by Category")}};
-        layout[QStringLiteral("xaxis")] = titled_axis(QStringLiteral("Category"));
+        layout[QStringLiteral("xaxis")] = tracker_charts::category_axis(QStringLiteral("Category"));
         layout[QStringLiteral("yaxis")] = titled_axis(QStringLiteral("Completion Rate (%)"));
     } else {
         const bool by_priority = view == u"Priority Distribution";
@@ -215,7 +400,7 @@ QJsonObject todo_bar_figure(const Table& items, const QString& view, const QStri
                                 {QStringLiteral("marker"), QJsonObject{{QStringLiteral("color"), colours}}}});
         layout[QStringLiteral("title")] = QJsonObject{
             {QStringLiteral("text"), by_priority ? QStringLiteral("🎯 Task Priority Distribution") : QStringLiteral("📊 Task Status Distribution")}};
-        layout[QStringLiteral("xaxis")] = titled_axis(by_priority ? QStringLiteral("Priority") : QStringLiteral("Status"));
+        layout[QStringLiteral("xaxis")] = tracker_charts::category_axis(by_priority ? QStringLiteral("Priority") : QStringLiteral("Status"));
         layout[QStringLiteral("yaxis")] = titled_axis(QStringLiteral("Number of Tasks"));
     }
     return make_figure(data, layout);
@@ -275,6 +460,343 @@ QJsonObject todo_treemap_figure(const Table& items, const QString& hierarchy, co
                               {QStringLiteral("font"), QJsonObject{{QStringLiteral("size"), 12}}},
                               {QStringLiteral("margin"), QJsonObject{{QStringLiteral("l"), 20}, {QStringLiteral("r"), 20},
                                                                      {QStringLiteral("t"), 60}, {QStringLiteral("b"), 20}}}});
+}
+
+QJsonObject todo_time_series_figure(const Table& items, const QString& metric, const TodoChartFilters& filters)
+{
+    const QList<TodoRow> rows = filtered(items, filters, true, true);
+    QJsonArray data;
+    QJsonObject layout = base_layout();
+    const QString& period = filters.period;
+    if (metric == u"Creation Only") {
+        const auto counts = counts_by_period(created_days(rows), period);
+        if (counts.empty())
+            return todo_no_data_figure();
+        data.append(counts_line(counts, QStringLiteral("Tasks Created"), QStringLiteral("#007bff"), true));
+        layout[QStringLiteral("title")] = plain_title(QStringLiteral("📈 Task Creation Trends (%1)").arg(period));
+        layout[QStringLiteral("xaxis")] = titled_axis(QStringLiteral("Date"));
+        layout[QStringLiteral("yaxis")] = titled_axis(QStringLiteral("Number of Tasks Created"));
+    } else if (metric == u"Completion Only") {
+        const auto counts = counts_by_period(completed_days(rows), period);
+        if (counts.empty())
+            return todo_no_data_figure();
+        data.append(counts_line(counts, QStringLiteral("Tasks Completed"), QStringLiteral("#28a745"), true));
+        layout[QStringLiteral("title")] = plain_title(QStringLiteral("✅ Task Completion Trends (%1)").arg(period));
+        layout[QStringLiteral("xaxis")] = titled_axis(QStringLiteral("Date"));
+        layout[QStringLiteral("yaxis")] = titled_axis(QStringLiteral("Number of Tasks Completed"));
+    } else if (metric == u"Cumulative Tasks") {
+        QList<const TodoRow*> dated;
+        for (const TodoRow& r : rows)
+            if (r.created_at)
+                dated << &r;
+        if (dated.isEmpty())
+            return todo_no_data_figure();
+        std::stable_sort(dated.begin(), dated.end(),
+                         [](const TodoRow* a, const TodoRow* b) { return *a->created_at < *b->created_at; });
+        QJsonArray xs, totals, done;
+        int completed = 0;
+        for (qsizetype i = 0; i < dated.size(); ++i) {
+            completed += dated[i]->status == u"Completed" ? 1 : 0;
+            xs.append(stamp_text(*dated[i]->created_at));
+            totals.append(double(i + 1));
+            done.append(completed);
+        }
+        const auto line = [&](const QString& name, const QJsonArray& ys, const QString& colour) {
+            return QJsonObject{{QStringLiteral("type"), QStringLiteral("scatter")},
+                               {QStringLiteral("mode"), QStringLiteral("lines")},
+                               {QStringLiteral("name"), name},
+                               {QStringLiteral("x"), xs},
+                               {QStringLiteral("y"), ys},
+                               {QStringLiteral("line"), QJsonObject{{QStringLiteral("color"), colour}}}};
+        };
+        data.append(line(QStringLiteral("Total Tasks"), totals, QStringLiteral("#007bff")));
+        data.append(line(QStringLiteral("Completed Tasks"), done, QStringLiteral("#28a745")));
+        layout[QStringLiteral("title")] = plain_title(QStringLiteral("📊 Cumulative Task Progress"));
+        layout[QStringLiteral("xaxis")] = titled_axis(QStringLiteral("Date"));
+        layout[QStringLiteral("yaxis")] = titled_axis(QStringLiteral("Cumulative Count"));
+    } else {
+        const auto completed = counts_by_period(completed_days(rows), QStringLiteral("Daily"));
+        const auto created = counts_by_period(created_days(rows), QStringLiteral("Daily"));
+        if (!completed.empty())
+            data.append(counts_line(completed, QStringLiteral("Tasks Completed"), QStringLiteral("#28a745"), true));
+        if (!created.empty())
+            data.append(counts_line(created, QStringLiteral("Tasks Created"), QStringLiteral("#007bff"), true));
+        if (data.isEmpty())
+            return todo_no_data_figure();
+        layout[QStringLiteral("title")] = centred_title(QStringLiteral("📈 Task Creation & Completion Trends"));
+        layout[QStringLiteral("xaxis")] = titled_axis(QStringLiteral("Date"));
+        layout[QStringLiteral("yaxis")] = titled_axis(QStringLiteral("Number of Tasks"));
+        layout[QStringLiteral("legend")] = top_left_legend();
+        layout[QStringLiteral("margin")] = margins(60, 20, 60, 60);
+        layout[QStringLiteral("hovermode")] = QStringLiteral("x unified");
+    }
+    return make_figure(data, layout);
+}
+
+QJsonObject todo_scatter_figure(const Table& items, const QString& requested, const QString& color_by,
+                                const TodoChartFilters& filters)
+{
+    const QList<TodoRow> rows = filtered(items, filters, true, true);
+    if (rows.isEmpty())
+        return todo_no_data_figure();
+    QString view = requested;
+    if (view == u"Estimated vs Actual Hours"
+        && std::none_of(rows.begin(), rows.end(), [](const TodoRow& r) {
+               return r.estimated_hours.value_or(0.0) > 0 || r.actual_hours.value_or(0.0) > 0;
+           }))
+        view = QStringLiteral("Priority vs Timeline");
+
+    struct Point {
+        const TodoRow* row;
+        QJsonValue x;
+        double y;
+    };
+    QList<Point> points;
+    QList<QString> categories; // numbered in order of first appearance
+    const bool by_status = view == u"Estimated vs Actual Hours" || view == u"Priority vs Timeline";
+    for (const TodoRow& r : rows) {
+        const double priority = double(priority_levels().indexOf(r.priority) + 1);
+        if (view == u"Estimated vs Actual Hours") {
+            const double est = r.estimated_hours.value_or(0.0), act = r.actual_hours.value_or(0.0);
+            if (est > 0 || act > 0)
+                points.append({&r, est, act});
+        } else if (view == u"Priority vs Timeline") {
+            if (r.created_at && priority > 0)
+                points.append({&r, stamp_text(*r.created_at), priority});
+        } else if (view == u"Category vs Priority") {
+            qsizetype index = categories.indexOf(r.category);
+            if (index < 0) {
+                index = categories.size();
+                categories << r.category;
+            }
+            if (priority > 0)
+                points.append({&r, double(index), priority});
+        } else if (view == u"Status vs Creation Time") {
+            const double status = double(status_levels().indexOf(r.status) + 1);
+            if (r.created_at && status > 0)
+                points.append({&r, stamp_text(*r.created_at), status});
+        } else if (r.status == u"Completed" && r.created_at && r.completed_at) {
+            points.append({&r, stamp_text(*r.created_at), double(r.created_at->secsTo(*r.completed_at)) / 3600.0});
+        }
+    }
+    if (points.isEmpty())
+        return todo_no_data_figure();
+
+    const auto group_of = [&](const TodoRow& r) -> const QString& {
+        if (by_status || color_by == u"status")
+            return r.status;
+        return color_by == u"priority" ? r.priority : r.category;
+    };
+    QList<QString> order;
+    QHash<QString, QList<const Point*>> groups;
+    for (const Point& p : points) {
+        const QString& g = group_of(*p.row);
+        if (!groups.contains(g))
+            order << g;
+        groups[g].append(&p);
+    }
+    QJsonArray data;
+    QString hover;
+    if (view == u"Estimated vs Actual Hours")
+        hover = QStringLiteral("%{text}<br>Status: %{customdata[0]}<br>Estimated: %{x}h<br>Actual: %{y}h<extra></extra>");
+    else if (view == u"Priority vs Timeline")
+        hover = QStringLiteral("%{text}<br>Status: %{customdata[0]}<br>Created: %{x}<br>Priority: %{customdata[1]}<extra></extra>");
+    else if (view == u"Category vs Priority")
+        hover = QStringLiteral("%{text}<br>Category: %{customdata[2]}<br>Priority: %{customdata[1]}<extra></extra>");
+    else
+        hover = QStringLiteral("%{text}<br>%{x}<br>%{y}<extra></extra>");
+    for (const QString& g : order) {
+        QJsonArray xs, ys, titles, custom;
+        for (const Point* p : groups[g]) {
+            xs.append(p->x);
+            ys.append(p->y);
+            titles.append(plot_text(p->row->title));
+            custom.append(QJsonArray{plot_text(p->row->status), plot_text(p->row->priority), plot_text(p->row->category)});
+        }
+        QJsonObject marker{{QStringLiteral("size"), 10}, {QStringLiteral("opacity"), 0.7}};
+        if (by_status)
+            marker[QStringLiteral("color")] = todo_status_colour(g);
+        data.append(QJsonObject{{QStringLiteral("type"), QStringLiteral("scatter")},
+                                {QStringLiteral("mode"), QStringLiteral("markers")},
+                                {QStringLiteral("name"), plot_text(g)},
+                                {QStringLiteral("x"), xs},
+                                {QStringLiteral("y"), ys},
+                                {QStringLiteral("text"), titles},
+                                {QStringLiteral("customdata"), custom},
+                                {QStringLiteral("marker"), marker},
+                                {QStringLiteral("hovertemplate"), hover}});
+    }
+    QJsonObject layout = base_layout();
+    if (view == u"Estimated vs Actual Hours") {
+        double m = 0;
+        for (const Point& p : points)
+            m = std::max({m, p.x.toDouble(), p.y});
+        data.append(QJsonObject{{QStringLiteral("type"), QStringLiteral("scatter")},
+                                {QStringLiteral("mode"), QStringLiteral("lines")},
+                                {QStringLiteral("name"), QStringLiteral("Perfect Estimation")},
+                                {QStringLiteral("x"), QJsonArray{0, m}},
+                                {QStringLiteral("y"), QJsonArray{0, m}},
+                                {QStringLiteral("line"), QJsonObject{{QStringLiteral("color"), QStringLiteral("grey")},
+                                                                     {QStringLiteral("dash"), QStringLiteral("dash")}}}});
+        layout[QStringLiteral("title")] = centred_title(QStringLiteral("⏱️ Estimated vs Actual Hours"));
+        layout[QStringLiteral("xaxis")] = titled_axis(QStringLiteral("Estimated Hours"));
+        layout[QStringLiteral("yaxis")] = titled_axis(QStringLiteral("Actual Hours"));
+        layout[QStringLiteral("legend")] = top_left_legend();
+        layout[QStringLiteral("margin")] = margins(60, 20, 60, 60);
+    } else if (view == u"Priority vs Timeline") {
+        layout[QStringLiteral("title")] = centred_title(QStringLiteral("📅 Task Priority Timeline"));
+        layout[QStringLiteral("xaxis")] = titled_axis(QStringLiteral("Creation Date"));
+        layout[QStringLiteral("yaxis")] = level_axis(QStringLiteral("Priority Level"), priority_levels());
+        layout[QStringLiteral("legend")] = top_left_legend();
+        layout[QStringLiteral("margin")] = margins(60, 20, 60, 60);
+    } else if (view == u"Category vs Priority") {
+        QJsonObject x = titled_axis(QStringLiteral("Category"));
+        x[QStringLiteral("tickmode")] = QStringLiteral("array");
+        x[QStringLiteral("tickvals")] = tracker_charts::indices(categories.size());
+        x[QStringLiteral("ticktext")] = plot_texts(categories);
+        layout[QStringLiteral("title")] = plain_title(QStringLiteral("📊 Category vs Priority Analysis"));
+        layout[QStringLiteral("xaxis")] = x;
+        layout[QStringLiteral("yaxis")] = level_axis(QStringLiteral("Priority Level"), priority_levels());
+    } else if (view == u"Status vs Creation Time") {
+        layout[QStringLiteral("title")] = plain_title(QStringLiteral("📅 Status vs Creation Time"));
+        layout[QStringLiteral("xaxis")] = titled_axis(QStringLiteral("Creation Date"));
+        layout[QStringLiteral("yaxis")] = level_axis(QStringLiteral("Status"), status_levels());
+    } else {
+        layout[QStringLiteral("title")] = plain_title(QStringLiteral("⏱️ Task Completion Time Analysis"));
+        layout[QStringLiteral("xaxis")] = titled_axis(QStringLiteral("Creation Date"));
+        layout[QStringLiteral("yaxis")] = titled_axis(QStringLiteral("Completion Time (Hours)"));
+    }
+    return make_figure(data, layout);
+}
+
+QJsonObject todo_heatmap_figure(const Table& items, const QString& requested, const TodoChartFilters& filters)
+{
+    const QList<TodoRow> rows =
+        filtered(items, filters, !requested.contains(u"Status"), !requested.contains(u"Priority"));
+    if (rows.isEmpty())
+        return todo_no_data_figure();
+    QString pattern = requested;
+    if (pattern == u"Time Patterns (Day/Hour)"
+        && std::none_of(rows.begin(), rows.end(), [](const TodoRow& r) { return r.created_at.has_value(); }))
+        pattern = QStringLiteral("Category vs Priority");
+
+    using Key = std::optional<std::pair<QString, QString>>; // row and column key; nothing leaves the item out
+    struct Pattern {
+        const char16_t* name;
+        const char* scale;
+        QString title, x_title, y_title;
+        bool centred;
+        bool numeric_rows; // years and week numbers, in number order
+        std::function<Key(const TodoRow&)> cell_of;
+    };
+    const auto weekday_of = [](const QDate& day) { return weekday_names()[size_t(day.dayOfWeek() - 1)]; };
+    const QLocale english(QLocale::English);
+    const QList<Pattern> patterns{
+        {u"Time Patterns (Day/Hour)", "Blues", QStringLiteral("🔥 Task Creation Pattern Heatmap"),
+         QStringLiteral("Hour of Day"), QStringLiteral("Day of Week"), true, false,
+         [weekday_of](const TodoRow& r) -> Key {
+             if (!r.created_at)
+                 return std::nullopt;
+             return std::pair{weekday_of(r.created_at->date()), QString::number(r.created_at->time().hour())};
+         }},
+        {u"Status vs Priority", "Blues", QStringLiteral("🔥 Status vs Priority Heatmap"), QStringLiteral("Priority Level"),
+         QStringLiteral("Status"), false, false, [](const TodoRow& r) -> Key { return std::pair{r.status, r.priority}; }},
+        {u"Monthly Patterns", "Viridis", QStringLiteral("🔥 Monthly Task Creation Patterns"), QStringLiteral("Month"),
+         QStringLiteral("Year"), false, true,
+         [english](const TodoRow& r) -> Key {
+             if (!r.created)
+                 return std::nullopt;
+             return std::pair{QString::number(r.created->year()), english.monthName(r.created->month())};
+         }},
+        // Weeks of different years share a row.
+        {u"Weekly Patterns", "Plasma", QStringLiteral("🔥 Weekly Task Creation Patterns"), QStringLiteral("Day of Week"),
+         QStringLiteral("Week Number"), false, true,
+         [weekday_of](const TodoRow& r) -> Key {
+             if (!r.created)
+                 return std::nullopt;
+             return std::pair{QString::number(r.created->weekNumber()), weekday_of(*r.created)};
+         }},
+        {u"Completion Patterns", "RdYlGn", QStringLiteral("🔥 Category vs Status Completion Patterns"),
+         QStringLiteral("Status"), QStringLiteral("Category"), false, false,
+         [](const TodoRow& r) -> Key { return std::pair{r.category, r.status}; }},
+        {u"Category vs Priority", "Viridis", QStringLiteral("🔥 Category vs Priority Heatmap"),
+         QStringLiteral("Priority Level"), QStringLiteral("Category"), true, false,
+         [](const TodoRow& r) -> Key { return std::pair{r.category, r.priority}; }},
+    };
+    const auto chosen = std::find_if(patterns.begin(), patterns.end(), [&](const Pattern& p) { return pattern == QStringView(p.name); });
+    const Pattern& spec = chosen == patterns.end() ? patterns.last() : *chosen;
+    const bool hours = spec.name == std::u16string_view(u"Time Patterns (Day/Hour)");
+    const QList<QString> weekdays(weekday_names().begin(), weekday_names().end());
+    // Fixed orders; found keys are sorted where these stay empty.
+    QList<QString> row_keys, column_keys;
+    if (hours)
+        row_keys = weekdays;
+    else if (spec.name == std::u16string_view(u"Weekly Patterns"))
+        column_keys = weekdays;
+    else if (spec.name == std::u16string_view(u"Monthly Patterns"))
+        for (int m = 1; m <= 12; ++m)
+            column_keys << english.monthName(m);
+    const auto& cell_of = spec.cell_of;
+    const bool numeric_rows = spec.numeric_rows;
+    std::map<std::pair<QString, QString>, int> counts;
+    std::set<QString> found_rows, found_columns;
+    std::set<int> found_numbers; // hours, years or weeks, in number order
+    for (const TodoRow& r : rows) {
+        const auto cell = cell_of(r);
+        if (!cell)
+            continue;
+        ++counts[*cell];
+        found_rows.insert(cell->first);
+        found_columns.insert(cell->second);
+        if (numeric_rows)
+            found_numbers.insert(cell->first.toInt());
+        else if (hours)
+            found_numbers.insert(cell->second.toInt());
+    }
+    if (counts.empty())
+        return todo_no_data_figure();
+    if (row_keys.isEmpty()) {
+        if (numeric_rows)
+            for (int n : found_numbers)
+                row_keys << QString::number(n);
+        else
+            row_keys = QList<QString>(found_rows.begin(), found_rows.end());
+    }
+    if (column_keys.isEmpty()) {
+        if (hours)
+            for (int n : found_numbers)
+                column_keys << QString::number(n);
+        else
+            column_keys = QList<QString>(found_columns.begin(), found_columns.end());
+    }
+    QJsonArray z;
+    for (const QString& row : row_keys) {
+        QJsonArray line;
+        for (const QString& column : column_keys) {
+            const auto it = counts.find({row, column});
+            line.append(it == counts.end() ? 0 : it->second);
+        }
+        z.append(line);
+    }
+    QJsonObject trace{{QStringLiteral("type"), QStringLiteral("heatmap")},
+                      {QStringLiteral("z"), z},
+                      {QStringLiteral("x"), plot_texts(column_keys)},
+                      {QStringLiteral("y"), plot_texts(row_keys)},
+                      {QStringLiteral("colorscale"), tracker_charts::color_scale(QString::fromLatin1(spec.scale))},
+                      {QStringLiteral("hovertemplate"),
+                       hours ? QStringLiteral("%{y}, %{x}:00<br>Tasks: %{z}<extra></extra>")
+                             : QStringLiteral("%{y}, %{x}<br>Tasks: %{z}<extra></extra>")}};
+    QJsonObject layout = base_layout();
+    layout[QStringLiteral("title")] = spec.centred ? centred_title(spec.title) : plain_title(spec.title);
+    QJsonObject x = titled_axis(spec.x_title), y = titled_axis(spec.y_title);
+    // Hours, years and week numbers are labels here, not a number line.
+    x[QStringLiteral("type")] = QStringLiteral("category");
+    y[QStringLiteral("type")] = QStringLiteral("category");
+    layout[QStringLiteral("xaxis")] = x;
+    layout[QStringLiteral("yaxis")] = y;
+    if (spec.centred)
+        layout[QStringLiteral("margin")] = margins(100, 20, 60, 60);
+    return make_figure(QJsonArray{trace}, layout);
 }
 
 } // namespace kestrova::todos::analytics

@@ -112,4 +112,63 @@ TEST(AttendanceFigures, HostileSemesterTextStaysData)
     EXPECT_TRUE(trace(fig)["labels"].toArray()[0].toString().startsWith("Sem &lt;/script&gt;"));
 }
 
+struct ScatterCase {
+    AttendanceScatterOptions options;
+    const char* title;
+    QStringList groups;
+    QList<double> first_xs;
+};
+
+class AttendanceScatter : public ::testing::TestWithParam<ScatterCase> {};
+
+// Wednesday 16th at 8 of 8, Tuesday 15th at 4, a holiday on the 14th, Wednesday 9th at 2.
+TEST_P(AttendanceScatter, WorkingDaysGroupedAndTitled)
+{
+    const ScatterCase& c = GetParam();
+    const QJsonObject fig = attendance_scatter_figure(records_of({{0, 8}, {1, 4}, {2, -1}, {7, 2}}), c.options);
+    EXPECT_EQ(title_of(fig), c.title);
+    QStringList groups;
+    for (const QJsonValue& t : fig["data"].toArray())
+        groups << t.toObject()["name"].toString();
+    EXPECT_EQ(groups, c.groups);
+    QList<double> xs;
+    for (const QJsonValue& x : trace(fig)["x"].toArray())
+        xs << x.toDouble();
+    EXPECT_EQ(xs, c.first_xs);
+    EXPECT_EQ(fig["layout"].toObject()["height"].toInt(), 500);
+}
+
+AttendanceScatterOptions scatter(const char* x, const char* y, const char* color, const char* size = "total_periods")
+{
+    return {x, y, color, size};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, AttendanceScatter,
+    ::testing::Values(
+        ScatterCase{{}, "Attendance Correlation: Present Periods vs Percentage", {"2026-12"}, {8, 4, 2}},
+        ScatterCase{scatter("day_of_week", "day_of_month", "weekday"),
+                    "Attendance Correlation: Day Of Week vs Day Of Month", {"Wednesday", "Tuesday"}, {2, 2}},
+        ScatterCase{scatter("percentage", "present_periods", "holiday_status", "percentage"),
+                    "Attendance Correlation: Percentage vs Present Periods", {"Working Day"}, {100, 50, 25}},
+        ScatterCase{scatter("total_periods", "percentage", "semester"),
+                    "Attendance Correlation: Total Periods vs Percentage", {"1"}, {8, 8, 8}}));
+
+TEST(AttendanceScatterEdges, HolidaysOnlyUseEveryRecordAndMissingFieldsColourNothing)
+{
+    const QJsonObject holidays = attendance_scatter_figure(records_of({{1, -1}, {2, -1}}), scatter("present_periods", "percentage", "holiday_status"));
+    ASSERT_EQ(holidays["data"].toArray().size(), 1);
+    EXPECT_EQ(trace(holidays)["name"].toString(), "Holiday");
+    EXPECT_EQ(trace(holidays)["x"].toArray().size(), 2);
+
+    Table bare(QStringList{"date", "present_periods", "total_periods", "percentage"});
+    bare.append_row({kToday.toString(Qt::ISODate), Cell(6), Cell(8), Cell(75.0)});
+    const QJsonObject plain = attendance_scatter_figure(bare, scatter("present_periods", "percentage", "semester"));
+    ASSERT_EQ(plain["data"].toArray().size(), 1);
+    EXPECT_FALSE(trace(plain).contains("name"));
+    EXPECT_FALSE(plain["layout"].toObject()["showlegend"].toBool());
+
+    EXPECT_TRUE(is_no_data(attendance_scatter_figure(records_of({}), {})));
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 #include "ui/common/summary_card_widget.h"
 
 #include <QComboBox>
+#include <QJsonArray>
 #include <QLabel>
 #include <QTemporaryDir>
 
@@ -19,6 +20,12 @@ using namespace kestrova::attendance;
 namespace {
 
 const QDateTime kNow(QDate(2026, 12, 16), QTime(12, 0));
+
+bool no_data(const QJsonObject& fig)
+{
+    return fig["data"].toArray().isEmpty()
+           && fig["layout"].toObject()["annotations"].toArray()[0].toObject()["text"].toString() == "No data available";
+}
 
 TEST(AttendanceDashboard, HolidaysOnlyThenAnEmptyRange)
 {
@@ -44,9 +51,17 @@ TEST(AttendanceDashboard, HolidaysOnlyThenAnEmptyRange)
               (QStringList{"⚠️ Your attendance rate is 0.0%. You need to improve to meet the 75% requirement.",
                            "🎯 Focus on improvement: You have 0 days below 75% attendance. Consistency is key!"}));
 
+    for (const char* name : {"pie_chart", "time_series_chart", "bar_chart", "scatter_chart"})
+        ASSERT_NE(d.chart(name), nullptr) << name;
+    // Holidays only: the status pie has nothing, the scatter falls back to every record.
+    EXPECT_TRUE(no_data(d.chart("pie_chart")->figure()));
+    EXPECT_FALSE(no_data(d.chart("scatter_chart")->figure()));
+
     // No fallback to every record: an empty range is empty.
     d.range_list()->setCurrentText("Last 7 Days");
     EXPECT_EQ(d.current_data().row_count(), 0);
+    for (const char* name : {"pie_chart", "time_series_chart", "bar_chart", "scatter_chart"})
+        EXPECT_TRUE(no_data(d.chart(name)->figure())) << name;
     EXPECT_EQ(d.insight_texts(), QStringList{"No attendance data available for analysis."});
 
     d.update_theme("colorwave");

@@ -97,4 +97,34 @@ TEST_F(HabitDashboardTest, ThemeRestylesTheInsightsOnly)
             EXPECT_EQ(l->textFormat(), Qt::PlainText);
 }
 
+// A refresh reads the records again only once they changed: through this
+// store (its change signal) or from outside it (the file's size and time).
+class HabitDashboardReload : public HabitDashboardTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HabitDashboardReload, ARefreshShowsRecordsWrittenSinceTheLast)
+{
+    write_records({{0, "Run", true}, {1, "Run", false}});
+    auto d = open();
+    EXPECT_EQ(card(*d, "today_progress"), "1/1");
+    d->refresh_data();
+    EXPECT_EQ(card(*d, "completion_rate"), "50.0%");
+
+    const bool from_outside = GetParam();
+    Table t(QStringList{"id", "habit_id", "habit_name", "date", "is_completed"});
+    for (int i = 0; i < 4; ++i)
+        t.append_row({Cell(i + 1), Cell(1), QString("Run"), kNow.date().addDays(-i).toString(Qt::ISODate), Cell(true)});
+    if (from_outside) {
+        DataManager other{dir.path()};
+        other.write_csv(HabitDataModel::kModule, HabitDataModel::kRecordsFile, t);
+    } else {
+        store.write_csv(HabitDataModel::kModule, HabitDataModel::kRecordsFile, t);
+    }
+    d->refresh_data();
+    EXPECT_EQ(card(*d, "completion_rate"), "100.0%");
+    EXPECT_EQ(card(*d, "best_streak"), "4 days");
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, HabitDashboardReload, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "FromOutside" : "ThroughTheStore"; });
+
 } // namespace

@@ -7,6 +7,7 @@
 #include "ui/common/summary_card_widget.h"
 
 #include <QComboBox>
+#include <QJsonArray>
 #include <QLabel>
 #include <QTemporaryDir>
 
@@ -18,6 +19,53 @@ using namespace kestrova::todos;
 namespace {
 
 const QDateTime kNow(QDate(2026, 12, 16), QTime(12, 0));
+
+bool no_data(const QJsonObject& fig)
+{
+    return fig["data"].toArray().isEmpty()
+           && fig["layout"].toObject()["annotations"].toArray()[0].toObject()["text"].toString().startsWith(
+               "📋 No To-Do Data Available");
+}
+
+const char* const kCharts[] = {"pie_chart", "time_series_chart", "bar_chart", "scatter_chart", "heatmap_chart",
+                               "treemap_chart"};
+
+TEST(TodoDashboard, EveryChartDrawsItsItemsThenItsEmptyPage)
+{
+    QTemporaryDir dir;
+    DataManager store{dir.path()};
+    Table t(todo_columns());
+    const QStringList statuses{"Completed", "Pending", "In Progress"};
+    for (int i = 0; i < 6; ++i) {
+        t.append_row({});
+        t.set_cell(i, t.column_index("id"), Cell(i + 1));
+        t.set_cell(i, t.column_index("title"), QString("Task %1").arg(i));
+        t.set_cell(i, t.column_index("status"), statuses[i % 3]);
+        t.set_cell(i, t.column_index("priority"), QString(i % 2 ? "High" : "Low"));
+        t.set_cell(i, t.column_index("category"), QString(i % 2 ? "Work" : "Home"));
+        t.set_cell(i, t.column_index("created_at"), QString("2026-12-1%1 09:00:00").arg(i));
+        if (statuses[i % 3] == "Completed")
+            t.set_cell(i, t.column_index("completed_at"), QString("2026-12-1%1 15:00:00").arg(i));
+        t.set_cell(i, t.column_index("estimated_hours"), Cell(2.0));
+        t.set_cell(i, t.column_index("actual_hours"), Cell(1.0 + i));
+    }
+    store.write_csv("todos", "todo_items.csv", t);
+
+    TodoAnalyticsDashboard d(&store, nullptr, [] { return kNow; });
+    for (const char* name : kCharts) {
+        ASSERT_NE(d.chart(name), nullptr) << name;
+        EXPECT_FALSE(no_data(d.chart(name)->figure())) << name;
+    }
+    // The chart's own status filter starts on its "All Status" entry, which filters nothing.
+    EXPECT_EQ(d.chart("bar_chart")->choices().value("status").toString(), "All Status");
+    d.chart("bar_chart")->set_choice("status", "Completed");
+    d.chart("bar_chart")->set_view("Category Performance");
+    EXPECT_EQ(d.chart("bar_chart")->figure()["data"].toArray()[0].toObject()["y"].toArray(), (QJsonArray{1, 1}));
+
+    d.status_filter()->setCurrentText("Cancelled");
+    for (const char* name : kCharts)
+        EXPECT_TRUE(no_data(d.chart(name)->figure())) << name;
+}
 
 TEST(TodoDashboard, FiltersDownToNothingGiveTheEmptyView)
 {

@@ -1,14 +1,18 @@
-#include "modules/attendance/dashboard/tracker_dashboard_frame.h"
+#include "modules/trackers/dashboard/tracker_dashboard_frame.h"
 
 #include "core/base/number_format.h"
+#include "modules/attendance/analytics/tracker_figure.h"
+#include "ui/charts/plotly_widget.h"
 #include "ui/common/static_charts.h"
 #include "ui/common/summary_card_widget.h"
+#include "ui/themes/theme_utils.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QPieSeries>
 #include <QPieSlice>
@@ -18,54 +22,194 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QJsonDocument>
+#include <QLoggingCategory>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
+Q_LOGGING_CATEGORY(lcChartHost, "src.modules.tracker_charts.ChartHost")
+
 namespace kestrova::tracker_charts {
 
-ChartHost::ChartHost(const QStringList& views, Builder builder, const QString& fallback_text, QWidget* parent)
-    : QWidget(parent), builder_(std::move(builder))
+ChartControl ChartControl::list(const QString& key, const QString& label, const QStringList& texts,
+                                const QStringList& values, int initial)
+{
+    ChartControl c;
+    c.kind = Kind::List;
+    c.key = key;
+    c.label = label;
+    c.texts = texts;
+    c.values = values;
+    c.initial = initial;
+    return c;
+}
+
+ChartControl ChartControl::number(const QString& key, const QString& label, int minimum, int maximum, int initial,
+                                  const QString& suffix)
+{
+    ChartControl c;
+    c.kind = Kind::Number;
+    c.key = key;
+    c.label = label;
+    c.minimum = minimum;
+    c.maximum = maximum;
+    c.initial = initial;
+    c.suffix = suffix;
+    return c;
+}
+
+ChartControl ChartControl::check(const QString& key, const QString& label, bool checked)
+{
+    ChartControl c;
+    c.kind = Kind::Check;
+    c.key = key;
+    c.label = label;
+    c.checked = checked;
+    return c;
+}
+
+ChartControl ChartControl::redraw(const QString& label)
+{
+    ChartControl c;
+    c.kind = Kind::Redraw;
+    c.label = label;
+    return c;
+}
+
+ChartHost::ChartHost(ChartFamily family, const QList<ChartControl>& controls, Builder builder,
+                     const QString& error_log, QWidget* parent)
+    : QWidget(parent), family_(family), builder_(std::move(builder)), error_log_(error_log)
 {
     setMinimumSize(400, 350);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
-    if (!views.isEmpty()) {
-        auto* controls = new QHBoxLayout;
-        controls->addWidget(new QLabel(tr("View:"), this));
-        views_ = new QComboBox(this);
-        views_->addItems(views);
-        controls->addWidget(views_);
-        controls->addStretch();
-        layout->addLayout(controls);
-        connect(views_, &QComboBox::currentTextChanged, this, [this] {
-            stale_ = true;
-            if (isVisible())
-                redraw();
-        });
+    if (!controls.isEmpty()) {
+        auto* frame = new QFrame(this);
+        frame->setObjectName(QStringLiteral("controls_frame"));
+        auto* row = new QHBoxLayout(frame);
+        row->setContentsMargins(5, 3, 5, 3);
+        for (const ChartControl& c : controls) {
+            switch (c.kind) {
+            case ChartControl::Kind::List: {
+                row->addWidget(new QLabel(c.label, frame));
+                auto* list = new QComboBox(frame);
+                list->addItems(c.texts);
+                list->setCurrentIndex(c.initial);
+                lists_.insert(c.key, list);
+                list_values_.insert(c.key, c.values);
+                row->addWidget(list);
+                connect(list, &QComboBox::currentIndexChanged, this, &ChartHost::control_changed);
+                break;
+            }
+            case ChartControl::Kind::Number: {
+                row->addWidget(new QLabel(c.label, frame));
+                auto* box = new QSpinBox(frame);
+                box->setRange(c.minimum, c.maximum);
+                box->setValue(c.initial);
+                box->setSuffix(c.suffix);
+                numbers_.insert(c.key, box);
+                row->addWidget(box);
+                connect(box, &QSpinBox::valueChanged, this, &ChartHost::control_changed);
+                break;
+            }
+            case ChartControl::Kind::Check: {
+                auto* box = new QCheckBox(c.label, frame);
+                box->setChecked(c.checked);
+                checks_.insert(c.key, box);
+                row->addWidget(box);
+                connect(box, &QCheckBox::toggled, this, &ChartHost::control_changed);
+                break;
+            }
+            case ChartControl::Kind::Redraw: {
+                // Draws the records already held; the store is read again only by the dashboard.
+                row->addStretch();
+                auto* button = new QPushButton(c.label, frame);
+                row->addWidget(button);
+                connect(button, &QPushButton::clicked, this, &ChartHost::control_changed);
+                break;
+            }
+            }
+        }
+        if (std::none_of(controls.begin(), controls.end(),
+                         [](const ChartControl& c) { return c.kind == ChartControl::Kind::Redraw; }))
+            row->addStretch();
+        layout->addWidget(frame);
     }
-    fallback_ = new QLabel(fallback_text, this);
-    fallback_->setAlignment(Qt::AlignCenter);
-    fallback_->setWordWrap(true);
-    fallback_->setStyleSheet(QStringLiteral("color: orange; font-size: 12px; padding: 20px;"));
-    layout->addWidget(fallback_, 1);
+    plot_ = new charts::PlotlyWidget(this);
+    plot_->setMinimumSize(380, 300);
+    layout->addWidget(plot_, 1);
+    // Habits and attendance show their first page ("No data available") once
+    // shown; to-dos stay blank until their first items.
+    stale_ = family_ != ChartFamily::Todos;
+}
+
+ChartChoices ChartHost::choices() const
+{
+    ChartChoices out;
+    for (auto it = lists_.cbegin(); it != lists_.cend(); ++it) {
+        const QStringList& values = list_values_.value(it.key());
+        const int index = it.value()->currentIndex();
+        out.insert(it.key(), index >= 0 && index < values.size() ? values[index] : it.value()->currentText());
+    }
+    for (auto it = numbers_.cbegin(); it != numbers_.cend(); ++it)
+        out.insert(it.key(), it.value()->value());
+    for (auto it = checks_.cbegin(); it != checks_.cend(); ++it)
+        out.insert(it.key(), it.value()->isChecked());
+    return out;
 }
 
 QString ChartHost::view() const
 {
-    return views_ ? views_->currentText() : QString();
+    QComboBox* list = lists_.value(QStringLiteral("view"));
+    return list ? list->currentText() : QString();
 }
 
 void ChartHost::set_view(const QString& view)
 {
-    if (views_)
-        views_->setCurrentText(view);
+    if (QComboBox* list = lists_.value(QStringLiteral("view")))
+        list->setCurrentText(view);
 }
 
-void ChartHost::update_chart(const Table& records)
+void ChartHost::set_choice(const QString& key, const QVariant& value)
 {
-    data_ = records;
+    if (QComboBox* list = lists_.value(key)) {
+        const qsizetype by_value = list_values_.value(key).indexOf(value.toString());
+        list->setCurrentIndex(by_value >= 0 ? int(by_value) : list->findText(value.toString()));
+    } else if (QSpinBox* box = numbers_.value(key)) {
+        box->setValue(value.toInt());
+    } else if (QCheckBox* box = checks_.value(key)) {
+        box->setChecked(value.toBool());
+    }
+}
+
+void ChartHost::set_theme(const QString& theme)
+{
+    theme_ = theme;
+    // The theme shows at the next drawing.
+}
+
+QString ChartHost::theme() const
+{
+    return theme_.isEmpty() ? get_current_theme() : theme_;
+}
+
+void ChartHost::control_changed()
+{
+    stale_ = true;
+    if (isVisible())
+        redraw();
+}
+
+void ChartHost::update_chart(std::shared_ptr<const Table> records)
+{
+    data_ = records ? std::move(records) : std::make_shared<const Table>();
+    had_data_ = had_data_ || data_->has_rows();
     stale_ = true;
     if (isVisible())
         redraw();
@@ -88,9 +232,23 @@ void ChartHost::showEvent(QShowEvent* event)
 void ChartHost::redraw() const
 {
     stale_ = false;
-    if (!builder_)
+    if (!builder_ || (family_ == ChartFamily::Todos && !had_data_))
         return;
-    figure_ = builder_(data_, view());
+    const QString theme = this->theme();
+    try {
+        figure_ = builder_(*data_, choices());
+    } catch (const std::exception& e) {
+        const QString message = QString::fromUtf8(e.what());
+        qCWarning(lcChartHost).noquote() << error_log_.arg(message);
+        if (family_ != ChartFamily::Todos)
+            return; // the page shown stays
+        figure_ = error_figure(message);
+    }
+    const bool todo = family_ == ChartFamily::Todos;
+    const QJsonObject themed = apply_theme(figure_, todo ? todo_theme_colors(theme) : tracker_theme_colors(theme));
+    // To-dos know two themes: every one but light draws with the dark colours.
+    plot_->current_theme = todo && theme != u"light" ? QStringLiteral("dark") : theme;
+    plot_->update_chart(charts::Figure::parse(QJsonDocument(themed).toJson(QJsonDocument::Compact).toStdString()));
     emit figure_changed(figure_);
 }
 
@@ -108,6 +266,12 @@ QuickChart::QuickChart(Kind kind, QWidget* parent) : QWidget(parent), kind_(kind
 void QuickChart::update_chart(const QList<std::pair<QString, double>>& values, const QString& title,
                               const QString& x_title, const QString& y_title)
 {
+    // A refresh over unchanged figures keeps the drawing instead of building it again.
+    const QStringList drawn{title, x_title, y_title, static_chart_theme()};
+    if (drawn_once_ && values == values_ && drawn == drawn_)
+        return;
+    drawn_once_ = true;
+    drawn_ = drawn;
     values_ = values;
     const StaticChartColours colours = static_chart_colours(static_chart_theme());
     auto* chart = new QChart;
@@ -172,7 +336,7 @@ void QuickChart::update_chart(const QList<std::pair<QString, double>>& values, c
     delete old;
 }
 
-TrackerDashboardFrame::TrackerDashboardFrame(QWidget* parent) : QWidget(parent) {}
+TrackerDashboardFrame::TrackerDashboardFrame(ChartFamily family, QWidget* parent) : QWidget(parent), family_(family) {}
 
 namespace {
 
@@ -258,13 +422,12 @@ void TrackerDashboardFrame::build(const QString& title, const QList<std::pair<QS
     scroll->setWidget(overview);
     tabs_->addTab(scroll, QStringLiteral("📊 Overview"));
 
-    const QString fallback = QStringLiteral("Interactive charts require QWebEngineWidgets.");
     auto add_tabs = [&](const QList<Chart>& list, const QString& label) {
         if (list.isEmpty())
             return;
         auto* inner = new QTabWidget(tabs_);
         for (const Chart& c : list) {
-            auto* host = new ChartHost(c.views, c.builder, fallback, inner);
+            auto* host = new ChartHost(family_, c.controls, c.builder, c.error_log, inner);
             host->setObjectName(c.name);
             charts_.insert(c.name, host);
             chart_order_ << c.name;
@@ -284,6 +447,12 @@ void TrackerDashboardFrame::start_refresh_timer()
     refresh_timer_->start();
 }
 
+void TrackerDashboardFrame::set_chart_theme(const QString& theme)
+{
+    for (ChartHost* host : std::as_const(charts_))
+        host->set_theme(theme);
+}
+
 void TrackerDashboardFrame::set_card(const QString& key, const QString& value)
 {
     if (SummaryCardWidget* c = cards_.value(key))
@@ -301,6 +470,10 @@ QStringList TrackerDashboardFrame::insight_texts() const
 
 void TrackerDashboardFrame::show_insights(const QStringList& texts, const QString& style, bool selectable)
 {
+    const QStringList shown = texts + QStringList{style, selectable ? QStringLiteral("1") : QStringLiteral("0")};
+    if (shown == shown_insights_)
+        return;
+    shown_insights_ = shown;
     while (QLayoutItem* item = insights_layout_->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -319,7 +492,7 @@ void TrackerDashboardFrame::show_insights(const QStringList& texts, const QStrin
     insights_layout_->addStretch();
 }
 
-void TrackerDashboardFrame::update_charts(const Table& records)
+void TrackerDashboardFrame::update_charts(const std::shared_ptr<const Table>& records)
 {
     for (const QString& name : std::as_const(chart_order_))
         charts_.value(name)->update_chart(records);

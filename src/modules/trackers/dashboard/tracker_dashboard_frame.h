@@ -5,14 +5,18 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QStringList>
+#include <QVariantHash>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
+class QCheckBox;
 class QComboBox;
 class QFrame;
 class QHBoxLayout;
 class QLabel;
+class QSpinBox;
 class QTabWidget;
 class QTimer;
 class QVBoxLayout;
@@ -24,26 +28,66 @@ namespace kestrova {
 class SummaryCardWidget;
 } // namespace kestrova
 
+namespace kestrova::charts {
+class PlotlyWidget;
+} // namespace kestrova::charts
+
 namespace kestrova::tracker_charts {
 
-// Where one interactive chart sits. It builds the chosen view's figure from
-// the records given, only while it is shown (or when asked), so a refresh
-// costs nothing for charts out of sight. Until a web chart is wired in
-// (connect to figure_changed, or replace the fallback label), it shows the
-// text fallback.
+// One control of a chart's row: a list, a number box, a check box or a
+// button that draws the kept records again. Its choice reaches the figure
+// builder under `key`: a list's value (the text itself, or the field it
+// stands for), a number, or whether it is checked.
+struct ChartControl {
+    enum class Kind { List, Number, Check, Redraw };
+    Kind kind = Kind::List;
+    QString key;
+    QString label;
+    QStringList texts;
+    QStringList values; // what each text stands for; the texts themselves when empty
+    int minimum = 0, maximum = 0, initial = 0;
+    QString suffix;
+    bool checked = true;
+
+    static ChartControl list(const QString& key, const QString& label, const QStringList& texts,
+                             const QStringList& values = {}, int initial = 0);
+    static ChartControl number(const QString& key, const QString& label, int minimum, int maximum, int initial,
+                               const QString& suffix = {});
+    static ChartControl check(const QString& key, const QString& label, bool checked = true);
+    static ChartControl redraw(const QString& label);
+};
+using ChartChoices = QVariantHash;
+
+// How a chart family draws: its colours by theme, its first page, and
+// whether a failed drawing shows an error page or keeps the page shown.
+enum class ChartFamily { Habits, Attendance, Todos };
+
+// Where one interactive chart sits: its row of controls over the chart base's
+// web view (or its fallback). It builds the chosen view's figure from the
+// records given only while it is shown (or when asked), so a refresh costs
+// nothing for charts out of sight and no web view exists before its tab is shown.
 class ChartHost final : public QWidget {
     Q_OBJECT
 
 public:
-    using Builder = std::function<QJsonObject(const Table& records, const QString& view)>;
-    ChartHost(const QStringList& views, Builder builder, const QString& fallback_text, QWidget* parent = nullptr);
+    using Builder = std::function<QJsonObject(const Table& records, const ChartChoices& choices)>;
+    ChartHost(ChartFamily family, const QList<ChartControl>& controls, Builder builder, const QString& error_log,
+              QWidget* parent = nullptr);
 
     // Keeps the records; the figure is built when the chart is shown or asked for.
-    void update_chart(const Table& records);
+    void update_chart(std::shared_ptr<const Table> records);
+    void update_chart(const Table& records) { update_chart(std::make_shared<const Table>(records)); }
+    // The figure of the current records and choices, before the theme is applied.
     const QJsonObject& figure() const;
+    ChartChoices choices() const;
+    // The "view" list's text.
     QString view() const;
     void set_view(const QString& view);
-    QLabel* fallback_label() const { return fallback_; }
+    void set_choice(const QString& key, const QVariant& value);
+    // The theme to draw in; without one the application's current theme is used.
+    void set_theme(const QString& theme);
+    QString theme() const;
+    charts::PlotlyWidget* plot() const { return plot_; }
 
 signals:
     void figure_changed(const QJsonObject& figure) const;
@@ -52,14 +96,22 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void control_changed();
     void redraw() const;
 
+    ChartFamily family_;
     Builder builder_;
-    Table data_;
+    QString error_log_;
+    std::shared_ptr<const Table> data_ = std::make_shared<const Table>();
+    bool had_data_ = false;
+    QString theme_;
     mutable QJsonObject figure_;
     mutable bool stale_ = false;
-    QComboBox* views_ = nullptr;
-    QLabel* fallback_ = nullptr;
+    QHash<QString, QComboBox*> lists_;
+    QHash<QString, QStringList> list_values_;
+    QHash<QString, QSpinBox*> numbers_;
+    QHash<QString, QCheckBox*> checks_;
+    charts::PlotlyWidget* plot_ = nullptr;
 };
 
 // A quick chart of the overview: counts or rates per label, as a pie or as
@@ -79,6 +131,8 @@ public:
 private:
     Kind kind_;
     QList<std::pair<QString, double>> values_;
+    QStringList drawn_; // title, axis titles and theme of the drawing shown
+    bool drawn_once_ = false;
     QChartView* view_ = nullptr;
 };
 
@@ -95,11 +149,12 @@ public:
     struct Chart {
         QString tab;   // inner tab label
         QString name;  // pie_chart, ...
-        QStringList views;
+        QList<ChartControl> controls;
         ChartHost::Builder builder;
+        QString error_log; // "Error updating pie chart: %1"
     };
 
-    explicit TrackerDashboardFrame(QWidget* parent = nullptr);
+    explicit TrackerDashboardFrame(ChartFamily family, QWidget* parent = nullptr);
 
     SummaryCardWidget* card(const QString& key) const { return cards_.value(key); }
     ChartHost* chart(const QString& name) const { return charts_.value(name); }
@@ -116,14 +171,17 @@ protected:
                const QList<Chart>& interactive, const QList<Chart>& advanced, bool closing_stretch);
     void set_card(const QString& key, const QString& value);
     void show_insights(const QStringList& texts, const QString& style, bool selectable);
-    void update_charts(const Table& records);
+    void update_charts(const std::shared_ptr<const Table>& records);
     // The quick charts: a share per label and a value per label.
     void update_quick_charts(const QList<std::pair<QString, double>>& pie, const QString& pie_title,
                              const QList<std::pair<QString, double>>& bar, const QString& bar_title,
                              const QString& bar_x, const QString& bar_y);
     void start_refresh_timer();
+    // Every chart draws in this theme from now on.
+    void set_chart_theme(const QString& theme);
 
 private:
+    ChartFamily family_;
     QHash<QString, SummaryCardWidget*> cards_;
     QHash<QString, ChartHost*> charts_;
     QStringList chart_order_;
@@ -131,6 +189,7 @@ private:
     QuickChart* mini_bar_ = nullptr;
     QFrame* insights_frame_ = nullptr;
     QVBoxLayout* insights_layout_ = nullptr;
+    QStringList shown_insights_; // texts, then style and selectability, as shown
     QTabWidget* tabs_ = nullptr;
     QTimer* refresh_timer_ = nullptr;
 };
