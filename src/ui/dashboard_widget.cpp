@@ -8,6 +8,7 @@
 #include "ui/common/summary_card_widget.h"
 #include "ui/dashboard/home_cards.h"
 #include "ui/dashboard/income_tab.h"
+#include "ui/dashboard/lazy_tab.h"
 #include "ui/dashboard/smart_dashboard_widget.h"
 #include "ui/dashboard/tab_factory.h"
 
@@ -155,12 +156,32 @@ QTabWidget* DashboardWidget::create_main_tabs()
 
 QWidget* DashboardWidget::build_or_placeholder(const TabDesign& design, QWidget* parent)
 {
+    QWidget* built = nullptr;
     try {
-        return design.build(parent);
+        built = design.build(parent);
     } catch (const std::exception& error) {
         qCCritical(lcDashboard).noquote() << u"Error creating "_s + design.name + u": "_s + error_text(error);
         return placeholder(design, error_text(error), parent);
     }
+    // A tab built when first shown fails only then: it gives way to the same placeholder, in its place.
+    if (auto* lazy = qobject_cast<dashboard::LazyTab*>(built))
+        connect(
+            lazy, &dashboard::LazyTab::build_failed, this,
+            [this, design, lazy](const QString& error) {
+                qCCritical(lcDashboard).noquote() << u"Error creating "_s + design.name + u": "_s + error;
+                const int index = main_tabs_->indexOf(lazy);
+                if (index < 0)
+                    return;
+                const QString title = main_tabs_->tabText(index);
+                const bool current = main_tabs_->currentIndex() == index;
+                main_tabs_->removeTab(index);
+                lazy->deleteLater();
+                main_tabs_->insertTab(index, placeholder(design, error, main_tabs_), title);
+                if (current)
+                    main_tabs_->setCurrentIndex(index);
+            },
+            Qt::QueuedConnection);
+    return built;
 }
 
 QWidget* DashboardWidget::placeholder(const TabDesign& design, const QString& error, QWidget* parent)

@@ -2,6 +2,8 @@
 
 #include <QVBoxLayout>
 
+#include <exception>
+
 namespace kestrova::dashboard {
 
 LazyTab::LazyTab(Make make, ApplyTheme apply_theme, QWidget* parent)
@@ -17,7 +19,15 @@ QWidget* LazyTab::ensure_built()
 {
     if (dashboard_ || !make_)
         return dashboard_;
-    dashboard_ = make_(this);
+    try {
+        dashboard_ = make_(this);
+    } catch (const std::exception& error) {
+        // Building happens inside a show event: nothing may escape to the event loop.
+        emit build_failed(QString::fromUtf8(error.what()));
+        return nullptr;
+    }
+    if (!dashboard_)
+        return nullptr;
     layout()->addWidget(dashboard_);
     if (apply_theme_ && !theme_.isEmpty())
         apply_theme_(dashboard_, theme_);

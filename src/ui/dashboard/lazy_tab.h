@@ -23,8 +23,12 @@ public:
 
     void update_theme(const QString& theme) override;
     QWidget* dashboard() const { return dashboard_; }
-    // Builds the dashboard now if it does not exist yet.
+    // Builds the dashboard now if it does not exist yet; null when that failed
+    // (build_failed has told why, and the next call tries again).
     QWidget* ensure_built();
+
+signals:
+    void build_failed(const QString& error);
 
 protected:
     void showEvent(QShowEvent* event) override;

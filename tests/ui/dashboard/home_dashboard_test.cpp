@@ -6,6 +6,7 @@
 #include "ui/common/static_charts.h"
 #include "ui/common/summary_card_widget.h"
 #include "ui/dashboard/home_cards.h"
+#include "ui/dashboard/lazy_tab.h"
 #include "ui/dashboard/smart_dashboard_widget.h"
 #include "ui/dashboard/tab_factory.h"
 
@@ -186,6 +187,31 @@ TEST_F(HomeDashboardTest, SmartDashboardRefreshesOnItsOwnTimer)
     EXPECT_EQ(page->smart_dashboard()->health_score()->factor_text(u"savings_rate"_s), u"100%"_s);
     EXPECT_EQ(page->smart_dashboard()->goals()->goal_count(), 1); // today's income goal
     EXPECT_EQ(page->refresh_count(), 1); // the home refresh did not run
+}
+
+TEST_F(HomeDashboardTest, ATabThatFailsWhenFirstShownGivesWayToItsPlaceholder)
+{
+    set_tab_builder([](const QString& key, const TabBuildContext& context) -> QWidget* {
+        if (key != QLatin1StringView(kHabitAnalyticsDashboard))
+            throw std::runtime_error("not in this test");
+        return new LazyTab([](QWidget*) -> QWidget* { throw std::runtime_error("habit file unreadable"); }, {},
+                           context.parent);
+    });
+    auto page = make();
+    QTabWidget* tabs = page->main_tabs();
+    ASSERT_EQ(tabs->widget(4)->objectName(), QString()) << "built, not yet shown";
+    tabs->setCurrentIndex(4); // the first show builds it, and the build fails
+    ASSERT_TRUE(eventually([&] { return tabs->widget(4)->objectName() == u"dashboardPlaceholder"_s; }));
+    EXPECT_EQ(tabs->tabText(4), u"🎯 Habit Analytics"_s);
+    EXPECT_EQ(tabs->currentIndex(), 4);
+    const QStringList texts = [&] {
+        QStringList out;
+        for (const QLabel* label : tabs->widget(4)->findChildren<QLabel*>())
+            out << label->text();
+        return out;
+    }();
+    EXPECT_TRUE(texts.join(u"\n"_s).contains(u"habit file unreadable"_s)) << texts.join(u" | "_s).toStdString();
+    EXPECT_TRUE(tabs->widget(4)->findChild<QPushButton*>(u"retryButton"_s));
 }
 
 TEST_F(HomeDashboardTest, RetryAppendsTheRebuiltTabAndTheBuilderFillsSubTabs)
