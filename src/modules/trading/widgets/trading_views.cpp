@@ -1,6 +1,9 @@
 #include "modules/trading/widgets/trading_views.h"
 
 #include "core/base/number_format.h"
+#include "modules/trading/widgets/order_entry_view.h"
+#include "modules/trading/widgets/order_views.h"
+#include "modules/trading/widgets/trading_analytics_view.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -49,8 +52,16 @@ double cash_of(const QJsonObject& margins, const char* segment)
 
 } // namespace
 
-TradingFrames::TradingFrames()
+TradingFrames::TradingFrames(const TradingDesk& desk)
 {
+    if (desk.client) {
+        orders_ = new OrderViews(desk);
+        TradingDesk entry_desk = desk;
+        entry_desk.refresh_orders = [orders = orders_] { orders->refresh_orders_data(); };
+        order_entry_ = new OrderEntryView(entry_desk);
+        analytics_ = new TradingAnalyticsView(desk);
+    }
+
     dashboard_ = new QWidget;
     auto* grid = new QGridLayout(dashboard_);
     profile = new QLabel(u"No user profile"_s, dashboard_);
@@ -120,6 +131,24 @@ void TradingFrames::fill_stock_holdings(const QList<Holding>& holdings)
     AllHoldings all;
     all.regular_holdings = holdings;
     fill_holdings(all);
+}
+
+void TradingFrames::fill_orders(const QList<Order>& orders)
+{
+    if (orders_)
+        orders_->update_orders_table(orders);
+}
+
+void TradingFrames::refresh_order_history()
+{
+    if (orders_)
+        orders_->apply_history_filters();
+}
+
+void TradingFrames::refresh_analytics()
+{
+    if (analytics_)
+        analytics_->refresh_analytics_data(false);
 }
 
 void TradingFrames::set_counts(int positions, int holdings, int orders)

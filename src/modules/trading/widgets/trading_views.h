@@ -1,6 +1,7 @@
 #pragma once
 
 #include "modules/trading/models/zerodha_api_client.h"
+#include "modules/trading/widgets/trading_desk.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -10,6 +11,10 @@ class QTableWidget;
 class QWidget;
 
 namespace kestrova::trading {
+
+class OrderEntryView;
+class OrderViews;
+class TradingAnalyticsView;
 
 // What the refresh and the tick ask of the page's tabs. The dashboard,
 // portfolio, order, market and analytics tabs implement it; the frames below
@@ -36,9 +41,14 @@ public:
 // portfolio tab with the positions and holdings tables.
 class TradingFrames final : public TradingViews {
 public:
-    TradingFrames();
+    // With a desk (the page's client, prompts and clock) the order, order
+    // entry and analytics tabs are built too.
+    explicit TradingFrames(const TradingDesk& desk = {});
     QWidget* take_dashboard();
     QWidget* take_portfolio();
+    OrderViews* orders() const { return orders_; }
+    OrderEntryView* order_entry() const { return order_entry_; }
+    TradingAnalyticsView* analytics() const { return analytics_; }
 
     void update_profile_view(ZerodhaAPIClient* client) override;
     void update_account_summary(const QJsonObject& margins) override;
@@ -46,11 +56,11 @@ public:
     void fill_holdings(const AllHoldings& holdings) override;
     void fill_stock_holdings(const QList<Holding>& holdings) override;
     void compute_portfolio_analytics(const QList<Position>&, const QList<Holding>&) override {}
-    void fill_orders(const QList<Order>&) override {}
-    void refresh_order_history() override {}
+    void fill_orders(const QList<Order>& orders) override;
+    void refresh_order_history() override;
     void refresh_watchlist() override {}
     void refresh_market_overview() override {}
-    void refresh_analytics() override {}
+    void refresh_analytics() override;
     void set_counts(int positions, int holdings, int todays_orders) override;
     void clear_displays() override;
 
@@ -67,6 +77,9 @@ public:
 private:
     QWidget* dashboard_ = nullptr;
     QWidget* portfolio_ = nullptr;
+    OrderViews* orders_ = nullptr;
+    OrderEntryView* order_entry_ = nullptr;
+    TradingAnalyticsView* analytics_ = nullptr;
 };
 
 } // namespace kestrova::trading
