@@ -39,6 +39,16 @@ QPushButton* coloured_button(const QString& text, const QString& background, QWi
     return b;
 }
 
+// The row actions: at most 60 px wide, so the padding stays small.
+QPushButton* small_button(const QString& text, const QString& background, QWidget* parent)
+{
+    auto* b = new QPushButton(text, parent);
+    b->setStyleSheet(u"QPushButton { background-color: %1; color: white; font-size: 11px; padding: 2px 4px;"
+                     " border-radius: 3px; }"_s.arg(background));
+    b->setMaximumWidth(60);
+    return b;
+}
+
 QString price_or_dashes(double value)
 {
     return value > 0 ? format_money(value) : u"--"_s;
@@ -182,10 +192,8 @@ void OrderViews::update_active_orders_table(const QList<Order>& orders)
         auto* cell = new QWidget;
         auto* row = new QHBoxLayout(cell);
         row->setContentsMargins(2, 0, 2, 0);
-        auto* modify = coloured_button(u"Modify"_s, u"#2196F3"_s, cell);
-        auto* cancel = coloured_button(u"Cancel"_s, u"#f44336"_s, cell);
-        modify->setMaximumWidth(60);
-        cancel->setMaximumWidth(60);
+        auto* modify = small_button(u"Modify"_s, u"#2196F3"_s, cell);
+        auto* cancel = small_button(u"Cancel"_s, u"#f44336"_s, cell);
         const Order order = active.at(r);
         connect(modify, &QPushButton::clicked, this, [this, order] { modify_order(order); });
         connect(cancel, &QPushButton::clicked, this, [this, id = order.order_id] { cancel_order(id); });

@@ -124,7 +124,7 @@ TradingRowsModel* TradingAnalyticsView::add_model(const QString& name, const QSt
 QWidget* TradingAnalyticsView::build_tabs()
 {
     auto* tabs = new QTabWidget(this);
-    tabs->addTab(build_pnl_tab(), u"P&L Analysis"_s);
+    tabs->addTab(build_pnl_tab(), u"P&&L Analysis"_s); // "&&" shows one "&"
     tabs->addTab(build_history_tab(), u"Trade History"_s);
     tabs->addTab(build_performance_tab(), u"Performance Analysis"_s);
     tabs->addTab(build_risk_tab(), u"Risk Analysis"_s);
@@ -138,8 +138,8 @@ QWidget* TradingAnalyticsView::build_pnl_tab()
     QTableView* daily = make_rows_view(add_model(u"daily"_s, {u"Date"_s, u"Trades"_s, u"Gross P&L"_s, u"Charges"_s,
                                                               u"Net P&L"_s, u"Cumulative P&L"_s}), page, true);
     daily->setMaximumHeight(300);
-    layout->addWidget(grouped(u"Daily P&L Trend"_s, daily));
-    auto* breakdown = new QGroupBox(u"P&L Breakdown"_s, page);
+    layout->addWidget(grouped(u"Daily P&&L Trend"_s, daily));
+    auto* breakdown = new QGroupBox(u"P&&L Breakdown"_s, page);
     auto* row = new QHBoxLayout(breakdown);
     for (const auto& [name, title, key] : {std::tuple{u"product"_s, u"By Product Type"_s, u"Product"_s},
                                            std::tuple{u"exchange"_s, u"By Exchange"_s, u"Exchange"_s}}) {

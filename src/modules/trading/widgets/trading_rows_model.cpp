@@ -1,9 +1,12 @@
 #include "modules/trading/widgets/trading_rows_model.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QSortFilterProxyModel>
 #include <QTableView>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -80,6 +83,14 @@ QTableView* make_rows_view(TradingRowsModel* model, QWidget* parent, bool sortab
     view->setAlternatingRowColors(true);
     view->verticalHeader()->setVisible(false);
     view->horizontalHeader()->setStretchLastSection(true);
+    // Wide enough for each heading (headings are bold in the themes), without measuring every row.
+    QFont bold = view->horizontalHeader()->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    for (int c = 0; c < model->columnCount(); ++c) {
+        const int wanted = metrics.horizontalAdvance(model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()) + 32;
+        view->horizontalHeader()->resizeSection(c, std::max(view->horizontalHeader()->defaultSectionSize(), wanted));
+    }
     return view;
 }
 

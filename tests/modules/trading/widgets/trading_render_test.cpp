@@ -1,4 +1,5 @@
 #include "trading_page_fixture.h"
+#include "trading_render_checks.h"
 
 #include "modules/trading/widgets/authentication_dialog.h"
 #include "modules/trading/widgets/startup_dialog.h"
@@ -16,23 +17,6 @@ using namespace kestrova::testing;
 namespace trading = kestrova::trading;
 
 namespace {
-
-// Every text label and button of a widget shows its whole text.
-void expect_nothing_clipped(QWidget& root, const std::string& where)
-{
-    for (QLabel* label : root.findChildren<QLabel*>()) {
-        if (!label->isVisibleTo(&root) || label->wordWrap() || label->text().isEmpty()
-            || label->textFormat() == Qt::RichText)
-            continue;
-        EXPECT_GE(label->width(), label->minimumSizeHint().width())
-            << where << ": " << label->text().toStdString();
-    }
-    for (QPushButton* button : root.findChildren<QPushButton*>()) {
-        if (button->isVisibleTo(&root)) {
-            EXPECT_GE(button->width(), button->minimumSizeHint().width()) << where << ": " << button->text().toStdString();
-        }
-    }
-}
 
 // Renders the page and its dialogs in the three themes; the images go to the
 // folder named by KESTROVA_SHOT_DIR when it is set, for a person to look at.
