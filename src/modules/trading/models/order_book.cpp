@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -96,11 +98,18 @@ OrderStatistics order_statistics(const QList<Order>& orders)
     s.success_rate = s.total ? 100.0 * s.completed / s.total : 0;
     for (int i = 0; i < s.breakdown.size(); ++i)
         s.breakdown[i].success_rate = 100.0 * completed_of_type.at(i) / s.breakdown.at(i).count;
-    s.recent = orders;
-    std::stable_sort(s.recent.begin(), s.recent.end(),
-                     [](const Order& a, const Order& b) { return a.order_timestamp > b.order_timestamp; });
-    if (s.recent.size() > 10)
-        s.recent.resize(10);
+    // The ten latest by position, so the day's orders are not copied to be sorted.
+    std::vector<qsizetype> latest(std::size_t(orders.size()));
+    std::iota(latest.begin(), latest.end(), qsizetype(0));
+    const auto later = [&](qsizetype a, qsizetype b) {
+        const QDateTime& ta = orders.at(a).order_timestamp;
+        const QDateTime& tb = orders.at(b).order_timestamp;
+        return ta != tb ? ta > tb : a < b;
+    };
+    const std::size_t shown = std::min<std::size_t>(10, latest.size());
+    std::partial_sort(latest.begin(), latest.begin() + std::ptrdiff_t(shown), latest.end(), later);
+    for (std::size_t i = 0; i < shown; ++i)
+        s.recent.append(orders.at(latest[i]));
     return s;
 }
 

@@ -14,6 +14,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QLoggingCategory>
 #include <QPushButton>
 #include <QSpinBox>
@@ -39,16 +41,6 @@ QPushButton* coloured_button(const QString& text, const QString& background, QWi
     return b;
 }
 
-// The row actions: at most 60 px wide, so the padding stays small.
-QPushButton* small_button(const QString& text, const QString& background, QWidget* parent)
-{
-    auto* b = new QPushButton(text, parent);
-    b->setStyleSheet(u"QPushButton { background-color: %1; color: white; font-size: 11px; padding: 2px 4px;"
-                     " border-radius: 3px; }"_s.arg(background));
-    b->setMaximumWidth(60);
-    return b;
-}
-
 QString price_or_dashes(double value)
 {
     return value > 0 ? format_money(value) : u"--"_s;
@@ -60,6 +52,52 @@ QString percent(double value)
 }
 
 } // namespace
+
+QRect OrderActionsDelegate::button_rect(const QRect& cell, int which)
+{
+    const int width = std::min(button_width, (cell.width() - 12) / 2);
+    const int left = cell.center().x() - width - 2 + which * (width + 4);
+    return QRect(left, cell.top() + 3, width, std::max(0, cell.height() - 6));
+}
+
+void OrderActionsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex&) const
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    QFont font = option.font;
+    font.setBold(true);
+    painter->setFont(font);
+    const QList<QPair<QString, QColor>> buttons{{u"Modify"_s, QColor(u"#2196F3"_s)}, {u"Cancel"_s, QColor(u"#f44336"_s)}};
+    for (int i = 0; i < buttons.size(); ++i) {
+        const QRect r = button_rect(option.rect, i);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(buttons.at(i).second);
+        painter->drawRoundedRect(r, 3, 3);
+        painter->setPen(Qt::white);
+        painter->drawText(r, Qt::AlignCenter, buttons.at(i).first);
+    }
+    painter->restore();
+}
+
+QSize OrderActionsDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
+{
+    return {2 * button_width + 16, option.fontMetrics.height() + 12};
+}
+
+bool OrderActionsDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
+                                       const QModelIndex& index)
+{
+    if (event->type() != QEvent::MouseButtonRelease)
+        return false;
+    const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+    if (button_rect(option.rect, 0).contains(at))
+        emit modify_clicked(index.row());
+    else if (button_rect(option.rect, 1).contains(at))
+        emit cancel_clicked(index.row());
+    else
+        return false;
+    return true;
+}
 
 OrderViews::OrderViews(TradingDesk desk, QWidget* parent) : QWidget(parent), desk_(std::move(desk))
 {
@@ -89,7 +127,18 @@ QWidget* OrderViews::build_active_tab()
                                           u"Price"_s, u"Trigger Price"_s, u"Status"_s, u"Product"_s, u"Time"_s,
                                           u"Actions"_s}, this);
     active_table_ = make_rows_view(active_model_, page);
-    active_table_->horizontalHeader()->setMinimumSectionSize(60);
+    auto* actions = new OrderActionsDelegate(active_table_);
+    active_table_->setItemDelegateForColumn(10, actions);
+    active_table_->horizontalHeader()->resizeSection(10, actions->sizeHint({}, {}).width());
+    // Each button acts on the order its row shows.
+    connect(actions, &OrderActionsDelegate::modify_clicked, this, [this](int row) {
+        if (row >= 0 && row < active_.size())
+            modify_order(active_.at(row));
+    });
+    connect(actions, &OrderActionsDelegate::cancel_clicked, this, [this](int row) {
+        if (row >= 0 && row < active_.size())
+            cancel_order(active_.at(row).order_id);
+    });
     layout->addWidget(active_table_);
     return page;
 }
@@ -187,20 +236,8 @@ void OrderViews::update_active_orders_table(const QList<Order>& orders)
                      number_cell(price_or_dashes(o.trigger_price), o.trigger_price),
                      text_cell(o.status, status_colour(o.status)), text_cell(o.product),
                      text_cell(o.order_timestamp.toLocalTime().toString(u"HH:mm:ss"_s)), text_cell({})});
+    active_ = active;
     active_model_->set_rows(std::move(rows));
-    for (int r = 0; r < active.size(); ++r) {
-        auto* cell = new QWidget;
-        auto* row = new QHBoxLayout(cell);
-        row->setContentsMargins(2, 0, 2, 0);
-        auto* modify = small_button(u"Modify"_s, u"#2196F3"_s, cell);
-        auto* cancel = small_button(u"Cancel"_s, u"#f44336"_s, cell);
-        const Order order = active.at(r);
-        connect(modify, &QPushButton::clicked, this, [this, order] { modify_order(order); });
-        connect(cancel, &QPushButton::clicked, this, [this, id = order.order_id] { cancel_order(id); });
-        row->addWidget(modify);
-        row->addWidget(cancel);
-        active_table_->setIndexWidget(active_model_->index(r, 10), cell);
-    }
 }
 
 void OrderViews::update_order_history_table(const QList<Order>& orders)

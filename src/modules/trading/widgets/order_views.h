@@ -3,6 +3,7 @@
 #include "modules/trading/models/order_book.h"
 #include "modules/trading/widgets/trading_desk.h"
 
+#include <QStyledItemDelegate>
 #include <QWidget>
 
 class QComboBox;
@@ -14,6 +15,28 @@ class QTableView;
 namespace kestrova::trading {
 
 class TradingRowsModel;
+
+// The "Modify" and "Cancel" buttons of an active order's row, painted rather
+// than built as widgets, so a long list fills at once.
+class OrderActionsDelegate final : public QStyledItemDelegate {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(OrderActionsDelegate)
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    static constexpr int button_width = 60;
+    // 0: Modify, 1: Cancel.
+    static QRect button_rect(const QRect& cell, int which);
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+signals:
+    void modify_clicked(int row);
+    void cancel_clicked(int row);
+
+protected:
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+};
 
 // The "Orders" tab: active orders with Modify and Cancel, the filtered
 // history with its CSV export, and the order statistics.
@@ -61,6 +84,7 @@ private:
     TradingRowsModel* recent_model_ = nullptr;
     QTableView* active_table_ = nullptr;
     QHash<QString, QLabel*> statistics_;
+    QList<Order> active_; // the rows of the active orders table
 };
 
 } // namespace kestrova::trading

@@ -360,3 +360,29 @@ TEST(SquareOff, ClosesEachNonZeroNetPositionAtMarketForTheDay)
 }
 
 } // namespace
+
+namespace {
+
+struct StampCase {
+    QString text;
+    QDateTime expected; // invalid when the text must not read
+};
+
+class BrokerTimestamps : public ::testing::TestWithParam<StampCase> {};
+
+TEST_P(BrokerTimestamps, ReadAsLocalUnlessMarkedUtc)
+{
+    EXPECT_EQ(trading::parse_broker_timestamp(GetParam().text), GetParam().expected) << GetParam().text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BrokerTimestamps,
+    ::testing::Values(StampCase{u"2024-03-05 09:15:07"_s, QDateTime(QDate(2024, 3, 5), QTime(9, 15, 7))},
+                      StampCase{u" 2024-03-05T09:15:07 "_s, QDateTime(QDate(2024, 3, 5), QTime(9, 15, 7))},
+                      StampCase{u"2024-03-05T09:15:07Z"_s,
+                                QDateTime(QDate(2024, 3, 5), QTime(9, 15, 7), QTimeZone::utc())},
+                      StampCase{u"2024-03-05"_s, QDateTime(QDate(2024, 3, 5), QTime(0, 0))},
+                      StampCase{u"2024-02-30 09:15:00"_s, QDateTime()},
+                      StampCase{u"2024-03-05 24:15:00"_s, QDateTime()}));
+
+} // namespace

@@ -10,6 +10,7 @@
 #include "modules/trading/widgets/trading_rows_model.h"
 
 #include <QComboBox>
+#include <QTest>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
@@ -344,11 +345,12 @@ TEST_F(OrderTabRequests, ActionButtonsActOnTheirOwnRow)
     }
     view.update_orders_table(orders);
     ASSERT_EQ(view.active_model()->rowCount(), 2);
-    QWidget* actions = view.active_table()->indexWidget(view.active_model()->index(1, 10));
-    ASSERT_NE(actions, nullptr);
-    for (auto* button : actions->findChildren<QPushButton*>())
-        if (button->text() == u"Cancel"_s)
-            button->click();
+    view.resize(1400, 900);
+    view.show();
+    QTableView* table = view.active_table();
+    const QRect cell = table->visualRect(table->model()->index(1, 10));
+    const QPoint cancel = trading::OrderActionsDelegate::button_rect(cell, 1).center();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cancel);
     ASSERT_EQ(order_requests().size(), 1);
     EXPECT_EQ(order_requests()[0].path, u"/orders/regular/C"_s);
     view.update_orders_table({orders[1]});
