@@ -50,15 +50,20 @@ QList<Order> pending_orders(const QList<Order>& orders)
     return out;
 }
 
+bool order_matches(const Order& order, const QString& status, const QString& symbol_text)
+{
+    if (status != "All"_L1 && order.status != status)
+        return false;
+    const QString symbol = symbol_text.trimmed();
+    return symbol.isEmpty() || order.tradingsymbol.contains(symbol, Qt::CaseInsensitive);
+}
+
 QList<Order> apply_order_filters(const QList<Order>& orders, const OrderHistoryFilter& filter, const QDateTime& now)
 {
-    const QString symbol = filter.symbol.trimmed().toUpper();
     const QDateTime cutoff = now.addDays(-filter.days);
     QList<Order> out;
     for (const Order& o : orders) {
-        if (filter.status != "All"_L1 && o.status != filter.status)
-            continue;
-        if (!symbol.isEmpty() && !o.tradingsymbol.toUpper().contains(symbol))
+        if (!order_matches(o, filter.status, filter.symbol))
             continue;
         if (!o.order_timestamp.isValid() || o.order_timestamp < cutoff)
             continue;

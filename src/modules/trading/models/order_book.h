@@ -19,6 +19,10 @@ namespace kestrova::trading {
 bool is_pending_order(const Order& order);
 QList<Order> pending_orders(const QList<Order>& orders);
 
+// A status of "All" or exactly the order's; a symbol text (trimmed, either
+// case) contained in the order's symbol. Shared by the order and trade histories.
+bool order_matches(const Order& order, const QString& status, const QString& symbol_text);
+
 // What the order history shows.
 struct OrderHistoryFilter {
     QString status = QStringLiteral("All");

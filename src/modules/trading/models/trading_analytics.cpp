@@ -1,6 +1,7 @@
 #include "modules/trading/models/trading_analytics.h"
 
 #include "core/base/number_format.h"
+#include "modules/trading/models/order_book.h"
 
 #include <QHash>
 #include <QMap>
@@ -209,13 +210,10 @@ QList<PnlShare> pnl_by(const QList<Order>& completed, const std::function<QStrin
 QList<Order> apply_analytics_filters_to_orders(const QList<Order>& orders, const AnalyticsFilter& f,
                                                const std::optional<QDateTime>& cutoff)
 {
-    const QString symbol = f.symbol.trimmed().toUpper();
     const bool bounded = f.min_pnl != -999999 || f.max_pnl != 999999;
     QList<Order> out;
     for (const Order& o : orders) {
-        if (f.status != "All"_L1 && o.status != f.status)
-            continue;
-        if (!symbol.isEmpty() && !o.tradingsymbol.toUpper().contains(symbol))
+        if (!order_matches(o, f.status, f.symbol))
             continue;
         if (f.product != "All"_L1 && o.product != f.product)
             continue;

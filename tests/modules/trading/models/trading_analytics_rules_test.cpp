@@ -6,6 +6,8 @@
 #include <QJsonObject>
 #include <QTimeZone>
 
+#include "../param_names.h"
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -93,13 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                       u"₹0.00"_s, u"0.00"_s, u"₹0.00"_s},
         DashboardCase{"only buys", {buy, buy}, 2, 0, 2, u"0.0%"_s, u"₹-20.00"_s, u"0.00"_s, u"₹0.00"_s,
                       u"₹-10.00"_s, u"0.00"_s, u"₹20.00"_s}),
-    [](const auto& info) {
-        std::string n = info.param.name;
-        for (char& ch : n)
-            if (!std::isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return n;
-    });
+    kestrova::testing::case_name<DashboardCase>);
 
 TEST(Periods, TradesReadTheirFillTimeAsLocalOrUtc)
 {

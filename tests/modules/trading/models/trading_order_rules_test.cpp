@@ -10,6 +10,8 @@
 
 #include <QTimeZone>
 
+#include "../param_names.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -71,13 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FreshCase{"in the future", at(26, 12, 0), at(26, 10, 0), false},
                       FreshCase{"unknown", std::nullopt, at(26, 10, 0), false},
                       FreshCase{"invalid", QDateTime(), at(26, 10, 0), false}),
-    [](const auto& info) {
-        std::string n = info.param.name;
-        for (char& ch : n)
-            if (!std::isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return n;
-    });
+    kestrova::testing::case_name<FreshCase>);
 
 TEST(TokenFreshness, LastResetIsTheSixOClockAtOrBeforeNow)
 {
@@ -197,13 +193,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {{u"order_type"_s, u"SL-M"_s}, {u"trigger_price"_s, u"1480.00"_s}}},
         ModifyCase{"market order priced", u"MARKET"_s, 0, 0, {10, u"LIMIT"_s, 99.95, 0.01},
                    {{u"order_type"_s, u"LIMIT"_s}, {u"price"_s, u"99.95"_s}}}),
-    [](const auto& info) {
-        std::string n = info.param.name;
-        for (char& ch : n)
-            if (!std::isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return n;
-    });
+    kestrova::testing::case_name<ModifyCase>);
 
 TEST(CancelAll, SummaryNamesTheFailuresOnlyWhenThereAreAny)
 {

@@ -93,7 +93,9 @@ TEST_F(AnalyticsViewTest, ReportIsWrittenWithItsKeysInOrder)
     prompts_->save_path = dir_.filePath(u"report.json"_s);
     trading::TradingAnalyticsView view(desk());
     view.export_analytics_report();
-    ASSERT_TRUE(prompts_->has(u"Export Analytics Report"_s, u"trading_analytics_20261226_100000.json"_s));
+    ASSERT_EQ(prompts_->save_requests.size(), 1u);
+    EXPECT_EQ(prompts_->save_requests[0].title, u"Export Analytics Report"_s);
+    EXPECT_EQ(prompts_->save_requests[0].text, u"trading_analytics_20261226_100000.json"_s);
     QFile file(prompts_->save_path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray json = file.readAll();

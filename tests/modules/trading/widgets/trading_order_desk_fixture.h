@@ -5,6 +5,7 @@
 
 #include "../kite_stand_in.h"
 #include "../manual_time.h"
+#include "trading_page_fixture.h"
 #include "../trading_fixture_day.h"
 #include "modules/trading/models/private_file.h"
 #include "modules/trading/models/zerodha_api_client.h"
@@ -22,63 +23,9 @@
 #include <functional>
 #include <vector>
 
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace kestrova::testing {
 
 using namespace Qt::StringLiterals;
-
-class ScriptedPrompts final : public trading::TradingPrompts {
-public:
-    struct Box {
-        QString kind, title, text;
-    };
-    void information(QWidget*, const QString& t, const QString& x) override { boxes.push_back({u"information"_s, t, x}); }
-    void warning(QWidget*, const QString& t, const QString& x) override { boxes.push_back({u"warning"_s, t, x}); }
-    void critical(QWidget*, const QString& t, const QString& x) override { boxes.push_back({u"critical"_s, t, x}); }
-    bool question(QWidget*, const QString& t, const QString& x) override
-    {
-        boxes.push_back({u"question"_s, t, x});
-        if (during_question)
-            during_question();
-        return answer_yes;
-    }
-    std::optional<QString> request_token(QWidget*, const QString&) override { return std::nullopt; }
-    QString save_file_name(QWidget*, const QString& t, const QString& proposed) override
-    {
-        boxes.push_back({u"save"_s, t, proposed});
-        return save_path;
-    }
-    QString open_file_name(QWidget*, const QString&) override { return {}; }
-    void run_dialog(QDialog& dialog) override
-    {
-        if (on_dialog)
-            on_dialog(dialog);
-    }
-    bool has(const QString& title, const QString& text) const
-    {
-        for (const Box& b : boxes)
-            if (b.title == title && b.text == text)
-                return true;
-        return false;
-    }
-    int count(const QString& title) const
-    {
-        int n = 0;
-        for (const Box& b : boxes)
-            n += b.title == title;
-        return n;
-    }
-
-    std::vector<Box> boxes;
-    bool answer_yes = true;
-    std::function<void()> during_question;
-    std::function<void(QDialog&)> on_dialog;
-    QString save_path;
-};
 
 class OrderDeskFixture : public ::testing::Test {
 protected:
@@ -139,7 +86,7 @@ protected:
     std::shared_ptr<trading::TradingConfig> config_ = std::make_shared<trading::TradingConfig>();
     std::shared_ptr<ManualTimeSource> time_ =
         std::make_shared<ManualTimeSource>(QDateTime(QDate(2026, 12, 26), QTime(10, 0)));
-    std::shared_ptr<ScriptedPrompts> prompts_ = std::make_shared<ScriptedPrompts>();
+    std::shared_ptr<FakePrompts> prompts_ = std::make_shared<FakePrompts>();
     std::shared_ptr<trading::ZerodhaAPIClient> client_;
     int full_refreshes_ = 0, order_refreshes_ = 0, expired_ = 0;
 };

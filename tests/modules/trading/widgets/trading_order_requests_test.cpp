@@ -2,6 +2,7 @@
 // nothing without a confirmation, on a stale token or without an answer.
 
 #include "trading_order_desk_fixture.h"
+#include "../param_names.h"
 
 #include "core/cloud/http_client.h"
 #include "modules/trading/widgets/modify_order_dialog.h"
@@ -91,13 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
                   QStringList{u"exchange=NSE"_s, u"tradingsymbol=INFY"_s, u"transaction_type=SELL"_s,
                               u"quantity=50"_s, u"product=CNC"_s, u"order_type=MARKET"_s, u"validity=TTL"_s,
                               u"validity_ttl=15"_s, u"disclosed_quantity=10"_s}}),
-    [](const auto& info) {
-        std::string n = info.param.name;
-        for (char& ch : n)
-            if (!std::isalnum(static_cast<unsigned char>(ch)))
-                ch = '_';
-        return n;
-    });
+    kestrova::testing::case_name<PlaceCase>);
 
 using OrderEntryGuards = OrderDeskFixture;
 

@@ -28,14 +28,7 @@ protected:
     void shoot(QWidget& widget, const QString& name)
     {
         widget.resize(1400, 900);
-        widget.show();
-        QCoreApplication::processEvents();
-        const QPixmap image = widget.grab();
-        EXPECT_FALSE(image.isNull());
-        expect_nothing_clipped(widget, name.toStdString());
-        const QString dir = qEnvironmentVariable("KESTROVA_SHOT_DIR");
-        if (!dir.isEmpty())
-            image.save(dir + u"/orders-"_s + QString::fromLatin1(GetParam()) + u"-"_s + name + u".png"_s);
+        shoot_widget(widget, u"orders-"_s + QString::fromLatin1(GetParam()) + u"-"_s + name);
     }
     static void show_tab(QWidget& view, int outer, int inner = -1)
     {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QWidget>
 
@@ -25,6 +27,20 @@ inline void expect_nothing_clipped(QWidget& root, const std::string& where)
             EXPECT_GE(button->width(), button->minimumSizeHint().width()) << where << ": " << button->text().toStdString();
         }
     }
+}
+
+// Shows and grabs the widget, checks that nothing is clipped, and saves the
+// image as `<stem>.png` in the folder named by KESTROVA_SHOT_DIR when it is set.
+inline void shoot_widget(QWidget& widget, const QString& stem)
+{
+    widget.show();
+    QCoreApplication::processEvents();
+    const QPixmap image = widget.grab();
+    EXPECT_FALSE(image.isNull());
+    expect_nothing_clipped(widget, stem.toStdString());
+    const QString dir = qEnvironmentVariable("KESTROVA_SHOT_DIR");
+    if (!dir.isEmpty())
+        image.save(dir + QLatin1Char('/') + stem + QStringLiteral(".png"));
 }
 
 } // namespace kestrova::testing

@@ -24,14 +24,7 @@ class TradingRenderTest : public TradingPageFixture, public ::testing::WithParam
 protected:
     void shoot(QWidget& widget, const QString& name)
     {
-        widget.show();
-        QCoreApplication::processEvents();
-        const QPixmap image = widget.grab();
-        EXPECT_FALSE(image.isNull());
-        expect_nothing_clipped(widget, name.toStdString());
-        const QString dir = qEnvironmentVariable("KESTROVA_SHOT_DIR");
-        if (!dir.isEmpty())
-            image.save(dir + u"/trading-"_s + QString::fromLatin1(GetParam()) + u"-"_s + name + u".png"_s);
+        shoot_widget(widget, u"trading-"_s + QString::fromLatin1(GetParam()) + u"-"_s + name);
     }
 };
 
