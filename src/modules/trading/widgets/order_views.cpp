@@ -195,8 +195,9 @@ QWidget* OrderViews::build_analytics_tab()
     auto* breakdown_layout = new QVBoxLayout(breakdown);
     breakdown_model_ = new TradingRowsModel({u"Order Type"_s, u"Count"_s, u"Success Rate"_s, u"Avg Fill Time"_s}, this);
     breakdown_layout->addWidget(make_rows_view(breakdown_model_, breakdown));
-    layout->addWidget(breakdown);
+    layout->addWidget(breakdown, 1);
     auto* recent = new QGroupBox(u"Recent Order Activity"_s, page);
+    recent->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto* recent_layout = new QVBoxLayout(recent);
     recent_model_ = new TradingRowsModel({u"Time"_s, u"Symbol"_s, u"Transaction"_s, u"Quantity"_s, u"Price"_s,
                                           u"Status"_s}, this);

@@ -10,7 +10,9 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QJsonDocument>
+#include <QAbstractItemModelTester>
 #include <QLabel>
+#include <QTableView>
 
 using namespace Qt::StringLiterals;
 using namespace kestrova::testing;
@@ -113,6 +115,29 @@ TEST_F(AnalyticsViewTest, NotConnectedWarnsOnlyForTheUser)
     view.refresh_analytics_data(true);
     EXPECT_TRUE(prompts_->has(u"Not Connected"_s, u"Please connect to Zerodha first."_s));
     EXPECT_TRUE(kite_.requests().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST(TradingRowsModelTest, FillsAndSortsByValue)
+{
+    trading::TradingRowsModel model({u"Symbol"_s, u"Amount"_s});
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model.set_rows({{trading::text_cell(u"A"_s), trading::number_cell(u"₹1,000.00"_s, 1000)},
+                    {trading::text_cell(u"B"_s), trading::number_cell(u"₹900.00"_s, 900)},
+                    {trading::text_cell(u"C"_s, Qt::red), trading::number_cell(u"₹-5.00"_s, -5)}});
+    QWidget parent;
+    QTableView* view = trading::make_rows_view(&model, &parent, true);
+    view->sortByColumn(1, Qt::AscendingOrder);
+    QStringList order;
+    for (int r = 0; r < 3; ++r)
+        order << view->model()->index(r, 0).data().toString();
+    EXPECT_EQ(order, (QStringList{u"C"_s, u"B"_s, u"A"_s})); // by amount, not by its text
+    EXPECT_EQ(model.index(2, 0).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+    model.set_rows({});
+    EXPECT_EQ(view->model()->rowCount(), 0);
 }
 
 } // namespace
