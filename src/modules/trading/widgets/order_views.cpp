@@ -345,7 +345,8 @@ void OrderViews::export_order_history()
     const QString path = desk_.prompts->save_file_name(this, u"Export Order History"_s, u"order_history.csv"_s);
     if (path.isEmpty())
         return;
-    ZerodhaAPIClient* client = desk_.connected();
+    // The connection can drop while the dialog is open; an empty file would look like a day without orders.
+    ZerodhaAPIClient* client = desk_.connected_or_warn(this);
     if (!client)
         return;
     const QList<Order> orders = apply_order_filters(client->get_orders(), history_filter(), desk_.time->now());
