@@ -125,13 +125,8 @@ struct Page {
     {
         return *qobject_cast<trading::TradingAnalyticsView*>(widget->tabs()->widget(5));
     }
-    // The orders group: the orders converted and shown in the three views;
-    // the history refresh that follows converts and fills them again.
-    void orders_tick()
-    {
-        orders().update_orders_table(orders_of(day.orders));
-        orders().update_orders_table(orders_of(day.orders));
-    }
+    // The orders group: the orders converted and shown in the three views.
+    void orders_tick() { orders().update_orders_table(orders_of(day.orders)); }
     void analytics_tick()
     {
         const QList<trading::Order> list = orders_of(day.orders);

@@ -17,7 +17,7 @@ namespace {
 
 QString shown_time(const QDateTime& at)
 {
-    return at.toLocalTime().toString(u"dd-MM-yyyy HH:mm:ss"_s);
+    return format_local(at, u"dd-MM-yyyy HH:mm:ss"_s);
 }
 
 // What a two-decimal box shows for a stored price.

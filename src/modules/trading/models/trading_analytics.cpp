@@ -52,7 +52,7 @@ QList<QPair<Key, QList<Order>>> group_orders(const QList<Order>& orders, const s
 
 QString local_text(const QDateTime& at, const QString& format)
 {
-    return at.toLocalTime().toString(format);
+    return format_local(at, format);
 }
 
 } // namespace

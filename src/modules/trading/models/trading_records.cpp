@@ -114,6 +114,12 @@ std::optional<QDateTime> parse_date_only(const QString& text)
 
 namespace {
 
+const QTimeZone& system_zone()
+{
+    static const QTimeZone zone = QTimeZone::systemTimeZone();
+    return zone;
+}
+
 // "2024-03-05 09:15:00" (or with a "T"), the form of every order and trade
 // time: read digit by digit, since the general ISO reader costs several
 // times more and a day's orders hold hundreds of these.
@@ -140,10 +146,19 @@ std::optional<QDateTime> plain_local_timestamp(QStringView t)
     const QTime time(h, mi, sec);
     if (!date.isValid() || !time.isValid())
         return QDateTime();
-    return QDateTime(date, time);
+    // Local time through the zone's own rules: the C library's local time
+    // looks the zone file up again on every call.
+    return QDateTime(date, time, system_zone());
 }
 
 } // namespace
+
+QString format_local(const QDateTime& at, const QString& format)
+{
+    if (at.timeSpec() == Qt::LocalTime || (at.timeSpec() == Qt::TimeZone && at.timeZone() == system_zone()))
+        return at.toString(format);
+    return at.toTimeZone(system_zone()).toString(format);
+}
 
 QDateTime parse_broker_timestamp(const QString& text)
 {

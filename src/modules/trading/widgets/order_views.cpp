@@ -236,7 +236,7 @@ void OrderViews::update_active_orders_table(const QList<Order>& orders)
                      number_cell(format_money(o.price), o.price),
                      number_cell(price_or_dashes(o.trigger_price), o.trigger_price),
                      text_cell(o.status, status_colour(o.status)), text_cell(o.product),
-                     text_cell(o.order_timestamp.toLocalTime().toString(u"HH:mm:ss"_s)), text_cell({})});
+                     text_cell(format_local(o.order_timestamp, u"HH:mm:ss"_s)), text_cell({})});
     active_ = active;
     active_model_->set_rows(std::move(rows));
 }
@@ -257,7 +257,7 @@ void OrderViews::update_order_history_table(const QList<Order>& orders)
                      number_cell(price_or_dashes(o.average_price), o.average_price),
                      text_cell(o.status, status_colour(o.status)), text_cell(shown_status_message(o.status_message)),
                      text_cell(o.product), text_cell(o.variety),
-                     {o.order_timestamp.toLocalTime().toString(u"dd-MM-yyyy HH:mm:ss"_s), o.order_timestamp, {}, false}});
+                     {format_local(o.order_timestamp, u"dd-MM-yyyy HH:mm:ss"_s), o.order_timestamp, {}, false}});
     }
     history_model_->set_rows(std::move(rows));
 }
@@ -281,7 +281,7 @@ void OrderViews::update_order_analytics(const QList<Order>& orders)
     breakdown_model_->set_rows(std::move(breakdown));
     QList<ShownRow> recent;
     for (const Order& o : s.recent)
-        recent.append({text_cell(o.order_timestamp.toLocalTime().toString(u"HH:mm:ss"_s)), text_cell(o.tradingsymbol),
+        recent.append({text_cell(format_local(o.order_timestamp, u"HH:mm:ss"_s)), text_cell(o.tradingsymbol),
                        text_cell(o.transaction_type), number_cell(QString::number(o.quantity), double(o.quantity)),
                        number_cell(format_money(o.price), o.price), text_cell(o.status, status_colour(o.status))});
     recent_model_->set_rows(std::move(recent));

@@ -362,9 +362,9 @@ void TradingAnalyticsView::update_trade_history_analytics(const QList<Order>& or
     rows.reserve(shown.size());
     for (const Order& o : shown) {
         const OrderEstimate e = estimate_order(o);
-        const QDateTime local = o.order_timestamp.toLocalTime();
-        rows.append({number_cell(local.toString(u"dd-MM-yyyy"_s), double(local.toMSecsSinceEpoch())),
-                     text_cell(local.toString(u"HH:mm:ss"_s)), text_cell(o.tradingsymbol), text_cell(o.exchange),
+        rows.append({number_cell(format_local(o.order_timestamp, u"dd-MM-yyyy"_s),
+                                 double(o.order_timestamp.toMSecsSinceEpoch())),
+                     text_cell(format_local(o.order_timestamp, u"HH:mm:ss"_s)), text_cell(o.tradingsymbol), text_cell(o.exchange),
                      text_cell(o.order_type), text_cell(o.transaction_type), whole(e.quantity),
                      number_cell(format_money(e.price), e.price), money(e.value), text_cell(o.product),
                      text_cell(o.status, status_colour(o.status)), money_cell(e.pnl, format_money(e.pnl)),

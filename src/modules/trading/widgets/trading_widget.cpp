@@ -457,10 +457,9 @@ void TradingWidget::refresh_orders_group()
     if (!api_client_ || !api_client_->is_authenticated())
         return;
     const QList<Order> orders = api_client_->get_orders();
-    if (!orders.isEmpty()) {
+    // One fetch: filling the orders also fills the history with its filters.
+    if (!orders.isEmpty())
         views_->fill_orders(orders);
-        views_->refresh_order_history();
-    }
     qCDebug(lcTrading).noquote() << u"Orders data refreshed successfully"_s;
 }
 
