@@ -2,6 +2,7 @@
 // it forgets the token as Force Reconnect does and offers a new login.
 
 #include "trading_page_fixture.h"
+#include "../trading_fixture_day.h"
 
 #include "modules/trading/widgets/order_entry_view.h"
 
@@ -59,6 +60,28 @@ TEST_F(TradingOrderTokenTest, TokenOfThisRunsLoginCarriesOrdersUntilSixOClock)
     entry()->place_order();
     EXPECT_EQ(placed(), 1);
     EXPECT_FALSE(QFile::exists(token_file()));
+}
+
+} // namespace
+} // namespace kestrova::testing
+
+namespace kestrova::testing {
+namespace {
+
+TEST_F(TradingOrderTokenTest, OrdersTickAsksForTheOrdersOnce)
+{
+    views_.reset(); // the built-in tabs
+    kite_.set_data(u"/orders"_s, QJsonArray{order_json(u"O1"_s, u"OPEN"_s)});
+    save_token();
+    page().connect_to_zerodha();
+    page().start_intelligent_refresh_system();
+    time_->advance(trading::TradingWidget::tick_interval_ms); // every group once
+    kite_.clear_requests();
+    time_->advance(10000); // the orders group alone is due
+    int order_lists = 0;
+    for (const auto& r : kite_.requests())
+        order_lists += r.method == "GET" && r.path == u"/orders"_s;
+    EXPECT_EQ(order_lists, 1);
 }
 
 } // namespace
