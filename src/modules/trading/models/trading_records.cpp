@@ -112,8 +112,58 @@ std::optional<QDateTime> parse_date_only(const QString& text)
 
 } // namespace
 
+namespace {
+
+const QTimeZone& system_zone()
+{
+    static const QTimeZone zone = QTimeZone::systemTimeZone();
+    return zone;
+}
+
+// "2024-03-05 09:15:00" (or with a "T"), the form of every order and trade
+// time: read digit by digit, since the general ISO reader costs several
+// times more and a day's orders hold hundreds of these.
+std::optional<QDateTime> plain_local_timestamp(QStringView t)
+{
+    if (t.size() != 19 || t[4] != u'-' || t[7] != u'-' || (t[10] != u' ' && t[10] != u'T') || t[13] != u':'
+        || t[16] != u':')
+        return std::nullopt;
+    const auto number = [&](int from, int length, int* out) {
+        int value = 0;
+        for (int i = from; i < from + length; ++i) {
+            if (!t[i].isDigit())
+                return false;
+            value = value * 10 + (t[i].unicode() - u'0');
+        }
+        *out = value;
+        return true;
+    };
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
+    if (!number(0, 4, &y) || !number(5, 2, &mo) || !number(8, 2, &d) || !number(11, 2, &h) || !number(14, 2, &mi)
+        || !number(17, 2, &sec))
+        return std::nullopt;
+    const QDate date(y, mo, d);
+    const QTime time(h, mi, sec);
+    if (!date.isValid() || !time.isValid())
+        return QDateTime();
+    // Local time through the zone's own rules: the C library's local time
+    // looks the zone file up again on every call.
+    return QDateTime(date, time, system_zone());
+}
+
+} // namespace
+
+QString format_local(const QDateTime& at, const QString& format)
+{
+    if (at.timeSpec() == Qt::LocalTime || (at.timeSpec() == Qt::TimeZone && at.timeZone() == system_zone()))
+        return at.toString(format);
+    return at.toTimeZone(system_zone()).toString(format);
+}
+
 QDateTime parse_broker_timestamp(const QString& text)
 {
+    if (const std::optional<QDateTime> plain = plain_local_timestamp(QStringView(text).trimmed()))
+        return *plain;
     QString t = text.trimmed();
     if (t.endsWith(u'Z'))
         t = t.chopped(1) + u"+00:00"_s;

@@ -167,6 +167,10 @@ InstrumentList instruments_from_csv(QByteArrayView csv);
 InstrumentList instruments_from_table(const Table& table);
 
 // ISO 8601 with a trailing "Z" read as UTC; invalid when it does not read.
+// The broker's plain "2024-03-05 09:15:00" comes back in the system's zone.
 QDateTime parse_broker_timestamp(const QString& text);
+
+// A moment as local time in `format`, converted only when it is in another zone.
+QString format_local(const QDateTime& at, const QString& format);
 
 } // namespace kestrova::trading

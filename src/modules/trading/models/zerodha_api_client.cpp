@@ -93,6 +93,13 @@ void ZerodhaAPIClient::load_tokens()
     config_->access_token = optional_string(tokens, "access_token");
     config_->public_token = optional_string(tokens, "public_token");
     config_->user_id = optional_string(tokens, "user_id");
+    token_obtained_at_.reset();
+    if (const std::optional<QString> stamp = optional_string(tokens, "timestamp")) {
+        // Written in local time without a zone, with microseconds.
+        const QDateTime at = QDateTime::fromString(*stamp, Qt::ISODateWithMs);
+        if (at.isValid())
+            token_obtained_at_ = at;
+    }
     if (config_->access_token && !config_->access_token->isEmpty() && kite_) {
         kite_->set_access_token(*config_->access_token);
         is_connected_ = true;
@@ -127,6 +134,7 @@ void ZerodhaAPIClient::clear_expired_tokens()
     config_->access_token.reset();
     config_->public_token.reset();
     config_->user_id.reset();
+    token_obtained_at_.reset();
     if (kite_)
         kite_->set_access_token({});
 }
@@ -155,6 +163,7 @@ bool ZerodhaAPIClient::authenticate(const QString& request_token)
     config_->user_id = optional_string(data, "user_id");
     kite_->set_access_token(*config_->access_token);
     is_connected_ = true;
+    token_obtained_at_ = time_->now();
     save_tokens();
     const KiteReply profile = guarded([&](KiteConnect& kite) { return kite.profile(); });
     if (!profile.ok || !profile.data.isObject()) {
@@ -380,8 +389,10 @@ QJsonObject ZerodhaAPIClient::get_quote(const QStringList& instruments)
     return reply.data.toObject();
 }
 
-std::optional<QString> ZerodhaAPIClient::place_order(const OrderRequest& order)
+std::optional<QString> ZerodhaAPIClient::place_order(const OrderRequest& order, bool* answered)
 {
+    if (answered)
+        *answered = false;
     if (!is_authenticated())
         return std::nullopt;
     FormValues values{{u"exchange"_s, order.exchange},
@@ -396,6 +407,8 @@ std::optional<QString> ZerodhaAPIClient::place_order(const OrderRequest& order)
         values.append({u"trigger_price"_s, QString::number(*order.trigger_price, 'g', 17)});
     values += order.further;
     const KiteReply reply = guarded([&](KiteConnect& kite) { return kite.place_order(order.variety, values); });
+    if (answered)
+        *answered = reply.ok || reply.broker_error;
     const QString id = reply.data.toObject().value("order_id"_L1).toVariant().toString();
     if (!reply.ok || id.isEmpty()) {
         qCCritical(lcClient).noquote() << u"Failed to place order: "_s

@@ -5,6 +5,7 @@
 #include "modules/trading/models/trading_config.h"
 #include "modules/trading/models/trading_records.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
@@ -53,6 +54,8 @@ public:
     bool is_connected() const { return is_connected_; }
     void set_connected(bool connected) { is_connected_ = connected; }
     const std::optional<QJsonObject>& user_profile() const { return user_profile_; }
+    // When the held access token was obtained: this run's login, or the token file's `timestamp`.
+    const std::optional<QDateTime>& token_obtained_at() const { return token_obtained_at_; }
 
     // Token file.
     void load_tokens();
@@ -86,7 +89,9 @@ public:
         std::optional<double> trigger_price;
         FormValues further; // sent unchanged (the page sends `validity`)
     };
-    std::optional<QString> place_order(const OrderRequest& order);
+    // `answered` (when given) says whether the broker itself answered; without
+    // an answer the order may have been placed.
+    std::optional<QString> place_order(const OrderRequest& order, bool* answered = nullptr);
     bool modify_order(const QString& variety, const QString& order_id, const FormValues& changes);
     bool cancel_order(const QString& variety, const QString& order_id);
 
@@ -107,6 +112,7 @@ private:
     std::optional<KiteConnect> kite_;
     bool is_connected_ = false;
     std::optional<QJsonObject> user_profile_;
+    std::optional<QDateTime> token_obtained_at_;
 };
 
 } // namespace kestrova::trading

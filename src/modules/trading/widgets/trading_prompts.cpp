@@ -41,7 +41,10 @@ std::optional<QString> DialogPrompts::request_token(QWidget* parent, const QStri
 
 QString DialogPrompts::save_file_name(QWidget* parent, const QString& title, const QString& proposed)
 {
-    return QFileDialog::getSaveFileName(parent, title, proposed, u"JSON Files (*.json)"_s);
+    // The filter follows the proposed name: the order history goes out as CSV, the rest as JSON.
+    const QString filter = proposed.endsWith(u".csv"_s, Qt::CaseInsensitive) ? u"CSV Files (*.csv)"_s
+                                                                              : u"JSON Files (*.json)"_s;
+    return QFileDialog::getSaveFileName(parent, title, proposed, filter);
 }
 
 QString DialogPrompts::open_file_name(QWidget* parent, const QString& title)

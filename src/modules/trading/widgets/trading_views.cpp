@@ -1,15 +1,25 @@
 #include "modules/trading/widgets/trading_views.h"
 
+#include "modules/trading/widgets/order_entry_view.h"
+#include "modules/trading/widgets/order_views.h"
+#include "modules/trading/widgets/trading_analytics_view.h"
 #include "modules/trading/widgets/trading_dashboard_view.h"
 #include "modules/trading/widgets/trading_market_view.h"
 #include "modules/trading/widgets/trading_portfolio_view.h"
 
 namespace kestrova::trading {
 
-TradingFrames::TradingFrames(const TradingContext& context)
+TradingFrames::TradingFrames(const TradingContext& context, const TradingDesk& desk)
     : dashboard_(new TradingDashboardView), portfolio_(new TradingPortfolioView),
       market_(new TradingMarketView(context))
 {
+    if (desk.client) {
+        orders_ = new OrderViews(desk);
+        TradingDesk entry_desk = desk;
+        entry_desk.refresh_orders = [orders = orders_] { orders->refresh_orders_data(); };
+        order_entry_ = new OrderEntryView(entry_desk);
+        analytics_ = new TradingAnalyticsView(desk);
+    }
 }
 
 void TradingFrames::update_profile_view(ZerodhaAPIClient* client) { dashboard_->update_user_profile_display(client); }
@@ -28,6 +38,24 @@ void TradingFrames::compute_portfolio_analytics(const QList<Position>& positions
 }
 
 void TradingFrames::refresh_market(bool whole_table) { market_->refresh_market(whole_table); }
+
+void TradingFrames::fill_orders(const QList<Order>& orders)
+{
+    if (orders_)
+        orders_->update_orders_table(orders);
+}
+
+void TradingFrames::refresh_order_history()
+{
+    if (orders_)
+        orders_->apply_history_filters();
+}
+
+void TradingFrames::refresh_analytics()
+{
+    if (analytics_)
+        analytics_->refresh_analytics_data(false);
+}
 
 void TradingFrames::set_counts(int positions, int holdings, int todays_orders)
 {

@@ -2,12 +2,16 @@
 
 #include "modules/trading/models/zerodha_api_client.h"
 #include "modules/trading/widgets/trading_context.h"
+#include "modules/trading/widgets/trading_desk.h"
 
 #include <QJsonObject>
 #include <QList>
 
 namespace kestrova::trading {
 
+class OrderEntryView;
+class OrderViews;
+class TradingAnalyticsView;
 class TradingDashboardView;
 class TradingMarketView;
 class TradingPortfolioView;
@@ -36,12 +40,17 @@ public:
 // shows them.
 class TradingFrames final : public TradingViews {
 public:
-    explicit TradingFrames(const TradingContext& context);
+    // With a desk (the page's client, prompts and clock) the order, order
+    // entry and analytics tabs are built too.
+    explicit TradingFrames(const TradingContext& context, const TradingDesk& desk = {});
 
     // Built without a parent; the page's tab widget owns them once added.
     TradingDashboardView* dashboard() const { return dashboard_; }
     TradingPortfolioView* portfolio() const { return portfolio_; }
     TradingMarketView* market() const { return market_; }
+    OrderViews* orders() const { return orders_; }
+    OrderEntryView* order_entry() const { return order_entry_; }
+    TradingAnalyticsView* analytics() const { return analytics_; }
 
     void update_profile_view(ZerodhaAPIClient* client) override;
     void update_account_summary(const QJsonObject& margins) override;
@@ -49,10 +58,10 @@ public:
     void fill_holdings(const AllHoldings& holdings) override;
     void fill_stock_holdings(const QList<Holding>& holdings) override;
     void compute_portfolio_analytics(const QList<Position>& positions, const QList<Holding>& holdings) override;
-    void fill_orders(const QList<Order>&) override {}
-    void refresh_order_history() override {}
+    void fill_orders(const QList<Order>& orders) override;
+    void refresh_order_history() override;
     void refresh_market(bool whole_table) override;
-    void refresh_analytics() override {}
+    void refresh_analytics() override;
     void set_counts(int positions, int holdings, int todays_orders) override;
     void clear_displays() override;
 
@@ -60,6 +69,9 @@ private:
     TradingDashboardView* dashboard_ = nullptr;
     TradingPortfolioView* portfolio_ = nullptr;
     TradingMarketView* market_ = nullptr;
+    OrderViews* orders_ = nullptr;
+    OrderEntryView* order_entry_ = nullptr;
+    TradingAnalyticsView* analytics_ = nullptr;
 };
 
 } // namespace kestrova::trading

@@ -2,7 +2,10 @@
 
 #include "core/base/number_format.h"
 #include "core/store/data_manager.h"
+#include "modules/trading/widgets/order_entry_view.h"
+#include "modules/trading/widgets/order_views.h"
 #include "modules/trading/widgets/startup_dialog.h"
+#include "modules/trading/widgets/trading_analytics_view.h"
 #include "modules/trading/widgets/token_status_widget.h"
 #include "modules/trading/widgets/trading_dashboard_view.h"
 #include "modules/trading/widgets/trading_market_view.h"
@@ -106,7 +109,14 @@ void TradingWidget::build_layout()
     tabs_->setObjectName(u"tradingTabWidget"_s);
     if (!views_) {
         TradingContext context{[this] { return api_client_.get(); }, prompts_.get(), time_.get(), data_directory_};
-        auto frames = std::make_shared<TradingFrames>(context);
+        TradingDesk desk;
+        desk.client = [this] { return api_client_.get(); };
+        desk.prompts = prompts_;
+        desk.time = time_;
+        desk.full_refresh = [this] { refresh_data(); };
+        desk.token_expired = [this] { expire_token_for_orders(); };
+        desk.authentication_skipped = [this] { return authentication_skipped_; };
+        auto frames = std::make_shared<TradingFrames>(context, desk);
         frames_ = frames.get();
         views_ = frames;
     }
@@ -119,9 +129,14 @@ void TradingWidget::build_layout()
         tabs_->addTab(frame_with_note(u"Portfolio"_s), u"Portfolio"_s);
         tabs_->addTab(frame_with_note(u"Market Data"_s), u"Market Data"_s);
     }
-    tabs_->addTab(frame_with_note(u"The day's orders appear here once connected."_s), u"Orders"_s);
-    tabs_->addTab(frame_with_note(u"Order entry opens here once connected."_s), u"Place Order"_s);
-    tabs_->addTab(frame_with_note(u"Trading analytics appear here once connected."_s), u"Analytics"_s);
+    const auto tab_or_note = [](QWidget* tab, const QString& note) { return tab ? tab : frame_with_note(note); };
+    tabs_->addTab(tab_or_note(frames_ ? frames_->orders() : nullptr, u"The day's orders appear here once connected."_s),
+                  u"Orders"_s);
+    tabs_->addTab(tab_or_note(frames_ ? frames_->order_entry() : nullptr, u"Order entry opens here once connected."_s),
+                  u"Place Order"_s);
+    tabs_->addTab(tab_or_note(frames_ ? frames_->analytics() : nullptr,
+                              u"Trading analytics appear here once connected."_s),
+                  u"Analytics"_s);
     settings_tab_ = new TradingSettingsTab(*this, tab_page_parent(tabs_));
     tabs_->addTab(settings_tab_, u"Settings"_s);
     layout->addWidget(tabs_, 1);
@@ -448,10 +463,9 @@ void TradingWidget::refresh_orders_group()
     if (!api_client_ || !api_client_->is_authenticated())
         return;
     const QList<Order> orders = api_client_->get_orders();
-    if (!orders.isEmpty()) {
+    // One fetch: filling the orders also fills the history with its filters.
+    if (!orders.isEmpty())
         views_->fill_orders(orders);
-        views_->refresh_order_history();
-    }
     qCDebug(lcTrading).noquote() << u"Orders data refreshed successfully"_s;
 }
 
@@ -506,14 +520,32 @@ void TradingWidget::handle_connection_loss()
     stop_refresh_system();
     if (api_client_ && !api_client_->is_authenticated()) {
         qCWarning(lcTrading).noquote() << u"Token expired - manual re-authentication required"_s;
-        set_status(u"Token Expired - Please reconnect"_s, QString::fromLatin1(kOrange));
-        if (prompts_->question(this, u"Token Expired"_s,
-                               u"Your Zerodha access token has expired. Would you like to reconnect now?"_s))
-            connect_to_zerodha();
+        offer_new_login();
         return;
     }
     if (trading_config_->auto_login)
         start_retry_mechanism();
+}
+
+void TradingWidget::offer_new_login()
+{
+    set_status(u"Token Expired - Please reconnect"_s, QString::fromLatin1(kOrange));
+    if (prompts_->question(this, u"Token Expired"_s,
+                           u"Your Zerodha access token has expired. Would you like to reconnect now?"_s))
+        connect_to_zerodha();
+}
+
+void TradingWidget::expire_token_for_orders()
+{
+    // As Force Reconnect: the token is forgotten, then a new login is offered.
+    if (api_client_) {
+        api_client_->clear_expired_tokens();
+        api_client_->set_connected(false);
+    }
+    stop_refresh_system();
+    update_connection_status(false);
+    qCWarning(lcTrading).noquote() << u"Token expired - manual re-authentication required"_s;
+    offer_new_login();
 }
 
 int TradingWidget::retry_delay_ms() const

@@ -123,6 +123,10 @@ private:
     void set_status(const QString& text, const QString& colour);
     std::shared_ptr<ZerodhaAPIClient> new_client();
     void run_interactive_login();
+    // The "Token Expired" question; Yes runs Connect.
+    void offer_new_login();
+    // An order found the token missing or from an earlier trading day.
+    void expire_token_for_orders();
     bool is_busy() const; // a tick refresh or a broker call is under way
     // The four tick groups.
     void refresh_orders_group();

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -41,6 +42,8 @@ public:
     bool question(QWidget*, const QString& title, const QString& text) override
     {
         record(u"question", title, text);
+        if (during_question)
+            during_question();
         return answer_yes;
     }
     std::optional<QString> request_token(QWidget*, const QString& login_url) override
@@ -49,7 +52,11 @@ public:
         last_login_url = login_url;
         return token_answer;
     }
-    QString save_file_name(QWidget*, const QString&, const QString&) override { return save_path; }
+    QString save_file_name(QWidget*, const QString& title, const QString& proposed) override
+    {
+        save_requests.push_back({QStringLiteral("save"), title, proposed});
+        return save_path;
+    }
     QString open_file_name(QWidget*, const QString&) override { return open_path; }
     void run_dialog(QDialog& dialog) override
     {
@@ -65,8 +72,15 @@ public:
         return false;
     }
 
+    int count(const QString& title) const
+    {
+        return int(std::count_if(boxes.begin(), boxes.end(), [&](const Box& b) { return b.title == title; }));
+    }
+
     std::vector<Box> boxes;
+    std::vector<Box> save_requests; // title and proposed name of each save dialog
     bool answer_yes = true;
+    std::function<void()> during_question; // runs while the question is open
     std::optional<QString> token_answer;
     int login_dialogs = 0;
     QString last_login_url;

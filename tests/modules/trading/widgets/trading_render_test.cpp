@@ -1,4 +1,5 @@
 #include "trading_page_fixture.h"
+#include "trading_render_checks.h"
 
 #include "modules/trading/widgets/authentication_dialog.h"
 #include "modules/trading/widgets/startup_dialog.h"
@@ -17,37 +18,13 @@ namespace trading = kestrova::trading;
 
 namespace {
 
-// Every text label and button of a widget shows its whole text.
-void expect_nothing_clipped(QWidget& root, const std::string& where)
-{
-    for (QLabel* label : root.findChildren<QLabel*>()) {
-        if (!label->isVisibleTo(&root) || label->wordWrap() || label->text().isEmpty()
-            || label->textFormat() == Qt::RichText)
-            continue;
-        EXPECT_GE(label->width(), label->minimumSizeHint().width())
-            << where << ": " << label->text().toStdString();
-    }
-    for (QPushButton* button : root.findChildren<QPushButton*>()) {
-        if (button->isVisibleTo(&root)) {
-            EXPECT_GE(button->width(), button->minimumSizeHint().width()) << where << ": " << button->text().toStdString();
-        }
-    }
-}
-
 // Renders the page and its dialogs in the three themes; the images go to the
 // folder named by KESTROVA_SHOT_DIR when it is set, for a person to look at.
 class TradingRenderTest : public TradingPageFixture, public ::testing::WithParamInterface<const char*> {
 protected:
     void shoot(QWidget& widget, const QString& name)
     {
-        widget.show();
-        QCoreApplication::processEvents();
-        const QPixmap image = widget.grab();
-        EXPECT_FALSE(image.isNull());
-        expect_nothing_clipped(widget, name.toStdString());
-        const QString dir = qEnvironmentVariable("KESTROVA_SHOT_DIR");
-        if (!dir.isEmpty())
-            image.save(dir + u"/trading-"_s + QString::fromLatin1(GetParam()) + u"-"_s + name + u".png"_s);
+        shoot_widget(widget, u"trading-"_s + QString::fromLatin1(GetParam()) + u"-"_s + name);
     }
 };
 
