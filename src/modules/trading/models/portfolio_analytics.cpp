@@ -1,6 +1,7 @@
 #include "modules/trading/models/portfolio_analytics.h"
 
 #include "core/base/number_format.h"
+#include "modules/trading/models/trading_analytics.h"
 
 #include <QHash>
 
@@ -204,12 +205,12 @@ QList<SectorRow> sector_allocation(const QList<Holding>& holdings)
     return rows;
 }
 
-std::optional<RiskFigures> risk_metrics(const QList<Holding>& holdings)
+std::optional<PortfolioRisk> risk_metrics(const QList<Holding>& holdings)
 {
     const double total = total_value(holdings);
     if (total == 0)
         return std::nullopt;
-    RiskFigures r;
+    PortfolioRisk r;
     const QList<Holding> sorted = by_value_descending(holdings);
     double top = 0;
     for (qsizetype i = 0; i < std::min<qsizetype>(5, sorted.size()); ++i)
@@ -217,20 +218,8 @@ std::optional<RiskFigures> risk_metrics(const QList<Holding>& holdings)
     r.concentration = top / total * 100;
     r.level = r.concentration > 60 ? u"High"_s : r.concentration > 40 ? u"Medium"_s : u"Low"_s;
 
-    QList<double> pnls;
-    for (const Holding& h : holdings)
-        if (h.pnl != 0)
-            pnls.append(h.pnl);
-    if (pnls.size() >= 2) {
-        double mean = 0;
-        for (double v : pnls)
-            mean += v;
-        mean /= double(pnls.size());
-        double squares = 0;
-        for (double v : pnls)
-            squares += (v - mean) * (v - mean);
-        r.volatility = std::sqrt(squares / double(pnls.size() - 1)) / total * 100;
-    }
+    // The same volatility as the analytics tab's risk figures.
+    r.volatility = risk_figures(holdings).volatility;
     return r;
 }
 

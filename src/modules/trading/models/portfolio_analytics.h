@@ -94,13 +94,13 @@ struct SectorRow {
 // Largest value first.
 QList<SectorRow> sector_allocation(const QList<Holding>& holdings);
 
-struct RiskFigures {
+struct PortfolioRisk {
     double concentration = 0; // the five largest holdings' share of the value
     QString level;            // "High", "Medium" or "Low"
     std::optional<double> volatility;
 };
 // Absent when the holdings are worth nothing.
-std::optional<RiskFigures> risk_metrics(const QList<Holding>& holdings);
+std::optional<PortfolioRisk> risk_metrics(const QList<Holding>& holdings);
 
 struct PerformanceFigures {
     std::optional<double> total_return;

@@ -312,7 +312,7 @@ void TradingPortfolioView::update_sector_allocation(const QList<Holding>& list)
 
 void TradingPortfolioView::update_risk_metrics(const QList<Holding>& list)
 {
-    const std::optional<RiskFigures> r = risk_metrics(list);
+    const std::optional<PortfolioRisk> r = risk_metrics(list);
     if (!r)
         return;
     const QColor level = r->level == "High"_L1 ? loss_colour()
