@@ -4,9 +4,9 @@
 #include "modules/investments/models/portfolio_analysis.h"
 
 #include <QHash>
-#include <QJsonArray>
 
 #include <algorithm>
+#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -20,7 +20,36 @@ QString page(const QString& body)
            body + u"</body></html>"_s;
 }
 
-QString iso(const Stamp& s) { return s.to_datetime().toString(u"yyyy-MM-dd HH:mm:ss"_s); }
+using Json = nlohmann::ordered_json;
+
+// "yyyy-MM-dd HH:mm:ss" of a wall-clock stamp, without a QDateTime per point.
+std::string iso(const Stamp& s)
+{
+    constexpr qint64 kDay = 86400LL * 1000000LL;
+    qint64 days = s.usec / kDay, rest = s.usec % kDay;
+    if (rest < 0) {
+        rest += kDay;
+        --days;
+    }
+    // Civil date of a day count (proleptic Gregorian, days since 1970-01-01).
+    const qint64 z = days + 719468;
+    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+    const qint64 doe = z - era * 146097;
+    const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const qint64 mp = (5 * doy + 2) / 153;
+    const qint64 day = doy - (153 * mp + 2) / 5 + 1;
+    const qint64 month = mp < 10 ? mp + 3 : mp - 9;
+    const qint64 year = yoe + era * 400 + (month <= 2);
+    const qint64 secs = rest / 1000000;
+    char text[32];
+    std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld %02lld:%02lld:%02lld", static_cast<long long>(year),
+                  static_cast<long long>(month), static_cast<long long>(day), static_cast<long long>(secs / 3600),
+                  static_cast<long long>(secs / 60 % 60), static_cast<long long>(secs % 60));
+    return text;
+}
+
+std::string utf8(const QString& text) { return text.toStdString(); }
 
 } // namespace
 
@@ -124,61 +153,65 @@ GrowthFigure growth_figure(const std::vector<IndividualInvestmentGrowth>& record
         return out;
     }
     out.state = GrowthChartState::Chart;
-    QJsonArray data;
+    Json data = Json::array();
     for (auto& trace : out.traces) {
         std::stable_sort(trace.points.begin(), trace.points.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
-        QJsonArray x, y, shown;
+        Json x = Json::array(), y = Json::array();
+        x.get_ref<Json::array_t&>().reserve(trace.points.size());
+        y.get_ref<Json::array_t&>().reserve(trace.points.size());
         for (const auto& [when, value] : trace.points) {
-            x.append(iso(when));
-            y.append(value);
-            shown.append(format_grouped(value, 2));
+            x.push_back(iso(when));
+            y.push_back(value);
         }
         // Plotly reads names and hover texts as markup: a name is shown as typed.
-        const QString name = escape_html(trace.name);
-        data.append(QJsonObject{{u"type"_s, u"scatter"_s},
-                                {u"mode"_s, u"lines+markers"_s},
-                                {u"name"_s, name},
-                                {u"x"_s, x},
-                                {u"y"_s, y},
-                                {u"customdata"_s, shown},
-                                {u"line"_s, QJsonObject{{u"width"_s, 2}, {u"color"_s, trace.colour}}},
-                                {u"marker"_s, QJsonObject{{u"size"_s, 4}, {u"color"_s, trace.colour}}},
-                                {u"hovertemplate"_s, QJsonValue(u"<b>"_s + name +
-                                                                u"</b><br>Date: %{x}<br>Value: ₹%{customdata}<extra></extra>"_s)}});
+        const std::string name = utf8(escape_html(trace.name));
+        const std::string colour = utf8(trace.colour);
+        Json t = Json::object();
+        t["type"] = "scatter";
+        t["mode"] = "lines+markers";
+        t["name"] = name;
+        t["x"] = std::move(x);
+        t["y"] = std::move(y);
+        t["line"] = {{"width", 2}, {"color", colour}};
+        t["marker"] = {{"size", 4}, {"color", colour}};
+        // ",.2f": a comma every three digits and 2 decimals.
+        t["hovertemplate"] = "<b>" + name + "</b><br>Date: %{x}<br>Value: ₹%{y:,.2f}<extra></extra>";
+        data.push_back(std::move(t));
     }
-    const QJsonObject layout{
-        {u"title"_s, QJsonObject{{u"text"_s, u"📈 Individual Investment Growth Over Time"_s},
-                                 {u"x"_s, 0.5},
-                                 {u"xanchor"_s, u"center"_s},
-                                 {u"font"_s, QJsonObject{{u"size"_s, 20}, {u"family"_s, u"Arial, sans-serif"_s}}}}},
-        {u"height"_s, 600},
-        {u"showlegend"_s, true},
-        {u"legend"_s, QJsonObject{{u"orientation"_s, u"v"_s}, {u"x"_s, 1.02}, {u"y"_s, 1}, {u"xanchor"_s, u"left"_s},
-                                  {u"yanchor"_s, u"top"_s}}},
-        {u"margin"_s, QJsonObject{{u"l"_s, 60}, {u"r"_s, 200}, {u"t"_s, 100}, {u"b"_s, 60}}},
-        {u"xaxis"_s, QJsonObject{{u"title"_s, QJsonObject{{u"text"_s, u"Date"_s}}}}},
-        {u"yaxis"_s, QJsonObject{{u"title"_s, QJsonObject{{u"text"_s, u"Investment Value (₹)"_s}}}}},
-    };
-    out.figure = QJsonObject{{u"data"_s, data}, {u"layout"_s, layout}};
+    Json layout = Json::object();
+    layout["title"] = {{"text", "📈 Individual Investment Growth Over Time"},
+                       {"x", 0.5},
+                       {"xanchor", "center"},
+                       {"font", {{"size", 20}, {"family", "Arial, sans-serif"}}}};
+    layout["height"] = 600;
+    layout["showlegend"] = true;
+    layout["legend"] = {{"orientation", "v"}, {"x", 1.02}, {"y", 1}, {"xanchor", "left"}, {"yanchor", "top"}};
+    layout["margin"] = {{"l", 60}, {"r", 200}, {"t", 100}, {"b", 60}};
+    layout["xaxis"] = {{"title", {{"text", "Date"}}}};
+    layout["yaxis"] = {{"title", {{"text", "Investment Value (₹)"}}}};
+    out.figure = Json::object();
+    out.figure["data"] = std::move(data);
+    out.figure["layout"] = std::move(layout);
     return out;
 }
 
-QJsonObject initial_growth_figure()
+Json initial_growth_figure()
 {
-    const QJsonObject hidden{{u"visible"_s, false}};
-    return QJsonObject{
-        {u"data"_s, QJsonArray{}},
-        {u"layout"_s,
-         QJsonObject{{u"title"_s, QJsonObject{{u"text"_s, u"Portfolio Growth Chart"_s}}},
-                     {u"annotations"_s,
-                      QJsonArray{QJsonObject{{u"text"_s, u"📈 Portfolio Growth Chart<br>Waiting for data..."_s},
-                                             {u"xref"_s, u"paper"_s}, {u"yref"_s, u"paper"_s}, {u"x"_s, 0.5},
-                                             {u"y"_s, 0.5}, {u"showarrow"_s, false},
-                                             {u"font"_s, QJsonObject{{u"size"_s, 16}, {u"color"_s, u"gray"_s}}}}}},
-                     {u"xaxis"_s, hidden}, {u"yaxis"_s, hidden}, {u"plot_bgcolor"_s, u"#252526"_s},
-                     {u"paper_bgcolor"_s, u"#1e1e1e"_s}, {u"font"_s, QJsonObject{{u"color"_s, u"white"_s}}},
-                     {u"height"_s, 400}}}};
+    const Json hidden = {{"visible", false}};
+    Json annotation = {{"text", "📈 Portfolio Growth Chart<br>Waiting for data..."},
+                       {"xref", "paper"}, {"yref", "paper"}, {"x", 0.5}, {"y", 0.5}, {"showarrow", false},
+                       {"font", {{"size", 16}, {"color", "gray"}}}};
+    Json layout = Json::object();
+    layout["title"] = {{"text", "Portfolio Growth Chart"}};
+    layout["annotations"] = Json::array({annotation});
+    layout["xaxis"] = hidden;
+    layout["yaxis"] = hidden;
+    layout["plot_bgcolor"] = "#252526";
+    layout["paper_bgcolor"] = "#1e1e1e";
+    layout["font"] = {{"color", "white"}};
+    layout["height"] = 400;
+    return Json{{"data", Json::array()}, {"layout", layout}};
 }
 
 QString growth_empty_page(GrowthChartState state)
