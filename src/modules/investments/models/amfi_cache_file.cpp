@@ -138,21 +138,17 @@ QByteArray amfi_cache_bytes(const std::vector<AmfiScheme>& schemes)
     }
     out += u'\n';
     for (const AmfiScheme& s : schemes) {
-        append_field(out, s.scheme_code);
-        out += u',';
-        append_field(out, s.scheme_name);
-        out += u',';
-        append_field(out, s.amc_name);
-        out += u',';
-        append_number(out, s.nav);
-        out += u',';
-        append_field(out, s.nav_date);
-        out += u',';
-        append_field(out, s.isin_div_payout);
-        out += u',';
-        append_field(out, s.isin_div_reinvest);
-        out += u',';
-        append_field(out, s.last_updated);
+        // In the order of kColumnNames; the NAV (fourth) is the one number.
+        const QString* texts[] = {&s.scheme_code, &s.scheme_name,       &s.amc_name,          nullptr,
+                                  &s.nav_date,    &s.isin_div_payout,   &s.isin_div_reinvest, &s.last_updated};
+        for (int c = 0; c < kColumns; ++c) {
+            if (c)
+                out += u',';
+            if (texts[c])
+                append_field(out, *texts[c]);
+            else
+                append_number(out, s.nav);
+        }
         out += u'\n';
     }
     return out.toUtf8();

@@ -6,7 +6,6 @@
 #include <QHash>
 
 #include <algorithm>
-#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -21,33 +20,6 @@ QString page(const QString& body)
 }
 
 using Json = nlohmann::ordered_json;
-
-// "yyyy-MM-dd HH:mm:ss" of a wall-clock stamp, without a QDateTime per point.
-std::string iso(const Stamp& s)
-{
-    constexpr qint64 kDay = 86400LL * 1000000LL;
-    qint64 days = s.usec / kDay, rest = s.usec % kDay;
-    if (rest < 0) {
-        rest += kDay;
-        --days;
-    }
-    // Civil date of a day count (proleptic Gregorian, days since 1970-01-01).
-    const qint64 z = days + 719468;
-    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
-    const qint64 doe = z - era * 146097;
-    const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const qint64 mp = (5 * doy + 2) / 153;
-    const qint64 day = doy - (153 * mp + 2) / 5 + 1;
-    const qint64 month = mp < 10 ? mp + 3 : mp - 9;
-    const qint64 year = yoe + era * 400 + (month <= 2);
-    const qint64 secs = rest / 1000000;
-    char text[32];
-    std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld %02lld:%02lld:%02lld", static_cast<long long>(year),
-                  static_cast<long long>(month), static_cast<long long>(day), static_cast<long long>(secs / 3600),
-                  static_cast<long long>(secs / 60 % 60), static_cast<long long>(secs % 60));
-    return text;
-}
 
 std::string utf8(const QString& text) { return text.toStdString(); }
 
@@ -113,8 +85,10 @@ std::vector<IndividualInvestmentGrowth> make_growth_batch(const std::vector<Mutu
     return batch;
 }
 
-std::vector<IndividualInvestmentGrowth> apply_time_filter(const std::vector<IndividualInvestmentGrowth>& records,
-                                                          const QString& filter, const Stamp& now)
+namespace {
+
+// The oldest snapshot a filter keeps; absent for "All Time".
+std::optional<Stamp> filter_cutoff(const QString& filter, const Stamp& now)
 {
     qint64 days = 0;
     if (filter == u"Last Month"_s)
@@ -122,11 +96,26 @@ std::vector<IndividualInvestmentGrowth> apply_time_filter(const std::vector<Indi
     else if (filter == u"Last Year"_s)
         days = 365;
     else
+        return std::nullopt;
+    return Stamp{now.usec - days * 24 * 3600 * 1000000LL};
+}
+
+bool kept_by(const IndividualInvestmentGrowth& r, const std::optional<Stamp>& cutoff)
+{
+    return !cutoff || (r.snapshot_date && *r.snapshot_date >= *cutoff);
+}
+
+} // namespace
+
+std::vector<IndividualInvestmentGrowth> apply_time_filter(const std::vector<IndividualInvestmentGrowth>& records,
+                                                          const QString& filter, const Stamp& now)
+{
+    const auto cutoff = filter_cutoff(filter, now);
+    if (!cutoff)
         return records;
-    const Stamp cutoff{now.usec - days * 24 * 3600 * 1000000LL};
     std::vector<IndividualInvestmentGrowth> kept;
     for (const auto& r : records)
-        if (r.snapshot_date && *r.snapshot_date >= cutoff)
+        if (kept_by(r, cutoff))
             kept.push_back(r);
     return kept;
 }
@@ -138,8 +127,9 @@ GrowthFigure growth_figure(const std::vector<IndividualInvestmentGrowth>& record
     if (records.empty())
         return out;
     QHash<QString, qsizetype> groups;
-    for (const auto& r : apply_time_filter(records, filter, now)) {
-        if (r.current_value <= 0 || !r.snapshot_date)
+    const auto cutoff = filter_cutoff(filter, now);
+    for (const auto& r : records) {
+        if (r.current_value <= 0 || !r.snapshot_date || !kept_by(r, cutoff))
             continue;
         auto it = groups.constFind(r.investment_name);
         if (it == groups.cend()) {
@@ -155,13 +145,17 @@ GrowthFigure growth_figure(const std::vector<IndividualInvestmentGrowth>& record
     out.state = GrowthChartState::Chart;
     Json data = Json::array();
     for (auto& trace : out.traces) {
-        std::stable_sort(trace.points.begin(), trace.points.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        const auto by_date = [](const auto& a, const auto& b) { return a.first < b.first; };
+        // Records are appended batch by batch, so the points are mostly in order already.
+        if (!std::is_sorted(trace.points.begin(), trace.points.end(), by_date))
+            std::stable_sort(trace.points.begin(), trace.points.end(), by_date);
         Json x = Json::array(), y = Json::array();
         x.get_ref<Json::array_t&>().reserve(trace.points.size());
         y.get_ref<Json::array_t&>().reserve(trace.points.size());
+        // Dates as milliseconds of the wall clock on a date axis: read as UTC,
+        // they show the wall-clock time as it was recorded.
         for (const auto& [when, value] : trace.points) {
-            x.push_back(iso(when));
+            x.push_back(when.usec / 1000);
             y.push_back(value);
         }
         // Plotly reads names and hover texts as markup: a name is shown as typed.
@@ -175,8 +169,9 @@ GrowthFigure growth_figure(const std::vector<IndividualInvestmentGrowth>& record
         t["y"] = std::move(y);
         t["line"] = {{"width", 2}, {"color", colour}};
         t["marker"] = {{"size", 4}, {"color", colour}};
+        // The name comes from the trace, so a "%{" in it is not read as a placeholder;
         // ",.2f": a comma every three digits and 2 decimals.
-        t["hovertemplate"] = "<b>" + name + "</b><br>Date: %{x}<br>Value: ₹%{y:,.2f}<extra></extra>";
+        t["hovertemplate"] = "<b>%{fullData.name}</b><br>Date: %{x}<br>Value: ₹%{y:,.2f}<extra></extra>";
         data.push_back(std::move(t));
     }
     Json layout = Json::object();
@@ -188,7 +183,7 @@ GrowthFigure growth_figure(const std::vector<IndividualInvestmentGrowth>& record
     layout["showlegend"] = true;
     layout["legend"] = {{"orientation", "v"}, {"x", 1.02}, {"y", 1}, {"xanchor", "left"}, {"yanchor", "top"}};
     layout["margin"] = {{"l", 60}, {"r", 200}, {"t", 100}, {"b", 60}};
-    layout["xaxis"] = {{"title", {{"text", "Date"}}}};
+    layout["xaxis"] = {{"title", {{"text", "Date"}}}, {"type", "date"}, {"hoverformat", "%Y-%m-%d %H:%M"}};
     layout["yaxis"] = {{"title", {{"text", "Investment Value (₹)"}}}};
     out.figure = Json::object();
     out.figure["data"] = std::move(data);

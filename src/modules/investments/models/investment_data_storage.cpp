@@ -192,8 +192,31 @@ QString InvestmentDataStorage::write_timestamp() const
     return now.toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s) + u"000"_s;
 }
 
+void InvestmentDataStorage::remember_rows(const QString& category, const Rows& rows) const
+{
+    const QFileInfo info(file_path(category));
+    QMutexLocker lock(&cache_mutex_);
+    if (!info.exists()) {
+        cache_.remove(category);
+        return;
+    }
+    cache_.insert(category, CachedRows{info.size(), info.lastModified(),
+                                       info.fileTime(QFileDevice::FileMetadataChangeTime), rows});
+}
+
 bool InvestmentDataStorage::read_rows(const QString& category, Rows* out, QString* error) const
 {
+    {
+        // Opening the details reads each file several times over: unchanged files come from memory.
+        const QFileInfo info(file_path(category));
+        QMutexLocker lock(&cache_mutex_);
+        const auto it = cache_.constFind(category);
+        if (it != cache_.cend() && info.exists() && it->size == info.size() && it->modified == info.lastModified() &&
+            it->changed == info.fileTime(QFileDevice::FileMetadataChangeTime)) {
+            *out = it->rows;
+            return true;
+        }
+    }
     QFile file(file_path(category));
     if (!file.open(QIODevice::ReadOnly)) {
         *error = file.errorString();
@@ -214,6 +237,7 @@ bool InvestmentDataStorage::read_rows(const QString& category, Rows* out, QStrin
             row.append(read.table.cell(r, c).to_display_text());
         out->rows.append(row);
     }
+    remember_rows(category, *out);
     return true;
 }
 
@@ -230,6 +254,11 @@ bool InvestmentDataStorage::write_rows(const QString& category, const Rows& rows
     }
     const QString path = file_path(category);
     const auto result = atomic_file::replace_file(path, path + u".tmp"_s, write_csv_bytes(table));
+    {
+        // The next read takes the file as written, read as any reader would.
+        QMutexLocker lock(&cache_mutex_);
+        cache_.remove(category);
+    }
     if (!result.error.isEmpty())
         qCWarning(lcDataStore).noquote() << u"❌ Could not write %1: %2"_s.arg(path, result.error);
     return result.error.isEmpty();

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDateTime>
+#include <QDateTime>
+#include <QHash>
 #include <QMutex>
 #include <QString>
 #include <QStringList>
@@ -88,6 +90,16 @@ private:
     Clock clock_;
     bool ok_ = false;
     mutable QMutex mutex_;
+    // The rows of each category file as last read or written, with the file's
+    // size and times then: a file changed by anyone else is read again.
+    struct CachedRows {
+        qint64 size = -1;
+        QDateTime modified, changed;
+        Rows rows;
+    };
+    mutable QMutex cache_mutex_;
+    mutable QHash<QString, CachedRows> cache_;
+    void remember_rows(const QString& category, const Rows& rows) const;
 };
 
 } // namespace kestrova::investments

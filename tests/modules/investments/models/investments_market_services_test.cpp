@@ -52,3 +52,31 @@ TEST(MarketServices, BuiltUnderTheWorkingFolderWithTheirFolders)
 }
 
 } // namespace
+
+namespace {
+
+// Deployment settings: https anywhere, plain http only to the loopback address.
+TEST(MarketServiceSettingsFile, AddressesAreTakenOnlyWhenSafe)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath(u"market_services.json"_s));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"amfi_url": "http://127.0.0.1:8123", "search_engine_url": "http://search.example.org",
+                   "test_service_url": "https://status.example.org", "yahoo_query_url": "ftp://x"})");
+    file.close();
+    const MarketServiceSettings s = MarketServiceSettings::load(file.fileName());
+    EXPECT_EQ(s.amfi_url, QUrl(u"http://127.0.0.1:8123"_s));
+    EXPECT_EQ(s.search_engine_url, QUrl(u"https://www.google.com"_s)) << "plain http off the loopback is refused";
+    EXPECT_EQ(s.test_service_url, QUrl(u"https://status.example.org"_s));
+    EXPECT_EQ(s.yahoo_query_url, QUrl(u"https://query1.finance.yahoo.com"_s));
+
+    const QString work = dir.filePath(u"work"_s);
+    ASSERT_TRUE(QDir().mkpath(work + u"/config"_s));
+    ASSERT_TRUE(QFile::copy(file.fileName(), work + u"/config/market_services.json"_s));
+    QString error;
+    ASSERT_TRUE(create_investment_market_services(work, &error)) << error.toStdString();
+    EXPECT_EQ(investment_market_services().settings.test_service_url, QUrl(u"https://status.example.org"_s));
+    destroy_investment_market_services();
+}
+
+} // namespace

@@ -164,8 +164,11 @@ TEST(GrowthHistory, FigureGroupsColoursAndEscapes)
     ASSERT_EQ(data.size(), 10u); // zero values stay out
     EXPECT_EQ(data[8]["line"]["color"], "#4CAF50");
     EXPECT_EQ(data[8]["name"], "&lt;b&gt;Ninth&lt;/b&gt;");
-    EXPECT_EQ(data[8]["hovertemplate"], "<b>&lt;b&gt;Ninth&lt;/b&gt;</b><br>Date: %{x}<br>Value: ₹%{y:,.2f}<extra></extra>");
-    EXPECT_EQ(data[0]["x"], (nlohmann::ordered_json{"2025-02-27 00:00:00", "2025-02-28 00:00:00"})) << "sorted by date";
+    EXPECT_EQ(data[8]["hovertemplate"], "<b>%{fullData.name}</b><br>Date: %{x}<br>Value: ₹%{y:,.2f}<extra></extra>");
+    // Milliseconds of the wall clock, oldest first.
+    EXPECT_EQ(data[0]["x"], (nlohmann::ordered_json{Stamp::from(QDate(2025, 2, 27)).usec / 1000,
+                                                    Stamp::from(QDate(2025, 2, 28)).usec / 1000}));
+    EXPECT_EQ(all.figure["layout"]["xaxis"]["type"], "date");
     EXPECT_EQ(data[0]["y"], (nlohmann::ordered_json{1001.0, 1000.0}));
     EXPECT_EQ(all.figure["layout"]["margin"]["r"], 200);
 

@@ -189,6 +189,16 @@ TEST_F(WebGrowthChart, MadeWhenFirstShownAndNamesStayText)
     EXPECT_EQ(script(u"document.querySelectorAll('.scatterlayer .trace').length"_s).toInt(), 9);
     EXPECT_EQ(script(u"document.querySelector('.legendtext').textContent"_s).toString(), u"<b>Bold & Co</b>"_s);
     EXPECT_EQ(script(u"document.querySelectorAll('.legend b').length"_s).toInt(), 0);
+    // The hover label: the name as typed, the value with grouped digits.
+    script(u"Plotly.Fx.hover('chart', [{curveNumber: 0, pointNumber: 0}])"_s);
+    QString hover;
+    EXPECT_TRUE(eventually([&] {
+        hover = script(u"(function () { var t = document.querySelector('.hovertext'); return t ? t.textContent : ''; })()"_s)
+                    .toString();
+        return !hover.isEmpty();
+    }));
+    EXPECT_TRUE(hover.contains(u"<b>Bold & Co</b>"_s)) << hover.toStdString();
+    EXPECT_TRUE(hover.contains(u"Value: ₹1,000.00"_s)) << hover.toStdString();
     // The ninth line takes the first colour again.
     EXPECT_EQ(script(u"document.getElementById('chart').data[8].line.color"_s).toString(), u"#4CAF50"_s);
 }
