@@ -128,15 +128,28 @@ GrowthFigure growth_figure(const std::vector<IndividualInvestmentGrowth>& record
         return out;
     QHash<QString, qsizetype> groups;
     const auto cutoff = filter_cutoff(filter, now);
+    qsizetype last_group = -1;
     for (const auto& r : records) {
         if (r.current_value <= 0 || !r.snapshot_date || !kept_by(r, cutoff))
             continue;
-        auto it = groups.constFind(r.investment_name);
-        if (it == groups.cend()) {
-            it = groups.insert(r.investment_name, qsizetype(out.traces.size()));
-            out.traces.push_back({r.investment_name, growth_colours()[out.traces.size() % 8], {}});
+        // Batches list the holdings in the same order each time: the group after
+        // the last one is tried before the name is looked up.
+        qsizetype group = -1;
+        if (!out.traces.empty()) {
+            const qsizetype next = (last_group + 1) % qsizetype(out.traces.size());
+            if (out.traces[size_t(next)].name == r.investment_name)
+                group = next;
         }
-        out.traces[size_t(*it)].points.emplace_back(*r.snapshot_date, r.current_value);
+        if (group < 0) {
+            auto it = groups.constFind(r.investment_name);
+            if (it == groups.cend()) {
+                it = groups.insert(r.investment_name, qsizetype(out.traces.size()));
+                out.traces.push_back({r.investment_name, growth_colours()[out.traces.size() % 8], {}});
+            }
+            group = *it;
+        }
+        last_group = group;
+        out.traces[size_t(group)].points.emplace_back(*r.snapshot_date, r.current_value);
     }
     if (out.traces.empty()) {
         out.state = GrowthChartState::NothingAfterFilter;
