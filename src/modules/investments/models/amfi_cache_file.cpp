@@ -21,8 +21,9 @@ enum Column { Code, Name, Amc, Nav, NavDate, Payout, Reinvest, Updated };
 void append_field(QString& out, const QString& field)
 {
     bool quote = false;
+    // The four characters that need quotes all sort at or below ','.
     for (const QChar c : field)
-        if (c == u',' || c == u'"' || c == u'\n' || c == u'\r') {
+        if (c.unicode() <= u',' && (c == u',' || c == u'"' || c == u'\n' || c == u'\r')) {
             quote = true;
             break;
         }
@@ -92,8 +93,11 @@ struct RecordReader {
                 }
             } else {
                 const qsizetype start = at;
-                while (at < bytes.size() && bytes[at] != ',' && bytes[at] != '\n' && bytes[at] != '\r')
-                    ++at;
+                const char* p = bytes.data() + at;
+                const char* const end = bytes.data() + bytes.size();
+                while (p < end && (uchar(*p) > ',' || (*p != ',' && *p != '\n' && *p != '\r')))
+                    ++p;
+                at = p - bytes.data();
                 field = bytes.sliced(start, at - start);
             }
             if (count < max)
@@ -111,15 +115,21 @@ struct RecordReader {
     }
 };
 
-// Repeated cells (fund house, NAV date, parse time) share one text.
+// Repeated cells (fund house, NAV date, parse time) share one text. The
+// bytes seen last are a view into the file, which outlives the reading.
 struct SharedText {
-    QByteArray last;
+    QByteArrayView file;
+    QByteArrayView last;
     QString text;
+    bool set = false;
     const QString& of(QByteArrayView bytes)
     {
-        if (bytes != last || text.isNull()) {
-            last = bytes.toByteArray();
+        if (!set || bytes != last) {
             text = QString::fromUtf8(bytes);
+            // An unescaped field lives in a buffer that the next record reuses: not kept.
+            const bool in_file = bytes.data() >= file.data() && bytes.data() + bytes.size() <= file.data() + file.size();
+            last = bytes;
+            set = in_file;
         }
         return text;
     }
@@ -180,7 +190,7 @@ std::vector<AmfiScheme> read_amfi_cache(QByteArrayView bytes, QString* error)
     std::vector<AmfiScheme> schemes;
     schemes.reserve(size_t(bytes.size() / 120));
     std::array<QByteArrayView, kMaxFields> fields{};
-    SharedText amc, date, updated, payout, reinvest;
+    SharedText amc{bytes}, date{bytes}, updated{bytes}, payout{bytes}, reinvest{bytes};
     const int wanted = highest + 1;
     while (!reader.done()) {
         for (auto& f : fields)

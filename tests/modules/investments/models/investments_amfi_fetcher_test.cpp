@@ -232,7 +232,10 @@ TEST(AmfiCacheFile, WrittenSchemesReadBackAsTheyWere)
         {u"119551"_s, u"HDFC Fund, \"Growth\"\nPlan"_s, u"HDFC Mutual Fund"_s, 21.5432, u"2024-12-13"_s,
          u"INF179K01WM1"_s, u"-"_s, u"2024-12-14T10:00:00.000"_s},
         {u"000123"_s, u"Fonds ₹ Équité"_s, u""_s, 100.0, u"2024-12-13"_s, u""_s, u"INF1"_s, u"2024-12-14T10:00:00.000"_s},
-        {u"7"_s, u"Tiny"_s, u"Some, House"_s, 0.1 + 0.2, u"2024-12-12"_s, u"-"_s, u"-"_s, u"x"_s}};
+        {u"7"_s, u"Tiny"_s, u"Some, House"_s, 0.1 + 0.2, u"2024-12-12"_s, u"-"_s, u"-"_s, u"x"_s},
+        // Quoted fund houses of one length in a row: each keeps its own text.
+        {u"8"_s, u"Q1"_s, u"House \"A\""_s, 1.0, u"2024-12-12"_s, u"-"_s, u"-"_s, u"x"_s},
+        {u"9"_s, u"Q2"_s, u"House \"B\""_s, 2.0, u"2024-12-12"_s, u"-"_s, u"-"_s, u"x"_s}};
     const QByteArray bytes = amfi_cache_bytes(schemes);
     EXPECT_TRUE(bytes.startsWith("scheme_code,scheme_name,amc_name,nav,nav_date,isin_div_payout,isin_div_reinvest,"
                                  "last_updated\n"));
