@@ -283,6 +283,41 @@ void save_screenshots(const QString& folder)
         wait_ms(1000);
         page.grab().save(folder + u"/holdings-growth-%1.png"_s.arg(theme));
     }
+    // The details offline (every service silent): a stored stock, and a fund id with nothing stored.
+    SilentServer silent;
+    QTemporaryDir dir;
+    MarketServiceSettings settings;
+    settings.yahoo_query_url = settings.yahoo_home_url = settings.amfi_url = silent.url();
+    settings.search_engine_url = settings.test_service_url = silent.url();
+    settings.timeout_ms = 1000;
+    QString error;
+    if (!create_investment_market_services(dir.path(), &error, settings))
+        return;
+    auto& services = investment_market_services();
+    fill_store(*services.investment_data_storage);
+    for (const QString theme : {u"light"_s, u"dark"_s, u"colorwave"_s}) {
+        qApp->setStyleSheet(read_theme_sheet(theme));
+        for (const QString symbol : {u"STOCK1.NS"_s, u"AXIS_ELSS_TAX_SAVER"_s}) {
+            MutualFundStock holding;
+            holding.name = u"Holding "_s + symbol;
+            holding.symbol = symbol;
+            holding.units = 10;
+            InvestmentDetailsDialog dialog(holding, services);
+            dialog.resize(1200, 900);
+            dialog.show();
+            wait_ms(400);
+            dialog.grab().save(folder + u"/holdings-details-loading-%1-%2.png"_s.arg(symbol, theme));
+            QElapsedTimer clock;
+            clock.start();
+            while ((services.progressive_fetcher->is_fetching() || dialog.detailed_data().isEmpty()) && clock.elapsed() < 30000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            wait_ms(500);
+            dialog.grab().save(folder + u"/holdings-details-%1-%2.png"_s.arg(symbol, theme));
+            dialog.reject();
+        }
+    }
+    services.progressive_fetcher->wait_for_worker();
+    destroy_investment_market_services();
 }
 
 } // namespace
