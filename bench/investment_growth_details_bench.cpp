@@ -158,23 +158,31 @@ void fill_store(InvestmentDataStorage& store)
     }
 }
 
+// The services with every address on the silent server and 50 symbols stored.
+bool offline_services(const SilentServer& silent, const QString& dir, int timeout_ms, QString* error)
+{
+    MarketServiceSettings settings;
+    settings.yahoo_query_url = settings.yahoo_home_url = settings.amfi_url = silent.url();
+    settings.search_engine_url = settings.test_service_url = silent.url();
+    settings.timeout_ms = timeout_ms;
+    if (!create_investment_market_services(dir, error, settings))
+        return false;
+    fill_store(*investment_market_services().investment_data_storage);
+    return true;
+}
+
 // The longest gap between two turns of the GUI thread's event loop, from just
 // before the details dialog is built to its first data.
 void BM_DetailsFirstDataLongestStall(benchmark::State& state)
 {
     SilentServer silent;
     QTemporaryDir dir;
-    MarketServiceSettings settings;
-    settings.yahoo_query_url = settings.yahoo_home_url = settings.amfi_url = silent.url();
-    settings.search_engine_url = settings.test_service_url = silent.url();
-    settings.timeout_ms = 2000;
     QString error;
-    if (!create_investment_market_services(dir.path(), &error, settings)) {
+    if (!offline_services(silent, dir.path(), 2000, &error)) {
         state.SkipWithError(error.toStdString().c_str());
         return;
     }
     auto& services = investment_market_services();
-    fill_store(*services.investment_data_storage);
     double worst = 0;
     int i = 0;
     for (auto _ : state) {
@@ -286,15 +294,10 @@ void save_screenshots(const QString& folder)
     // The details offline (every service silent): a stored stock, and a fund id with nothing stored.
     SilentServer silent;
     QTemporaryDir dir;
-    MarketServiceSettings settings;
-    settings.yahoo_query_url = settings.yahoo_home_url = settings.amfi_url = silent.url();
-    settings.search_engine_url = settings.test_service_url = silent.url();
-    settings.timeout_ms = 1000;
     QString error;
-    if (!create_investment_market_services(dir.path(), &error, settings))
+    if (!offline_services(silent, dir.path(), 1000, &error))
         return;
     auto& services = investment_market_services();
-    fill_store(*services.investment_data_storage);
     for (const QString theme : {u"light"_s, u"dark"_s, u"colorwave"_s}) {
         qApp->setStyleSheet(read_theme_sheet(theme));
         for (const QString symbol : {u"STOCK1.NS"_s, u"AXIS_ELSS_TAX_SAVER"_s}) {
