@@ -1,6 +1,7 @@
 // The AMFI NAV file of the holding details: reading a 15,000-scheme NAVAll.txt
 // against a plain split-and-parse reading, and its cache written and read back
-// against the core's CSV writer and reader on the same table.
+// against the core's CSV writer and reader on the same table and file work.
+#include "core/base/atomic_file.h"
 #include "core/table/csv_codec.h"
 #include "modules/investments/models/amfi_data_fetcher.h"
 
@@ -81,21 +82,47 @@ void BM_AmfiCacheRoundTrip(benchmark::State& state)
 }
 BENCHMARK(BM_AmfiCacheRoundTrip)->Unit(benchmark::kMillisecond);
 
+Table cache_table(const AMFIDataFetcher& fetcher)
+{
+    QFile file(fetcher.cache_file());
+    file.open(QIODevice::ReadOnly);
+    return read_csv_bytes(file.readAll()).table;
+}
+
+// The core's CSV writer and reader on the same table, through the same atomic
+// file write and one read of the file: what the store's write_csv and
+// read_csv do for one file, less its backup copy.
 void BM_AmfiCacheRoundTripReference(benchmark::State& state)
 {
     QTemporaryDir dir;
     AMFIDataFetcher fetcher({QUrl(u"http://127.0.0.1:9"_s), dir.path(), 1000, [] { return QDateTime::currentDateTime(); }});
     fetcher.parse_nav_text(nav_file());
     fetcher.write_cache();
-    QFile file(fetcher.cache_file());
-    file.open(QIODevice::ReadOnly);
-    const Table table = read_csv_bytes(file.readAll()).table;
+    const Table table = cache_table(fetcher);
+    const QString path = dir.filePath(u"reference.csv"_s);
+    for (auto _ : state) {
+        atomic_file::replace_file(path, path + u".tmp"_s, write_csv_bytes(table));
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        benchmark::DoNotOptimize(read_csv_bytes(file.readAll()));
+    }
+}
+BENCHMARK(BM_AmfiCacheRoundTripReference)->Unit(benchmark::kMillisecond);
+
+// The codec alone, in memory, for comparison: no file is written or read.
+void BM_AmfiCacheCodecInMemory(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    AMFIDataFetcher fetcher({QUrl(u"http://127.0.0.1:9"_s), dir.path(), 1000, [] { return QDateTime::currentDateTime(); }});
+    fetcher.parse_nav_text(nav_file());
+    fetcher.write_cache();
+    const Table table = cache_table(fetcher);
     for (auto _ : state) {
         const QByteArray bytes = write_csv_bytes(table);
         benchmark::DoNotOptimize(read_csv_bytes(bytes));
     }
 }
-BENCHMARK(BM_AmfiCacheRoundTripReference)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AmfiCacheCodecInMemory)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -120,5 +147,8 @@ int main(int argc, char** argv)
     };
     ratio("BM_AmfiParse", "BM_AmfiParseReference", 1.0 / 8.0);
     ratio("BM_AmfiCacheRoundTrip", "BM_AmfiCacheRoundTripReference", 1.5);
+    if (reporter.ms.count("BM_AmfiCacheRoundTrip") && reporter.ms.count("BM_AmfiCacheCodecInMemory"))
+        std::printf("BM_AmfiCacheRoundTrip against the in-memory codec alone (no file): ratio %.3f (no target)\n",
+                    reporter.ms["BM_AmfiCacheRoundTrip"] / reporter.ms["BM_AmfiCacheCodecInMemory"]);
     return 0;
 }

@@ -152,6 +152,8 @@ int ApplicationStartup::start()
         report(35, u"Initializing data storage..."_s, u"Setting up database connections and data management"_s,
                u"Setting up data storage system"_s);
         store_ = parts_.create_store(config.data_directory);
+        if (parts_.create_services)
+            parts_.create_services();
         report(40, u"Data storage ready"_s, u"Database and data management system initialized"_s,
                u"Data storage system ready"_s);
         create_main_window(config);

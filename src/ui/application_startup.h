@@ -54,6 +54,9 @@ struct StartupParts {
     // The data folder for the configured one.
     std::function<QString(const QString&)> choose_data_folder;
     std::function<std::shared_ptr<DataManager>(const QString&)> create_store;
+    // The process-wide services the pages rely on, built before any page;
+    // throws when one cannot be made (start-up ends with the application error).
+    std::function<void()> create_services;
     MainWindowFactory create_main_window;
     // Runs once the main window is on screen (the window's own follow-up dialogs).
     std::function<void(QWidget*)> after_main_window_shown;

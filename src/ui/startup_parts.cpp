@@ -7,6 +7,7 @@
 #include "core/store/data_manager.h"
 #include "core/cloud/direct_firebase_client.h"
 #include "core/config/secure_config.h"
+#include "modules/investments/models/investment_market_services.h"
 #include "ui/charts/web_chart_warmup.h"
 #include "ui/direct_firebase_auth_dialog.h"
 #include "ui/loading_screen.h"
@@ -15,6 +16,8 @@
 
 #include <QApplication>
 #include <QDir>
+
+#include <stdexcept>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -83,6 +86,12 @@ StartupParts default_startup_parts()
         return DataFolderChoice(QDir::currentPath()).choose(configured);
     };
     parts.create_store = [](const QString& folder) { return std::make_shared<DataManager>(folder); };
+    parts.create_services = [] {
+        // The investments page's market-data services, with their folders under the working folder.
+        QString error;
+        if (!investments::create_investment_market_services(QDir::currentPath(), &error))
+            throw std::runtime_error(error.toStdString());
+    };
     parts.create_main_window = &build_main_window;
     parts.after_main_window_shown = &after_shown;
     parts.create_loading_screen = [] { return std::make_unique<LoadingScreen>(); };

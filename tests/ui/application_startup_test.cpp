@@ -326,6 +326,25 @@ TEST_F(ApplicationStartupTest, RequiredPageFailureShowsApplicationErrorAndEndsWi
     EXPECT_EQ(startup_->main_window(), nullptr);
 }
 
+TEST_F(ApplicationStartupTest, ServicesThatCannotBeMadeEndStartUpBeforeAnyPage)
+{
+    session_.signed_in = true;
+    bool window_built = false;
+    parts_.create_services = [] { throw std::runtime_error("Could not create the folder /w/data/investments/cache"); };
+    const MainWindowFactory build = parts_.create_main_window;
+    parts_.create_main_window = [&](DataManager* store, const AppConfig& config, ProgressCallback progress) {
+        window_built = true;
+        return build(store, config, std::move(progress));
+    };
+    BoxCloser closer;
+    EXPECT_EQ(run_startup(), 1);
+    EXPECT_EQ(closer.title.toStdString(), "Application Error");
+    EXPECT_EQ(closer.text.toStdString(), "Failed to start application:\n\nCould not create the folder "
+                                         "/w/data/investments/cache\n\nCheck app_debug.log for details.");
+    EXPECT_FALSE(window_built);
+    EXPECT_EQ(post_loading_calls_, 0);
+}
+
 TEST_F(ApplicationStartupTest, FailureBeforeTheLoadingScreenAlsoEndsInTheHandler)
 {
     parts_.session = []() -> StartupSession& { throw std::runtime_error("session file folder is not writable"); };

@@ -2,7 +2,7 @@
 
 #include "core/base/atomic_file.h"
 #include "core/cloud/http_client.h"
-#include "core/table/csv_codec.h"
+#include "modules/investments/models/amfi_cache_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,14 +21,6 @@ namespace {
 
 constexpr qint64 kCacheValidSecs = 6 * 3600;
 
-const QStringList& cache_columns()
-{
-    static const QStringList columns{u"scheme_code"_s,     u"scheme_name"_s,       u"amc_name"_s,
-                                     u"nav"_s,             u"nav_date"_s,          u"isin_div_payout"_s,
-                                     u"isin_div_reinvest"_s, u"last_updated"_s};
-    return columns;
-}
-
 QString match_key(const QString& text)
 {
     QString upper = text.toUpper();
@@ -45,40 +37,49 @@ QString match_key(const QString& text)
     return key;
 }
 
-QString cell_text(const Table& table, qsizetype row, const QString& column)
+} // namespace
+
+namespace {
+
+QDate read_amfi_date(QByteArrayView text)
 {
-    const int col = table.column_index(column);
-    return col < 0 ? QString() : table.cell(row, col).to_display_text();
+    static constexpr const char* months[] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                             "jul", "aug", "sep", "oct", "nov", "dec"};
+    const qsizetype dash = text.indexOf('-');
+    if (dash < 1 || dash > 2 || text.size() != dash + 9 || text[dash + 4] != '-')
+        return {};
+    auto digits = [&](qsizetype from, qsizetype count, int* out) {
+        int value = 0;
+        for (qsizetype i = from; i < from + count; ++i) {
+            const char c = text[i];
+            if (c < '0' || c > '9')
+                return false;
+            value = value * 10 + int(c - '0');
+        }
+        *out = value;
+        return true;
+    };
+    int day = 0, year = 0;
+    if (!digits(0, dash, &day) || !digits(dash + 5, 4, &year))
+        return {};
+    char month[3];
+    for (int i = 0; i < 3; ++i) {
+        const char c = text[dash + 1 + i];
+        month[i] = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : (c >= 'a' && c <= 'z' ? char(c) : '?');
+    }
+    for (int m = 0; m < 12; ++m)
+        if (month[0] == months[m][0] && month[1] == months[m][1] && month[2] == months[m][2])
+            return QDate(year, m + 1, day);
+    return {};
 }
 
 } // namespace
 
 QDate parse_amfi_date(QStringView text)
 {
-    static constexpr const char* months[] = {"jan", "feb", "mar", "apr", "may", "jun",
-                                             "jul", "aug", "sep", "oct", "nov", "dec"};
-    const qsizetype dash = text.indexOf(u'-');
-    if (dash < 1 || dash > 2 || text.size() != dash + 9 || text[dash + 4] != u'-')
-        return {};
-    auto digits = [](QStringView part, int* out) {
-        int value = 0;
-        for (const QChar c : part) {
-            if (c < u'0' || c > u'9')
-                return false;
-            value = value * 10 + (c.unicode() - '0');
-        }
-        *out = value;
-        return true;
-    };
-    int day = 0, year = 0;
-    if (!digits(text.first(dash), &day) || !digits(text.sliced(dash + 5), &year))
-        return {};
-    const QString month = text.sliced(dash + 1, 3).toString().toLower();
-    for (int m = 0; m < 12; ++m)
-        if (month == QLatin1StringView(months[m]))
-            return QDate(year, m + 1, day);
-    return {};
+    return text.size() > 11 ? QDate() : read_amfi_date(text.toLatin1());
 }
+QDate parse_amfi_date(QByteArrayView text) { return read_amfi_date(text); }
 
 AMFIDataFetcher::AMFIDataFetcher(Options options) : options_(std::move(options))
 {
@@ -89,35 +90,131 @@ AMFIDataFetcher::AMFIDataFetcher(Options options) : options_(std::move(options))
 
 QString AMFIDataFetcher::cache_file() const { return QDir(options_.cache_dir).filePath(u"amfi_nav_data.csv"_s); }
 
-void AMFIDataFetcher::put(AmfiScheme scheme)
+namespace {
+
+// Scheme codes are digits: those compare as numbers (with their length, so
+// "012" and "12" stay apart); any other code by its hash, checked by text.
+quint64 code_key(QStringView code)
 {
-    if (const auto it = index_.constFind(scheme.scheme_code); it != index_.cend()) {
-        schemes_[*it] = std::move(scheme);
-        return;
+    if (code.size() > 0 && code.size() <= 17) {
+        quint64 value = 0;
+        bool digits = true;
+        for (const QChar c : code) {
+            if (c < u'0' || c > u'9') {
+                digits = false;
+                break;
+            }
+            value = value * 10 + (c.unicode() - u'0');
+        }
+        if (digits)
+            return value * 32 + quint64(code.size());
     }
-    index_.insert(scheme.scheme_code, qsizetype(schemes_.size()));
-    schemes_.push_back(std::move(scheme));
+    return quint64(qHash(code)) | (quint64(1) << 63);
+}
+
+} // namespace
+
+void AMFIDataFetcher::index_schemes()
+{
+    index_.clear();
+    index_.reserve(schemes_.size());
+    for (size_t i = 0; i < schemes_.size(); ++i)
+        index_.push_back({code_key(schemes_[i].scheme_code), qsizetype(i)});
+    std::sort(index_.begin(), index_.end(),
+              [](const CodeEntry& a, const CodeEntry& b) { return a.key != b.key ? a.key < b.key : a.position < b.position; });
+    // A repeated code replaces its first record in place: the later line wins, the order stays.
+    std::vector<bool> dropped;
+    for (size_t from = 0; from < index_.size();) {
+        size_t to = from + 1;
+        while (to < index_.size() && index_[to].key == index_[from].key)
+            ++to;
+        for (size_t i = from; i < to; ++i) {
+            const qsizetype first = index_[i].position;
+            if (first < 0)
+                continue;
+            for (size_t j = i + 1; j < to; ++j)
+                if (index_[j].position >= 0 && schemes_[size_t(index_[j].position)].scheme_code == schemes_[size_t(first)].scheme_code) {
+                    if (dropped.empty())
+                        dropped.assign(schemes_.size(), false);
+                    std::swap(schemes_[size_t(first)], schemes_[size_t(index_[j].position)]);
+                    dropped[size_t(index_[j].position)] = true;
+                    index_[j].position = -1;
+                }
+        }
+        from = to;
+    }
+    if (dropped.empty())
+        return;
+    std::vector<AmfiScheme> kept;
+    kept.reserve(schemes_.size());
+    for (size_t i = 0; i < schemes_.size(); ++i)
+        if (!dropped[i])
+            kept.push_back(std::move(schemes_[i]));
+    schemes_ = std::move(kept);
+    index_schemes();
+}
+
+std::optional<qsizetype> AMFIDataFetcher::find_code(const QString& code) const
+{
+    const quint64 key = code_key(code);
+    auto it = std::lower_bound(index_.begin(), index_.end(), key,
+                               [](const CodeEntry& e, quint64 k) { return e.key < k; });
+    for (; it != index_.end() && it->key == key; ++it)
+        if (schemes_[size_t(it->position)].scheme_code == code)
+            return it->position;
+    return std::nullopt;
 }
 
 bool AMFIDataFetcher::parse_nav_text(const QByteArray& body)
 {
     schemes_.clear();
     index_.clear();
+    // A scheme line is about 100 bytes; reserving spares the table's growth.
+    schemes_.reserve(size_t(body.size() / 100));
     const QString parsed_at = options_.clock().toString(Qt::ISODateWithMs);
-    for (NavFileEntry& entry : parse_nav_file(body)) {
-        if (entry.nav_text.isEmpty() || entry.nav_text == u"N.A."_s || entry.nav_text == u"NA"_s ||
-            entry.nav_text == u"-"_s)
-            continue;
-        const auto nav = entry.nav();
-        const QDate date = parse_amfi_date(entry.date_text);
-        if (!nav || !date.isValid()) {
-            qCDebug(lcAmfi).noquote() << u"Skipping scheme %1: NAV %2, date %3"_s.arg(entry.scheme_code, entry.nav_text,
-                                                                                        entry.date_text);
-            continue;
+    // Headings, dates and the "-" of a missing ISIN repeat line after line: each
+    // is made into text once and shared by the records.
+    QByteArrayView heading_bytes, date_bytes, dash_bytes;
+    QString heading, nav_date, dash;
+    bool heading_set = false;
+    auto shared = [](QByteArrayView bytes, QByteArrayView* last, QString* text) {
+        if (bytes.isEmpty())
+            return QString();
+        if (*last != bytes) {
+            *last = bytes;
+            *text = QString::fromUtf8(bytes);
         }
-        put({entry.scheme_code, entry.scheme_name, entry.heading, *nav, date.toString(Qt::ISODate),
-             entry.isin_payout, entry.isin_reinvest, parsed_at});
-    }
+        return *text;
+    };
+    scan_nav_file(body, [&](const NavLine& line) {
+        const QByteArrayView nav_text = line.nav;
+        if (nav_text.isEmpty() || nav_text == "N.A." || nav_text == "NA" || nav_text == "-")
+            return;
+        const auto nav = read_nav_number(nav_text);
+        QDate date;
+        if (nav)
+            date = parse_amfi_date(line.date);
+        if (!nav || !date.isValid()) {
+            qCDebug(lcAmfi).noquote() << u"Skipping scheme %1: NAV %2, date %3"_s.arg(
+                QString::fromUtf8(line.code), QString::fromUtf8(nav_text), QString::fromUtf8(line.date));
+            return;
+        }
+        if (!heading_set || heading_bytes.data() != line.heading.data() || heading_bytes.size() != line.heading.size()) {
+            heading_bytes = line.heading;
+            heading = QString::fromUtf8(line.heading);
+            heading_set = true;
+        }
+        if (date_bytes != line.date) {
+            date_bytes = line.date;
+            nav_date = date.toString(Qt::ISODate);
+        }
+        auto isin = [&](QByteArrayView bytes) {
+            return bytes == "-" ? shared(bytes, &dash_bytes, &dash) : QString::fromUtf8(bytes);
+        };
+        schemes_.push_back({QString::fromUtf8(line.code), QString::fromUtf8(line.name), heading, *nav, nav_date, isin(line.payout),
+             isin(line.reinvest), parsed_at});
+    });
+    index_schemes();
     last_update_ = options_.clock();
     return !schemes_.empty();
 }
@@ -160,12 +257,7 @@ bool AMFIDataFetcher::write_cache() const
 {
     if (schemes_.empty())
         return false;
-    Table table(cache_columns());
-    for (const AmfiScheme& s : schemes_)
-        table.append_row({Cell(s.scheme_code), Cell(s.scheme_name), Cell(s.amc_name), Cell(s.nav), Cell(s.nav_date),
-                          Cell(s.isin_div_payout), Cell(s.isin_div_reinvest), Cell(s.last_updated)});
-    const auto result =
-        atomic_file::replace_file(cache_file(), cache_file() + u".tmp"_s, write_csv_bytes(table));
+    const auto result = atomic_file::replace_file(cache_file(), cache_file() + u".tmp"_s, amfi_cache_bytes(schemes_));
     if (!result.error.isEmpty())
         qCWarning(lcAmfi).noquote() << u"❌ Could not write the AMFI cache: %1"_s.arg(result.error);
     return result.error.isEmpty();
@@ -180,25 +272,14 @@ bool AMFIDataFetcher::load_cache()
         qCWarning(lcAmfi).noquote() << u"❌ Could not read the AMFI cache: %1"_s.arg(file.errorString());
         return false;
     }
-    const CsvReadResult read = read_csv_bytes(file.readAll());
-    if (read.status != CsvStatus::Ok || read.table.column_index(u"scheme_code"_s) < 0 ||
-        read.table.column_index(u"nav"_s) < 0) {
-        qCWarning(lcAmfi).noquote() << u"❌ The AMFI cache does not read: %1"_s.arg(read.error);
+    QString error;
+    std::vector<AmfiScheme> read = read_amfi_cache(file.readAll(), &error);
+    if (!error.isEmpty()) {
+        qCWarning(lcAmfi).noquote() << u"❌ The AMFI cache does not read: %1"_s.arg(error);
         return false;
     }
-    schemes_.clear();
-    index_.clear();
-    const Table& table = read.table;
-    const int nav_col = table.column_index(u"nav"_s);
-    for (qsizetype row = 0; row < table.row_count(); ++row) {
-        const auto nav = table.cell(row, nav_col).to_double();
-        if (!nav || !std::isfinite(*nav))
-            continue;
-        put({cell_text(table, row, u"scheme_code"_s), cell_text(table, row, u"scheme_name"_s),
-             cell_text(table, row, u"amc_name"_s), *nav, cell_text(table, row, u"nav_date"_s),
-             cell_text(table, row, u"isin_div_payout"_s), cell_text(table, row, u"isin_div_reinvest"_s),
-             cell_text(table, row, u"last_updated"_s)});
-    }
+    schemes_ = std::move(read);
+    index_schemes();
     last_update_ = QFileInfo(file).lastModified();
     return true;
 }
@@ -219,8 +300,8 @@ std::optional<AmfiScheme> AMFIDataFetcher::get_scheme_by_code(const QString& cod
 {
     if (schemes_.empty())
         fetch_nav_data();
-    if (const auto it = index_.constFind(code); it != index_.cend())
-        return schemes_[*it];
+    if (const auto at = find_code(code))
+        return schemes_[size_t(*at)];
     return std::nullopt;
 }
 

@@ -28,6 +28,7 @@ struct AmfiScheme {
 // Reads a "13-Dec-2024" date (day of one or two digits, month abbreviation in
 // any case); an invalid date otherwise.
 QDate parse_amfi_date(QStringView text);
+QDate parse_amfi_date(QByteArrayView text);
 
 // The daily all-schemes NAV file, kept in memory for the process and in a CSV
 // cache valid 6 hours. Used from one worker thread at a time.
@@ -59,12 +60,18 @@ public:
 private:
     bool download(const QString& path_and_query);
     bool cache_valid() const;
-    void put(AmfiScheme scheme);
+    // Sorts the code index and folds repeated codes into their first record.
+    void index_schemes();
+    std::optional<qsizetype> find_code(const QString& code) const;
 
     Options options_;
     bool cache_dir_ok_ = false;
     std::vector<AmfiScheme> schemes_;
-    QHash<QString, qsizetype> index_; // code -> position
+    struct CodeEntry {
+        quint64 key;
+        qsizetype position;
+    };
+    std::vector<CodeEntry> index_; // by code key, then position
     QDateTime last_update_;
 };
 

@@ -4,7 +4,6 @@
 #include "modules/investments/models/portfolio_analysis.h"
 
 #include <QHash>
-#include <QJsonArray>
 
 #include <algorithm>
 
@@ -20,7 +19,9 @@ QString page(const QString& body)
            body + u"</body></html>"_s;
 }
 
-QString iso(const Stamp& s) { return s.to_datetime().toString(u"yyyy-MM-dd HH:mm:ss"_s); }
+using Json = nlohmann::ordered_json;
+
+std::string utf8(const QString& text) { return text.toStdString(); }
 
 } // namespace
 
@@ -84,8 +85,10 @@ std::vector<IndividualInvestmentGrowth> make_growth_batch(const std::vector<Mutu
     return batch;
 }
 
-std::vector<IndividualInvestmentGrowth> apply_time_filter(const std::vector<IndividualInvestmentGrowth>& records,
-                                                          const QString& filter, const Stamp& now)
+namespace {
+
+// The oldest snapshot a filter keeps; absent for "All Time".
+std::optional<Stamp> filter_cutoff(const QString& filter, const Stamp& now)
 {
     qint64 days = 0;
     if (filter == u"Last Month"_s)
@@ -93,11 +96,26 @@ std::vector<IndividualInvestmentGrowth> apply_time_filter(const std::vector<Indi
     else if (filter == u"Last Year"_s)
         days = 365;
     else
+        return std::nullopt;
+    return Stamp{now.usec - days * 24 * 3600 * 1000000LL};
+}
+
+bool kept_by(const IndividualInvestmentGrowth& r, const std::optional<Stamp>& cutoff)
+{
+    return !cutoff || (r.snapshot_date && *r.snapshot_date >= *cutoff);
+}
+
+} // namespace
+
+std::vector<IndividualInvestmentGrowth> apply_time_filter(const std::vector<IndividualInvestmentGrowth>& records,
+                                                          const QString& filter, const Stamp& now)
+{
+    const auto cutoff = filter_cutoff(filter, now);
+    if (!cutoff)
         return records;
-    const Stamp cutoff{now.usec - days * 24 * 3600 * 1000000LL};
     std::vector<IndividualInvestmentGrowth> kept;
     for (const auto& r : records)
-        if (r.snapshot_date && *r.snapshot_date >= cutoff)
+        if (kept_by(r, cutoff))
             kept.push_back(r);
     return kept;
 }
@@ -109,76 +127,99 @@ GrowthFigure growth_figure(const std::vector<IndividualInvestmentGrowth>& record
     if (records.empty())
         return out;
     QHash<QString, qsizetype> groups;
-    for (const auto& r : apply_time_filter(records, filter, now)) {
-        if (r.current_value <= 0 || !r.snapshot_date)
+    const auto cutoff = filter_cutoff(filter, now);
+    qsizetype last_group = -1;
+    for (const auto& r : records) {
+        if (r.current_value <= 0 || !r.snapshot_date || !kept_by(r, cutoff))
             continue;
-        auto it = groups.constFind(r.investment_name);
-        if (it == groups.cend()) {
-            it = groups.insert(r.investment_name, qsizetype(out.traces.size()));
-            out.traces.push_back({r.investment_name, growth_colours()[out.traces.size() % 8], {}});
+        // Batches list the holdings in the same order each time: the group after
+        // the last one is tried before the name is looked up.
+        qsizetype group = -1;
+        if (!out.traces.empty()) {
+            const qsizetype next = (last_group + 1) % qsizetype(out.traces.size());
+            if (out.traces[size_t(next)].name == r.investment_name)
+                group = next;
         }
-        out.traces[size_t(*it)].points.emplace_back(*r.snapshot_date, r.current_value);
+        if (group < 0) {
+            auto it = groups.constFind(r.investment_name);
+            if (it == groups.cend()) {
+                it = groups.insert(r.investment_name, qsizetype(out.traces.size()));
+                out.traces.push_back({r.investment_name, growth_colours()[out.traces.size() % 8], {}});
+            }
+            group = *it;
+        }
+        last_group = group;
+        out.traces[size_t(group)].points.emplace_back(*r.snapshot_date, r.current_value);
     }
     if (out.traces.empty()) {
         out.state = GrowthChartState::NothingAfterFilter;
         return out;
     }
     out.state = GrowthChartState::Chart;
-    QJsonArray data;
+    Json data = Json::array();
     for (auto& trace : out.traces) {
-        std::stable_sort(trace.points.begin(), trace.points.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
-        QJsonArray x, y, shown;
+        const auto by_date = [](const auto& a, const auto& b) { return a.first < b.first; };
+        // Records are appended batch by batch, so the points are mostly in order already.
+        if (!std::is_sorted(trace.points.begin(), trace.points.end(), by_date))
+            std::stable_sort(trace.points.begin(), trace.points.end(), by_date);
+        Json x = Json::array(), y = Json::array();
+        x.get_ref<Json::array_t&>().reserve(trace.points.size());
+        y.get_ref<Json::array_t&>().reserve(trace.points.size());
+        // Dates as milliseconds of the wall clock on a date axis: read as UTC,
+        // they show the wall-clock time as it was recorded.
         for (const auto& [when, value] : trace.points) {
-            x.append(iso(when));
-            y.append(value);
-            shown.append(format_grouped(value, 2));
+            x.push_back(when.usec / 1000);
+            y.push_back(value);
         }
         // Plotly reads names and hover texts as markup: a name is shown as typed.
-        const QString name = escape_html(trace.name);
-        data.append(QJsonObject{{u"type"_s, u"scatter"_s},
-                                {u"mode"_s, u"lines+markers"_s},
-                                {u"name"_s, name},
-                                {u"x"_s, x},
-                                {u"y"_s, y},
-                                {u"customdata"_s, shown},
-                                {u"line"_s, QJsonObject{{u"width"_s, 2}, {u"color"_s, trace.colour}}},
-                                {u"marker"_s, QJsonObject{{u"size"_s, 4}, {u"color"_s, trace.colour}}},
-                                {u"hovertemplate"_s, QJsonValue(u"<b>"_s + name +
-                                                                u"</b><br>Date: %{x}<br>Value: ₹%{customdata}<extra></extra>"_s)}});
+        const std::string name = utf8(escape_html(trace.name));
+        const std::string colour = utf8(trace.colour);
+        Json t = Json::object();
+        t["type"] = "scatter";
+        t["mode"] = "lines+markers";
+        t["name"] = name;
+        t["x"] = std::move(x);
+        t["y"] = std::move(y);
+        t["line"] = {{"width", 2}, {"color", colour}};
+        t["marker"] = {{"size", 4}, {"color", colour}};
+        // The name comes from the trace, so a "%{" in it is not read as a placeholder;
+        // ",.2f": a comma every three digits and 2 decimals.
+        t["hovertemplate"] = "<b>%{fullData.name}</b><br>Date: %{x}<br>Value: ₹%{y:,.2f}<extra></extra>";
+        data.push_back(std::move(t));
     }
-    const QJsonObject layout{
-        {u"title"_s, QJsonObject{{u"text"_s, u"📈 Individual Investment Growth Over Time"_s},
-                                 {u"x"_s, 0.5},
-                                 {u"xanchor"_s, u"center"_s},
-                                 {u"font"_s, QJsonObject{{u"size"_s, 20}, {u"family"_s, u"Arial, sans-serif"_s}}}}},
-        {u"height"_s, 600},
-        {u"showlegend"_s, true},
-        {u"legend"_s, QJsonObject{{u"orientation"_s, u"v"_s}, {u"x"_s, 1.02}, {u"y"_s, 1}, {u"xanchor"_s, u"left"_s},
-                                  {u"yanchor"_s, u"top"_s}}},
-        {u"margin"_s, QJsonObject{{u"l"_s, 60}, {u"r"_s, 200}, {u"t"_s, 100}, {u"b"_s, 60}}},
-        {u"xaxis"_s, QJsonObject{{u"title"_s, QJsonObject{{u"text"_s, u"Date"_s}}}}},
-        {u"yaxis"_s, QJsonObject{{u"title"_s, QJsonObject{{u"text"_s, u"Investment Value (₹)"_s}}}}},
-    };
-    out.figure = QJsonObject{{u"data"_s, data}, {u"layout"_s, layout}};
+    Json layout = Json::object();
+    layout["title"] = {{"text", "📈 Individual Investment Growth Over Time"},
+                       {"x", 0.5},
+                       {"xanchor", "center"},
+                       {"font", {{"size", 20}, {"family", "Arial, sans-serif"}}}};
+    layout["height"] = 600;
+    layout["showlegend"] = true;
+    layout["legend"] = {{"orientation", "v"}, {"x", 1.02}, {"y", 1}, {"xanchor", "left"}, {"yanchor", "top"}};
+    layout["margin"] = {{"l", 60}, {"r", 200}, {"t", 100}, {"b", 60}};
+    layout["xaxis"] = {{"title", {{"text", "Date"}}}, {"type", "date"}, {"hoverformat", "%Y-%m-%d %H:%M"}};
+    layout["yaxis"] = {{"title", {{"text", "Investment Value (₹)"}}}};
+    out.figure = Json::object();
+    out.figure["data"] = std::move(data);
+    out.figure["layout"] = std::move(layout);
     return out;
 }
 
-QJsonObject initial_growth_figure()
+Json initial_growth_figure()
 {
-    const QJsonObject hidden{{u"visible"_s, false}};
-    return QJsonObject{
-        {u"data"_s, QJsonArray{}},
-        {u"layout"_s,
-         QJsonObject{{u"title"_s, QJsonObject{{u"text"_s, u"Portfolio Growth Chart"_s}}},
-                     {u"annotations"_s,
-                      QJsonArray{QJsonObject{{u"text"_s, u"📈 Portfolio Growth Chart<br>Waiting for data..."_s},
-                                             {u"xref"_s, u"paper"_s}, {u"yref"_s, u"paper"_s}, {u"x"_s, 0.5},
-                                             {u"y"_s, 0.5}, {u"showarrow"_s, false},
-                                             {u"font"_s, QJsonObject{{u"size"_s, 16}, {u"color"_s, u"gray"_s}}}}}},
-                     {u"xaxis"_s, hidden}, {u"yaxis"_s, hidden}, {u"plot_bgcolor"_s, u"#252526"_s},
-                     {u"paper_bgcolor"_s, u"#1e1e1e"_s}, {u"font"_s, QJsonObject{{u"color"_s, u"white"_s}}},
-                     {u"height"_s, 400}}}};
+    const Json hidden = {{"visible", false}};
+    Json annotation = {{"text", "📈 Portfolio Growth Chart<br>Waiting for data..."},
+                       {"xref", "paper"}, {"yref", "paper"}, {"x", 0.5}, {"y", 0.5}, {"showarrow", false},
+                       {"font", {{"size", 16}, {"color", "gray"}}}};
+    Json layout = Json::object();
+    layout["title"] = {{"text", "Portfolio Growth Chart"}};
+    layout["annotations"] = Json::array({annotation});
+    layout["xaxis"] = hidden;
+    layout["yaxis"] = hidden;
+    layout["plot_bgcolor"] = "#252526";
+    layout["paper_bgcolor"] = "#1e1e1e";
+    layout["font"] = {{"color", "white"}};
+    layout["height"] = 400;
+    return Json{{"data", Json::array()}, {"layout", layout}};
 }
 
 QString growth_empty_page(GrowthChartState state)

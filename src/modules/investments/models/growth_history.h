@@ -2,8 +2,9 @@
 
 #include "modules/investments/models/portfolio_records.h"
 
-#include <QJsonObject>
 #include <QString>
+
+#include <nlohmann/json.hpp>
 
 #include <optional>
 #include <vector>
@@ -26,7 +27,7 @@ std::vector<IndividualInvestmentGrowth> apply_time_filter(const std::vector<Indi
 enum class GrowthChartState { Chart, NoRecords, NothingAfterFilter };
 struct GrowthFigure {
     GrowthChartState state = GrowthChartState::NoRecords;
-    QJsonObject figure; // {"data": [...], "layout": {...}} for Chart
+    nlohmann::ordered_json figure; // {"data": [...], "layout": {...}} for Chart
     struct Trace {
         QString name; // as the user typed it (the figure holds it escaped)
         QString colour;
@@ -37,7 +38,7 @@ struct GrowthFigure {
 GrowthFigure growth_figure(const std::vector<IndividualInvestmentGrowth>& records, const QString& filter,
                            const Stamp& now);
 // The waiting figure shown before any data.
-QJsonObject initial_growth_figure();
+nlohmann::ordered_json initial_growth_figure();
 
 const QStringList& growth_colours();
 QString escape_html(const QString& text);

@@ -192,28 +192,58 @@ QString InvestmentDataStorage::write_timestamp() const
     return now.toString(u"yyyy-MM-ddTHH:mm:ss.zzz"_s) + u"000"_s;
 }
 
-bool InvestmentDataStorage::read_rows(const QString& category, Rows* out, QString* error) const
+std::shared_ptr<const Table> InvestmentDataStorage::read_table(const QString& category, QString* error) const
 {
+    // Opening the details reads each file several times over: unchanged files come from memory.
+    const QFileInfo info(file_path(category));
+    {
+        QMutexLocker lock(&cache_mutex_);
+        const auto it = cache_.constFind(category);
+        if (it != cache_.cend() && info.exists() && it->size == info.size() && it->modified == info.lastModified() &&
+            it->changed == info.fileTime(QFileDevice::FileMetadataChangeTime))
+            return it->table;
+    }
     QFile file(file_path(category));
     if (!file.open(QIODevice::ReadOnly)) {
         *error = file.errorString();
-        return false;
+        return nullptr;
     }
-    const CsvReadResult read = read_csv_bytes(file.readAll());
+    CsvReadResult read = read_csv_bytes(file.readAll());
     if (read.status != CsvStatus::Ok) {
         *error = read.error.isEmpty() ? u"no columns"_s : read.error;
-        return false;
+        return nullptr;
     }
-    out->header = read.table.columns();
+    auto table = std::make_shared<const Table>(std::move(read.table));
+    QMutexLocker lock(&cache_mutex_);
+    cache_.insert(category, CachedTable{info.size(), info.lastModified(),
+                                        info.fileTime(QFileDevice::FileMetadataChangeTime), table});
+    return table;
+}
+
+void InvestmentDataStorage::rows_of(const Table& table, Rows* out, const QString* symbol)
+{
+    out->header = table.columns();
     out->rows.clear();
-    out->rows.reserve(read.table.row_count());
-    for (qsizetype r = 0; r < read.table.row_count(); ++r) {
+    const int symbol_column = symbol ? table.column_index(u"symbol"_s) : -1;
+    if (symbol && symbol_column < 0)
+        return;
+    for (qsizetype r = 0; r < table.row_count(); ++r) {
+        if (symbol && table.cell(r, symbol_column).to_display_text() != *symbol)
+            continue;
         QStringList row;
         row.reserve(out->header.size());
         for (int c = 0; c < out->header.size(); ++c)
-            row.append(read.table.cell(r, c).to_display_text());
+            row.append(table.cell(r, c).to_display_text());
         out->rows.append(row);
     }
+}
+
+bool InvestmentDataStorage::read_rows(const QString& category, Rows* out, QString* error) const
+{
+    const auto table = read_table(category, error);
+    if (!table)
+        return false;
+    rows_of(*table, out);
     return true;
 }
 
@@ -230,6 +260,11 @@ bool InvestmentDataStorage::write_rows(const QString& category, const Rows& rows
     }
     const QString path = file_path(category);
     const auto result = atomic_file::replace_file(path, path + u".tmp"_s, write_csv_bytes(table));
+    {
+        // The next read takes the file as written, read as any reader would.
+        QMutexLocker lock(&cache_mutex_);
+        cache_.remove(category);
+    }
     if (!result.error.isEmpty())
         qCWarning(lcDataStore).noquote() << u"❌ Could not write %1: %2"_s.arg(path, result.error);
     return result.error.isEmpty();
@@ -507,17 +542,14 @@ bool InvestmentDataStorage::symbol_rows(const QString& category, const QString& 
 {
     if (!QFileInfo::exists(file_path(category)))
         return false;
-    Rows rows;
     QString error;
-    if (!read_rows(category, &rows, &error)) {
+    const auto table = read_table(category, &error);
+    if (!table) {
         qCWarning(lcDataStore).noquote() << u"❌ Could not read %1 data: %2"_s.arg(category, error);
         return false;
     }
-    out->header = rows.header;
-    out->rows.clear();
-    for (const QStringList& row : rows.rows)
-        if (rows.value(row, u"symbol"_s) == symbol)
-            out->rows << row;
+    // Only the symbol's rows are made into text: the history holds every symbol's days.
+    rows_of(*table, out, &symbol);
     return !out->rows.isEmpty();
 }
 
@@ -676,12 +708,12 @@ QVariantMap InvestmentDataStorage::get_data_source_statistics(const std::optiona
             continue;
         Rows rows;
         QString error;
-        if (!read_rows(name, &rows, &error)) {
+        const auto table = read_table(name, &error);
+        if (!table) {
             qCWarning(lcDataStore).noquote() << u"❌ Statistics skip %1: %2"_s.arg(name, error);
             continue;
         }
-        if (symbol)
-            rows.rows.removeIf([&](const QStringList& row) { return rows.value(row, u"symbol"_s) != *symbol; });
+        rows_of(*table, &rows, symbol ? &*symbol : nullptr);
         if (rows.rows.isEmpty())
             continue;
         if (rows.column(u"data_source"_s) >= 0) {
@@ -714,12 +746,15 @@ QVariantMap InvestmentDataStorage::get_source_reliability_score(const QString& s
     for (const QString& name : market_data_categories()) {
         if (!QFileInfo::exists(file_path(name)))
             continue;
-        Rows rows;
         QString error;
-        if (!read_rows(name, &rows, &error))
+        const auto table = read_table(name, &error);
+        if (!table)
             return {{u"source"_s, source}, {u"reliability_score"_s, 0.0}, {u"error"_s, error}};
-        if (rows.column(u"data_source"_s) < 0)
+        // Files without sources (the history) are not made into text at all.
+        if (table->column_index(u"data_source"_s) < 0)
             continue;
+        Rows rows;
+        rows_of(*table, &rows);
         qlonglong here = 0;
         for (const QStringList& row : rows.rows) {
             if (rows.value(row, u"data_source"_s) != source)

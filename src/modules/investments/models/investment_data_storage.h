@@ -1,7 +1,13 @@
 #pragma once
 
+#include "core/table/table.h"
+
 #include <QDateTime>
+#include <QDateTime>
+#include <QHash>
 #include <QMutex>
+
+#include <memory>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -88,6 +94,18 @@ private:
     Clock clock_;
     bool ok_ = false;
     mutable QMutex mutex_;
+    // Each category file as last read, with the file's size and times then:
+    // a file changed by anyone else (or written here) is read again.
+    struct CachedTable {
+        qint64 size = -1;
+        QDateTime modified, changed;
+        std::shared_ptr<const Table> table;
+    };
+    mutable QMutex cache_mutex_;
+    mutable QHash<QString, CachedTable> cache_;
+    std::shared_ptr<const Table> read_table(const QString& category, QString* error) const;
+    // The rows of `table` as text, all of them or those of one symbol.
+    static void rows_of(const Table& table, Rows* out, const QString* symbol = nullptr);
 };
 
 } // namespace kestrova::investments

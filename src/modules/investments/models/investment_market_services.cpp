@@ -49,6 +49,8 @@ bool create_investment_market_services(const QString& working_dir, QString* erro
     }
     ProgressiveDataFetcher::Options options;
     options.settings = services->settings;
+    options.probes.search_engine_url = services->settings.search_engine_url;
+    options.probes.test_service_url = services->settings.test_service_url;
     services->progressive_fetcher = std::make_unique<ProgressiveDataFetcher>(
         services->investment_data_storage.get(), services->price_fetcher.get(), services->amfi_fetcher.get(), options);
     holder() = std::move(services);

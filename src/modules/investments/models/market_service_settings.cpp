@@ -42,6 +42,8 @@ MarketServiceSettings MarketServiceSettings::load(const QString& path)
     take("yahoo_query_url", settings.yahoo_query_url);
     take("yahoo_home_url", settings.yahoo_home_url);
     take("amfi_url", settings.amfi_url);
+    take("search_engine_url", settings.search_engine_url);
+    take("test_service_url", settings.test_service_url);
     if (const int ms = json.value(u"timeout_ms"_s).toInt(); ms > 0)
         settings.timeout_ms = ms;
     return settings;

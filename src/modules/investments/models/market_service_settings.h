@@ -11,6 +11,9 @@ struct MarketServiceSettings {
     QUrl yahoo_query_url{QStringLiteral("https://query1.finance.yahoo.com")};
     QUrl yahoo_home_url{QStringLiteral("https://finance.yahoo.com")};
     QUrl amfi_url{QStringLiteral("https://portal.amfiindia.com")};
+    // Asked by the connectivity probe of the holding details after the Yahoo Finance endpoints.
+    QUrl search_engine_url{QStringLiteral("https://www.google.com")};
+    QUrl test_service_url{QStringLiteral("https://httpbin.org")};
     int timeout_ms = 10000;       // every service call
     int probe_timeout_ms = 5000;  // the connectivity probe before an update
     int request_spacing_ms = 100; // between calls of the price routes

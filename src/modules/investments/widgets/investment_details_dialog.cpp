@@ -280,7 +280,12 @@ void InvestmentDetailsDialog::load_investment_data(bool force)
                                                  online ? u"#4CAF50"_s : u"#FF9800"_s);
         });
     });
-    fetcher->fetch_investment_data(holding_.symbol, force);
+    // The stored copy is read in the next turn of the event loop, so the panel
+    // is on screen and input is handled between the two sets of file reads.
+    QMetaObject::invokeMethod(this, [this, fetcher, force] {
+        if (!closing_)
+            fetcher->fetch_investment_data(holding_.symbol, force);
+    }, Qt::QueuedConnection);
 }
 
 void InvestmentDetailsDialog::refresh_data()

@@ -96,9 +96,12 @@ PortfolioAnalysisTab::PortfolioAnalysisTab(InvestmentTrackerWidget& page, QWidge
     });
     row->addWidget(time_filter);
     row->addStretch();
-    row->addWidget(button(u"📊 Refresh Growth Chart"_s, this, [this] { refresh_portfolio_growth_chart(); }));
+    auto* refresh_chart = button(u"📊 Refresh Growth Chart"_s, this, [this] { refresh_portfolio_growth_chart(); });
+    row->addWidget(refresh_chart);
     gl->addLayout(row);
     growth_chart = new GrowthChartHost;
+    // Without the web view or plotly.js the placeholder stands in and there is nothing to refresh.
+    connect(growth_chart, &GrowthChartHost::chart_unavailable, refresh_chart, &QWidget::hide);
     gl->addWidget(growth_chart, 1);
     growth_table = new QTableWidget;
     setup_record_table(growth_table,

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -171,6 +172,43 @@ TEST_F(DataStorageTest, DamagedFilesAreReportedAndLeftAlone)
     ASSERT_TRUE(store.store_financial_data(u"INFY.NS"_s, {{u"net_income"_s, 7.0}}));
     EXPECT_TRUE(store.verify_data_integrity(u"financial"_s).first);
     EXPECT_DOUBLE_EQ(store.load_financial_data(u"TCS.NS"_s)->value(u"net_income"_s).toDouble(), 5.0);
+}
+
+// Reads are kept in memory while a file is unchanged; an edit by anyone else
+// (here by hand, of the same size, a second later) is read again.
+TEST_F(DataStorageTest, FileChangedOutsideTheStoreIsReadAgain)
+{
+    ASSERT_TRUE(store.store_real_time_data(u"INFY.NS"_s, {{u"current_price"_s, 1500.5}}));
+    ASSERT_DOUBLE_EQ(store.load_real_time_data(u"INFY.NS"_s)->value(u"current_price"_s).toDouble(), 1500.5);
+    const QByteArray before = file(u"real_time"_s);
+    struct Edit {
+        const char* label;
+        QByteArray from, to;
+        double price;
+    };
+    const Edit edits[] = {{"same size", "1500.5", "1600.5", 1600.5}, {"longer", "1600.5", "17000.25", 17000.25}};
+    QDateTime stamp = QFileInfo(store.file_path(u"real_time"_s)).lastModified();
+    for (const Edit& e : edits) {
+        QByteArray bytes = file(u"real_time"_s);
+        ASSERT_TRUE(bytes.contains(e.from)) << e.label;
+        bytes.replace(e.from, e.to);
+        QFile f(store.file_path(u"real_time"_s));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        stamp = stamp.addSecs(1);
+        ASSERT_TRUE(f.setFileTime(stamp, QFileDevice::FileModificationTime));
+        f.close();
+        const auto record = store.load_real_time_data(u"INFY.NS"_s);
+        ASSERT_TRUE(record) << e.label;
+        EXPECT_DOUBLE_EQ(record->value(u"current_price"_s).toDouble(), e.price) << e.label;
+    }
+    // A file damaged by hand is not answered from memory either.
+    QFile f(store.file_path(u"real_time"_s));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("symbol,current_price\n\"INFY.NS,1");
+    f.close();
+    EXPECT_FALSE(store.load_real_time_data(u"INFY.NS"_s));
+    EXPECT_NE(before, file(u"real_time"_s));
 }
 
 TEST_F(DataStorageTest, TwoThreadsWritingAtOnceLoseNothing)

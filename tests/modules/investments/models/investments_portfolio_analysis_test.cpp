@@ -160,13 +160,17 @@ TEST(GrowthHistory, FigureGroupsColoursAndEscapes)
 
     const GrowthFigure all = growth_figure(records, u"All Time"_s, now);
     ASSERT_EQ(all.state, GrowthChartState::Chart);
-    const QJsonArray data = all.figure.value(u"data"_s).toArray();
-    ASSERT_EQ(data.size(), 10); // zero values stay out
-    EXPECT_EQ(data[8].toObject().value(u"line"_s).toObject().value(u"color"_s).toString(), u"#4CAF50"_s);
-    EXPECT_EQ(data[8].toObject().value(u"name"_s).toString(), u"&lt;b&gt;Ninth&lt;/b&gt;"_s);
-    const QJsonArray x = data[0].toObject().value(u"x"_s).toArray();
-    EXPECT_LT(x[0].toString(), x[1].toString()); // sorted by date
-    EXPECT_EQ(all.figure.value(u"layout"_s).toObject().value(u"margin"_s).toObject().value(u"r"_s).toInt(), 200);
+    const auto& data = all.figure["data"];
+    ASSERT_EQ(data.size(), 10u); // zero values stay out
+    EXPECT_EQ(data[8]["line"]["color"], "#4CAF50");
+    EXPECT_EQ(data[8]["name"], "&lt;b&gt;Ninth&lt;/b&gt;");
+    EXPECT_EQ(data[8]["hovertemplate"], "<b>%{fullData.name}</b><br>Date: %{x}<br>Value: ₹%{y:,.2f}<extra></extra>");
+    // Milliseconds of the wall clock, oldest first.
+    EXPECT_EQ(data[0]["x"], (nlohmann::ordered_json{Stamp::from(QDate(2025, 2, 27)).usec / 1000,
+                                                    Stamp::from(QDate(2025, 2, 28)).usec / 1000}));
+    EXPECT_EQ(all.figure["layout"]["xaxis"]["type"], "date");
+    EXPECT_EQ(data[0]["y"], (nlohmann::ordered_json{1001.0, 1000.0}));
+    EXPECT_EQ(all.figure["layout"]["margin"]["r"], 200);
 
     EXPECT_EQ(growth_figure(records, u"Last Month"_s, now).traces.size(), 9u);
     EXPECT_EQ(apply_time_filter(records, u"Last Month"_s, now).size(), 19u);
