@@ -3,7 +3,7 @@
 #include "core/base/number_format.h"
 #include "modules/trading/widgets/modify_order_dialog.h"
 #include "modules/trading/widgets/trading_prompts.h"
-#include "modules/trading/widgets/trading_rows_model.h"
+#include "modules/trading/widgets/trading_table_model.h"
 #include "ui/common/table_export.h"
 
 #include <QComboBox>
@@ -123,7 +123,7 @@ QWidget* OrderViews::build_active_tab()
     row->addWidget(cancel_all);
     row->addStretch();
     layout->addWidget(group);
-    active_model_ = new TradingRowsModel({u"Order ID"_s, u"Symbol"_s, u"Type"_s, u"Transaction"_s, u"Quantity"_s,
+    active_model_ = new TradingTableModel({u"Order ID"_s, u"Symbol"_s, u"Type"_s, u"Transaction"_s, u"Quantity"_s,
                                           u"Price"_s, u"Trigger Price"_s, u"Status"_s, u"Product"_s, u"Time"_s,
                                           u"Actions"_s}, this);
     active_table_ = make_rows_view(active_model_, page);
@@ -169,7 +169,7 @@ QWidget* OrderViews::build_history_tab()
     row->addWidget(apply);
     row->addWidget(export_button);
     layout->addWidget(group);
-    history_model_ = new TradingRowsModel({u"Order ID"_s, u"Parent ID"_s, u"Exchange Order ID"_s, u"Symbol"_s,
+    history_model_ = new TradingTableModel({u"Order ID"_s, u"Parent ID"_s, u"Exchange Order ID"_s, u"Symbol"_s,
                                            u"Type"_s, u"Transaction"_s, u"Quantity"_s, u"Filled Qty"_s,
                                            u"Pending Qty"_s, u"Cancelled Qty"_s, u"Price"_s, u"Trigger Price"_s,
                                            u"Average Price"_s, u"Status"_s, u"Status Message"_s, u"Product"_s,
@@ -193,13 +193,13 @@ QWidget* OrderViews::build_analytics_tab()
     layout->addWidget(stats);
     auto* breakdown = new QGroupBox(u"Order Breakdown"_s, page);
     auto* breakdown_layout = new QVBoxLayout(breakdown);
-    breakdown_model_ = new TradingRowsModel({u"Order Type"_s, u"Count"_s, u"Success Rate"_s, u"Avg Fill Time"_s}, this);
+    breakdown_model_ = new TradingTableModel({u"Order Type"_s, u"Count"_s, u"Success Rate"_s, u"Avg Fill Time"_s}, this);
     breakdown_layout->addWidget(make_rows_view(breakdown_model_, breakdown));
     layout->addWidget(breakdown, 1);
     auto* recent = new QGroupBox(u"Recent Order Activity"_s, page);
     recent->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto* recent_layout = new QVBoxLayout(recent);
-    recent_model_ = new TradingRowsModel({u"Time"_s, u"Symbol"_s, u"Transaction"_s, u"Quantity"_s, u"Price"_s,
+    recent_model_ = new TradingTableModel({u"Time"_s, u"Symbol"_s, u"Transaction"_s, u"Quantity"_s, u"Price"_s,
                                           u"Status"_s}, this);
     QTableView* recent_view = make_rows_view(recent_model_, recent);
     recent_view->setMaximumHeight(200);
@@ -228,7 +228,7 @@ void OrderViews::update_orders_table(const QList<Order>& orders)
 void OrderViews::update_active_orders_table(const QList<Order>& orders)
 {
     const QList<Order> active = pending_orders(orders);
-    QList<ShownRow> rows;
+    QList<TableRow> rows;
     rows.reserve(active.size());
     for (const Order& o : active)
         rows.append({text_cell(o.order_id), text_cell(o.tradingsymbol), text_cell(o.order_type),
@@ -244,7 +244,7 @@ void OrderViews::update_active_orders_table(const QList<Order>& orders)
 void OrderViews::update_order_history_table(const QList<Order>& orders)
 {
     const QList<Order> shown = apply_order_filters(orders, history_filter(), desk_.time->now());
-    QList<ShownRow> rows;
+    QList<TableRow> rows;
     rows.reserve(shown.size());
     for (const Order& o : shown) {
         const auto whole = [](qint64 v) { return number_cell(QString::number(v), double(v)); };
@@ -274,12 +274,12 @@ void OrderViews::update_order_analytics(const QList<Order>& orders)
     rate->setText(percent(s.success_rate));
     const QString colour = s.success_rate >= 80 ? u"#4CAF50"_s : s.success_rate >= 60 ? u"#FF9800"_s : u"#f44336"_s;
     rate->setStyleSheet(u"font-weight: bold; color: %1;"_s.arg(colour));
-    QList<ShownRow> breakdown;
+    QList<TableRow> breakdown;
     for (const OrderTypeShare& t : s.breakdown)
         breakdown.append({text_cell(t.order_type), number_cell(QString::number(t.count), t.count),
                           number_cell(percent(t.success_rate), t.success_rate), text_cell(u"--"_s)});
     breakdown_model_->set_rows(std::move(breakdown));
-    QList<ShownRow> recent;
+    QList<TableRow> recent;
     for (const Order& o : s.recent)
         recent.append({text_cell(format_local(o.order_timestamp, u"HH:mm:ss"_s)), text_cell(o.tradingsymbol),
                        text_cell(o.transaction_type), number_cell(QString::number(o.quantity), double(o.quantity)),

@@ -14,7 +14,7 @@ class QTableView;
 
 namespace kestrova::trading {
 
-class TradingRowsModel;
+class TradingTableModel;
 
 // The "Modify" and "Cancel" buttons of an active order's row, painted rather
 // than built as widgets, so a long list fills at once.
@@ -59,10 +59,10 @@ public:
     QComboBox* status_filter() const { return status_filter_; }
     QLineEdit* symbol_filter() const { return symbol_filter_; }
     QSpinBox* days_filter() const { return days_filter_; }
-    TradingRowsModel* active_model() const { return active_model_; }
-    TradingRowsModel* history_model() const { return history_model_; }
-    TradingRowsModel* breakdown_model() const { return breakdown_model_; }
-    TradingRowsModel* recent_model() const { return recent_model_; }
+    TradingTableModel* active_model() const { return active_model_; }
+    TradingTableModel* history_model() const { return history_model_; }
+    TradingTableModel* breakdown_model() const { return breakdown_model_; }
+    TradingTableModel* recent_model() const { return recent_model_; }
     QTableView* active_table() const { return active_table_; }
     QLabel* statistic(const QString& name) const; // "Total Orders:", …, "Success Rate:"
 
@@ -78,10 +78,10 @@ private:
     QComboBox* status_filter_ = nullptr;
     QLineEdit* symbol_filter_ = nullptr;
     QSpinBox* days_filter_ = nullptr;
-    TradingRowsModel* active_model_ = nullptr;
-    TradingRowsModel* history_model_ = nullptr;
-    TradingRowsModel* breakdown_model_ = nullptr;
-    TradingRowsModel* recent_model_ = nullptr;
+    TradingTableModel* active_model_ = nullptr;
+    TradingTableModel* history_model_ = nullptr;
+    TradingTableModel* breakdown_model_ = nullptr;
+    TradingTableModel* recent_model_ = nullptr;
     QTableView* active_table_ = nullptr;
     QHash<QString, QLabel*> statistics_;
     QList<Order> active_; // the rows of the active orders table

@@ -2,7 +2,7 @@
 
 #include "core/base/number_format.h"
 #include "modules/trading/widgets/trading_prompts.h"
-#include "modules/trading/widgets/trading_rows_model.h"
+#include "modules/trading/widgets/trading_table_model.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -44,12 +44,12 @@ QString percent(double value, int decimals = 1)
     return format_fixed(value, decimals) + u'%';
 }
 
-ShownCell money(double value)
+TableCell money(double value)
 {
     return number_cell(format_money(value), value);
 }
 
-ShownCell whole(qint64 value)
+TableCell whole(qint64 value)
 {
     return number_cell(QString::number(value), double(value));
 }
@@ -114,9 +114,9 @@ QWidget* TradingAnalyticsView::build_dashboard()
     return group;
 }
 
-TradingRowsModel* TradingAnalyticsView::add_model(const QString& name, const QStringList& headers)
+TradingTableModel* TradingAnalyticsView::add_model(const QString& name, const QStringList& headers)
 {
-    auto* model = new TradingRowsModel(headers, this);
+    auto* model = new TradingTableModel(headers, this);
     models_.insert(name, model);
     return model;
 }
@@ -251,7 +251,7 @@ QLabel* TradingAnalyticsView::figure(const QString& name) const
     return figures_.value(name);
 }
 
-TradingRowsModel* TradingAnalyticsView::model(const QString& name) const
+TradingTableModel* TradingAnalyticsView::model(const QString& name) const
 {
     return models_.value(name);
 }
@@ -338,14 +338,14 @@ void TradingAnalyticsView::update_analytics_dashboard(const QList<Order>& orders
 void TradingAnalyticsView::update_pnl_analysis(const QList<Order>& orders)
 {
     const QList<Order> completed = completed_orders(filter_orders_by_period(orders, cutoff()));
-    QList<ShownRow> daily;
+    QList<TableRow> daily;
     for (const DailyPnl& d : daily_pnl(completed))
         daily.append({text_cell(d.date), whole(d.trades), money_cell(d.gross, format_money(d.gross)),
                       money(d.charges), money_cell(d.net, format_money(d.net)),
                       money_cell(d.cumulative, format_money(d.cumulative))});
     models_.value(u"daily"_s)->set_rows(std::move(daily));
     const auto shares = [&](const QString& name, const std::function<QString(const Order&)>& key) {
-        QList<ShownRow> rows;
+        QList<TableRow> rows;
         for (const PnlShare& s : pnl_by(completed, key))
             rows.append({text_cell(s.key), whole(s.trades), money_cell(s.pnl, format_money(s.pnl)),
                          number_cell(percent(s.percentage), s.percentage)});
@@ -357,7 +357,7 @@ void TradingAnalyticsView::update_pnl_analysis(const QList<Order>& orders)
 
 void TradingAnalyticsView::update_trade_history_analytics(const QList<Order>& orders)
 {
-    QList<ShownRow> rows;
+    QList<TableRow> rows;
     const QList<Order> shown = apply_analytics_filters_to_orders(orders, filter(), cutoff());
     rows.reserve(shown.size());
     for (const Order& o : shown) {
@@ -378,13 +378,13 @@ void TradingAnalyticsView::update_performance_analysis(const QList<Order>& order
     const QList<Order> completed = completed_orders(filter_orders_by_period(orders, cutoff()));
     if (completed.isEmpty())
         return;
-    QList<ShownRow> months;
+    QList<TableRow> months;
     for (const MonthlyPerformance& m : monthly_performance(completed))
         months.append({text_cell(m.month), whole(m.trades), number_cell(percent(m.win_rate), m.win_rate),
                        money_cell(m.gross, format_money(m.gross)), money(m.charges),
                        money_cell(m.net, format_money(m.net)), money(m.best), money(m.worst)});
     models_.value(u"monthly"_s)->set_rows(std::move(months));
-    QList<ShownRow> symbols;
+    QList<TableRow> symbols;
     for (const SymbolPerformance& s : symbol_performance(completed))
         symbols.append({text_cell(s.symbol), whole(s.trades), number_cell(percent(s.win_rate), s.win_rate),
                         money_cell(s.total, format_money(s.total)), money_cell(s.average, format_money(s.average)),
@@ -403,7 +403,7 @@ void TradingAnalyticsView::update_risk_analysis(const QList<Holding>& holdings)
         set_figure(u"Portfolio Volatility:"_s, percent(*r.volatility, 2));
     if (r.value_at_risk)
         set_figure(u"Value at Risk (95%):"_s, format_money(*r.value_at_risk));
-    QList<ShownRow> rows;
+    QList<TableRow> rows;
     for (const PositionRisk& p : r.positions)
         rows.append({text_cell(p.symbol), number_cell(format_money(p.value, 0), p.value),
                      number_cell(percent(p.contribution), p.contribution), text_cell(u"--"_s),

@@ -13,7 +13,7 @@ class QLineEdit;
 
 namespace kestrova::trading {
 
-class TradingRowsModel;
+class TradingTableModel;
 
 // The "Analytics" tab: trade figures, daily, product and exchange P&L, a
 // filterable trade history, monthly and per-symbol performance, holding risk
@@ -45,7 +45,7 @@ public:
     QLineEdit* symbol_box() const { return symbol_; }
     QDoubleSpinBox* min_pnl_box() const { return min_pnl_; }
     QDoubleSpinBox* max_pnl_box() const { return max_pnl_; }
-    TradingRowsModel* model(const QString& name) const; // "daily", "product", "exchange", "history", "monthly", "symbol", "strategy", "risk"
+    TradingTableModel* model(const QString& name) const; // "daily", "product", "exchange", "history", "monthly", "symbol", "strategy", "risk"
 
 private:
     QWidget* build_controls();
@@ -55,7 +55,7 @@ private:
     QWidget* build_history_tab();
     QWidget* build_performance_tab();
     QWidget* build_risk_tab();
-    TradingRowsModel* add_model(const QString& name, const QStringList& headers);
+    TradingTableModel* add_model(const QString& name, const QStringList& headers);
     void set_figure(const QString& name, const QString& text, const QString& colour = {}, bool bold = false);
     void reset_dashboard();
 
@@ -68,7 +68,7 @@ private:
     QDoubleSpinBox* min_pnl_ = nullptr;
     QDoubleSpinBox* max_pnl_ = nullptr;
     QHash<QString, QLabel*> figures_;
-    QHash<QString, TradingRowsModel*> models_;
+    QHash<QString, TradingTableModel*> models_;
 };
 
 } // namespace kestrova::trading

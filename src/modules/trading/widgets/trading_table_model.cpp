@@ -7,6 +7,11 @@
 #include <QVBoxLayout>
 
 #include <QFont>
+#include <QFontMetrics>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
 
 namespace kestrova::trading {
 
@@ -120,6 +125,35 @@ TradingTable make_trading_table(const QStringList& headers, bool sortable, QWidg
     return t;
 }
 
+QTableView* make_rows_view(TradingTableModel* model, QWidget* parent, bool sortable)
+{
+    auto* view = new QTableView(parent);
+    if (sortable) {
+        auto* proxy = new QSortFilterProxyModel(view);
+        proxy->setSortRole(TradingTableModel::SortRole);
+        proxy->setSourceModel(model);
+        view->setModel(proxy);
+        view->setSortingEnabled(true);
+        view->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    } else {
+        view->setModel(model);
+    }
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setAlternatingRowColors(true);
+    view->verticalHeader()->setVisible(false);
+    view->horizontalHeader()->setStretchLastSection(true);
+    // Wide enough for each heading (headings are bold in the themes), without measuring every row.
+    QFont bold = view->horizontalHeader()->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    for (int c = 0; c < model->columnCount(); ++c) {
+        const int wanted = metrics.horizontalAdvance(model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()) + 32;
+        view->horizontalHeader()->resizeSection(c, std::max(view->horizontalHeader()->defaultSectionSize(), wanted));
+    }
+    return view;
+}
+
 QGroupBox* boxed(const QString& title, QWidget* content, QWidget* parent)
 {
     auto* box = new QGroupBox(title, parent);
@@ -133,11 +167,31 @@ QColor gain_colour() { return QColor(0x28, 0xA7, 0x45); }
 QColor loss_colour() { return QColor(0xDC, 0x35, 0x45); }
 QColor sign_colour(double value) { return value >= 0 ? gain_colour() : loss_colour(); }
 
-TableCell text_cell(const QString& text) { return TableCell{text, {}, {}, false}; }
+TableCell text_cell(const QString& text, QColor colour, bool bold) { return TableCell{text, {}, colour, bold}; }
 
 TableCell number_cell(const QString& text, double value, QColor colour, bool bold)
 {
     return TableCell{text, value, colour, bold};
+}
+
+TableCell money_cell(double value, const QString& text)
+{
+    return TableCell{text, value, QColor(value >= 0 ? u"#4CAF50"_s : u"#f44336"_s), false};
+}
+
+QColor status_colour(const QString& status)
+{
+    if (status == "COMPLETE"_L1)
+        return QColor(u"#4CAF50"_s);
+    if (status == "CANCELLED"_L1)
+        return QColor(u"#FF9800"_s);
+    if (status == "REJECTED"_L1)
+        return QColor(u"#f44336"_s);
+    if (status == "OPEN"_L1)
+        return QColor(u"#2196F3"_s);
+    if (status == "TRIGGER PENDING"_L1)
+        return QColor(u"#FF9800"_s);
+    return {};
 }
 
 } // namespace kestrova::trading

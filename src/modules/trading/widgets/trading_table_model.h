@@ -72,8 +72,16 @@ QColor loss_colour();
 // Green at 0 or more, red below.
 QColor sign_colour(double value);
 
+// A view of an existing model: whole rows selectable, no editing, the last
+// column stretched, each column wide enough for its heading; sortable ones
+// sort by each cell's value through a proxy.
+QTableView* make_rows_view(TradingTableModel* model, QWidget* parent, bool sortable = false);
+
 // Cells in the usual forms.
-TableCell text_cell(const QString& text);
+TableCell text_cell(const QString& text, QColor colour = {}, bool bold = false);
 TableCell number_cell(const QString& text, double value, QColor colour = {}, bool bold = false);
+// The order and analytics tabs' amounts: green at 0 or more, red below.
+TableCell money_cell(double value, const QString& text);
+QColor status_colour(const QString& status); // COMPLETE, CANCELLED, REJECTED, OPEN, TRIGGER PENDING
 
 } // namespace kestrova::trading

@@ -4,7 +4,7 @@
 #include "trading_order_desk_fixture.h"
 
 #include "modules/trading/widgets/trading_analytics_view.h"
-#include "modules/trading/widgets/trading_rows_model.h"
+#include "modules/trading/widgets/trading_table_model.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -121,9 +121,9 @@ TEST_F(AnalyticsViewTest, NotConnectedWarnsOnlyForTheUser)
 
 namespace {
 
-TEST(TradingRowsModelTest, FillsAndSortsByValue)
+TEST(TradingTableModelTest, FillsAndSortsByValue)
 {
-    trading::TradingRowsModel model({u"Symbol"_s, u"Amount"_s});
+    trading::TradingTableModel model({u"Symbol"_s, u"Amount"_s});
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     model.set_rows({{trading::text_cell(u"A"_s), trading::number_cell(u"₹1,000.00"_s, 1000)},
                     {trading::text_cell(u"B"_s), trading::number_cell(u"₹900.00"_s, 900)},

@@ -9,7 +9,7 @@
 #include "modules/trading/widgets/modify_order_dialog.h"
 #include "modules/trading/widgets/order_entry_view.h"
 #include "modules/trading/widgets/order_views.h"
-#include "modules/trading/widgets/trading_rows_model.h"
+#include "modules/trading/widgets/trading_table_model.h"
 
 #include <QComboBox>
 #include <QTest>

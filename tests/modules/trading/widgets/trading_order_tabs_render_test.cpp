@@ -8,7 +8,7 @@
 #include "modules/trading/widgets/order_entry_view.h"
 #include "modules/trading/widgets/order_views.h"
 #include "modules/trading/widgets/trading_analytics_view.h"
-#include "modules/trading/widgets/trading_rows_model.h"
+#include "modules/trading/widgets/trading_table_model.h"
 #include "ui/themes/theme_palettes.h"
 #include "ui/themes/theme_resources.h"
 
