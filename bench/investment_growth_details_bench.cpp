@@ -4,6 +4,7 @@
 // GUI thread from opening a holding's details (the double-click) to its first
 // data on screen, with 50 symbols in the market-data store and every
 // connectivity probe silent, against the 100 ms a user notices.
+#include "silent_server.h"
 #include "modules/investments/models/growth_history.h"
 #include "modules/investments/models/investment_market_services.h"
 #include "modules/investments/widgets/investment_details_dialog.h"
@@ -100,39 +101,7 @@ void BM_ChartBaseTimeSeriesReference(benchmark::State& state)
 }
 BENCHMARK(BM_ChartBaseTimeSeriesReference)->Unit(benchmark::kMillisecond);
 
-// Accepts connections and never answers: every probe waits for its time-out.
-class SilentServer {
-public:
-    SilentServer()
-    {
-        thread_.start();
-        context_ = new QObject;
-        context_->moveToThread(&thread_);
-        QMetaObject::invokeMethod(context_, [this] {
-            server_ = new QTcpServer(context_);
-            server_->listen(QHostAddress::LocalHost, 0);
-            port_ = server_->serverPort();
-            // Connections are kept open and never read.
-            QObject::connect(server_, &QTcpServer::newConnection, server_, [this] {
-                while (server_->hasPendingConnections())
-                    server_->nextPendingConnection()->setParent(context_);
-            });
-        }, Qt::BlockingQueuedConnection);
-    }
-    ~SilentServer()
-    {
-        QMetaObject::invokeMethod(context_, [this] { delete context_; }, Qt::BlockingQueuedConnection);
-        thread_.quit();
-        thread_.wait();
-    }
-    QUrl url() const { return QUrl(u"http://127.0.0.1:%1"_s.arg(port_)); }
-
-private:
-    QThread thread_;
-    QObject* context_ = nullptr;
-    QTcpServer* server_ = nullptr;
-    quint16 port_ = 0;
-};
+using kestrova::bench::SilentServer;
 
 void fill_store(InvestmentDataStorage& store)
 {

@@ -3,6 +3,7 @@
 //  - refresh_data over 5,000 tasks, against one read_csv of the file plus building the
 //    cards of the shown list (target <= 3x);
 //  - the calendar's month repaint with 5,000 tasks marked, against the shown month's only (target <= 1.2x).
+#include "silent_server.h"
 #include "core/store/data_manager.h"
 #include "modules/todos/models/google_token.h"
 #include "modules/todos/models/todo_data_model.h"
@@ -38,38 +39,7 @@ namespace {
 const QDateTime kNow(QDate(2025, 3, 12), QTime(9, 30, 0));
 Clock bench_clock() { return [] { return kNow; }; }
 
-// Accepts connections and never answers: a Google that takes longer than any add.
-class SilentServer {
-public:
-    SilentServer()
-    {
-        thread_.start();
-        context_ = new QObject;
-        context_->moveToThread(&thread_);
-        QMetaObject::invokeMethod(context_, [this] {
-            server_ = new QTcpServer(context_);
-            server_->listen(QHostAddress::LocalHost, 0);
-            port_ = server_->serverPort();
-            QObject::connect(server_, &QTcpServer::newConnection, context_, [this] {
-                while (QTcpSocket* socket = server_->nextPendingConnection())
-                    socket->setParent(context_); // held open, never answered
-            });
-        }, Qt::BlockingQueuedConnection);
-    }
-    ~SilentServer()
-    {
-        QMetaObject::invokeMethod(context_, [this] { delete context_; }, Qt::BlockingQueuedConnection);
-        thread_.quit();
-        thread_.wait();
-    }
-    quint16 port() const { return port_; }
-
-private:
-    QThread thread_;
-    QObject* context_ = nullptr;
-    QTcpServer* server_ = nullptr;
-    quint16 port_ = 0;
-};
+using kestrova::bench::SilentServer;
 
 void write_tasks(const QString& data_dir, int count, int due_today)
 {
