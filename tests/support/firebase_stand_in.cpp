@@ -1,5 +1,7 @@
 #include "support/firebase_stand_in.h"
 
+#include "support/server_thread.h"
+
 #include <QAbstractHttpServer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
@@ -321,39 +323,25 @@ private:
 };
 
 struct FirebaseStandIn::Runner {
-    QThread thread;
-    QObject* context = nullptr;
-    Server* server = nullptr;
-    quint16 port = 0;
+    explicit Runner(std::shared_ptr<State> state) : server(std::move(state)) {}
+    ServerThread<Server> server;
 };
 
 FirebaseStandIn::FirebaseStandIn()
     : state_(std::make_shared<State>())
-    , runner_(std::make_unique<Runner>())
+    , runner_(std::make_unique<Runner>(state_))
 {
-    runner_->thread.start();
-    runner_->context = new QObject;
-    runner_->context->moveToThread(&runner_->thread);
-    QMetaObject::invokeMethod(runner_->context, [this] {
-        runner_->server = new Server(state_);
-        runner_->port = runner_->server->listen(QHostAddress::LocalHost, 0);
-    }, Qt::BlockingQueuedConnection);
 }
 
 FirebaseStandIn::~FirebaseStandIn()
 {
     release_held_requests();
-    QMetaObject::invokeMethod(runner_->context, [this] {
-        delete runner_->server;
-        delete runner_->context;
-    }, Qt::BlockingQueuedConnection);
-    runner_->thread.quit();
-    runner_->thread.wait();
+    runner_.reset();
 }
 
-bool FirebaseStandIn::is_running() const { return runner_->port != 0; }
-quint16 FirebaseStandIn::port() const { return runner_->port; }
-QString FirebaseStandIn::base_url() const { return QStringLiteral("http://127.0.0.1:%1").arg(runner_->port); }
+bool FirebaseStandIn::is_running() const { return runner_->server.port() != 0; }
+quint16 FirebaseStandIn::port() const { return runner_->server.port(); }
+QString FirebaseStandIn::base_url() const { return QStringLiteral("http://127.0.0.1:%1").arg(runner_->server.port()); }
 QString FirebaseStandIn::identity_url() const { return base_url() + QStringLiteral("/identitytoolkit.googleapis.com"); }
 QString FirebaseStandIn::securetoken_url() const { return base_url() + QStringLiteral("/securetoken.googleapis.com"); }
 QString FirebaseStandIn::database_url() const { return base_url() + QStringLiteral("/db"); }

@@ -169,12 +169,14 @@ TEST_F(DataManagerSyncTest, FailingSyncIsOnlyLoggedAndTheModuleIsFreed)
     ASSERT_TRUE(engine_->wait_finished(1));
     append(u"budget"_s);
     ASSERT_TRUE(engine_->wait_finished(2));
-    EXPECT_EQ(engine_->modules().size(), 2);
     EXPECT_EQ(errors_->count(), 0);
     changes_.reset();
     errors_.reset();
-    store_.reset(); // joins the threads, so both log lines are written
-    EXPECT_EQ(LogCapture::count(QtCriticalMsg, u"Background sync failed for budget: remote refused"_s), 2);
+    store_.reset(); // joins the threads, so every log line is written
+    // A change that lands while the first failed sync is ending runs it once more: each run is logged once.
+    const qsizetype runs = engine_->modules().size();
+    EXPECT_GE(runs, 2);
+    EXPECT_EQ(LogCapture::count(QtCriticalMsg, u"Background sync failed for budget: remote refused"_s), runs);
 }
 
 TEST_F(DataManagerSyncTest, DestroyingTheStoreCancelsScheduledSyncs)

@@ -4,6 +4,8 @@
 // with a request log. It answers on a thread of its own, so the blocking
 // HTTP layer reaches it from any thread.
 
+#include "support/server_thread.h"
+
 #include <QAbstractHttpServer>
 #include <QHash>
 #include <QHttpServerRequest>
@@ -36,29 +38,11 @@ public:
     // Decides the reply from the path and the query; unset paths answer 404.
     using Handler = std::function<Reply(const QString& path, const QUrlQuery& query, const QByteArray& cookie)>;
 
-    MarketStandIn() : state_(std::make_shared<State>())
-    {
-        thread_.start();
-        context_ = new QObject;
-        context_->moveToThread(&thread_);
-        QMetaObject::invokeMethod(context_, [this] {
-            server_ = new Server(state_);
-            port_ = server_->listen(QHostAddress::LocalHost, 0);
-        }, Qt::BlockingQueuedConnection);
-    }
-    ~MarketStandIn()
-    {
-        QMetaObject::invokeMethod(context_, [this] {
-            delete server_;
-            delete context_;
-        }, Qt::BlockingQueuedConnection);
-        thread_.quit();
-        thread_.wait();
-    }
+    MarketStandIn() : state_(std::make_shared<State>()) {}
     MarketStandIn(const MarketStandIn&) = delete;
     MarketStandIn& operator=(const MarketStandIn&) = delete;
 
-    QString base_url() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
+    QString base_url() const { return QStringLiteral("http://127.0.0.1:%1").arg(server_thread_.port()); }
     void set_handler(Handler handler)
     {
         QMutexLocker lock(&state_->mutex);
@@ -129,10 +113,7 @@ private:
     };
 
     std::shared_ptr<State> state_;
-    QThread thread_;
-    QObject* context_ = nullptr;
-    Server* server_ = nullptr;
-    quint16 port_ = 0;
+    kestrova::testing::ServerThread<Server> server_thread_{state_};
 };
 
 } // namespace kestrova::testing

@@ -7,6 +7,8 @@
 // the API secret never left the machine. It answers on a thread of its own,
 // so the blocking HTTP layer reaches it from the GUI thread.
 
+#include "support/server_thread.h"
+
 #include <QAbstractHttpServer>
 #include <QCryptographicHash>
 #include <QHttpServerRequest>
@@ -45,29 +47,11 @@ public:
     static constexpr const char* api_secret = "kite-secret-XYZ";
     static constexpr const char* request_token = "req-token-42";
 
-    KiteStandIn() : state_(std::make_shared<State>())
-    {
-        thread_.start();
-        context_ = new QObject;
-        context_->moveToThread(&thread_);
-        QMetaObject::invokeMethod(context_, [this] {
-            server_ = new Server(state_);
-            port_ = server_->listen(QHostAddress::LocalHost, 0);
-        }, Qt::BlockingQueuedConnection);
-    }
-    ~KiteStandIn()
-    {
-        QMetaObject::invokeMethod(context_, [this] {
-            delete server_;
-            delete context_;
-        }, Qt::BlockingQueuedConnection);
-        thread_.quit();
-        thread_.wait();
-    }
+    KiteStandIn() : state_(std::make_shared<State>()) {}
     KiteStandIn(const KiteStandIn&) = delete;
     KiteStandIn& operator=(const KiteStandIn&) = delete;
 
-    QString base_url() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
+    QString base_url() const { return QStringLiteral("http://127.0.0.1:%1").arg(server_thread_.port()); }
     QString login_url() const { return base_url() + QStringLiteral("/login"); }
 
     // The access token the next session exchange hands out; every token handed out stays valid.
@@ -321,10 +305,7 @@ private:
     };
 
     std::shared_ptr<State> state_;
-    QThread thread_;
-    QObject* context_ = nullptr;
-    Server* server_ = nullptr;
-    quint16 port_ = 0;
+    kestrova::testing::ServerThread<Server> server_thread_{state_};
 };
 
 } // namespace kestrova::testing

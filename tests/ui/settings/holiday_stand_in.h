@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/server_thread.h"
+
 #include <QAbstractHttpServer>
 #include <QHostAddress>
 #include <QHttpServerRequest>
@@ -23,29 +25,11 @@ public:
         bool hold = false;
     };
 
-    HolidayStandIn()
-    {
-        thread_.start();
-        context_ = new QObject;
-        context_->moveToThread(&thread_);
-        QMetaObject::invokeMethod(context_, [this] {
-            server_ = new Server(this);
-            port_ = server_->listen(QHostAddress::LocalHost, 0);
-        }, Qt::BlockingQueuedConnection);
-    }
-    ~HolidayStandIn()
-    {
-        QMetaObject::invokeMethod(context_, [this] {
-            delete server_;
-            delete context_;
-        }, Qt::BlockingQueuedConnection);
-        thread_.quit();
-        thread_.wait();
-    }
+    HolidayStandIn() {}
     HolidayStandIn(const HolidayStandIn&) = delete;
     HolidayStandIn& operator=(const HolidayStandIn&) = delete;
 
-    QString endpoint() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
+    QString endpoint() const { return QStringLiteral("http://127.0.0.1:%1").arg(server_thread_.port()); }
     void set_reply(Reply reply)
     {
         QMutexLocker lock(&mutex_);
@@ -89,10 +73,7 @@ private:
     mutable QMutex mutex_;
     Reply reply_;
     QList<QUrl> requests_;
-    QThread thread_;
-    QObject* context_ = nullptr;
-    Server* server_ = nullptr;
-    quint16 port_ = 0;
+    kestrova::testing::ServerThread<Server> server_thread_{this};
 };
 
 } // namespace kestrova::testing

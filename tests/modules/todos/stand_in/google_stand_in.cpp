@@ -1,5 +1,7 @@
 #include "google_stand_in.h"
 
+#include "support/server_thread.h"
+
 #include <QAbstractHttpServer>
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -58,7 +60,6 @@ QString now_text()
 
 struct GoogleStandIn::State {
     mutable QMutex mutex;
-    quint16 port = 0;
     StateReply state_reply = StateReply::Echo;
     int page_size = 100;
     QSet<QString> refresh_tokens;
@@ -248,36 +249,20 @@ private:
 };
 
 struct GoogleStandIn::Runner {
-    QThread thread;
-    QObject* context = nullptr;
-    Server* server = nullptr;
+    explicit Runner(std::shared_ptr<State> state) : server(std::move(state)) {}
+    ServerThread<Server> server;
 };
 
 GoogleStandIn::GoogleStandIn()
     : state_(std::make_shared<State>())
-    , runner_(std::make_unique<Runner>())
+    , runner_(std::make_unique<Runner>(state_))
 {
-    runner_->thread.start();
-    runner_->context = new QObject;
-    runner_->context->moveToThread(&runner_->thread);
-    QMetaObject::invokeMethod(runner_->context, [this] {
-        runner_->server = new Server(state_);
-        state_->port = runner_->server->listen(QHostAddress::LocalHost, 0);
-    }, Qt::BlockingQueuedConnection);
     add_list(QStringLiteral("My Tasks"));
 }
 
-GoogleStandIn::~GoogleStandIn()
-{
-    QMetaObject::invokeMethod(runner_->context, [this] {
-        delete runner_->server;
-        delete runner_->context;
-    }, Qt::BlockingQueuedConnection);
-    runner_->thread.quit();
-    runner_->thread.wait();
-}
+GoogleStandIn::~GoogleStandIn() = default;
 
-QString GoogleStandIn::base_url() const { return QStringLiteral("http://127.0.0.1:%1").arg(state_->port); }
+QString GoogleStandIn::base_url() const { return QStringLiteral("http://127.0.0.1:%1").arg(runner_->server.port()); }
 QString GoogleStandIn::tasks_base() const { return base_url() + QStringLiteral("/tasks/v1/"); }
 
 QByteArray GoogleStandIn::client_settings_json() const
