@@ -61,7 +61,10 @@ protected:
         area->setWidgetResizable(true);
         area->setMinimumHeight(90);
         layout->addWidget(area);
-        window_.resize(320, 480);
+        auto* card = new QFrame;
+        add_pair(u"habit card"_s, new QVBoxLayout(card), false, u"habitCheckBox"_s);
+        layout->addWidget(card);
+        window_.resize(320, 560);
         window_.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
         QApplication::processEvents();
@@ -74,7 +77,7 @@ protected:
         qApp->setPalette(QPalette());
     }
 
-    void add_pair(const QString& place, QVBoxLayout* layout, bool radio)
+    void add_pair(const QString& place, QVBoxLayout* layout, bool radio, const QString& name = {})
     {
         Pair pair{place};
         if (radio) {
@@ -89,6 +92,8 @@ protected:
             pair.checked = new QCheckBox(u"Remember session on app restart"_s);
             pair.unchecked = new QCheckBox(u"Check for updates on startup"_s);
         }
+        pair.checked->setObjectName(name);
+        pair.unchecked->setObjectName(name);
         pair.checked->setChecked(true);
         layout->addWidget(pair.checked);
         layout->addWidget(pair.unchecked);
