@@ -42,7 +42,7 @@ QGroupBox::title { subcontrol-origin: margin; left: 10px; padding: 0 5px 0 5px; 
 QRadioButton, QCheckBox { font-size: 9pt; font-weight: normal; }
 QPushButton, QSpinBox, QDoubleSpinBox, QDateEdit { font-size: 8pt; font-weight: normal; max-height: 20px;
     min-height: 0px; padding: 0px 4px; margin: 0px; }
-QComboBox { max-height: 22px; font-weight: normal; }
+QComboBox { max-height: 22px; min-height: 0px; padding: 1px 4px; font-weight: normal; }
 QLabel { font-weight: normal; }
 )"_s;
 
@@ -75,12 +75,22 @@ FilterTabWidget::FilterTabWidget(ExpenseFilterWidget* filter_widget, QWidget* pa
         refresh_subcategories(pending_subcategories_);
         pending_subcategories_.clear();
     });
+    // The three tall boxes stand side by side; the four short ones share a two-by-two
+    // grid beside them, so the bar fits a window of 1400 px without clipping a control
+    // and is no taller than its date box.
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(5, 5, 5, 5);
     layout->setSpacing(6);
-    for (QGroupBox* box : {create_date_box(), create_transaction_box(), create_amount_box(), create_category_box(),
-                           create_subcategory_box(), create_preset_box(), create_action_box()})
+    for (QGroupBox* box : {create_date_box(), create_transaction_box(), create_amount_box()})
         layout->addWidget(box, 1);
+    auto* short_boxes = new QGridLayout;
+    short_boxes->setSpacing(6);
+    short_boxes->addWidget(create_category_box(), 0, 0);
+    short_boxes->addWidget(create_subcategory_box(), 0, 1);
+    short_boxes->addWidget(create_preset_box(), 1, 0);
+    short_boxes->addWidget(create_action_box(), 1, 1);
+    short_boxes->setRowStretch(2, 1);
+    layout->addLayout(short_boxes, 2);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     is_initializing_ = false;
 }
@@ -125,7 +135,8 @@ QGroupBox* FilterTabWidget::create_date_box()
     last_days_spin_ = new QSpinBox(box);
     last_days_spin_->setRange(1, 365);
     last_days_spin_->setValue(30);
-    last_days_spin_->setMaximumWidth(50);
+    // Fields take the width their widest value needs, so no digit is cut off.
+    last_days_spin_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     last_row->addWidget(last_days_spin_);
     last_row->addWidget(new QLabel(u"days"_s, box));
     layout->addLayout(last_row);
@@ -195,7 +206,7 @@ QGroupBox* FilterTabWidget::create_amount_box()
     for (QDoubleSpinBox* spin : {min_spin_, max_spin_}) {
         spin->setRange(0, 999999);
         spin->setPrefix(u"₹"_s);
-        spin->setMaximumWidth(70);
+        spin->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
     max_spin_->setValue(1000);
     grid->addWidget(new QLabel(u"Min:"_s, box), 0, 0);
