@@ -2,8 +2,13 @@
 
 #include "modules/expenses/models/expense_data_processor.h"
 #include "modules/expenses/models/expense_record.h"
+#include "modules/expenses/models/expense_table.h"
+
+#include <QHash>
 
 #include <array>
+#include <string_view>
+#include <unordered_map>
 
 namespace kestrova::expenses::analytics {
 
@@ -30,11 +35,74 @@ double amount_of_cell(const Cell& cell)
 }
 
 
-AnalyticsRows read_analytics_rows(const Table& source)
+namespace {
+
+// Gives each distinct text of a column a number, in order of first
+// appearance. A text column's cells are looked up by their own UTF-8 bytes,
+// so a name is decoded once, not once per row.
+class NameIds {
+public:
+    NameIds(std::vector<QString>& names) : names_(names) {}
+
+    std::int32_t id_of(const CellView& cell)
+    {
+        if (cell.is_missing())
+            return -1;
+        if (cell.kind() == CellKind::Text && cell.is_utf8()) {
+            const QUtf8StringView bytes = cell.utf8();
+            const std::string_view key(bytes.data(), size_t(bytes.size()));
+            if (const auto it = by_bytes_.find(key); it != by_bytes_.end())
+                return it->second;
+            const std::int32_t id = id_of_name(cell.to_cell().to_display_text());
+            by_bytes_.emplace(key, id);
+            return id;
+        }
+        return id_of_name(cell.to_cell().to_display_text());
+    }
+
+private:
+    std::int32_t id_of_name(const QString& name)
+    {
+        if (const auto it = by_name_.constFind(name); it != by_name_.cend())
+            return it.value();
+        const auto id = std::int32_t(names_.size());
+        by_name_.insert(name, id);
+        names_.push_back(name);
+        return id;
+    }
+
+    std::vector<QString>& names_;
+    std::unordered_map<std::string_view, std::int32_t> by_bytes_;
+    QHash<QString, std::int32_t> by_name_;
+};
+
+QDate date_of_view(const CellView& cell)
 {
-    const Table table = expense_rows(source);
+    if (cell.kind() == CellKind::DateTime)
+        return cell.date();
+    if (cell.kind() == CellKind::Text)
+        return date_of_cell(cell.to_cell());
+    return {};
+}
+
+double amount_of_view(const CellView& cell)
+{
+    switch (cell.kind()) {
+    case CellKind::Int: return double(cell.int_value());
+    case CellKind::Float: return std::isfinite(cell.float_value()) ? cell.float_value() : kNaN;
+    case CellKind::Text: return amount_of_cell(cell.to_cell());
+    default: return kNaN;
+    }
+}
+
+} // namespace
+
+AnalyticsRows read_analytics_rows(const Table& table)
+{
+    // The spending rows are read in place: no copy of the table is made.
+    const std::vector<qsizetype> spending = rows_of_types(table, {QStringLiteral("Expense"), QStringLiteral("Debit")});
     AnalyticsRows out;
-    out.rows = table.row_count();
+    out.rows = qsizetype(spending.size());
     const int date = table.column_index(QStringLiteral("date"));
     const int category = table.column_index(QStringLiteral("category"));
     const int mode = table.column_index(QStringLiteral("transaction_mode"));
@@ -49,22 +117,30 @@ AnalyticsRows read_analytics_rows(const Table& source)
     out.modes.resize(n);
     out.has_mode.assign(n, false);
     out.amounts.assign(n, kNaN);
-    for (qsizetype row = 0; row < out.rows; ++row) {
-        const auto i = size_t(row);
+    out.category_ids.assign(n, -1);
+    out.mode_ids.assign(n, -1);
+    NameIds category_ids(out.category_names);
+    NameIds mode_ids(out.mode_names);
+    for (size_t i = 0; i < n; ++i) {
+        const qsizetype row = spending[i];
         if (date >= 0)
-            out.dates[i] = date_of_cell(table.cell(row, date));
+            out.dates[i] = date_of_view(table.view(row, date));
         if (category >= 0) {
-            const Cell cell = table.cell(row, category);
-            out.has_category[i] = !cell.is_missing();
-            out.categories[i] = cell.to_display_text();
+            const std::int32_t id = category_ids.id_of(table.view(row, category));
+            out.category_ids[i] = id;
+            out.has_category[i] = id >= 0;
+            if (id >= 0)
+                out.categories[i] = out.category_names[size_t(id)]; // shared, not copied
         }
         if (mode >= 0) {
-            const Cell cell = table.cell(row, mode);
-            out.has_mode[i] = !cell.is_missing();
-            out.modes[i] = cell.to_display_text();
+            const std::int32_t id = mode_ids.id_of(table.view(row, mode));
+            out.mode_ids[i] = id;
+            out.has_mode[i] = id >= 0;
+            if (id >= 0)
+                out.modes[i] = out.mode_names[size_t(id)];
         }
         if (amount >= 0)
-            out.amounts[i] = amount_of_cell(table.cell(row, amount));
+            out.amounts[i] = amount_of_view(table.view(row, amount));
     }
     return out;
 }

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <map>
 #include <vector>
@@ -26,6 +27,13 @@ struct AnalyticsRows {
     std::vector<QString> modes;
     std::vector<bool> has_mode;
     std::vector<double> amounts;
+    // The same categories and modes as small numbers: an index into the
+    // names (in order of first appearance), -1 when missing. Counting and
+    // summing by them builds no string per row.
+    std::vector<std::int32_t> category_ids;
+    std::vector<QString> category_names;
+    std::vector<std::int32_t> mode_ids;
+    std::vector<QString> mode_names;
 
     bool amount_ok(qsizetype row) const { return !std::isnan(amounts[size_t(row)]); }
 };

@@ -120,9 +120,7 @@ void InteractiveDashboardWidget::update_theme(const QString& theme)
         chart->current_theme = theme;
 }
 
-namespace {
-
-struct Figures {
+struct InteractiveDashboardFigures {
     double total = 0;
     qsizetype valid = 0;
     std::map<QString, double> category_sums;
@@ -133,6 +131,10 @@ struct Figures {
     std::map<QDate, double> daily;
     std::vector<double> amounts; // per row in order, 0 for a missing amount
 };
+
+namespace {
+
+using Figures = InteractiveDashboardFigures;
 
 
 Figures figures_of(const Table& data)
@@ -181,15 +183,25 @@ void InteractiveDashboardWidget::update_dashboard(const Table& data)
         clear_dashboard();
         return;
     }
-    update_kpis(data);
+    // The cards and the insights share one reading of the rows.
+    Figures f;
+    try {
+        f = figures_of(data);
+    } catch (const std::exception& error) {
+        qCCritical(lcInteractiveDashboard).noquote() << QStringLiteral("Error updating KPIs: ") + QString::fromUtf8(error.what());
+        update_mini_charts(data);
+        qCCritical(lcInteractiveDashboard).noquote() << QStringLiteral("Error updating insights: ") + QString::fromUtf8(error.what());
+        insights_label->setText(QStringLiteral("Unable to generate insights at this time."));
+        return;
+    }
+    update_kpis(data, f);
     update_mini_charts(data);
-    update_insights(data);
+    update_insights(f);
 }
 
-void InteractiveDashboardWidget::update_kpis(const Table& data)
+void InteractiveDashboardWidget::update_kpis(const Table& data, const InteractiveDashboardFigures& f)
 {
     try {
-        const Figures f = figures_of(data);
         const qint64 days = f.daily.empty() ? 1 : std::max<qint64>(1, f.daily.begin()->first.daysTo(f.daily.rbegin()->first) + 1);
         kpi_cards[QStringLiteral("total")]->value_label->setText(format_money(f.total, 0));
         kpi_cards[QStringLiteral("average")]->value_label->setText(format_money(f.valid ? f.total / double(f.valid) : 0.0, 0));
@@ -254,10 +266,9 @@ void InteractiveDashboardWidget::update_mini_charts(const Table& data)
     }
 }
 
-void InteractiveDashboardWidget::update_insights(const Table& data)
+void InteractiveDashboardWidget::update_insights(const InteractiveDashboardFigures& f)
 {
     try {
-        const Figures f = figures_of(data);
         QStringList lines;
         const size_t n = f.amounts.size();
         if (n > 1) {

@@ -10,6 +10,8 @@ class QLabel;
 
 namespace kestrova::expenses {
 
+struct InteractiveDashboardFigures;
+
 // A key-figure card of the compact dashboard; its colours are the same in every theme.
 class DashboardKpiCard : public QFrame {
     Q_OBJECT
@@ -41,9 +43,9 @@ public:
     QLabel* insights_label = nullptr;
 
 private:
-    void update_kpis(const Table& data);
+    void update_kpis(const Table& data, const InteractiveDashboardFigures& figures);
     void update_mini_charts(const Table& data);
-    void update_insights(const Table& data);
+    void update_insights(const InteractiveDashboardFigures& figures);
 };
 
 } // namespace kestrova::expenses

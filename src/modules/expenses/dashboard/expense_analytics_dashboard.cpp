@@ -1,6 +1,7 @@
 #include "modules/expenses/dashboard/expense_analytics_dashboard.h"
 
 #include "core/config/app_config.h"
+#include "modules/expenses/analytics/expense_rows_view.h"
 #include "modules/expenses/charts/interactive_dashboard_widget.h"
 #include "modules/expenses/charts/interactive_expense_charts.h"
 #include "modules/expenses/dashboard/texts/expense_analytics_texts.h"
@@ -374,7 +375,7 @@ void ExpenseAnalyticsDashboard::apply_theme_styling()
     } else {
         return;
     }
-    setStyleSheet(QStringLiteral(
+    const QString sheet = QStringLiteral(
         "QWidget { background-color: %1; color: %2; }"
         "QGroupBox { font-weight: bold; border: 2px solid %3; border-radius: 5px; margin-top: 1ex; padding-top: 10px; }"
         "QGroupBox::title { subcontrol-origin: margin; left: 10px; padding: 0 5px 0 5px; }"
@@ -384,7 +385,10 @@ void ExpenseAnalyticsDashboard::apply_theme_styling()
         "QLabel#sectionDescription { color: #7f8c8d; font-size: 14px; margin-bottom: 15px; background: transparent;"
         " border: none; }")
                       .arg(background, text, border, title,
-                           current_theme == QStringLiteral("light") ? QStringLiteral("#34495e") : title));
+                           current_theme == QStringLiteral("light") ? QStringLiteral("#34495e") : title);
+    // Every refresh re-themes the view; setting the same sheet again would re-polish every child for nothing.
+    if (styleSheet() != sheet)
+        setStyleSheet(sheet);
 }
 
 void ExpenseAnalyticsDashboard::update_theme(const QString& theme)
@@ -436,8 +440,10 @@ void ExpenseAnalyticsDashboard::refresh_data()
             show_empty_state();
             return;
         }
-        update_cards(current_data);
-        update_charts(current_data);
+        // Read once; every card and text of this refresh works from it.
+        const analytics::AnalyticsRows spending = analytics::read_analytics_rows(current_data);
+        update_cards(spending);
+        update_charts(current_data, spending);
     } catch (const std::exception& error) {
         qCWarning(lcAnalyticsDashboard).noquote()
             << QStringLiteral("Error refreshing expense analytics data: ") + error_text(error);
@@ -445,15 +451,15 @@ void ExpenseAnalyticsDashboard::refresh_data()
     }
 }
 
-void ExpenseAnalyticsDashboard::update_cards(const Table& rows)
+void ExpenseAnalyticsDashboard::update_cards(const analytics::AnalyticsRows& rows)
 {
     // The trend compares the range with the same number of days before it.
     const QDate today = expense_model_->today();
     const QString range = date_range_combo->currentText();
     const int days = texts::range_days(range, today);
     const std::optional<QDate> start = texts::range_start(range, today);
-    const Table span = start ? expense_model_->get_expenses_by_date_range(start->addDays(-days), today) : rows;
-    const SpendingTrends trend = ExpenseDataProcessor::get_spending_trends(span, days);
+    const SpendingTrends trend = ExpenseDataProcessor::get_spending_trends(
+        start ? expense_model_->get_expenses_by_date_range(start->addDays(-days), today) : current_data, days);
     const texts::CardTexts values = texts::card_texts(rows, trend);
     total_expenses_card->update_values(values.total, QStringLiteral("Selected Period"));
     avg_daily_card->update_values(values.daily_average, QStringLiteral("Per Day"));
@@ -464,7 +470,7 @@ void ExpenseAnalyticsDashboard::update_cards(const Table& rows)
     spending_trend_card->set_trend_color(values.trend_direction);
 }
 
-void ExpenseAnalyticsDashboard::update_charts(const Table& rows)
+void ExpenseAnalyticsDashboard::update_charts(const Table& rows, const analytics::AnalyticsRows& spending)
 {
     update_theme(current_theme);
     try {
@@ -483,7 +489,7 @@ void ExpenseAnalyticsDashboard::update_charts(const Table& rows)
             static_bar_chart->update_chart(rows, QStringLiteral("category"), QStringLiteral("amount"),
                                            QStringLiteral("Category Spending Analysis"));
         }
-        category_summary_label->setText(texts::category_summary_text(rows));
+        category_summary_label->setText(texts::category_summary_text(spending));
     } catch (const std::exception& error) {
         qCWarning(lcAnalyticsDashboard).noquote() << QStringLiteral("Error updating category charts: ") + error_text(error);
     }
@@ -496,7 +502,7 @@ void ExpenseAnalyticsDashboard::update_charts(const Table& rows)
         if (time_heatmap)
             time_heatmap->update_chart(rows, QStringLiteral("Spending Patterns Heatmap"));
         else
-            heatmap_fallback_label->setText(texts::time_pattern_text(rows));
+            heatmap_fallback_label->setText(texts::time_pattern_text(spending));
     } catch (const std::exception& error) {
         qCWarning(lcAnalyticsDashboard).noquote() << QStringLiteral("Error updating time charts: ") + error_text(error);
     }
@@ -504,9 +510,9 @@ void ExpenseAnalyticsDashboard::update_charts(const Table& rows)
         if (scatter_plot)
             scatter_plot->update_chart(rows, QStringLiteral("Expense Correlation Analysis"));
         else
-            scatter_fallback_label->setText(texts::correlation_text(rows));
-        advanced_insights_label->setText(texts::advanced_insights_text(rows));
-        advanced_stats_label->setText(texts::advanced_statistics_text(rows));
+            scatter_fallback_label->setText(texts::correlation_text(spending));
+        advanced_insights_label->setText(texts::advanced_insights_text(spending));
+        advanced_stats_label->setText(texts::advanced_statistics_text(rows, spending));
     } catch (const std::exception& error) {
         qCWarning(lcAnalyticsDashboard).noquote() << QStringLiteral("Error updating advanced analytics: ") +
                                                          error_text(error);
