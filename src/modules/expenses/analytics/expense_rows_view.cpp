@@ -35,46 +35,33 @@ double amount_of_cell(const Cell& cell)
 }
 
 
-namespace {
-
-// Gives each distinct text of a column a number, in order of first
-// appearance. A text column's cells are looked up by their own UTF-8 bytes,
-// so a name is decoded once, not once per row.
-class NameIds {
-public:
-    NameIds(std::vector<QString>& names) : names_(names) {}
-
-    std::int32_t id_of(const CellView& cell)
-    {
-        if (cell.is_missing())
-            return -1;
-        if (cell.kind() == CellKind::Text && cell.is_utf8()) {
-            const QUtf8StringView bytes = cell.utf8();
-            const std::string_view key(bytes.data(), size_t(bytes.size()));
-            if (const auto it = by_bytes_.find(key); it != by_bytes_.end())
-                return it->second;
-            const std::int32_t id = id_of_name(cell.to_cell().to_display_text());
-            by_bytes_.emplace(key, id);
-            return id;
-        }
-        return id_of_name(cell.to_cell().to_display_text());
-    }
-
-private:
-    std::int32_t id_of_name(const QString& name)
-    {
-        if (const auto it = by_name_.constFind(name); it != by_name_.cend())
-            return it.value();
-        const auto id = std::int32_t(names_.size());
-        by_name_.insert(name, id);
-        names_.push_back(name);
+std::int32_t TextIds::id_of(const CellView& cell)
+{
+    if (cell.is_missing())
+        return -1;
+    if (cell.kind() == CellKind::Text && cell.is_utf8()) {
+        const QUtf8StringView bytes = cell.utf8();
+        const std::string_view key(bytes.data(), size_t(bytes.size()));
+        if (const auto it = by_bytes_.find(key); it != by_bytes_.end())
+            return it->second;
+        const std::int32_t id = id_of_name(cell.to_cell().to_display_text());
+        by_bytes_.emplace(key, id);
         return id;
     }
+    return id_of_name(cell.to_cell().to_display_text());
+}
 
-    std::vector<QString>& names_;
-    std::unordered_map<std::string_view, std::int32_t> by_bytes_;
-    QHash<QString, std::int32_t> by_name_;
-};
+std::int32_t TextIds::id_of_name(const QString& name)
+{
+    if (const auto it = by_name_.constFind(name); it != by_name_.cend())
+        return it.value();
+    const auto id = std::int32_t(names_.size());
+    by_name_.insert(name, id);
+    names_.push_back(name);
+    return id;
+}
+
+namespace {
 
 QDate date_of_view(const CellView& cell)
 {
@@ -119,8 +106,8 @@ AnalyticsRows read_analytics_rows(const Table& table)
     out.amounts.assign(n, kNaN);
     out.category_ids.assign(n, -1);
     out.mode_ids.assign(n, -1);
-    NameIds category_ids(out.category_names);
-    NameIds mode_ids(out.mode_names);
+    TextIds category_ids(out.category_names);
+    TextIds mode_ids(out.mode_names);
     for (size_t i = 0; i < n; ++i) {
         const qsizetype row = spending[i];
         if (date >= 0)

@@ -44,7 +44,9 @@ public:
 
 private:
     void update_kpis(const Table& data, const InteractiveDashboardFigures& figures);
-    void update_mini_charts(const Table& data);
+    // The category sums and the daily series when already computed (else computed here).
+    void update_mini_charts(const Table& data, const std::vector<std::pair<QString, double>>* category_sums,
+                            const kestrova::charts::Figure* daily_sums);
     void update_insights(const InteractiveDashboardFigures& figures);
 };
 

@@ -7,6 +7,7 @@
 #include "modules/expenses/dashboard/texts/expense_analytics_texts.h"
 #include "modules/expenses/models/expense_data_model.h"
 #include "modules/expenses/models/expense_data_processor.h"
+#include "modules/expenses/models/expense_table.h"
 #include "ui/common/static_charts.h"
 #include "ui/common/summary_card_widget.h"
 
@@ -422,12 +423,10 @@ Table ExpenseAnalyticsDashboard::select_rows() const
     if (const std::optional<QDate> start = texts::range_start(range, today))
         return expense_model_->get_expenses_by_date_range(*start, today);
     Table all = expense_model_->get_all_expenses();
-    const int type = all.column_index(QStringLiteral("type"));
-    if (type < 0)
+    if (!all.has_column(QStringLiteral("type")))
         return all;
-    return all.filter([type](const Table& table, qsizetype row) {
-        return table.cell(row, type).to_display_text() == QStringLiteral("Expense");
-    });
+    // The type column is compared in place, not as a string built per row.
+    return all.take_rows(rows_of_types(all, {QStringLiteral("Expense")}));
 }
 
 void ExpenseAnalyticsDashboard::refresh_data()
