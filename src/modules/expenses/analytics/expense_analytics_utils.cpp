@@ -140,7 +140,8 @@ QStringList get_expense_insights(const AnalyticsRows& rows, const std::optional<
             const double amount = rows.amount_ok(row) ? rows.amounts[size_t(row)] : 0.0;
             by_weekday[size_t(d.dayOfWeek() - 1)] += amount;
             weekday_seen[size_t(d.dayOfWeek() - 1)] = true;
-            const std::pair<int, int> month{d.year(), d.month()};
+            std::pair<int, int> month;
+            d.getDate(&month.first, &month.second, nullptr); // one calendar reading for both
             if (!last_sum || month != last_month) {
                 last_month = month;
                 last_sum = &months[month];
