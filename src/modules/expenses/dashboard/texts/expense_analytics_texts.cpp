@@ -67,6 +67,28 @@ QString error_text(const std::exception& error)
     return QString::fromUtf8(error.what());
 }
 
+// How many different days `days` holds: marked off over their span when it is
+// short (years of dates), else sorted.
+size_t distinct_count(std::vector<qint64>& days)
+{
+    if (days.empty())
+        return 0;
+    const auto [low, high] = std::minmax_element(days.begin(), days.end());
+    const qint64 first = *low;
+    if (*high - first < qint64(4) * qint64(days.size()) + 4096) {
+        std::vector<bool> seen(size_t(*high - first + 1), false);
+        size_t count = 0;
+        for (const qint64 day : days)
+            if (!seen[size_t(day - first)]) {
+                seen[size_t(day - first)] = true;
+                ++count;
+            }
+        return count;
+    }
+    std::sort(days.begin(), days.end());
+    return size_t(std::unique(days.begin(), days.end()) - days.begin());
+}
+
 // The category with the most rows of the whole table, as the expense summary
 // names it. When every row is a spending row (as the dashboard passes them)
 // the counts come from the rows already read.
@@ -157,12 +179,11 @@ CardTexts card_texts(const analytics::AnalyticsRows& rows, const SpendingTrends&
         largest = any ? std::max(largest, amount) : amount;
         any = true;
     }
-    std::sort(dates.begin(), dates.end());
-    dates.erase(std::unique(dates.begin(), dates.end()), dates.end());
+    const size_t days = distinct_count(dates);
     const std::vector<Total> categories = category_totals(rows);
     CardTexts texts;
     texts.total = whole_rupees(total);
-    texts.daily_average = whole_rupees(total / double(std::max<size_t>(1, dates.size())));
+    texts.daily_average = whole_rupees(total / double(std::max<size_t>(1, days)));
     texts.transactions = QString::number(rows.rows);
     texts.top_category = categories.empty() ? QStringLiteral("N/A") : categories.front().name;
     texts.largest = whole_rupees(largest);
