@@ -425,8 +425,12 @@ Table ExpenseAnalyticsDashboard::select_rows() const
     Table all = expense_model_->get_all_expenses();
     if (!all.has_column(QStringLiteral("type")))
         return all;
-    // The type column is compared in place, not as a string built per row.
-    return all.take_rows(rows_of_types(all, {QStringLiteral("Expense")}));
+    // The type column is compared in place, not as a string built per row; a
+    // file of expenses only is kept as it is rather than copied.
+    const std::vector<qsizetype> expenses = rows_of_types(all, {QStringLiteral("Expense")});
+    if (qsizetype(expenses.size()) == all.row_count())
+        return all;
+    return all.take_rows(expenses);
 }
 
 void ExpenseAnalyticsDashboard::refresh_data()
