@@ -2,6 +2,7 @@
 
 #include "modules/expenses/models/expense_data_processor.h"
 #include "modules/expenses/models/expense_record.h"
+#include "core/table/table_column.h"
 #include "modules/expenses/models/expense_table.h"
 
 #include <QHash>
@@ -108,10 +109,18 @@ AnalyticsRows read_analytics_rows(const Table& table)
     out.mode_ids.assign(n, -1);
     TextIds category_ids(out.category_names);
     TextIds mode_ids(out.mode_names);
+    const std::vector<TableColumn>& columns = TableAccess::columns(table);
+    const TableColumn* dates = date >= 0 ? &columns[size_t(date)] : nullptr;
+    const TableColumn* amounts = amount >= 0 ? &columns[size_t(amount)] : nullptr;
     for (size_t i = 0; i < n; ++i) {
         const qsizetype row = spending[i];
-        if (date >= 0)
-            out.dates[i] = date_of_view(table.view(row, date));
+        // Date-time and number columns are read straight from their typed storage.
+        if (dates && dates->kind == ColumnKind::DateTime) {
+            if (dates->stamps[size_t(row)] != kMissingStamp)
+                out.dates[i] = dates->view(row).date();
+        } else if (dates) {
+            out.dates[i] = date_of_view(dates->view(row));
+        }
         if (category >= 0) {
             const std::int32_t id = category_ids.id_of(table.view(row, category));
             out.category_ids[i] = id;
@@ -126,8 +135,14 @@ AnalyticsRows read_analytics_rows(const Table& table)
             if (id >= 0)
                 out.modes[i] = out.mode_names[size_t(id)];
         }
-        if (amount >= 0)
-            out.amounts[i] = amount_of_view(table.view(row, amount));
+        if (amounts && amounts->kind == ColumnKind::Float) {
+            const double value = amounts->floats[size_t(row)];
+            out.amounts[i] = std::isfinite(value) ? value : kNaN;
+        } else if (amounts && amounts->kind == ColumnKind::Int) {
+            out.amounts[i] = double(amounts->ints[size_t(row)]);
+        } else if (amounts) {
+            out.amounts[i] = amount_of_view(amounts->view(row));
+        }
     }
     return out;
 }
