@@ -4,6 +4,7 @@
 #include "modules/expenses/analytics/expense_rows_view.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <set>
@@ -23,33 +24,41 @@ ExpenseStatistics statistics_of(const AnalyticsRows& rows)
         return s;
     s.transaction_count = rows.rows;
     std::vector<double> amounts;
+    amounts.reserve(size_t(rows.rows));
     for (qsizetype row = 0; row < rows.rows; ++row)
         if (rows.amount_ok(row))
             amounts.push_back(rows.amounts[size_t(row)]);
     for (double v : amounts)
         s.total_expenses += v;
-    if (!amounts.empty()) {
-        s.average_expense = s.total_expenses / double(amounts.size());
-        std::vector<double> sorted = amounts;
-        std::sort(sorted.begin(), sorted.end());
-        const size_t n = sorted.size();
-        s.median_expense = n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
-        s.largest_expense = sorted.back();
-        s.smallest_expense = sorted.front();
-    }
     const double sd = analytics::stddev_of(amounts, 1);
     s.spending_variance = std::isnan(sd) ? std::nullopt : std::optional<double>(sd * sd);
+    if (!amounts.empty()) {
+        s.average_expense = s.total_expenses / double(amounts.size());
+        const auto [low, high] = std::minmax_element(amounts.begin(), amounts.end());
+        s.largest_expense = *high;
+        s.smallest_expense = *low;
+        // The middle values only: a selection, not a full sort.
+        const size_t n = amounts.size();
+        const auto middle = amounts.begin() + std::ptrdiff_t(n / 2);
+        std::nth_element(amounts.begin(), middle, amounts.end());
+        s.median_expense = n % 2 ? *middle : (*std::max_element(amounts.begin(), middle) + *middle) / 2;
+    }
 
     if (rows.has_category_column) {
-        std::set<QString> names;
-        std::map<QString, double> sums;
+        std::vector<double> by_id(rows.category_names.size(), 0.0);
+        std::vector<bool> seen(rows.category_names.size(), false);
         for (qsizetype row = 0; row < rows.rows; ++row) {
-            if (!rows.has_category[size_t(row)])
+            const std::int32_t id = rows.category_ids[size_t(row)];
+            if (id < 0)
                 continue;
-            names.insert(rows.categories[size_t(row)]);
-            sums[rows.categories[size_t(row)]] += rows.amount_ok(row) ? rows.amounts[size_t(row)] : 0.0;
+            seen[size_t(id)] = true;
+            by_id[size_t(id)] += rows.amount_ok(row) ? rows.amounts[size_t(row)] : 0.0;
         }
-        s.unique_categories = int(names.size());
+        std::map<QString, double> sums;
+        for (size_t id = 0; id < by_id.size(); ++id)
+            if (seen[id])
+                sums[rows.category_names[id]] += by_id[id];
+        s.unique_categories = int(sums.size());
         s.top_category = largest_key(sums);
     }
     if (rows.has_date_column) {
@@ -69,10 +78,14 @@ ExpenseStatistics statistics_of(const AnalyticsRows& rows)
         s.daily_average = s.total_expenses;
     }
     if (rows.has_mode_column) {
-        std::map<QString, qsizetype> counts;
+        std::vector<qsizetype> by_id(rows.mode_names.size(), 0);
         for (qsizetype row = 0; row < rows.rows; ++row)
-            if (rows.has_mode[size_t(row)])
-                ++counts[rows.modes[size_t(row)]];
+            if (rows.mode_ids[size_t(row)] >= 0)
+                ++by_id[size_t(rows.mode_ids[size_t(row)])];
+        std::map<QString, qsizetype> counts;
+        for (size_t id = 0; id < by_id.size(); ++id)
+            if (by_id[id] > 0)
+                counts[rows.mode_names[id]] += by_id[id];
         s.most_frequent_mode = largest_key(counts);
     }
     return s;
@@ -90,9 +103,18 @@ ExpenseStatistics calculate_expense_statistics(const Table& data)
     return statistics_of(analytics::read_analytics_rows(data));
 }
 
+ExpenseStatistics calculate_expense_statistics(const AnalyticsRows& rows)
+{
+    return statistics_of(rows);
+}
+
 QStringList get_expense_insights(const Table& data, const std::optional<ExpenseStatistics>& given)
 {
-    const AnalyticsRows rows = analytics::read_analytics_rows(data);
+    return get_expense_insights(analytics::read_analytics_rows(data), given);
+}
+
+QStringList get_expense_insights(const AnalyticsRows& rows, const std::optional<ExpenseStatistics>& given)
+{
     if (rows.rows == 0)
         return {QStringLiteral("No expense data available for analysis.")};
     const ExpenseStatistics s = given ? *given : statistics_of(rows);
@@ -105,16 +127,31 @@ QStringList get_expense_insights(const Table& data, const std::optional<ExpenseS
     if (s.top_category != QLatin1String("N/A"))
         out << QStringLiteral("🏷️ Top spending category: %1").arg(s.top_category);
     if (rows.has_date_column) {
-        std::map<QString, double> weekdays;
+        // Summed by weekday number and by year and month, named afterwards.
+        std::array<double, 7> by_weekday{};
+        std::array<bool, 7> weekday_seen{};
         std::map<std::pair<int, int>, double> months;
+        std::pair<int, int> last_month{0, 0};
+        double* last_sum = nullptr;
         for (qsizetype row = 0; row < rows.rows; ++row) {
             const QDate& d = rows.dates[size_t(row)];
             if (!d.isValid())
                 continue;
             const double amount = rows.amount_ok(row) ? rows.amounts[size_t(row)] : 0.0;
-            weekdays[analytics::weekday_name(d.dayOfWeek())] += amount;
-            months[{d.year(), d.month()}] += amount;
+            by_weekday[size_t(d.dayOfWeek() - 1)] += amount;
+            weekday_seen[size_t(d.dayOfWeek() - 1)] = true;
+            std::pair<int, int> month;
+            d.getDate(&month.first, &month.second, nullptr); // one calendar reading for both
+            if (!last_sum || month != last_month) {
+                last_month = month;
+                last_sum = &months[month];
+            }
+            *last_sum += amount;
         }
+        std::map<QString, double> weekdays;
+        for (int day = 1; day <= 7; ++day)
+            if (weekday_seen[size_t(day - 1)])
+                weekdays[analytics::weekday_name(day)] = by_weekday[size_t(day - 1)];
         if (!weekdays.empty())
             out << QStringLiteral("📅 Highest spending day: %1").arg(largest_key(weekdays));
         if (months.size() > 1) {

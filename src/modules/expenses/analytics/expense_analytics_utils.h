@@ -9,6 +9,10 @@
 
 namespace kestrova::expenses {
 
+namespace analytics {
+struct AnalyticsRows;
+}
+
 // Summary figures of a table of transactions (its spending rows only).
 struct ExpenseStatistics {
     double total_expenses = 0;
@@ -26,8 +30,12 @@ struct ExpenseStatistics {
 };
 
 ExpenseStatistics calculate_expense_statistics(const Table& data);
+// The same over spending rows already read (see read_analytics_rows).
+ExpenseStatistics calculate_expense_statistics(const analytics::AnalyticsRows& rows);
 
 // Short sentences about the figures; computes them when none are given.
 QStringList get_expense_insights(const Table& data, const std::optional<ExpenseStatistics>& statistics = std::nullopt);
+QStringList get_expense_insights(const analytics::AnalyticsRows& rows,
+                                 const std::optional<ExpenseStatistics>& statistics = std::nullopt);
 
 } // namespace kestrova::expenses

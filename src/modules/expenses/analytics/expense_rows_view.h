@@ -3,11 +3,15 @@
 #include "core/table/table.h"
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <map>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace kestrova::expenses::analytics {
@@ -26,8 +30,32 @@ struct AnalyticsRows {
     std::vector<QString> modes;
     std::vector<bool> has_mode;
     std::vector<double> amounts;
+    // The same categories and modes as small numbers: an index into the
+    // names (in order of first appearance), -1 when missing. Counting and
+    // summing by them builds no string per row.
+    std::vector<std::int32_t> category_ids;
+    std::vector<QString> category_names;
+    std::vector<std::int32_t> mode_ids;
+    std::vector<QString> mode_names;
 
     bool amount_ok(qsizetype row) const { return !std::isnan(amounts[size_t(row)]); }
+};
+
+// Gives each distinct text of a column a number, in order of first
+// appearance (-1 for a missing cell). A text column's cells are looked up by
+// the table's own UTF-8 bytes, so a name is decoded once, not once per row;
+// the table must stay unchanged while this is used.
+class TextIds {
+public:
+    explicit TextIds(std::vector<QString>& names) : names_(names) {}
+    std::int32_t id_of(const CellView& cell);
+
+private:
+    std::int32_t id_of_name(const QString& name);
+
+    std::vector<QString>& names_;
+    std::unordered_map<std::string_view, std::int32_t> by_bytes_;
+    QHash<QString, std::int32_t> by_name_;
 };
 
 // The calendar date of a store cell (a date-time, or a text holding one); invalid when it has none.

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <optional>
 #include <map>
 
 Q_LOGGING_CATEGORY(lcInteractiveDashboard, "src.modules.expenses.charts.InteractiveDashboardWidget")
@@ -120,9 +121,7 @@ void InteractiveDashboardWidget::update_theme(const QString& theme)
         chart->current_theme = theme;
 }
 
-namespace {
-
-struct Figures {
+struct InteractiveDashboardFigures {
     double total = 0;
     qsizetype valid = 0;
     std::map<QString, double> category_sums;
@@ -134,42 +133,80 @@ struct Figures {
     std::vector<double> amounts; // per row in order, 0 for a missing amount
 };
 
+namespace {
 
-Figures figures_of(const Table& data)
+using Figures = InteractiveDashboardFigures;
+
+
+// The amount as Cell::to_double reads it (numeric texts included), read in place.
+std::optional<double> number_of(const CellView& cell)
+{
+    return cell.kind() == CellKind::Text ? cell.to_cell().to_double() : cell.to_double();
+}
+
+// `category_sums` and `daily` are the category sums and the daily series the
+// mini charts draw too; they are computed once for both.
+Figures figures_of(const Table& data, const std::vector<std::pair<QString, double>>& category_sums, const Figure& daily)
 {
     Figures f;
-    for (const auto& [k, v] : sum_by(data, GroupKey::Category))
+    for (const auto& [k, v] : category_sums)
         f.category_sums[k] = v;
     const int category = data.column_index(QStringLiteral("category"));
     const int mode = data.column_index(QStringLiteral("transaction_mode"));
     const int amount = data.column_index(QStringLiteral("amount"));
     if (amount < 0)
         throw std::runtime_error("column 'amount' not found");
+    // Counted by number per name, named once at the end.
+    std::vector<QString> category_names, mode_names;
+    analytics::TextIds category_ids(category_names), mode_ids(mode_names);
+    std::vector<qsizetype> category_counts, mode_counts;
+    std::vector<double> mode_sums;
+    f.amounts.reserve(size_t(data.row_count()));
     for (qsizetype row = 0; row < data.row_count(); ++row) {
-        const auto value = data.cell(row, amount).to_double();
+        const auto value = number_of(data.view(row, amount));
         f.amounts.push_back(value.value_or(0.0));
         if (value) {
             f.total += *value;
             ++f.valid;
         }
-        if (category >= 0 && !data.cell(row, category).is_missing())
-            ++f.category_counts[data.cell(row, category).to_display_text()];
-        if (mode >= 0 && !data.cell(row, mode).is_missing()) {
-            const QString m = data.cell(row, mode).to_display_text();
-            ++f.mode_counts[m];
-            f.mode_sums[m] += value.value_or(0.0);
+        if (category >= 0) {
+            const std::int32_t id = category_ids.id_of(data.view(row, category));
+            if (id >= 0) {
+                category_counts.resize(category_names.size(), 0);
+                ++category_counts[size_t(id)];
+            }
         }
+        if (mode >= 0) {
+            const std::int32_t id = mode_ids.id_of(data.view(row, mode));
+            if (id >= 0) {
+                mode_counts.resize(mode_names.size(), 0);
+                mode_sums.resize(mode_names.size(), 0.0);
+                ++mode_counts[size_t(id)];
+                mode_sums[size_t(id)] += value.value_or(0.0);
+            }
+        }
+    }
+    for (size_t id = 0; id < category_counts.size(); ++id)
+        f.category_counts[category_names[id]] = category_counts[id];
+    for (size_t id = 0; id < mode_counts.size(); ++id) {
+        f.mode_counts[mode_names[id]] = mode_counts[id];
+        f.mode_sums[mode_names[id]] = mode_sums[id];
     }
     if (data.has_column(QStringLiteral("date"))) {
         for (const auto& [k, v] : sum_by(data, GroupKey::Weekday))
             f.weekday_sums[k] = v;
-        const Figure daily = time_series_figure(data, Aggregation::Daily, QDate(1, 1, 1), QDate(9999, 12, 31));
         if (!daily["data"].empty())
             for (size_t i = 0; i < daily["data"][0]["x"].size(); ++i)
                 f.daily[QDate::fromString(QString::fromStdString(daily["data"][0]["x"][i].get<std::string>()), Qt::ISODate)] =
                     daily["data"][0]["y"][i].get<double>();
     }
     return f;
+}
+
+// The daily series over every date, as the mini line chart and the day count read it.
+Figure daily_figure(const Table& data)
+{
+    return time_series_figure(data, Aggregation::Daily, QDate(1, 1, 1), QDate(9999, 12, 31));
 }
 
 } // namespace
@@ -181,15 +218,30 @@ void InteractiveDashboardWidget::update_dashboard(const Table& data)
         clear_dashboard();
         return;
     }
-    update_kpis(data);
-    update_mini_charts(data);
-    update_insights(data);
+    // The cards and the insights share one reading of the rows.
+    Figures f;
+    std::vector<std::pair<QString, double>> category_sums;
+    Figure daily;
+    try {
+        category_sums = sum_by(data, GroupKey::Category);
+        if (data.has_column(QStringLiteral("date")))
+            daily = daily_figure(data);
+        f = figures_of(data, category_sums, daily);
+    } catch (const std::exception& error) {
+        qCCritical(lcInteractiveDashboard).noquote() << QStringLiteral("Error updating KPIs: ") + QString::fromUtf8(error.what());
+        update_mini_charts(data, nullptr, nullptr);
+        qCCritical(lcInteractiveDashboard).noquote() << QStringLiteral("Error updating insights: ") + QString::fromUtf8(error.what());
+        insights_label->setText(QStringLiteral("Unable to generate insights at this time."));
+        return;
+    }
+    update_kpis(data, f);
+    update_mini_charts(data, &category_sums, data.has_column(QStringLiteral("date")) ? &daily : nullptr);
+    update_insights(f);
 }
 
-void InteractiveDashboardWidget::update_kpis(const Table& data)
+void InteractiveDashboardWidget::update_kpis(const Table& data, const InteractiveDashboardFigures& f)
 {
     try {
-        const Figures f = figures_of(data);
         const qint64 days = f.daily.empty() ? 1 : std::max<qint64>(1, f.daily.begin()->first.daysTo(f.daily.rbegin()->first) + 1);
         kpi_cards[QStringLiteral("total")]->value_label->setText(format_money(f.total, 0));
         kpi_cards[QStringLiteral("average")]->value_label->setText(format_money(f.valid ? f.total / double(f.valid) : 0.0, 0));
@@ -202,10 +254,12 @@ void InteractiveDashboardWidget::update_kpis(const Table& data)
     }
 }
 
-void InteractiveDashboardWidget::update_mini_charts(const Table& data)
+void InteractiveDashboardWidget::update_mini_charts(const Table& data,
+                                                    const std::vector<std::pair<QString, double>>* category_sums,
+                                                    const Figure* daily_sums)
 {
     try {
-        auto categories = sum_by(data, GroupKey::Category);
+        auto categories = category_sums ? *category_sums : sum_by(data, GroupKey::Category);
         std::stable_sort(categories.begin(), categories.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
         if (categories.size() > 5)
             categories.resize(5);
@@ -233,7 +287,7 @@ void InteractiveDashboardWidget::update_mini_charts(const Table& data)
                                    {"xaxis", {{"title", {{"text", "Month"}}}, {"type", "category"}}},
                                    {"yaxis", {{"title", {{"text", "Amount (₹)"}}}}}}}});
 
-        const Figure daily = time_series_figure(data, Aggregation::Daily, QDate(1, 1, 1), QDate(9999, 12, 31));
+        const Figure daily = daily_sums ? *daily_sums : daily_figure(data);
         Figure dx = Figure::array(), dy = Figure::array();
         if (!daily["data"].empty()) {
             const Figure& xs = daily["data"][0]["x"];
@@ -254,10 +308,9 @@ void InteractiveDashboardWidget::update_mini_charts(const Table& data)
     }
 }
 
-void InteractiveDashboardWidget::update_insights(const Table& data)
+void InteractiveDashboardWidget::update_insights(const InteractiveDashboardFigures& f)
 {
     try {
-        const Figures f = figures_of(data);
         QStringList lines;
         const size_t n = f.amounts.size();
         if (n > 1) {

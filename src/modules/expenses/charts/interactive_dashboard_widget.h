@@ -10,6 +10,8 @@ class QLabel;
 
 namespace kestrova::expenses {
 
+struct InteractiveDashboardFigures;
+
 // A key-figure card of the compact dashboard; its colours are the same in every theme.
 class DashboardKpiCard : public QFrame {
     Q_OBJECT
@@ -41,9 +43,11 @@ public:
     QLabel* insights_label = nullptr;
 
 private:
-    void update_kpis(const Table& data);
-    void update_mini_charts(const Table& data);
-    void update_insights(const Table& data);
+    void update_kpis(const Table& data, const InteractiveDashboardFigures& figures);
+    // The category sums and the daily series when already computed (else computed here).
+    void update_mini_charts(const Table& data, const std::vector<std::pair<QString, double>>* category_sums,
+                            const kestrova::charts::Figure* daily_sums);
+    void update_insights(const InteractiveDashboardFigures& figures);
 };
 
 } // namespace kestrova::expenses

@@ -1,11 +1,13 @@
 #include "modules/expenses/dashboard/expense_analytics_dashboard.h"
 
 #include "core/config/app_config.h"
+#include "modules/expenses/analytics/expense_rows_view.h"
 #include "modules/expenses/charts/interactive_dashboard_widget.h"
 #include "modules/expenses/charts/interactive_expense_charts.h"
 #include "modules/expenses/dashboard/texts/expense_analytics_texts.h"
 #include "modules/expenses/models/expense_data_model.h"
 #include "modules/expenses/models/expense_data_processor.h"
+#include "modules/expenses/models/expense_table.h"
 #include "ui/common/static_charts.h"
 #include "ui/common/summary_card_widget.h"
 
@@ -374,7 +376,7 @@ void ExpenseAnalyticsDashboard::apply_theme_styling()
     } else {
         return;
     }
-    setStyleSheet(QStringLiteral(
+    const QString sheet = QStringLiteral(
         "QWidget { background-color: %1; color: %2; }"
         "QGroupBox { font-weight: bold; border: 2px solid %3; border-radius: 5px; margin-top: 1ex; padding-top: 10px; }"
         "QGroupBox::title { subcontrol-origin: margin; left: 10px; padding: 0 5px 0 5px; }"
@@ -384,7 +386,10 @@ void ExpenseAnalyticsDashboard::apply_theme_styling()
         "QLabel#sectionDescription { color: #7f8c8d; font-size: 14px; margin-bottom: 15px; background: transparent;"
         " border: none; }")
                       .arg(background, text, border, title,
-                           current_theme == QStringLiteral("light") ? QStringLiteral("#34495e") : title));
+                           current_theme == QStringLiteral("light") ? QStringLiteral("#34495e") : title);
+    // Every refresh re-themes the view; setting the same sheet again would re-polish every child for nothing.
+    if (styleSheet() != sheet)
+        setStyleSheet(sheet);
 }
 
 void ExpenseAnalyticsDashboard::update_theme(const QString& theme)
@@ -418,12 +423,14 @@ Table ExpenseAnalyticsDashboard::select_rows() const
     if (const std::optional<QDate> start = texts::range_start(range, today))
         return expense_model_->get_expenses_by_date_range(*start, today);
     Table all = expense_model_->get_all_expenses();
-    const int type = all.column_index(QStringLiteral("type"));
-    if (type < 0)
+    if (!all.has_column(QStringLiteral("type")))
         return all;
-    return all.filter([type](const Table& table, qsizetype row) {
-        return table.cell(row, type).to_display_text() == QStringLiteral("Expense");
-    });
+    // The type column is compared in place, not as a string built per row; a
+    // file of expenses only is kept as it is rather than copied.
+    const std::vector<qsizetype> expenses = rows_of_types(all, {QStringLiteral("Expense")});
+    if (qsizetype(expenses.size()) == all.row_count())
+        return all;
+    return all.take_rows(expenses);
 }
 
 void ExpenseAnalyticsDashboard::refresh_data()
@@ -436,8 +443,10 @@ void ExpenseAnalyticsDashboard::refresh_data()
             show_empty_state();
             return;
         }
-        update_cards(current_data);
-        update_charts(current_data);
+        // Read once; every card and text of this refresh works from it.
+        const analytics::AnalyticsRows spending = analytics::read_analytics_rows(current_data);
+        update_cards(spending);
+        update_charts(current_data, spending);
     } catch (const std::exception& error) {
         qCWarning(lcAnalyticsDashboard).noquote()
             << QStringLiteral("Error refreshing expense analytics data: ") + error_text(error);
@@ -445,15 +454,15 @@ void ExpenseAnalyticsDashboard::refresh_data()
     }
 }
 
-void ExpenseAnalyticsDashboard::update_cards(const Table& rows)
+void ExpenseAnalyticsDashboard::update_cards(const analytics::AnalyticsRows& rows)
 {
     // The trend compares the range with the same number of days before it.
     const QDate today = expense_model_->today();
     const QString range = date_range_combo->currentText();
     const int days = texts::range_days(range, today);
     const std::optional<QDate> start = texts::range_start(range, today);
-    const Table span = start ? expense_model_->get_expenses_by_date_range(start->addDays(-days), today) : rows;
-    const SpendingTrends trend = ExpenseDataProcessor::get_spending_trends(span, days);
+    const SpendingTrends trend = ExpenseDataProcessor::get_spending_trends(
+        start ? expense_model_->get_expenses_by_date_range(start->addDays(-days), today) : current_data, days);
     const texts::CardTexts values = texts::card_texts(rows, trend);
     total_expenses_card->update_values(values.total, QStringLiteral("Selected Period"));
     avg_daily_card->update_values(values.daily_average, QStringLiteral("Per Day"));
@@ -464,7 +473,7 @@ void ExpenseAnalyticsDashboard::update_cards(const Table& rows)
     spending_trend_card->set_trend_color(values.trend_direction);
 }
 
-void ExpenseAnalyticsDashboard::update_charts(const Table& rows)
+void ExpenseAnalyticsDashboard::update_charts(const Table& rows, const analytics::AnalyticsRows& spending)
 {
     update_theme(current_theme);
     try {
@@ -483,7 +492,7 @@ void ExpenseAnalyticsDashboard::update_charts(const Table& rows)
             static_bar_chart->update_chart(rows, QStringLiteral("category"), QStringLiteral("amount"),
                                            QStringLiteral("Category Spending Analysis"));
         }
-        category_summary_label->setText(texts::category_summary_text(rows));
+        category_summary_label->setText(texts::category_summary_text(spending));
     } catch (const std::exception& error) {
         qCWarning(lcAnalyticsDashboard).noquote() << QStringLiteral("Error updating category charts: ") + error_text(error);
     }
@@ -496,7 +505,7 @@ void ExpenseAnalyticsDashboard::update_charts(const Table& rows)
         if (time_heatmap)
             time_heatmap->update_chart(rows, QStringLiteral("Spending Patterns Heatmap"));
         else
-            heatmap_fallback_label->setText(texts::time_pattern_text(rows));
+            heatmap_fallback_label->setText(texts::time_pattern_text(spending));
     } catch (const std::exception& error) {
         qCWarning(lcAnalyticsDashboard).noquote() << QStringLiteral("Error updating time charts: ") + error_text(error);
     }
@@ -504,9 +513,9 @@ void ExpenseAnalyticsDashboard::update_charts(const Table& rows)
         if (scatter_plot)
             scatter_plot->update_chart(rows, QStringLiteral("Expense Correlation Analysis"));
         else
-            scatter_fallback_label->setText(texts::correlation_text(rows));
-        advanced_insights_label->setText(texts::advanced_insights_text(rows));
-        advanced_stats_label->setText(texts::advanced_statistics_text(rows));
+            scatter_fallback_label->setText(texts::correlation_text(spending));
+        advanced_insights_label->setText(texts::advanced_insights_text(spending));
+        advanced_stats_label->setText(texts::advanced_statistics_text(rows, spending));
     } catch (const std::exception& error) {
         qCWarning(lcAnalyticsDashboard).noquote() << QStringLiteral("Error updating advanced analytics: ") +
                                                          error_text(error);

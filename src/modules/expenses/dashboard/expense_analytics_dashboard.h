@@ -25,6 +25,9 @@ class LineChartWidget;
 
 namespace kestrova::expenses {
 
+namespace analytics {
+struct AnalyticsRows;
+}
 class ExpenseDataModel;
 class InteractiveDashboardWidget;
 class InteractivePieChartWidget;
@@ -110,8 +113,8 @@ private:
     QWidget* create_time_tab();
     QWidget* create_advanced_tab();
     Table select_rows() const;
-    void update_cards(const Table& rows);
-    void update_charts(const Table& rows);
+    void update_cards(const analytics::AnalyticsRows& rows);
+    void update_charts(const Table& rows, const analytics::AnalyticsRows& spending);
     void show_empty_state();
     void export_data();
 

@@ -20,41 +20,96 @@ struct Total {
     qsizetype count = 0;
 };
 
-// Sum and row count per key of the valid rows, largest sum first (ties by name).
-template <typename KeyOf>
-std::vector<Total> totals_by(const analytics::AnalyticsRows& rows, KeyOf key_of)
+// Sums and counts go by small number; only the few totals are named and ordered.
+std::vector<Total> ordered_totals(std::vector<Total> totals)
 {
-    std::map<QString, Total> by_key;
-    for (qsizetype row = 0; row < rows.rows; ++row) {
-        if (!rows.amount_ok(row))
-            continue;
-        const std::optional<QString> key = key_of(row);
-        if (!key)
-            continue;
-        Total& total = by_key[*key];
-        total.name = *key;
-        total.sum += rows.amounts[size_t(row)];
-        ++total.count;
-    }
-    std::vector<Total> out;
-    for (auto& [key, total] : by_key)
-        out.push_back(total);
-    std::stable_sort(out.begin(), out.end(), [](const Total& a, const Total& b) { return a.sum > b.sum; });
-    return out;
+    std::erase_if(totals, [](const Total& each) { return each.count == 0; });
+    std::sort(totals.begin(), totals.end(), [](const Total& a, const Total& b) { return a.name < b.name; });
+    std::stable_sort(totals.begin(), totals.end(), [](const Total& a, const Total& b) { return a.sum > b.sum; });
+    return totals;
 }
 
 std::vector<Total> category_totals(const analytics::AnalyticsRows& rows)
 {
-    return totals_by(rows, [&rows](qsizetype row) -> std::optional<QString> {
-        if (!rows.has_category[size_t(row)])
-            return std::nullopt;
-        return rows.categories[size_t(row)];
-    });
+    std::vector<Total> totals(rows.category_names.size());
+    for (size_t id = 0; id < totals.size(); ++id)
+        totals[id].name = rows.category_names[id];
+    for (qsizetype row = 0; row < rows.rows; ++row) {
+        const std::int32_t id = rows.category_ids[size_t(row)];
+        if (id < 0 || !rows.amount_ok(row))
+            continue;
+        totals[size_t(id)].sum += rows.amounts[size_t(row)];
+        ++totals[size_t(id)].count;
+    }
+    return ordered_totals(std::move(totals));
+}
+
+// Totals per weekday or per month name of the dated rows.
+template <typename IndexOf, typename NameOf>
+std::vector<Total> date_totals(const analytics::AnalyticsRows& rows, size_t keys, IndexOf index_of, NameOf name_of)
+{
+    std::vector<Total> totals(keys);
+    for (size_t i = 0; i < keys; ++i)
+        totals[i].name = name_of(int(i) + 1);
+    for (qsizetype row = 0; row < rows.rows; ++row) {
+        const QDate& day = rows.dates[size_t(row)];
+        if (!day.isValid() || !rows.amount_ok(row))
+            continue;
+        Total& total = totals[size_t(index_of(day) - 1)];
+        total.sum += rows.amounts[size_t(row)];
+        ++total.count;
+    }
+    return ordered_totals(std::move(totals));
 }
 
 QString error_text(const std::exception& error)
 {
     return QString::fromUtf8(error.what());
+}
+
+// How many different days `days` holds: marked off over their span when it is
+// short (years of dates), else sorted.
+size_t distinct_count(std::vector<qint64>& days)
+{
+    if (days.empty())
+        return 0;
+    const auto [low, high] = std::minmax_element(days.begin(), days.end());
+    const qint64 first = *low;
+    if (*high - first < qint64(4) * qint64(days.size()) + 4096) {
+        std::vector<bool> seen(size_t(*high - first + 1), false);
+        size_t count = 0;
+        for (const qint64 day : days)
+            if (!seen[size_t(day - first)]) {
+                seen[size_t(day - first)] = true;
+                ++count;
+            }
+        return count;
+    }
+    std::sort(days.begin(), days.end());
+    return size_t(std::unique(days.begin(), days.end()) - days.begin());
+}
+
+// The category with the most rows of the whole table, as the expense summary
+// names it. When every row is a spending row (as the dashboard passes them)
+// the counts come from the rows already read.
+QString most_frequent_category(const Table& table, const analytics::AnalyticsRows& rows)
+{
+    if (rows.rows != table.row_count() || !table.has_column(QStringLiteral("amount")))
+        return ExpenseDataProcessor::calculate_summary_metrics(table).most_frequent_category;
+    std::vector<qsizetype> by_id(rows.category_names.size(), 0);
+    bool any_amount = false;
+    for (qsizetype row = 0; row < rows.rows; ++row) {
+        any_amount = any_amount || rows.amount_ok(row);
+        if (rows.category_ids[size_t(row)] >= 0)
+            ++by_id[size_t(rows.category_ids[size_t(row)])];
+    }
+    if (!any_amount || !rows.has_category_column)
+        return ExpenseDataProcessor::calculate_summary_metrics(table).most_frequent_category;
+    std::map<QString, qsizetype> counts;
+    for (size_t id = 0; id < by_id.size(); ++id)
+        if (by_id[id] > 0)
+            counts[rows.category_names[id]] = by_id[id];
+    return analytics::largest_key(counts);
 }
 
 } // namespace
@@ -105,13 +160,18 @@ QString trend_text(const SpendingTrends& trend)
 
 CardTexts card_texts(const Table& table, const SpendingTrends& trend)
 {
-    const analytics::AnalyticsRows rows = analytics::read_analytics_rows(table);
+    return card_texts(analytics::read_analytics_rows(table), trend);
+}
+
+CardTexts card_texts(const analytics::AnalyticsRows& rows, const SpendingTrends& trend)
+{
     double total = 0, largest = 0;
     bool any = false;
-    std::set<QDate> dates;
+    std::vector<qint64> dates;
+    dates.reserve(size_t(rows.rows));
     for (qsizetype row = 0; row < rows.rows; ++row) {
         if (rows.dates[size_t(row)].isValid())
-            dates.insert(rows.dates[size_t(row)]);
+            dates.push_back(rows.dates[size_t(row)].toJulianDay());
         if (!rows.amount_ok(row))
             continue;
         const double amount = rows.amounts[size_t(row)];
@@ -119,10 +179,11 @@ CardTexts card_texts(const Table& table, const SpendingTrends& trend)
         largest = any ? std::max(largest, amount) : amount;
         any = true;
     }
+    const size_t days = distinct_count(dates);
     const std::vector<Total> categories = category_totals(rows);
     CardTexts texts;
     texts.total = whole_rupees(total);
-    texts.daily_average = whole_rupees(total / double(std::max<size_t>(1, dates.size())));
+    texts.daily_average = whole_rupees(total / double(std::max<size_t>(1, days)));
     texts.transactions = QString::number(rows.rows);
     texts.top_category = categories.empty() ? QStringLiteral("N/A") : categories.front().name;
     texts.largest = whole_rupees(largest);
@@ -134,7 +195,15 @@ CardTexts card_texts(const Table& table, const SpendingTrends& trend)
 QString category_summary_text(const Table& table)
 {
     try {
-        const analytics::AnalyticsRows rows = analytics::read_analytics_rows(table);
+        return category_summary_text(analytics::read_analytics_rows(table));
+    } catch (const std::exception& error) {
+        return QStringLiteral("Error generating category summary: ") + error_text(error);
+    }
+}
+
+QString category_summary_text(const analytics::AnalyticsRows& rows)
+{
+    try {
         const std::vector<Total> categories = category_totals(rows);
         double total = 0;
         for (const Total& each : categories)
@@ -160,7 +229,16 @@ QString category_summary_text(const Table& table)
 QString advanced_insights_text(const Table& table)
 {
     try {
-        const QStringList insights = get_expense_insights(table);
+        return advanced_insights_text(analytics::read_analytics_rows(table));
+    } catch (const std::exception& error) {
+        return QStringLiteral("Error generating advanced insights: ") + error_text(error);
+    }
+}
+
+QString advanced_insights_text(const analytics::AnalyticsRows& rows)
+{
+    try {
+        const QStringList insights = get_expense_insights(rows);
         QStringList lines{QStringLiteral("💡 Advanced Insights:"), QString()};
         if (insights.isEmpty())
             lines.append(QStringLiteral("No advanced insights available."));
@@ -175,14 +253,23 @@ QString advanced_insights_text(const Table& table)
 QString advanced_statistics_text(const Table& table)
 {
     try {
-        const ExpenseStatistics stats = calculate_expense_statistics(table);
-        const analytics::AnalyticsRows rows = analytics::read_analytics_rows(table);
+        return advanced_statistics_text(table, analytics::read_analytics_rows(table));
+    } catch (const std::exception& error) {
+        return QStringLiteral("Error generating advanced statistics: ") + error_text(error);
+    }
+}
+
+QString advanced_statistics_text(const Table& table, const analytics::AnalyticsRows& rows)
+{
+    try {
+        const ExpenseStatistics stats = calculate_expense_statistics(rows);
         std::vector<double> amounts;
+        amounts.reserve(size_t(rows.rows));
         for (qsizetype row = 0; row < rows.rows; ++row)
             if (rows.amount_ok(row))
                 amounts.push_back(rows.amounts[size_t(row)]);
         const double sd = analytics::stddev_of(amounts, 1);
-        const SummaryMetrics metrics = ExpenseDataProcessor::calculate_summary_metrics(table);
+        const QString most_frequent = most_frequent_category(table, rows);
         const QStringList lines{
             QStringLiteral("📈 Statistical Analysis:"),
             QString(),
@@ -194,7 +281,7 @@ QString advanced_statistics_text(const Table& table)
             QStringLiteral("📊 Standard Deviation: ") + whole_rupees(std::isnan(sd) ? 0.0 : sd),
             QString(),
             QStringLiteral("🏆 Largest Transaction: ") + whole_rupees(stats.largest_expense),
-            QStringLiteral("🎯 Most Frequent Category: ") + metrics.most_frequent_category,
+            QStringLiteral("🎯 Most Frequent Category: ") + most_frequent,
         };
         return lines.join(QLatin1Char('\n'));
     } catch (const std::exception& error) {
@@ -205,24 +292,24 @@ QString advanced_statistics_text(const Table& table)
 QString time_pattern_text(const Table& table)
 {
     try {
-        const analytics::AnalyticsRows rows = analytics::read_analytics_rows(table);
+        return time_pattern_text(analytics::read_analytics_rows(table));
+    } catch (const std::exception& error) {
+        return QStringLiteral("Error generating time patterns: ") + error_text(error);
+    }
+}
+
+QString time_pattern_text(const analytics::AnalyticsRows& rows)
+{
+    try {
         QStringList lines{QStringLiteral("📅 Time Pattern Analysis:"), QString(),
                           QStringLiteral("📊 Spending by Day of Week:")};
-        const auto dated = [&rows](auto name_of) {
-            return [&rows, name_of](qsizetype row) -> std::optional<QString> {
-                const QDate day = rows.dates[size_t(row)];
-                if (!day.isValid())
-                    return std::nullopt;
-                return name_of(day);
-            };
-        };
-        const std::vector<Total> days =
-            totals_by(rows, dated([](const QDate& day) { return analytics::weekday_name(day.dayOfWeek()); }));
+        const std::vector<Total> days = date_totals(
+            rows, 7, [](const QDate& day) { return day.dayOfWeek(); }, analytics::weekday_name);
         for (size_t i = 0; i < std::min<size_t>(3, days.size()); ++i)
             lines.append(QStringLiteral("  • ") + days[i].name + QStringLiteral(": ") + whole_rupees(days[i].sum));
         lines.append(QString());
-        const std::vector<Total> months =
-            totals_by(rows, dated([](const QDate& day) { return analytics::month_name(day.month()); }));
+        const std::vector<Total> months = date_totals(
+            rows, 12, [](const QDate& day) { return day.month(); }, analytics::month_name);
         if (months.size() > 1) {
             lines.append(QStringLiteral("📈 Spending by Month:"));
             for (size_t i = 0; i < std::min<size_t>(3, months.size()); ++i)
@@ -238,7 +325,15 @@ QString time_pattern_text(const Table& table)
 QString correlation_text(const Table& table)
 {
     try {
-        const analytics::AnalyticsRows rows = analytics::read_analytics_rows(table);
+        return correlation_text(analytics::read_analytics_rows(table));
+    } catch (const std::exception& error) {
+        return QStringLiteral("Error generating correlation analysis: ") + error_text(error);
+    }
+}
+
+QString correlation_text(const analytics::AnalyticsRows& rows)
+{
+    try {
         const std::vector<Total> categories = category_totals(rows);
         QStringList lines{QStringLiteral("🔍 Correlation Analysis:"), QString(),
                           QStringLiteral("📊 Category Spending Patterns:")};
@@ -259,7 +354,11 @@ QString correlation_text(const Table& table)
 
 Table category_table(const Table& table)
 {
-    const analytics::AnalyticsRows rows = analytics::read_analytics_rows(table);
+    return category_table(analytics::read_analytics_rows(table));
+}
+
+Table category_table(const analytics::AnalyticsRows& rows)
+{
     const std::vector<Total> categories = category_totals(rows);
     double total = 0;
     for (const Total& each : categories)

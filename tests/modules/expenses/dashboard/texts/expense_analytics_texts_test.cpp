@@ -176,3 +176,38 @@ TEST(CategoryTable, LargestFirstWithShares)
     EXPECT_DOUBLE_EQ(*t.cell(0, 2).to_double(), 87.27);
     EXPECT_EQ(*t.cell(1, 3).to_int(), 3);
 }
+
+namespace {
+
+struct DayCountCase {
+    const char* name;
+    std::vector<Row> rows;
+    const char* daily_average;
+};
+
+class CardDailyAverage : public ::testing::TestWithParam<DayCountCase> {};
+
+TEST_P(CardDailyAverage, DividesByTheNumberOfDistinctDays)
+{
+    const DayCountCase& c = GetParam();
+    Table table(QStringList{QStringLiteral("date"), QStringLiteral("category"), QStringLiteral("amount")});
+    for (const Row& r : c.rows)
+        table.append_row({Cell(QDateTime(r.date, QTime(12, 0))), Cell(QString::fromLatin1(r.category)), Cell(r.amount)});
+    EXPECT_EQ(card_texts(table, {}).daily_average, QString::fromUtf8(c.daily_average));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CardDailyAverage,
+    ::testing::Values(
+        DayCountCase{"OneDay", {{QDate(2025, 1, 1), "A", 30}, {QDate(2025, 1, 1), "B", 30}}, "₹60"},
+        DayCountCase{"RepeatedDaysInAnyOrder",
+                     {{QDate(2025, 1, 3), "A", 30}, {QDate(2025, 1, 1), "A", 30}, {QDate(2025, 1, 3), "A", 30}},
+                     "₹45"},
+        // Days centuries apart are counted the same way as neighbouring ones.
+        DayCountCase{"FarApartDays",
+                     {{QDate(1901, 1, 1), "A", 50}, {QDate(2025, 6, 1), "A", 50}, {QDate(1901, 1, 1), "A", 50}},
+                     "₹75"},
+        DayCountCase{"UndatedRowsCountNoDay", {{QDate(), "A", 40}, {QDate(2025, 6, 1), "A", 40}}, "₹80"}),
+    [](const ::testing::TestParamInfo<DayCountCase>& info) { return std::string(info.param.name); });
+
+} // namespace
