@@ -244,8 +244,13 @@ DashboardWidget::TabDesign DashboardWidget::design_for(const QString& name)
         return {u"📊 Expense Analytics"_s, name, 'B', u"🔄 Retry"_s, external(dashboard::kExpenseAnalyticsDashboard, true)};
     if (name == u"Income Analytics"_s)
         return {u"📈 Income Analytics"_s, name, 'A', u"Retry Loading Analytics"_s, [this](QWidget* parent) {
-                    return dashboard::build_income_analytics_tab(data_manager_, config_, current_theme_, parent,
-                                                                 options_.clock);
+                    // Made when first opened, so the home page costs little at start-up.
+                    return new dashboard::LazyTab(
+                        [this](QWidget* tab) {
+                            return dashboard::build_income_analytics_tab(data_manager_, config_, current_theme_, tab,
+                                                                         options_.clock);
+                        },
+                        {}, parent);
                 }};
     if (name == u"Habit Analytics"_s)
         return {u"🎯 Habit Analytics"_s, name, 'C', u"🔄 Retry Habit Analytics"_s,

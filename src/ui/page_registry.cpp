@@ -53,8 +53,29 @@ QWidget* basic_chart_tab(const dashboard::TabBuildContext& context, const QStrin
     return new expenses::HomeExpenseTab(context.data_manager, chart, fill, {}, context.parent);
 }
 
-// The expense tracker tab's basic charts, dashboard and advanced analytics.
+QWidget* build_expense_sub_tab(const QString& key, const dashboard::TabBuildContext& context);
+
+// The expense tracker tab's basic charts, dashboard and advanced analytics, each
+// made when first shown (a HomeExpenseTab then reads the file itself).
 QWidget* build_expense_tab(const QString& key, const dashboard::TabBuildContext& context)
+{
+    for (const char* lazy : {dashboard::kBasicPieChart, dashboard::kBasicBarChart, dashboard::kBasicLineChart,
+                             dashboard::kBasicDashboard, dashboard::kAdvancedExpenseAnalytics})
+        if (key == QLatin1StringView(lazy)) {
+            return new dashboard::LazyTab(
+                [key, store = context.data_manager, config = &context.config, theme = context.theme](QWidget* tab) {
+                    return build_expense_sub_tab(key, {store, *config, theme, tab});
+                },
+                [](QWidget* made, const QString& theme) {
+                    if (auto* aware = dynamic_cast<ThemeAware*>(made))
+                        aware->update_theme(theme);
+                },
+                context.parent);
+        }
+    return build_expense_sub_tab(key, context);
+}
+
+QWidget* build_expense_sub_tab(const QString& key, const dashboard::TabBuildContext& context)
 {
     using namespace expenses;
     if (key == QLatin1StringView(dashboard::kBasicPieChart))

@@ -1,4 +1,5 @@
 #include "dashboard_test_support.h"
+#include "support/eventually.h"
 #include "modules/expenses/basic/basic_charts.h"
 #include "modules/expenses/basic/basic_dashboard_widget.h"
 #include "modules/expenses/charts/advanced_expense_analytics_widget.h"
@@ -51,6 +52,16 @@ protected:
             }
         return nullptr;
     }
+    // The content of a sub-tab, which is made when the tab is first shown.
+    template <typename Content>
+    static Content* shown_content(DashboardWidget* page, const QString& title)
+    {
+        QWidget* tab = sub_tab(page, title);
+        Content* content = nullptr;
+        EXPECT_TRUE(kestrova::testing::eventually([&] { return tab && (content = tab->findChild<Content*>()); }))
+            << title.toStdString();
+        return content;
+    }
 };
 
 } // namespace
@@ -65,26 +76,30 @@ TEST_F(HomeExpenseTabs, BasicChartsAndAnalyticsFillFromTheExpenses)
     page->resize(1200, 900);
     page->show();
     page->main_tabs()->setCurrentIndex(1); // "💰 Expense Tracker"
+    EXPECT_EQ(page->findChild<BasicPieChartWidget*>(), nullptr) << "nothing is made before its tab is shown";
+    EXPECT_EQ(page->findChild<BasicDashboardWidget*>(), nullptr);
 
-    QWidget* pie_tab = sub_tab(page, u"🥧 Pie Chart"_s);
-    ASSERT_NE(pie_tab, nullptr);
-    auto* pie = pie_tab->findChild<BasicPieChartWidget*>();
+    // Each sub-tab is made when first shown, then reads the expense file.
+    auto* pie = shown_content<BasicPieChartWidget>(page, u"🥧 Pie Chart"_s);
     ASSERT_NE(pie, nullptr);
     // Expense rows only: the salary stays out.
-    ASSERT_EQ(pie->wedges().size(), 2);
+    ASSERT_TRUE(kestrova::testing::eventually([&] { return pie->wedges().size() == 2; }));
     EXPECT_EQ(pie->title_text(), u"Expense Distribution by Category"_s);
 
-    auto* bar = sub_tab(page, u"📊 Bar Chart"_s)->findChild<BasicBarChartWidget*>();
+    auto* bar = shown_content<BasicBarChartWidget>(page, u"📊 Bar Chart"_s);
     ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(bar->title_text(), u"Top Expense Categories - Top 2 by Category"_s);
+    EXPECT_TRUE(kestrova::testing::eventually(
+        [&] { return bar->title_text() == u"Top Expense Categories - Top 2 by Category"_s; }))
+        << bar->title_text().toStdString();
 
-    auto* board = sub_tab(page, u"🎯 Dashboard"_s)->findChild<BasicDashboardWidget*>();
+    auto* board = shown_content<BasicDashboardWidget>(page, u"🎯 Dashboard"_s);
     ASSERT_NE(board, nullptr);
-    EXPECT_EQ(board->total_label->text(), u"Total: ₹650"_s);
+    EXPECT_TRUE(kestrova::testing::eventually([&] { return board->total_label->text() == u"Total: ₹650"_s; }))
+        << board->total_label->text().toStdString();
     page->update_theme(u"dark"_s);
     EXPECT_EQ(board->pie_chart->theme(), u"dark"_s);
 
-    ASSERT_NE(sub_tab(page, u"🔬 Advanced Analytics"_s)->findChild<AdvancedExpenseAnalyticsWidget*>(), nullptr);
+    ASSERT_NE(shown_content<AdvancedExpenseAnalyticsWidget>(page, u"🔬 Advanced Analytics"_s), nullptr);
 }
 
 TEST_F(HomeExpenseTabs, ExpenseAnalyticsTabBuildsItsDashboardWhenOpened)
