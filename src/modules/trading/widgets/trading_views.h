@@ -41,16 +41,22 @@ public:
 class TradingFrames final : public TradingViews {
 public:
     // With a desk (the page's client, prompts and clock) the order, order
-    // entry and analytics tabs are built too.
+    // entry and analytics tabs exist too.
     explicit TradingFrames(const TradingContext& context, const TradingDesk& desk = {});
 
-    // Built without a parent; the page's tab widget owns them once added.
+    enum class Tab { Portfolio, Market, Orders, OrderEntry, Analytics };
+    // The page's tab for each view, built without a parent (the page's tab
+    // widget owns it once added); null for the desk's tabs without a desk.
+    // A view is made when its tab is first shown or the view is first asked
+    // for, so the page costs little at start-up.
+    QWidget* tab(Tab which) const;
+
     TradingDashboardView* dashboard() const { return dashboard_; }
-    TradingPortfolioView* portfolio() const { return portfolio_; }
-    TradingMarketView* market() const { return market_; }
-    OrderViews* orders() const { return orders_; }
-    OrderEntryView* order_entry() const { return order_entry_; }
-    TradingAnalyticsView* analytics() const { return analytics_; }
+    TradingPortfolioView* portfolio();
+    TradingMarketView* market();
+    OrderViews* orders();           // null without a desk
+    OrderEntryView* order_entry();  // null without a desk
+    TradingAnalyticsView* analytics(); // null without a desk
 
     void update_profile_view(ZerodhaAPIClient* client) override;
     void update_account_summary(const QJsonObject& margins) override;
@@ -66,6 +72,9 @@ public:
     void clear_displays() override;
 
 private:
+    TradingContext context_;
+    TradingDesk desk_;
+    QWidget* tabs_[5] = {};
     TradingDashboardView* dashboard_ = nullptr;
     TradingPortfolioView* portfolio_ = nullptr;
     TradingMarketView* market_ = nullptr;

@@ -122,19 +122,20 @@ void TradingWidget::build_layout()
     }
     if (frames_) {
         tabs_->addTab(frames_->dashboard(), u"Dashboard"_s);
-        tabs_->addTab(frames_->portfolio(), u"Portfolio"_s);
-        tabs_->addTab(frames_->market(), u"Market Data"_s);
+        tabs_->addTab(frames_->tab(TradingFrames::Tab::Portfolio), u"Portfolio"_s);
+        tabs_->addTab(frames_->tab(TradingFrames::Tab::Market), u"Market Data"_s);
     } else {
         tabs_->addTab(frame_with_note(u"Dashboard"_s), u"Dashboard"_s);
         tabs_->addTab(frame_with_note(u"Portfolio"_s), u"Portfolio"_s);
         tabs_->addTab(frame_with_note(u"Market Data"_s), u"Market Data"_s);
     }
     const auto tab_or_note = [](QWidget* tab, const QString& note) { return tab ? tab : frame_with_note(note); };
-    tabs_->addTab(tab_or_note(frames_ ? frames_->orders() : nullptr, u"The day's orders appear here once connected."_s),
+    const auto frame_tab = [this](TradingFrames::Tab which) { return frames_ ? frames_->tab(which) : nullptr; };
+    tabs_->addTab(tab_or_note(frame_tab(TradingFrames::Tab::Orders), u"The day's orders appear here once connected."_s),
                   u"Orders"_s);
-    tabs_->addTab(tab_or_note(frames_ ? frames_->order_entry() : nullptr, u"Order entry opens here once connected."_s),
+    tabs_->addTab(tab_or_note(frame_tab(TradingFrames::Tab::OrderEntry), u"Order entry opens here once connected."_s),
                   u"Place Order"_s);
-    tabs_->addTab(tab_or_note(frames_ ? frames_->analytics() : nullptr,
+    tabs_->addTab(tab_or_note(frame_tab(TradingFrames::Tab::Analytics),
                               u"Trading analytics appear here once connected."_s),
                   u"Analytics"_s);
     settings_tab_ = new TradingSettingsTab(*this, tab_page_parent(tabs_));

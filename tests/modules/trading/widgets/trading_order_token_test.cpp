@@ -21,7 +21,7 @@ class TradingOrderTokenTest : public TradingPageFixture {
 protected:
     trading::OrderEntryView* entry()
     {
-        return qobject_cast<trading::OrderEntryView*>(page().tabs()->widget(4));
+        return page().frames() ? page().frames()->order_entry() : nullptr;
     }
     int placed() const { return kite_.count(u"/orders/regular"_s); }
 };
