@@ -171,7 +171,8 @@ QDateTime parse_broker_timestamp(const QString& text)
     if (t.size() > 10 && t.at(10) == u' ')
         t[10] = u'T';
     QDateTime when = QDateTime::fromString(t, Qt::ISODateWithMs);
-    if (!when.isValid()) {
+    // A date alone reads as its midnight; a date followed by an unreadable time does not read.
+    if (!when.isValid() && t.size() == 10) {
         const QDate date = QDate::fromString(t, Qt::ISODate);
         if (date.isValid())
             when = QDateTime(date, QTime(0, 0));

@@ -373,6 +373,9 @@ INSTANTIATE_TEST_SUITE_P(
                                 QDateTime(QDate(2024, 3, 5), QTime(9, 15, 7), QTimeZone::utc())},
                       StampCase{u"2024-03-05"_s, QDateTime(QDate(2024, 3, 5), QTime(0, 0))},
                       StampCase{u"2024-02-30 09:15:00"_s, QDateTime()},
-                      StampCase{u"2024-03-05 24:15:00"_s, QDateTime()}));
+                      StampCase{u"2024-03-05 24:15:00"_s, QDateTime()},
+                      StampCase{u"2024-03-05 0a:15:00"_s, QDateTime()},
+                      StampCase{u"2024-03-05 09:15"_s, QDateTime(QDate(2024, 3, 5), QTime(9, 15))},
+                      StampCase{u"2024-03-05garbage"_s, QDateTime()}));
 
 } // namespace
