@@ -2,9 +2,9 @@
 
 #include "ui/charts/chart_figure.h"
 #include "ui/charts/web_charts_loader.h"
+#include "ui/common/first_paint.h"
 
 #include <QCoreApplication>
-#include <QEvent>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QTimer>
@@ -58,35 +58,12 @@ Figure warm_up_figure()
               {"hovermode", "x unified"}}}};
 }
 
-class FirstPaintWatcher : public QObject {
-public:
-    explicit FirstPaintWatcher(QWidget* window) : QObject(window), window_(window) { window->installEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            watched->removeEventFilter(this);
-            // Queued: runs once this paint has reached the screen.
-            QTimer::singleShot(0, qApp, [window = window_] {
-                if (window)
-                    warm_web_charts(window);
-            });
-            deleteLater();
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QPointer<QWidget> window_;
-};
-
 } // namespace
 
 void warm_web_charts_after_first_paint(QWidget* window)
 {
     if (window)
-        new FirstPaintWatcher(window);
+        after_first_paint(window, window, [window] { warm_web_charts(window); });
 }
 
 void warm_web_charts(QWidget* window)

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <QEvent>
-#include <QObject>
-#include <QPointer>
+#include "ui/common/first_paint.h"
+
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -17,7 +16,6 @@ namespace kestrova {
 class FirstShowLoad {
 public:
     FirstShowLoad(QWidget* owner, std::function<void()> load) : owner_(owner), load_(std::move(load)) {}
-    ~FirstShowLoad() { delete paint_watch_; }
     FirstShowLoad(const FirstShowLoad&) = delete;
     FirstShowLoad& operator=(const FirstShowLoad&) = delete;
 
@@ -35,47 +33,13 @@ public:
             queue_load();
             return;
         }
-        paint_watch_ = new PaintWatch(top, [this] {
-            paint_watch_->deleteLater();
-            paint_watch_ = nullptr;
-            queue_load();
-        });
+        after_first_paint(top, owner_, [this] { queue_load(); });
     }
     // A load that happened another way (a timer, a store change) counts as the first.
     void mark_started() { started_ = true; }
     bool loaded() const { return loaded_; }
 
 private:
-    // Calls `painted` once, after the first paint event of `window` has been delivered.
-    class PaintWatch final : public QObject {
-    public:
-        PaintWatch(QWidget* window, std::function<void()> painted)
-            : window_(window), painted_(std::move(painted))
-        {
-            window->installEventFilter(this);
-        }
-        ~PaintWatch() override
-        {
-            if (window_)
-                window_->removeEventFilter(this);
-        }
-        bool eventFilter(QObject* watched, QEvent* event) override
-        {
-            if (watched == window_ && event->type() == QEvent::Paint && !fired_) {
-                fired_ = true;
-                window_->removeEventFilter(this);
-                // After the paint itself: the callback only posts.
-                QTimer::singleShot(0, this, painted_);
-            }
-            return false;
-        }
-
-    private:
-        QPointer<QWidget> window_;
-        std::function<void()> painted_;
-        bool fired_ = false;
-    };
-
     void queue_load()
     {
         QTimer::singleShot(0, owner_, [this] {
@@ -86,7 +50,6 @@ private:
 
     QWidget* owner_;
     std::function<void()> load_;
-    PaintWatch* paint_watch_ = nullptr;
     bool started_ = false;
     bool loaded_ = false;
 };

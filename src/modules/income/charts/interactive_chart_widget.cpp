@@ -208,10 +208,7 @@ bool InteractiveChartWidget::try_create_surface()
     if (web_ || web_missing_ || library_missing_)
         return web_ != nullptr;
     // The web engine is mapped only once a window of the application is on screen.
-    bool exposed = false;
-    for (QWindow* window : QGuiApplication::topLevelWindows())
-        exposed = exposed || window->isExposed();
-    if (!exposed)
+    if (!kestrova::charts::application_window_exposed())
         return false;
     web_ = kestrova::charts::web_charts_available() ? kestrova::charts::create_web_surface(area_) : nullptr;
     if (!web_) {

@@ -724,20 +724,20 @@ QJsonObject todo_heatmap_figure(const Table& items, const QString& requested, co
          [](const TodoRow& r) -> Key { return std::pair{r.category, r.priority}; }},
     };
     const auto chosen = std::find_if(patterns.begin(), patterns.end(), [&](const Pattern& p) { return pattern == QStringView(p.name); });
-    const Pattern& spec = chosen == patterns.end() ? patterns.last() : *chosen;
-    const bool hours = spec.name == std::u16string_view(u"Time Patterns (Day/Hour)");
+    const Pattern& design = chosen == patterns.end() ? patterns.last() : *chosen;
+    const bool hours = design.name == std::u16string_view(u"Time Patterns (Day/Hour)");
     const QList<QString> weekdays(weekday_names().begin(), weekday_names().end());
     // Fixed orders; found keys are sorted where these stay empty.
     QList<QString> row_keys, column_keys;
     if (hours)
         row_keys = weekdays;
-    else if (spec.name == std::u16string_view(u"Weekly Patterns"))
+    else if (design.name == std::u16string_view(u"Weekly Patterns"))
         column_keys = weekdays;
-    else if (spec.name == std::u16string_view(u"Monthly Patterns"))
+    else if (design.name == std::u16string_view(u"Monthly Patterns"))
         for (int m = 1; m <= 12; ++m)
             column_keys << english.monthName(m);
-    const auto& cell_of = spec.cell_of;
-    const bool numeric_rows = spec.numeric_rows;
+    const auto& cell_of = design.cell_of;
+    const bool numeric_rows = design.numeric_rows;
     std::map<std::pair<QString, QString>, int> counts;
     std::set<QString> found_rows, found_columns;
     std::set<int> found_numbers; // hours, years or weeks, in number order
@@ -782,19 +782,19 @@ QJsonObject todo_heatmap_figure(const Table& items, const QString& requested, co
                       {QStringLiteral("z"), z},
                       {QStringLiteral("x"), plot_texts(column_keys)},
                       {QStringLiteral("y"), plot_texts(row_keys)},
-                      {QStringLiteral("colorscale"), tracker_charts::color_scale(QString::fromLatin1(spec.scale))},
+                      {QStringLiteral("colorscale"), tracker_charts::color_scale(QString::fromLatin1(design.scale))},
                       {QStringLiteral("hovertemplate"),
                        hours ? QStringLiteral("%{y}, %{x}:00<br>Tasks: %{z}<extra></extra>")
                              : QStringLiteral("%{y}, %{x}<br>Tasks: %{z}<extra></extra>")}};
     QJsonObject layout = base_layout();
-    layout[QStringLiteral("title")] = spec.centred ? centred_title(spec.title) : plain_title(spec.title);
-    QJsonObject x = titled_axis(spec.x_title), y = titled_axis(spec.y_title);
+    layout[QStringLiteral("title")] = design.centred ? centred_title(design.title) : plain_title(design.title);
+    QJsonObject x = titled_axis(design.x_title), y = titled_axis(design.y_title);
     // Hours, years and week numbers are labels here, not a number line.
     x[QStringLiteral("type")] = QStringLiteral("category");
     y[QStringLiteral("type")] = QStringLiteral("category");
     layout[QStringLiteral("xaxis")] = x;
     layout[QStringLiteral("yaxis")] = y;
-    if (spec.centred)
+    if (design.centred)
         layout[QStringLiteral("margin")] = margins(100, 20, 60, 60);
     return make_figure(QJsonArray{trace}, layout);
 }

@@ -30,10 +30,10 @@ Q_LOGGING_CATEGORY(lcAnalytics, "src.modules.trading.trading_widget.TradingWidge
 const QString green = u"#4CAF50"_s;
 const QString red = u"#f44336"_s;
 
-struct FigureSpec {
+struct FigureDesign {
     QString name, initial;
 };
-const QList<QList<FigureSpec>> dashboard_rows{
+const QList<QList<FigureDesign>> dashboard_rows{
     {{u"Total Trades:"_s, u"0"_s}, {u"Winning Trades:"_s, u"0"_s}, {u"Losing Trades:"_s, u"0"_s}},
     {{u"Win Rate:"_s, u"0.00%"_s}, {u"Total P&L:"_s, u"₹0.00"_s}, {u"Profit Factor:"_s, u"0.00"_s}},
     {{u"Avg Profit:"_s, u"₹0.00"_s}, {u"Avg Loss:"_s, u"₹0.00"_s}, {u"Sharpe Ratio:"_s, u"0.00"_s}},
@@ -104,11 +104,11 @@ QWidget* TradingAnalyticsView::build_dashboard()
     auto* grid = new QGridLayout(group);
     for (int r = 0; r < dashboard_rows.size(); ++r) {
         for (int c = 0; c < dashboard_rows.at(r).size(); ++c) {
-            const FigureSpec& spec = dashboard_rows.at(r).at(c);
-            auto* value = new QLabel(spec.initial, group);
-            grid->addWidget(new QLabel(spec.name, group), r, c * 2);
+            const FigureDesign& design = dashboard_rows.at(r).at(c);
+            auto* value = new QLabel(design.initial, group);
+            grid->addWidget(new QLabel(design.name, group), r, c * 2);
             grid->addWidget(value, r, c * 2 + 1);
-            figures_.insert(spec.name, value);
+            figures_.insert(design.name, value);
         }
     }
     return group;
@@ -229,13 +229,13 @@ QWidget* TradingAnalyticsView::build_risk_tab()
     auto* layout = new QVBoxLayout(page);
     auto* metrics = new QGroupBox(u"Risk Metrics"_s, page);
     auto* grid = new QGridLayout(metrics);
-    const QList<FigureSpec> specs{{u"Value at Risk (95%):"_s, u"₹0.00"_s}, {u"Portfolio Volatility:"_s, u"0.00%"_s},
+    const QList<FigureDesign> designs{{u"Value at Risk (95%):"_s, u"₹0.00"_s}, {u"Portfolio Volatility:"_s, u"0.00%"_s},
                                   {u"Portfolio Beta:"_s, u"0.00"_s}, {u"Market Correlation:"_s, u"0.00"_s}};
-    for (int i = 0; i < specs.size(); ++i) {
-        auto* value = new QLabel(specs.at(i).initial, metrics);
-        grid->addWidget(new QLabel(specs.at(i).name, metrics), i / 2, (i % 2) * 2);
+    for (int i = 0; i < designs.size(); ++i) {
+        auto* value = new QLabel(designs.at(i).initial, metrics);
+        grid->addWidget(new QLabel(designs.at(i).name, metrics), i / 2, (i % 2) * 2);
         grid->addWidget(value, i / 2, (i % 2) * 2 + 1);
-        figures_.insert(specs.at(i).name, value);
+        figures_.insert(designs.at(i).name, value);
     }
     layout->addWidget(metrics);
     layout->addWidget(grouped(u"Risk Breakdown by Position"_s,
@@ -308,8 +308,8 @@ void TradingAnalyticsView::refresh_analytics_data(bool announce)
 void TradingAnalyticsView::reset_dashboard()
 {
     for (const auto& row : dashboard_rows)
-        for (const FigureSpec& spec : row)
-            set_figure(spec.name, spec.initial);
+        for (const FigureDesign& design : row)
+            set_figure(design.name, design.initial);
 }
 
 void TradingAnalyticsView::update_analytics_dashboard(const QList<Order>& orders, const QJsonArray& trades)

@@ -493,7 +493,7 @@ IncomeAnalyticsDashboard::IncomeAnalyticsDashboard(DataManager* data_manager, co
     const struct {
         QString tab, title, message;
         ChartFactory make;
-    } chart_specs[] = {
+    } chart_designs[] = {
         {u"🥧 Pie Charts"_s, u"Pie Chart"_s, u"📊 Pie chart visualization"_s,
          [this](QWidget* p) { return new charts::InteractivePieChartWidget(p, theme_); }},
         {u"📈 Time Series"_s, u"Time Series"_s, u"📈 Time series visualization"_s,
@@ -503,17 +503,17 @@ IncomeAnalyticsDashboard::IncomeAnalyticsDashboard(DataManager* data_manager, co
         {u"🔍 Scatter Plot"_s, u"Scatter Plot"_s, u"📊 Scatter plot visualization"_s,
          [this](QWidget* p) { return new charts::InteractiveScatterPlotWidget(p, theme_); }},
     };
-    for (const auto& spec : chart_specs) {
+    for (const auto& design : chart_designs) {
         charts::InteractiveChartWidget* chart = nullptr;
         try {
-            chart = spec.make(chart_tabs);
-            chart_tabs->addTab(chart, spec.tab);
+            chart = design.make(chart_tabs);
+            chart_tabs->addTab(chart, design.tab);
         } catch (const std::exception& error) {
             qCCritical(lcIncomeDashboard).noquote()
-                << u"Error creating "_s + spec.title + u": "_s + QString::fromUtf8(error.what());
+                << u"Error creating "_s + design.title + u": "_s + QString::fromUtf8(error.what());
             delete chart;
             chart = nullptr;
-            chart_tabs->addTab(new ChartPlaceholder(spec.title, spec.message, chart_tabs), spec.tab);
+            chart_tabs->addTab(new ChartPlaceholder(design.title, design.message, chart_tabs), design.tab);
         }
         charts_.append(chart);
     }
