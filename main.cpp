@@ -1,6 +1,6 @@
 #include "core/update/update_endpoint.h"
-#include "ui/application_startup.h"
-#include "ui/update/update_manager.h"
+#include "shell/application_startup.h"
+#include "shell/update/update_manager.h"
 
 #include <cstdio>
 #include <cstring>

@@ -8,7 +8,7 @@
 #include "modules/expenses/models/expense_data_model.h"
 #include "modules/income/analytics/widgets/income_analytics_widgets.h"
 #include "modules/income/models/income_data_model.h"
-#include "ui/dashboard_widget.h"
+#include "shell/dashboard_widget.h"
 
 #include <QApplication>
 #include <QDir>

@@ -15,7 +15,7 @@
 #include "modules/expenses/charts/interactive_expense_charts.h"
 #include "modules/expenses/models/expense_data_processor.h"
 #include "modules/expenses/models/expense_table.h"
-#include "ui/charts/web_chart_warmup.h"
+#include "kit/charts/web_chart_warmup.h"
 
 #include <QApplication>
 #include <QDateEdit>

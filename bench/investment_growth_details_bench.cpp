@@ -13,9 +13,9 @@
 #include "modules/investments/widgets/holdings_page_extensions.h"
 #include "modules/investments/widgets/investment_tracker_widget.h"
 #include "modules/investments/widgets/portfolio_analysis_tab.h"
-#include "ui/charts/chart_figure.h"
-#include "ui/charts/plotly_widget.h"
-#include "ui/themes/theme_resources.h"
+#include "kit/charts/chart_figure.h"
+#include "kit/charts/plotly_widget.h"
+#include "kit/themes/theme_resources.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -7,11 +7,11 @@
 #include "modules/todos/dashboard/todo_analytics_dashboard.h"
 #include "modules/todos/models/todo_item.h"
 
-#include "ui/common/static_charts.h"
-#include "ui/themes/theme_palettes.h"
-#include "ui/themes/theme_resources.h"
+#include "kit/common/static_charts.h"
+#include "kit/themes/theme_palettes.h"
+#include "kit/themes/theme_resources.h"
 
-#include "ui/charts/plotly_widget.h"
+#include "kit/charts/plotly_widget.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

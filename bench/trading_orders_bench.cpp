@@ -12,7 +12,7 @@
 #include "modules/trading/widgets/trading_analytics_view.h"
 #include "modules/trading/widgets/trading_widget.h"
 
-#include "core/cloud/http_client.h"
+#include "core/http/http_client.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,7 +3,7 @@
 #include "core/base/app_paths.h"
 #include "core/cloud/firebase_rest.h"
 #include "core/config/firebase_web_config.h"
-#include "core/cloud/http_client.h"
+#include "core/http/http_client.h"
 
 #include <QDir>
 #include <QFile>

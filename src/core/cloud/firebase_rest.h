@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/cloud/http_client.h"
+#include "core/http/http_client.h"
 
 #include <QJsonObject>
 #include <QJsonValue>

@@ -1,6 +1,6 @@
 #include "core/update/update_downloader.h"
 
-#include "core/cloud/http_client.h"
+#include "core/http/http_client.h"
 #include "core/update/update_endpoint.h"
 
 #include <QDir>

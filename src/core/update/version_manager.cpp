@@ -1,6 +1,6 @@
 #include "core/update/version_manager.h"
 
-#include "core/cloud/http_client.h"
+#include "core/http/http_client.h"
 #include "core/update/feed_signature.h"
 #include "core/update/update_json.h"
 

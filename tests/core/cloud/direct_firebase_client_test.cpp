@@ -1,5 +1,5 @@
 #include "core/cloud/direct_firebase_client.h"
-#include "core/cloud/http_client.h"
+#include "core/http/http_client.h"
 #include "support/firebase_stand_in.h"
 #include "support/log_capture.h"
 

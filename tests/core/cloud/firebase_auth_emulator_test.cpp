@@ -2,7 +2,7 @@
 // started on a free loopback port with a demo project (offline, no login).
 #include "core/cloud/direct_firebase_client.h"
 #include "core/cloud/firebase_rest.h"
-#include "core/cloud/http_client.h"
+#include "core/http/http_client.h"
 
 #include <QCoreApplication>
 #include <QDir>

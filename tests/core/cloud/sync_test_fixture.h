@@ -6,7 +6,7 @@
 #include "core/store/data_manager.h"
 #include "core/cloud/direct_firebase_client.h"
 #include "core/cloud/firebase_sync_engine.h"
-#include "core/cloud/http_client.h"
+#include "core/http/http_client.h"
 #include "support/firebase_stand_in.h"
 
 #include <QDir>

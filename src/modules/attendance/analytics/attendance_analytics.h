@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/table/table.h"
-#include "modules/attendance/analytics/tracker_cells.h"
+#include "modules/trackers/charts/tracker_cells.h"
 
 #include <QDate>
 #include <QList>

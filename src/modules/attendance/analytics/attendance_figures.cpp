@@ -1,7 +1,7 @@
 #include "modules/attendance/analytics/attendance_figures.h"
 
 #include "core/base/number_format.h"
-#include "modules/attendance/analytics/tracker_figure.h"
+#include "modules/trackers/charts/tracker_figure.h"
 
 #include <QHash>
 #include <QJsonArray>

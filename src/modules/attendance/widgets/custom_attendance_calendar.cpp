@@ -2,7 +2,7 @@
 
 #include "core/base/number_format.h"
 #include "modules/attendance/models/semester_info.h"
-#include "ui/themes/theme_utils.h"
+#include "kit/themes/theme_utils.h"
 
 #include <QAbstractItemView>
 #include <QPainter>

@@ -8,8 +8,8 @@
 #include "modules/attendance/widgets/attendance_theme.h"
 #include "modules/attendance/widgets/custom_attendance_calendar.h"
 #include "modules/attendance/widgets/semester_management_widget.h"
-#include "ui/themes/theme_utils.h"
-#include "ui/common/tab_pages.h"
+#include "kit/themes/theme_utils.h"
+#include "kit/common/tab_pages.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

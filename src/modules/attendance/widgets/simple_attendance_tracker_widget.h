@@ -1,7 +1,7 @@
 #pragma once
 
 #include "modules/attendance/models/simple_attendance_data_manager.h"
-#include "ui/page_contract.h"
+#include "kit/common/page_contract.h"
 
 #include <QDate>
 #include <QWidget>

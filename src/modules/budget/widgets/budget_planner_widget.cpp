@@ -3,7 +3,7 @@
 #include "modules/budget/widgets/simplified_budget_widget.h"
 
 #include "core/base/number_format.h"
-#include "ui/common/tab_pages.h"
+#include "kit/common/tab_pages.h"
 
 #include <QFrame>
 #include <QGroupBox>

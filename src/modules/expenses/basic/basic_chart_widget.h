@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/table/table.h"
-#include "ui/common/static_charts.h"
+#include "kit/common/static_charts.h"
 
 #include <QWidget>
 

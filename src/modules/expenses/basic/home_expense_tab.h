@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/table/table.h"
-#include "ui/page_contract.h"
+#include "kit/common/page_contract.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/table/table.h"
-#include "ui/charts/chart_figure.h"
+#include "kit/charts/chart_figure.h"
 
 #include <QDate>
 #include <QString>

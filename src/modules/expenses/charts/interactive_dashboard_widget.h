@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/table/table.h"
-#include "ui/charts/plotly_widget.h"
+#include "kit/charts/plotly_widget.h"
 
 #include <QFrame>
 #include <QMap>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "modules/expenses/charts/expense_chart_figures.h"
-#include "ui/charts/plotly_widget.h"
+#include "kit/charts/plotly_widget.h"
 
 class QComboBox;
 class QDateEdit;

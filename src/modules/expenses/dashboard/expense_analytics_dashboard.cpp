@@ -8,8 +8,8 @@
 #include "modules/expenses/models/expense_data_model.h"
 #include "modules/expenses/models/expense_data_processor.h"
 #include "modules/expenses/models/expense_table.h"
-#include "ui/common/static_charts.h"
-#include "ui/common/summary_card_widget.h"
+#include "kit/common/static_charts.h"
+#include "kit/common/summary_card_widget.h"
 
 #include <QComboBox>
 #include <QFileDialog>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/table/table.h"
-#include "ui/common/table_export.h"
-#include "ui/page_contract.h"
+#include "kit/common/table_export.h"
+#include "kit/common/page_contract.h"
 
 #include <QWidget>
 

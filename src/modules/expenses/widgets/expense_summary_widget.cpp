@@ -3,9 +3,9 @@
 #include "core/base/number_format.h"
 #include "modules/expenses/models/expense_data_processor.h"
 #include "modules/expenses/widgets/message_boxes.h"
-#include "ui/common/static_charts.h"
-#include "ui/common/summary_card_widget.h"
-#include "ui/common/table_export.h"
+#include "kit/common/static_charts.h"
+#include "kit/common/summary_card_widget.h"
+#include "kit/common/table_export.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,7 +2,7 @@
 
 #include "core/config/app_config.h"
 #include "modules/expenses/models/expense_data_model.h"
-#include "ui/common/first_show_load.h"
+#include "kit/common/first_show_load.h"
 #include "modules/expenses/models/expense_data_processor.h"
 
 #include <QAbstractTableModel>

@@ -11,7 +11,7 @@
 #include "modules/expenses/widgets/filter_tab_widget.h"
 #include "modules/expenses/widgets/message_boxes.h"
 #include "modules/expenses/widgets/workflow_helper.h"
-#include "ui/common/tab_pages.h"
+#include "kit/common/tab_pages.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

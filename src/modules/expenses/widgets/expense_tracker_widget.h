@@ -2,8 +2,8 @@
 
 #include "core/config/app_config.h"
 #include "modules/expenses/models/expense_data_model.h"
-#include "ui/common/first_show_load.h"
-#include "ui/page_contract.h"
+#include "kit/common/first_show_load.h"
+#include "kit/common/page_contract.h"
 
 #include <QWidget>
 

@@ -3,7 +3,7 @@
 #include "core/base/date_parse.h"
 #include "core/base/logging.h"
 #include "core/base/number_format.h"
-#include "ui/common/table_export.h"
+#include "kit/common/table_export.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "modules/income/charts/income_chart_figures.h"
 
 #include "modules/income/analytics/income_analytics.h"
-#include "ui/themes/chart_templates.h"
+#include "kit/themes/chart_templates.h"
 
 #include <QJsonDocument>
 

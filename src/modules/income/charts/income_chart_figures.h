@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/table/table.h"
-#include "ui/charts/chart_figure.h"
-#include "ui/charts/figure_export.h"
+#include "kit/charts/chart_figure.h"
+#include "kit/charts/figure_export.h"
 
 #include <QDate>
 #include <QString>

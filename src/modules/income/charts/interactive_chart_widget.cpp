@@ -1,7 +1,7 @@
 #include "modules/income/charts/interactive_chart_widget.h"
 
-#include "ui/charts/figure_export.h"
-#include "ui/charts/web_charts_loader.h"
+#include "kit/charts/figure_export.h"
+#include "kit/charts/web_charts_loader.h"
 
 #include <QApplication>
 #include <QDateTime>

@@ -3,7 +3,7 @@
 #include "modules/income/widgets/income_ui_support.h"
 
 #include "core/base/number_format.h"
-#include "ui/common/tab_pages.h"
+#include "kit/common/tab_pages.h"
 
 #include <QFormLayout>
 #include <QFrame>

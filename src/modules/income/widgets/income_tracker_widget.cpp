@@ -9,7 +9,7 @@
 #include "modules/income/widgets/income_ui_support.h"
 
 #include "core/store/data_manager.h"
-#include "ui/common/tab_pages.h"
+#include "kit/common/tab_pages.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

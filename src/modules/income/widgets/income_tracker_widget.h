@@ -4,9 +4,9 @@
 #include "modules/income/widgets/income_ui_support.h"
 
 #include "core/config/app_config.h"
-#include "ui/page_contract.h"
+#include "kit/common/page_contract.h"
 
-#include "ui/common/first_show_load.h"
+#include "kit/common/first_show_load.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 #include "modules/investments/models/amfi_data_fetcher.h"
 
 #include "core/base/atomic_file.h"
-#include "core/cloud/http_client.h"
+#include "core/http/http_client.h"
 #include "modules/investments/models/amfi_cache_file.h"
 
 #include <QDir>

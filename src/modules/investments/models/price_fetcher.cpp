@@ -1,6 +1,6 @@
 #include "modules/investments/models/price_fetcher.h"
 
-#include "core/cloud/http_client.h"
+#include "core/http/http_client.h"
 #include "modules/investments/models/portfolio_values.h"
 
 #include <QLoggingCategory>

@@ -1,6 +1,6 @@
 #include "modules/investments/models/progressive_data_fetcher.h"
 
-#include "core/cloud/http_client.h"
+#include "core/http/http_client.h"
 #include "modules/investments/models/amfi_data_fetcher.h"
 #include "modules/investments/models/investment_data_storage.h"
 #include "modules/investments/models/price_fetcher.h"

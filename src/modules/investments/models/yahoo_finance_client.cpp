@@ -1,6 +1,6 @@
 #include "modules/investments/models/yahoo_finance_client.h"
 
-#include "core/cloud/http_client.h"
+#include "core/http/http_client.h"
 
 #include <QDateTime>
 #include <QJsonArray>

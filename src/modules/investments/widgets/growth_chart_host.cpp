@@ -1,7 +1,7 @@
 #include "modules/investments/widgets/growth_chart_host.h"
 
-#include "ui/charts/plotly_widget.h"
-#include "ui/charts/web_charts_loader.h"
+#include "kit/charts/plotly_widget.h"
+#include "kit/charts/web_charts_loader.h"
 
 #include <QLabel>
 #include <QLoggingCategory>

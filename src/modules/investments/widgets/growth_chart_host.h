@@ -1,7 +1,7 @@
 #pragma once
 
 #include "modules/investments/models/growth_history.h"
-#include "ui/charts/chart_figure.h"
+#include "kit/charts/chart_figure.h"
 
 #include <QWidget>
 

@@ -7,7 +7,7 @@
 #include "modules/investments/models/price_update.h"
 #include "modules/investments/widgets/category_management_dialog.h"
 #include "modules/investments/widgets/record_dialogs.h"
-#include "ui/common/tab_pages.h"
+#include "kit/common/tab_pages.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>

@@ -6,7 +6,7 @@
 #include "modules/investments/widgets/allocation_settings_widget.h"
 #include "modules/investments/widgets/category_management_dialog.h"
 #include "modules/investments/widgets/record_dialogs.h"
-#include "ui/common/tab_pages.h"
+#include "kit/common/tab_pages.h"
 
 #include <QDateTime>
 #include <QFileDialog>

@@ -7,7 +7,7 @@
 #include "modules/investments/widgets/allocation_settings_widget.h"
 #include "modules/investments/widgets/holdings_page_extensions.h"
 #include "modules/investments/widgets/loan_policy_extensions.h"
-#include "ui/common/tab_pages.h"
+#include "kit/common/tab_pages.h"
 
 #include <QDir>
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 #include "modules/investments/widgets/loan_chart_widget.h"
 
 #include "core/base/number_format.h"
-#include "ui/common/static_charts.h"
-#include "ui/themes/theme_utils.h"
+#include "kit/common/static_charts.h"
+#include "kit/themes/theme_utils.h"
 
 #include <QtCharts/QAreaSeries>
 #include <QtCharts/QBarCategoryAxis>

@@ -1,6 +1,6 @@
 #include "modules/todos/models/google_tasks_api.h"
 
-#include "core/cloud/http_client.h"
+#include "core/http/http_client.h"
 
 #include <QDeadlineTimer>
 #include <QJsonDocument>

@@ -2,7 +2,7 @@
 
 #include "modules/todos/models/todo_data_model.h"
 #include "modules/todos/widgets/coloured_item_delegate.h"
-#include "ui/themes/theme_utils.h"
+#include "kit/themes/theme_utils.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

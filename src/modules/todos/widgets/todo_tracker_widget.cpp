@@ -6,7 +6,7 @@
 #include "modules/todos/widgets/todo_history_widget.h"
 #include "modules/todos/widgets/todo_item_widget.h"
 #include "core/base/number_format.h"
-#include "ui/common/tab_pages.h"
+#include "kit/common/tab_pages.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,11 +1,11 @@
 #include "modules/trackers/dashboard/tracker_dashboard_frame.h"
 
 #include "core/base/number_format.h"
-#include "modules/attendance/analytics/tracker_figure.h"
-#include "ui/charts/plotly_widget.h"
-#include "ui/common/static_charts.h"
-#include "ui/common/summary_card_widget.h"
-#include "ui/themes/theme_utils.h"
+#include "modules/trackers/charts/tracker_figure.h"
+#include "kit/charts/plotly_widget.h"
+#include "kit/common/static_charts.h"
+#include "kit/common/summary_card_widget.h"
+#include "kit/themes/theme_utils.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>

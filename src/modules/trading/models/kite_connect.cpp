@@ -1,6 +1,6 @@
 #include "modules/trading/models/kite_connect.h"
 
-#include "core/cloud/http_client.h"
+#include "core/http/http_client.h"
 
 #include <QCryptographicHash>
 #include <QJsonDocument>

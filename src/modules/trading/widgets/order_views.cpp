@@ -4,7 +4,7 @@
 #include "modules/trading/widgets/modify_order_dialog.h"
 #include "modules/trading/widgets/trading_prompts.h"
 #include "modules/trading/widgets/trading_table_model.h"
-#include "ui/common/table_export.h"
+#include "kit/common/table_export.h"
 
 #include <QComboBox>
 #include <QFormLayout>

@@ -13,7 +13,7 @@
 #include "modules/trading/widgets/trading_prompts.h"
 #include "modules/trading/widgets/trading_settings_tab.h"
 #include "modules/trading/widgets/trading_views.h"
-#include "ui/common/tab_pages.h"
+#include "kit/common/tab_pages.h"
 
 #include <QCheckBox>
 #include <QFrame>

@@ -3,7 +3,7 @@
 
 #include "modules/attendance/analytics/attendance_figures.h"
 
-#include "modules/attendance/analytics/tracker_figure.h"
+#include "modules/trackers/charts/tracker_figure.h"
 
 #include <QJsonArray>
 

@@ -5,7 +5,7 @@
 
 #include "core/store/data_manager.h"
 #include "modules/attendance/models/attendance_record.h"
-#include "ui/common/summary_card_widget.h"
+#include "kit/common/summary_card_widget.h"
 
 #include <QComboBox>
 #include <QJsonArray>

@@ -5,7 +5,7 @@
 #include "core/config/app_config.h"
 #include "core/store/data_manager.h"
 #include "modules/attendance/tracker_test_files.h"
-#include "ui/modal_answerer.h"
+#include "shell/modal_answerer.h"
 
 #include <QDateEdit>
 #include <QDialogButtonBox>

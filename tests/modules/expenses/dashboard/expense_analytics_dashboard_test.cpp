@@ -4,8 +4,8 @@
 #include "core/table/csv_codec.h"
 #include "modules/expenses/charts/interactive_expense_charts.h"
 #include "modules/expenses/models/expense_test_fixture.h"
-#include "ui/common/static_charts.h"
-#include "ui/common/summary_card_widget.h"
+#include "kit/common/static_charts.h"
+#include "kit/common/summary_card_widget.h"
 
 #include <QChart>
 #include <QComboBox>

@@ -2,8 +2,8 @@
 
 #include "modules/expenses/widgets/expense_tracker_widget.h"
 #include "modules/expenses/widgets/filter_tab_widget.h"
-#include "ui/themes/theme_palettes.h"
-#include "ui/themes/theme_resources.h"
+#include "kit/themes/theme_palettes.h"
+#include "kit/themes/theme_resources.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>

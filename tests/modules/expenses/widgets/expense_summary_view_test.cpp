@@ -3,8 +3,8 @@
 #include "core/table/csv_codec.h"
 #include "modules/expenses/widgets/expense_summary_widget.h"
 #include "modules/expenses/widgets/message_boxes.h"
-#include "ui/common/static_charts.h"
-#include "ui/common/summary_card_widget.h"
+#include "kit/common/static_charts.h"
+#include "kit/common/summary_card_widget.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -6,7 +6,7 @@
 
 #include "core/config/app_config.h"
 #include "core/store/data_manager.h"
-#include "ui/modal_answerer.h"
+#include "shell/modal_answerer.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

@@ -4,8 +4,8 @@
 #include "modules/habits/dashboard/habit_analytics_dashboard.h"
 
 #include "core/store/data_manager.h"
-#include "ui/common/static_charts.h"
-#include "ui/common/summary_card_widget.h"
+#include "kit/common/static_charts.h"
+#include "kit/common/summary_card_widget.h"
 
 #include <QComboBox>
 #include <QJsonArray>

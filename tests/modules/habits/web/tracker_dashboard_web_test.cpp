@@ -11,8 +11,8 @@
 #include "modules/todos/dashboard/todo_analytics_dashboard.h"
 #include "modules/todos/models/todo_item.h"
 #include "support/eventually.h"
-#include "ui/charts/plotly_widget.h"
-#include "ui/charts/web_charts_loader.h"
+#include "kit/charts/plotly_widget.h"
+#include "kit/charts/web_charts_loader.h"
 
 #include <QComboBox>
 #include <QJsonArray>

@@ -2,8 +2,8 @@
 
 #include "income_chart_test_support.h"
 #include "support/eventually.h"
-#include "ui/charts/web_chart_surface.h"
-#include "ui/charts/web_charts_loader.h"
+#include "kit/charts/web_chart_surface.h"
+#include "kit/charts/web_charts_loader.h"
 
 #include <QApplication>
 #include <QComboBox>

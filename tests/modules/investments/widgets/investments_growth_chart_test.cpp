@@ -4,9 +4,9 @@
 #include "modules/investments/widgets/investment_tracker_widget.h"
 #include "modules/investments/widgets/portfolio_analysis_tab.h"
 #include "support/eventually.h"
-#include "ui/charts/plotly_widget.h"
-#include "ui/charts/web_chart_surface.h"
-#include "ui/charts/web_charts_loader.h"
+#include "kit/charts/plotly_widget.h"
+#include "kit/charts/web_chart_surface.h"
+#include "kit/charts/web_charts_loader.h"
 
 #include <QLabel>
 #include <QPushButton>

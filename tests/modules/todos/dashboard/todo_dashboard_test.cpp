@@ -4,7 +4,7 @@
 #include "modules/todos/dashboard/todo_analytics_dashboard.h"
 
 #include "core/store/data_manager.h"
-#include "ui/common/summary_card_widget.h"
+#include "kit/common/summary_card_widget.h"
 
 #include <QComboBox>
 #include <QJsonArray>

@@ -2,7 +2,7 @@
 
 #include "support/todo_test_fixture.h"
 
-#include "core/cloud/http_client.h"
+#include "core/http/http_client.h"
 #include "google_stand_in.h"
 #include "modules/todos/models/google_token.h"
 

@@ -5,7 +5,7 @@
 #include "modules/todos/widgets/todo_history_widget.h"
 #include "modules/todos/widgets/todo_item_widget.h"
 #include "modules/todos/widgets/todo_tracker_widget.h"
-#include "ui/themes/theme_utils.h"
+#include "kit/themes/theme_utils.h"
 
 #include <QApplication>
 #include <QCheckBox>

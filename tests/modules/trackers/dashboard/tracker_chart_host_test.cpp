@@ -3,10 +3,10 @@
 
 #include "modules/trackers/dashboard/tracker_dashboard_frame.h"
 
-#include "modules/attendance/analytics/tracker_figure.h"
+#include "modules/trackers/charts/tracker_figure.h"
 #include "support/log_capture.h"
-#include "ui/charts/plotly_widget.h"
-#include "ui/charts/web_charts_loader.h"
+#include "kit/charts/plotly_widget.h"
+#include "kit/charts/web_charts_loader.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,7 +3,7 @@
 #include "modules/trading/models/private_file.h"
 #include "modules/trading/models/zerodha_api_client.h"
 
-#include "core/cloud/http_client.h"
+#include "core/http/http_client.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,7 +5,7 @@
 #include "../trading_fixture_data.h"
 #include "../param_names.h"
 
-#include "core/cloud/http_client.h"
+#include "core/http/http_client.h"
 #include "modules/trading/widgets/modify_order_dialog.h"
 #include "modules/trading/widgets/order_entry_view.h"
 #include "modules/trading/widgets/order_views.h"

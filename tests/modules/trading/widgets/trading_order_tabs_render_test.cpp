@@ -9,8 +9,8 @@
 #include "modules/trading/widgets/order_views.h"
 #include "modules/trading/widgets/trading_analytics_view.h"
 #include "modules/trading/widgets/trading_table_model.h"
-#include "ui/themes/theme_palettes.h"
-#include "ui/themes/theme_resources.h"
+#include "kit/themes/theme_palettes.h"
+#include "kit/themes/theme_resources.h"
 
 #include <QApplication>
 #include <QLineEdit>

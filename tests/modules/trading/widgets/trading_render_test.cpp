@@ -4,8 +4,8 @@
 #include "modules/trading/widgets/authentication_dialog.h"
 #include "modules/trading/widgets/startup_dialog.h"
 #include "modules/trading/widgets/trading_settings_tab.h"
-#include "ui/themes/theme_palettes.h"
-#include "ui/themes/theme_resources.h"
+#include "kit/themes/theme_palettes.h"
+#include "kit/themes/theme_resources.h"
 
 #include <QApplication>
 #include <QLabel>

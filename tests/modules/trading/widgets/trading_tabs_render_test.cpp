@@ -4,8 +4,8 @@
 #include "modules/trading/models/market_data.h"
 #include "modules/trading/widgets/trading_market_view.h"
 #include "modules/trading/widgets/trading_portfolio_view.h"
-#include "ui/themes/theme_palettes.h"
-#include "ui/themes/theme_resources.h"
+#include "kit/themes/theme_palettes.h"
+#include "kit/themes/theme_resources.h"
 
 #include <QApplication>
 #include <QLabel>

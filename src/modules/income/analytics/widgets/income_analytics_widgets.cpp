@@ -5,7 +5,7 @@
 #include "modules/expenses/models/expense_data_processor.h"
 #include "modules/income/charts/income_chart_widgets.h"
 #include "modules/income/models/income_data_model.h"
-#include "ui/themes/design_tokens.h"
+#include "kit/themes/design_tokens.h"
 
 #include <QCheckBox>
 #include <QDateEdit>

@@ -1,0 +1,347 @@
+#include "core/http/http_client.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadStorage>
+#include <QTimer>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace kestrova {
+namespace {
+
+constexpr int kDefaultTimeoutMs = 30000;
+// How often a call under way looks whether its thread was asked to stop.
+constexpr int kCancelCheckMs = 25;
+// A streamed reply keeps at most this much body in memory at once.
+constexpr qint64 kStreamBufferBytes = 4 * 1024 * 1024;
+std::atomic<int> g_timeout_ms{kDefaultTimeoutMs};
+
+QNetworkRequest network_request(const HttpRequest& request)
+{
+    QNetworkRequest result(request.url);
+    for (const auto& [name, value] : request.headers)
+        result.setRawHeader(name, value);
+    return result;
+}
+
+// Qt's error texts may quote the full URL, query (and key or token) included.
+QString scrubbed_error(const QString& text, const QUrl& url)
+{
+    QString result = text;
+    const QString full = url.toString();
+    const QString encoded = QString::fromUtf8(url.toEncoded());
+    result.replace(full, HttpClient::loggable(url));
+    result.replace(encoded, HttpClient::loggable(url));
+    return result;
+}
+
+HttpResponse cancelled_response(const QUrl& url)
+{
+    HttpResponse response;
+    response.cancelled = true;
+    response.error = QStringLiteral("Request cancelled: ") + HttpClient::loggable(url);
+    return response;
+}
+
+// The manager of the calling thread, made at its first call and deleted
+// when the thread ends.
+QNetworkAccessManager& thread_manager()
+{
+    static QThreadStorage<QNetworkAccessManager*> managers;
+    if (!managers.hasLocalData())
+        managers.setLocalData(new QNetworkAccessManager);
+    return *managers.localData();
+}
+
+// One request under way on the current thread's manager. `on_done` runs
+// once, on that thread, when a reply came, the time-out passed or the
+// watched thread was asked to stop.
+class PendingCall final : public QObject {
+public:
+    PendingCall(const HttpRequest& request, int timeout_ms, QThread* watched,
+                const HttpStreamHandler* stream = nullptr)
+        : request_(request)
+        , timeout_ms_(timeout_ms)
+        , watched_(watched)
+        , stream_(stream)
+    {
+        reply_.reset(thread_manager().sendCustomRequest(network_request(request), request.method, request.body));
+        QObject::connect(reply_.get(), &QNetworkReply::finished, this, [this] { finish_with_reply(); });
+        if (stream_) {
+            reply_->setReadBufferSize(kStreamBufferBytes);
+            QObject::connect(reply_.get(), &QNetworkReply::readyRead, this, [this] { pass_on_body(); });
+            // Any sign of life restarts the wait: the limit is per wait on data.
+            QObject::connect(reply_.get(), &QNetworkReply::metaDataChanged, this, [this] { timeout_.start(); });
+        }
+        timeout_.setSingleShot(true);
+        QObject::connect(&timeout_, &QTimer::timeout, this, [this] { finish_timed_out(); });
+        timeout_.start(timeout_ms);
+        if (watched_) {
+            QObject::connect(&cancel_check_, &QTimer::timeout, this, [this] {
+                if (watched_->isInterruptionRequested())
+                    finish_cancelled();
+            });
+            cancel_check_.start(kCancelCheckMs);
+        }
+    }
+    ~PendingCall() override
+    {
+        if (reply_ && !reply_->isFinished()) {
+            reply_->disconnect(this);
+            reply_->abort();
+        }
+    }
+
+    std::function<void()> on_done;
+    HttpResponse response;
+    bool done = false;
+
+private:
+    void finish()
+    {
+        timeout_.stop();
+        cancel_check_.stop();
+        done = true;
+        if (on_done)
+            on_done();
+    }
+    void finish_with_reply()
+    {
+        if (done)
+            return;
+        const QVariant status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!status.isValid()) {
+            response.error = scrubbed_error(reply_->errorString(), request_.url);
+        } else if (stream_) {
+            if (!pass_on_body())
+                return;
+            response = head();
+            // A reply cut short after its head is a failure of the transfer.
+            const auto error = reply_->error();
+            if (error != QNetworkReply::NoError && response.status < 400)
+                response = failed(scrubbed_error(reply_->errorString(), request_.url));
+        } else {
+            response.status = status.toInt();
+            response.body = reply_->readAll();
+            for (const auto& pair : reply_->rawHeaderPairs())
+                response.headers.append(pair);
+        }
+        finish();
+    }
+    HttpResponse head() const
+    {
+        HttpResponse result;
+        result.status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        for (const auto& pair : reply_->rawHeaderPairs())
+            result.headers.append(pair);
+        return result;
+    }
+    static HttpResponse failed(const QString& error)
+    {
+        HttpResponse result;
+        result.error = error;
+        return result;
+    }
+    // Hands the body read so far to the stream handler; false when the call ended.
+    bool pass_on_body()
+    {
+        if (done)
+            return false;
+        timeout_.start();
+        if (!head_passed_) {
+            if (!reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+                return true;
+            head_passed_ = true;
+            if (stream_->on_head && !stream_->on_head(head(), reply_->url())) {
+                finish_cancelled();
+                return false;
+            }
+        }
+        const qsizetype chunk = stream_->chunk_size > 0 ? stream_->chunk_size : 8192;
+        while (reply_->bytesAvailable() > 0) {
+            const QByteArray piece = reply_->read(chunk);
+            if (piece.isEmpty())
+                break;
+            if (stream_->on_data && !stream_->on_data(piece)) {
+                finish_cancelled();
+                return false;
+            }
+        }
+        return true;
+    }
+    void finish_timed_out()
+    {
+        HttpResponse timed_out;
+        timed_out.timed_out = true;
+        timed_out.error = QStringLiteral("Request timed out after %1 s: %2")
+                              .arg(QString::number(timeout_ms_ / 1000.0), HttpClient::loggable(request_.url));
+        abandon_with(timed_out);
+    }
+    void finish_cancelled() { abandon_with(cancelled_response(request_.url)); }
+    // Ends the call without its reply, which is aborted.
+    void abandon_with(const HttpResponse& outcome)
+    {
+        if (done)
+            return;
+        reply_->disconnect(this);
+        reply_->abort();
+        response = outcome;
+        finish();
+    }
+
+    HttpRequest request_;
+    int timeout_ms_;
+    QThread* watched_;
+    const HttpStreamHandler* stream_;
+    bool head_passed_ = false;
+    std::unique_ptr<QNetworkReply> reply_;
+    QTimer timeout_;
+    QTimer cancel_check_;
+};
+
+// Serves the main thread's calls on a thread of the layer's own, so the
+// main thread waits on a semaphore instead of running events inside a call.
+class NetworkThread {
+public:
+    static NetworkThread& instance()
+    {
+        static NetworkThread network;
+        return network;
+    }
+
+    HttpResponse send(const HttpRequest& request, int timeout_ms, const HttpStreamHandler* stream)
+    {
+        QObject* context = running_context();
+        HttpResponse response;
+        QSemaphore done;
+        QMetaObject::invokeMethod(context, [&] {
+            auto* call = new PendingCall(request, timeout_ms, nullptr, stream);
+            call->on_done = [call, &response, &done] {
+                response = call->response;
+                call->deleteLater();
+                done.release();
+            };
+        }, Qt::QueuedConnection);
+        done.acquire();
+        return response;
+    }
+
+private:
+    QObject* running_context()
+    {
+        const std::lock_guard lock(mutex_);
+        if (!thread_) {
+            thread_ = std::make_unique<QThread>();
+            thread_->setObjectName(QStringLiteral("kestrova-http"));
+            context_ = new QObject;
+            context_->moveToThread(thread_.get());
+            thread_->start();
+            // Ended with the application object, before Qt's own teardown.
+            qAddPostRoutine(&NetworkThread::stop_instance);
+        }
+        return context_;
+    }
+    static void stop_instance() { instance().stop(); }
+    NetworkThread() = default;
+    ~NetworkThread()
+    {
+        // Still running only when the application object was never destroyed:
+        // the process is ending, and a running QThread must not be destroyed.
+        if (thread_)
+            (void)thread_.release();
+    }
+    void stop()
+    {
+        std::unique_ptr<QThread> thread;
+        {
+            const std::lock_guard lock(mutex_);
+            thread = std::move(thread_);
+        }
+        if (!thread)
+            return;
+        QMetaObject::invokeMethod(context_, [context = context_] { delete context; }, Qt::BlockingQueuedConnection);
+        context_ = nullptr;
+        thread->quit();
+        thread->wait();
+    }
+
+    std::mutex mutex_;
+    std::unique_ptr<QThread> thread_;
+    QObject* context_ = nullptr;
+};
+
+bool on_main_thread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+} // namespace
+
+QByteArray HttpResponse::header(const QByteArray& name) const
+{
+    for (const auto& [key, value] : headers)
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    return {};
+}
+
+int HttpClient::default_timeout_ms()
+{
+    return g_timeout_ms.load();
+}
+
+void HttpClient::set_default_timeout_ms(int timeout_ms)
+{
+    g_timeout_ms.store(timeout_ms > 0 ? timeout_ms : kDefaultTimeoutMs);
+}
+
+QString HttpClient::loggable(const QUrl& url)
+{
+    return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
+}
+
+HttpResponse HttpClient::send(const HttpRequest& request)
+{
+    return carry_out(request, nullptr);
+}
+
+HttpResponse HttpClient::stream(const HttpRequest& request, const HttpStreamHandler& handler)
+{
+    return carry_out(request, &handler);
+}
+
+HttpResponse HttpClient::carry_out(const HttpRequest& request, const HttpStreamHandler* stream)
+{
+    if (!request.url.isValid() || request.url.host().isEmpty()) {
+        HttpResponse response;
+        response.error = QStringLiteral("Invalid URL: ") + loggable(request.url);
+        return response;
+    }
+    const int timeout = request.timeout_ms > 0 ? request.timeout_ms : default_timeout_ms();
+    if (on_main_thread())
+        return NetworkThread::instance().send(request, timeout, stream);
+
+    QThread* thread = QThread::currentThread();
+    if (thread->isInterruptionRequested())
+        return cancelled_response(request.url);
+    // A worker thread waits in a loop of its own; nothing else runs on it meanwhile.
+    QEventLoop loop;
+    PendingCall call(request, timeout, thread, stream);
+    call.on_done = [&loop] { loop.quit(); };
+    if (!call.done)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return call.response;
+}
+
+} // namespace kestrova

@@ -1,0 +1,16 @@
+#include "shell/dashboard/income_tab.h"
+
+#include "core/config/app_config.h"
+#include "modules/income/analytics/widgets/income_analytics_widgets.h"
+
+namespace kestrova::dashboard {
+
+QWidget* build_income_analytics_tab(DataManager* data_manager, const AppConfig& config, const QString& theme,
+                                    QWidget* parent, const std::function<QDateTime()>& clock)
+{
+    // The tab keeps the theme it was built with, the configuration's at first.
+    return new income::analytics::IncomeAnalyticsDashboard(data_manager, config.theme.isEmpty() ? theme : config.theme,
+                                                           parent, clock);
+}
+
+} // namespace kestrova::dashboard
