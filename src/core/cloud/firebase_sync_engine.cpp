@@ -518,7 +518,8 @@ SyncResult FirebaseSyncEngine::sync_file_once(const QString& module, const QStri
         if (const SyncMetadata* found = d_->metadata.find(SyncMetadata::file_key(module, filename)))
             record = *found;
     }
-    const bool local_changed = !record || record->local_hash != local.hash || record->last_modified != local.modified;
+    // Only the bytes count: a file touched without a change needs no upload.
+    const bool local_changed = !record || record->local_hash != local.hash;
 
     if (force) {
         const Upload up = upload_current(module, filename);
@@ -536,8 +537,11 @@ SyncResult FirebaseSyncEngine::sync_file_once(const QString& module, const QStri
         return SyncResult::transient(u"Download failed: "_s + stamp_read.message, local_changed);
     const QString stamp = remote_stamp_of_metadata(stamp_read.value);
     const bool remote_unchanged = record && !stamp.isEmpty() && stamp == record->remote_hash;
-    if (remote_unchanged && !local_changed)
+    if (remote_unchanged && !local_changed) {
+        if (record->last_modified != local.modified)
+            record_sync(module, filename, local.hash, local.modified, record->remote_hash, record->row_keys);
         return {};
+    }
     if (remote_unchanged) {
         const Upload up = upload_current(module, filename);
         if (!up.result.ok)
@@ -592,8 +596,7 @@ SyncResult FirebaseSyncEngine::merge_with_remote(const QString& module, const QS
             qCCritical(lcSyncEngine).noquote() << message;
             return SyncResult::failure(message);
         }
-        const bool local_changed = !record || record->local_hash != local_file.hash
-                                   || record->last_modified != local_file.modified;
+        const bool local_changed = !record || record->local_hash != local_file.hash;
         const Table local = d_->data_manager->read_csv(module, filename);
         hash = local_file.hash;
         modified = local_file.modified;
