@@ -600,6 +600,13 @@ SyncResult FirebaseSyncEngine::merge_with_remote(const QString& module, const QS
         const Table local = d_->data_manager->read_csv(module, filename);
         hash = local_file.hash;
         modified = local_file.modified;
+        if (!remote.has_rows() && local.column_count() > 0) {
+            // The empty marker carries no columns: it is the local table without rows.
+            Table shaped;
+            for (int column = 0; column < local.column_count(); ++column)
+                shaped.add_column(local.column_name(column), local.column_kind(column));
+            remote = std::move(shaped);
+        }
         if (tables_equal(local, remote)) {
             qCDebug(lcSyncEngine).noquote() << u"Data identical for "_s + label + u", no sync needed"_s;
             merged = local;
@@ -609,10 +616,10 @@ SyncResult FirebaseSyncEngine::merge_with_remote(const QString& module, const QS
             if (record && record->row_keys)
                 base = QSet<QString>(record->row_keys->begin(), record->row_keys->end());
             merged = merge_for_sync({local, remote, base, record && !local_changed});
+        } else if (record && !local_changed) {
+            merged = remote; // changed elsewhere only
         } else if (!remote.has_rows() && local.has_rows()) {
             merged = local; // a copy without rows never replaces a table that has rows
-        } else if (record && !local_changed) {
-            merged = remote;
         } else if (!local.has_rows()) {
             merged = remote;
         } else {

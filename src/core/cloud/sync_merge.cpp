@@ -45,6 +45,17 @@ bool later_stamp(const Cell& a, const Cell& b)
     return a.to_display_text() > b.to_display_text();
 }
 
+// The same values in every column the two rows share.
+bool same_values(const Table& local, qsizetype l, const Table& remote, qsizetype r)
+{
+    for (int column = 0; column < local.column_count(); ++column) {
+        const int other = remote.column_index(local.column_name(column));
+        if (other >= 0 && local.cell(l, column).to_display_text() != remote.cell(r, other).to_display_text())
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 SyncRowKeys::SyncRowKeys(const Table& local, const Table& remote)
@@ -151,7 +162,11 @@ Table merge_for_sync(const SyncMergeInput& input)
         qsizetype mine = -1;
         bool moved = false;
         if (const auto found = local_by_key.constFind(key); found != local_by_key.cend() && !local_used[size_t(*found)]) {
-            mine = *found;
+            // A row can be edited in two places only once both had it: two
+            // new rows that merely share id and stamp are two rows.
+            const bool both_new = input.base && !in_base(key) && !same_values(local, *found, remote, row);
+            if (!both_new)
+                mine = *found;
         } else if (counterpart[size_t(row)] >= 0) {
             mine = counterpart[size_t(row)];
             moved = true;

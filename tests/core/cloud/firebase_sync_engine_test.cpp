@@ -197,14 +197,17 @@ TEST_F(SyncEngineTest, RemoteWithoutIdColumnReplacesTheLocalFile)
     EXPECT_TRUE(database_requests(u"PUT"_s).isEmpty());
 }
 
-TEST_F(SyncEngineTest, EmptyMarkerLeadsToUploadOfLocalRowsAFailedDownloadToNone)
+TEST_F(SyncEngineTest, EmptyMarkerKeepsOnlyNewLocalRowsAFailedDownloadSendsNothing)
 {
     struct Case {
         const char* name;
         bool empty_marker;
         int puts_first; // uploads by the first sync
+        QStringList remote_ids;
     };
-    for (const Case c : {Case{"empty marker", true, 1}, Case{"download fails", false, 0}}) {
+    // Emptied elsewhere after the record: the rows synced before were deleted there; the new row is sent.
+    for (const Case& c : {Case{"empty marker", true, 1, {u"3"_s}},
+                          Case{"download fails", false, 0, {u"1"_s, u"2"_s, u"3"_s}}}) {
         SCOPED_TRACE(c.name);
         synced_once();
         if (c.empty_marker)
@@ -219,7 +222,8 @@ TEST_F(SyncEngineTest, EmptyMarkerLeadsToUploadOfLocalRowsAFailedDownloadToNone)
         engine().sync_module(u"expenses"_s);
 
         EXPECT_EQ(database_requests(u"PUT"_s).size(), 1);
-        EXPECT_EQ(remote_column(remote_expenses(), u"id"_s), (QStringList{u"1"_s, u"2"_s, u"3"_s}));
+        EXPECT_EQ(remote_column(remote_expenses(), u"id"_s), c.remote_ids);
+        EXPECT_EQ(local_column(home.store->read_csv(u"expenses"_s, u"expenses.csv"_s), u"id"_s), c.remote_ids);
     }
 }
 
