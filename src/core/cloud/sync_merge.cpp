@@ -164,7 +164,8 @@ Table merge_for_sync(const SyncMergeInput& input)
         if (const auto found = local_by_key.constFind(key); found != local_by_key.cend() && !local_used[size_t(*found)]) {
             // A row can be edited in two places only once both had it: two
             // new rows that merely share id and stamp are two rows.
-            const bool both_new = input.base && !in_base(key) && !same_values(local, *found, remote, row);
+            const bool both_new = keys.with_created_at() && input.base && !in_base(key)
+                                  && !same_values(local, *found, remote, row);
             if (!both_new)
                 mine = *found;
         } else if (counterpart[size_t(row)] >= 0) {
