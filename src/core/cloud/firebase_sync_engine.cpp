@@ -135,13 +135,21 @@ void FirebaseSyncEngine::cancel_running_syncs()
     // Each request under way watches its thread and ends within a moment.
     for (QThread* thread : std::as_const(d_->active_threads))
         thread->requestInterruption();
+    const bool running = !d_->active_threads.isEmpty();
     locker.unlock();
-    if (d_->auto_sync_worker && QThread::currentThread() == d_->creating_thread)
-        d_->auto_sync_worker->requestInterruption();
-    if (d_->retry_worker && QThread::currentThread() == d_->creating_thread)
-        d_->retry_worker->requestInterruption();
+    if (running)
+        qCInfo(lcSyncEngine).noquote() << u"Sync cancelled; unsynced changes are synced next time"_s;
     QMetaObject::invokeMethod(d_->retry_timer, &QTimer::stop, Qt::AutoConnection);
-    qCInfo(lcSyncEngine).noquote() << u"Sync cancelled; unsynced changes are synced next time"_s;
+    if (QThread::currentThread() == d_->creating_thread) {
+        // The engine's own workers end within a moment of being asked: joined
+        // here, so none touches the store after the caller lets it go.
+        for (const auto* worker : {&d_->auto_sync_worker, &d_->retry_worker}) {
+            if (*worker) {
+                (*worker)->requestInterruption();
+                (*worker)->wait();
+            }
+        }
+    }
 }
 
 const QStringList& FirebaseSyncEngine::syncable_modules()
@@ -306,7 +314,8 @@ namespace {
 // its requests (the main thread cannot be interrupted and is left out).
 class ActiveThread {
 public:
-    ActiveThread(QMutex& mutex, QSet<QThread*>& threads) : mutex_(mutex), threads_(threads)
+    ActiveThread(QMutex& mutex, QSet<QThread*>& threads, const std::atomic<bool>& cancelled)
+        : mutex_(mutex), threads_(threads)
     {
         QThread* thread = QThread::currentThread();
         const QCoreApplication* app = QCoreApplication::instance();
@@ -317,6 +326,9 @@ public:
             threads_.insert(thread);
             thread_ = thread;
         }
+        // A cancel that went through the set just before this thread joined it.
+        if (cancelled.load())
+            thread->requestInterruption();
     }
     ~ActiveThread()
     {
@@ -355,7 +367,7 @@ QStringList FirebaseSyncEngine::sync_module_files(const QString& module, bool fo
         qCInfo(lcSyncEngine).noquote() << u"Firebase sync not available for module: "_s + module;
         return failures;
     }
-    ActiveThread active(d_->mutex, d_->active_threads);
+    ActiveThread active(d_->mutex, d_->active_threads, d_->cancelled);
     try {
         const QDir folder(QDir(d_->data_manager->data_dir()).filePath(module));
         if (!folder.exists())
@@ -484,7 +496,7 @@ SyncResult FirebaseSyncEngine::sync_file(const QString& module, const QString& f
 {
     if (cancelled())
         return SyncResult::failure(u"Sync cancelled"_s);
-    ActiveThread active(d_->mutex, d_->active_threads);
+    ActiveThread active(d_->mutex, d_->active_threads, d_->cancelled);
     SyncResult result = sync_file_once(module, filename, force);
     if (!result.ok && cancelled()) {
         qCInfo(lcSyncEngine).noquote()
