@@ -1055,9 +1055,14 @@ void FirebaseSyncEngine::run_due_retries()
     {
         QMutexLocker locker(&d_->mutex);
         const QDateTime now = QDateTime::currentDateTimeUtc();
-        for (auto it = d_->retries.cbegin(); it != d_->retries.cend(); ++it)
-            if (it->due <= now)
+        for (auto it = d_->retries.begin(); it != d_->retries.end(); ++it) {
+            if (it->due <= now) {
                 due << it.key();
+                // Should the attempt end without an outcome (the module busy
+                // elsewhere), the next one still waits.
+                it->due = now.addMSecs(d_->retry_first.count());
+            }
+        }
     }
     if (due.isEmpty()) {
         arm_retry_timer();
