@@ -432,7 +432,9 @@ struct LocalFile {
     QString damage; // why it could not be read; empty when it reads
 };
 
-LocalFile measure_local(const QString& path)
+// known_good: the hash of bytes that read well at the last sync; the same
+// bytes need no second parse.
+LocalFile measure_local(const QString& path, const QString& known_good = {})
 {
     LocalFile local;
     QFile file(path);
@@ -450,7 +452,7 @@ LocalFile measure_local(const QString& path)
         return local;
     }
     local.hash = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
-    if (bytes.trimmed().isEmpty())
+    if (bytes.trimmed().isEmpty() || (!known_good.isEmpty() && known_good == local.hash))
         return local;
     const CsvReadResult parsed = read_csv_bytes(bytes);
     if (parsed.status == CsvStatus::ParseError || parsed.status == CsvStatus::InvalidUtf8)
@@ -510,11 +512,17 @@ SyncResult FirebaseSyncEngine::sync_file_once(const QString& module, const QStri
 {
     const QString label = file_label(module, filename);
     const QString path = d_->data_manager->get_file_path(module, filename);
+    std::optional<SyncMetadata> record;
+    {
+        QMutexLocker locker(&d_->mutex);
+        if (const SyncMetadata* found = d_->metadata.find(SyncMetadata::file_key(module, filename)))
+            record = *found;
+    }
     LocalFile local;
     {
         // Measured under the store lock so a half-done write is never hashed.
         DataManager::StoreLock store_locker(*d_->data_manager);
-        local = measure_local(path);
+        local = measure_local(path, record ? record->local_hash : QString());
     }
     if (!local.exists)
         return {};
@@ -524,12 +532,6 @@ SyncResult FirebaseSyncEngine::sync_file_once(const QString& module, const QStri
         return SyncResult::failure(message);
     }
 
-    std::optional<SyncMetadata> record;
-    {
-        QMutexLocker locker(&d_->mutex);
-        if (const SyncMetadata* found = d_->metadata.find(SyncMetadata::file_key(module, filename)))
-            record = *found;
-    }
     // Only the bytes count: a file touched without a change needs no upload.
     const bool local_changed = !record || record->local_hash != local.hash;
 

@@ -260,6 +260,27 @@ TEST_F(CloudTabsTest, ClosingTheSyncTabDuringATransferDoesNotWaitForIt)
     stand_in.release_held_requests();
 }
 
+TEST_F(CloudTabsTest, SyncStatusSaysChangesAreWaitingAfterAFailedUpload)
+{
+    sign_in();
+    QDir(store.data_dir()).mkpath(u"expenses"_s);
+    QFile local(store.get_file_path(u"expenses"_s, u"expenses.csv"_s));
+    ASSERT_TRUE(local.open(QIODevice::WriteOnly));
+    local.write("id,category\n1,Food\n");
+    local.close();
+    auto sync_engine = engine();
+    stand_in.set_database_down(true);
+    sync_engine->sync_module(u"expenses"_s);
+
+    kestrova::SyncStatusWidget status(sync_engine);
+    EXPECT_TRUE(status.state_text().startsWith(u"⏳ Changes waiting to sync (1 files)"_s)) << status.state_text().toStdString();
+
+    stand_in.set_database_down(false);
+    sync_engine->sync_module(u"expenses"_s);
+    status.update_status();
+    EXPECT_TRUE(status.state_text().startsWith(u"⚪ Ready to Sync"_s)) << status.state_text().toStdString();
+}
+
 TEST_F(CloudTabsTest, SyncTabSaysWhySyncIsUnavailableAndTestsReportIt)
 {
     auto sync_engine = engine();
