@@ -324,6 +324,29 @@ TEST_P(TwoInstallations, ChangeMadeDuringAnOutageArrivesWhenTheDatabaseIsBack)
     laptop->store->set_sync_delay(std::chrono::hours(1));
 }
 
+TEST_P(TwoInstallations, DamagedFileSendsNothingOverTheRemoteCopy)
+{
+    ASSERT_TRUE(desktop->store->append_row(kModule, kFile, expense(u"Remote"_s), kColumns));
+    desktop->engine->sync_all_data();
+    const QJsonValue before = database->value(path_of(kModule, u"expenses"_s));
+    ASSERT_EQ(remote(u"category"_s), QStringList{u"Remote"_s});
+    // An unclosed quote: the file does not parse.
+    const QByteArray damaged = "id,date,amount,category,created_at\n1,2025-01-01,\"10.0,Food,2025-01-01 09:00:00\n";
+    laptop->write_file(kModule, kFile, damaged);
+
+    QSignalSpy completed(laptop->engine.get(), &FirebaseSyncEngine::sync_completed);
+    laptop->engine->sync_all_data();      // the first sync of this installation
+    laptop->engine->sync_all_data(true);  // forced
+
+    ASSERT_EQ(completed.size(), 2);
+    for (const auto& report : completed) {
+        EXPECT_FALSE(report[0].toBool());
+        EXPECT_TRUE(report[1].toString().contains(u"could not be read"_s)) << report[1].toString().toStdString();
+    }
+    EXPECT_EQ(database->value(path_of(kModule, u"expenses"_s)), before);
+    EXPECT_EQ(laptop->file_bytes(kModule, kFile), damaged);
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, TwoInstallations, ::testing::Values(Server::StandIn, Server::FirebaseServer),
                          server_name);
 
