@@ -135,6 +135,12 @@ void MainWindow::setup_sync_engine()
             return;
         }
         data_manager_->set_sync_engine(sync_engine_);
+        // An installation that never synced takes the account's files, on the
+        // engine's worker once the window is up.
+        QTimer::singleShot(0, this, [engine = std::weak_ptr<FirebaseSyncEngine>(sync_engine_)] {
+            if (const auto alive = engine.lock())
+                alive->start_first_sync();
+        });
     } catch (const std::exception& e) {
         sync_engine_.reset();
         qCCritical(lcMainWindow).noquote() << u"Error initializing Firebase sync: "_s + reason_of(e);

@@ -34,7 +34,7 @@ public:
     QString email() const override { return client_.current_user().value(u"email"_s).toString(); }
     bool remember_session() const override { return client_.remember_session(); }
     QString session_file() const override { return client_.session_file(); }
-    void save_session() override { client_._save_session(); }
+    void save_session() override { client_.save_session(); }
     bool token_refresh_due() const override { return client_.token_refresh_due(); }
     void refresh_saved_session() override { client_.refresh_saved_session(true); }
 

@@ -109,6 +109,8 @@ struct FirebaseStandIn::State {
     QJsonValue tree = QJsonObject{};
     int fail_count = 0;
     int fail_status = 500;
+    QString fail_method;
+    bool database_down = false;
     int delay_count = 0;
     int delay_ms = 0;
     int answer_count = 0;
@@ -238,8 +240,17 @@ Reply FirebaseStandIn::State::database(const QHttpServerRequest& request, const 
     if (keys.size() < 2 || keys.at(0) != u"users" || keys.at(1) != known->local_id)
         return database_error(401, QStringLiteral("Permission denied"));
     switch (request.method()) {
-    case QHttpServerRequest::Method::Get:
-        return {200, json_bytes(value_at(tree, keys))};
+    case QHttpServerRequest::Method::Get: {
+        const QJsonValue node = value_at(tree, keys);
+        if (request.query().queryItemValue(QStringLiteral("shallow")) == u"true" && node.isObject()) {
+            QJsonObject level;
+            const QJsonObject object = node.toObject();
+            for (auto it = object.begin(); it != object.end(); ++it)
+                level.insert(it.key(), it.value().isObject() || it.value().isArray() ? QJsonValue(true) : it.value());
+            return {200, json_bytes(level)};
+        }
+        return {200, json_bytes(node)};
+    }
     case QHttpServerRequest::Method::Put: {
         QJsonParseError error;
         const QJsonDocument document = QJsonDocument::fromJson("[" + request.body() + "]", &error);
@@ -283,7 +294,9 @@ Reply FirebaseStandIn::State::answer(const QHttpServerRequest& request, QTcpSock
         --answer_count;
         return canned;
     }
-    if (fail_count > 0) {
+    if (database_down && path.startsWith(QStringLiteral("/db/")))
+        return database_error(503, QStringLiteral("Service unavailable"));
+    if (fail_count > 0 && (fail_method.isEmpty() || fail_method == log.last().method)) {
         --fail_count;
         return database_error(fail_status, QStringLiteral("Internal server error"));
     }
@@ -431,11 +444,18 @@ QJsonValue FirebaseStandIn::value(const QString& path) const
     return value_at(state_->tree, segments(path));
 }
 
-void FirebaseStandIn::fail_next_requests(int count, int status)
+void FirebaseStandIn::fail_next_requests(int count, int status, const QString& method)
 {
     QMutexLocker lock(&state_->mutex);
     state_->fail_count = count;
     state_->fail_status = status;
+    state_->fail_method = method;
+}
+
+void FirebaseStandIn::set_database_down(bool down)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->database_down = down;
 }
 
 void FirebaseStandIn::refuse_refresh_token(const QString& refresh_token, const QString& error_code)

@@ -19,7 +19,9 @@ namespace kestrova::testing {
 // (the GUI thread included) reach it. The database takes an ID token only
 // as the `auth` query parameter and lets a user reach users/{uid}/... only;
 // it answers 401 {"error":"Permission denied"} otherwise and
-// {"error":"Auth token is expired"} for a token marked expired.
+// {"error":"Auth token is expired"} for a token marked expired. A read with
+// shallow=true gives the keys of the level (true for a subtree), as the
+// service does.
 class FirebaseStandIn {
 public:
     struct Request {
@@ -68,7 +70,11 @@ public:
     // Faults: the next `count` requests answer `status` with a plain error body,
     // or are answered only after `delay_ms` (a test that waits for a request
     // in flight holds it instead: hold_next_requests).
-    void fail_next_requests(int count, int status = 500);
+    // Only requests of `method` (e.g. "PUT") count when it is given.
+    void fail_next_requests(int count, int status = 500, const QString& method = {});
+    // An outage of the database: while on, every database request answers
+    // 503 (the identity services keep answering).
+    void set_database_down(bool down);
     void delay_next_requests(int count, int delay_ms);
     // The next `count` requests answer `status` with exactly this body.
     void answer_next_requests(int count, int status, const QByteArray& body);

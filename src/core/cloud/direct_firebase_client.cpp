@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QUrlQuery>
 #include <QLoggingCategory>
 #include <QMutexLocker>
 
@@ -314,7 +315,7 @@ bool DirectFirebaseClient::check_loaded_session(const QString& path)
     return true;
 }
 
-void DirectFirebaseClient::_save_session()
+void DirectFirebaseClient::save_session()
 {
     try {
         const Session session = d_->snapshot();
@@ -419,7 +420,7 @@ std::pair<bool, QString> DirectFirebaseClient::sign_in_via_firebase_client(const
     }
     set_signed_in(result.value.toObject(), result.body);
     if (remember_session())
-        _save_session();
+        save_session();
     else
         qCWarning(lcClient).noquote() << QStringLiteral("⚠️ Remember session is disabled, not saving");
     qCInfo(lcClient).noquote() << QStringLiteral("✅ Successfully signed in user via Firebase client: ") + email;
@@ -452,7 +453,7 @@ std::pair<bool, QString> DirectFirebaseClient::sign_in_via_rest(const QString& e
     user["refreshToken"] = answer.value(QStringLiteral("refreshToken")).toString().toStdString();
     set_signed_in(to_qt(user), QByteArray::fromStdString(user.dump()));
     if (remember_session())
-        _save_session();
+        save_session();
     else
         qCWarning(lcClient).noquote() << QStringLiteral("⚠️ Remember session is disabled, not saving");
     qCInfo(lcClient).noquote() << QStringLiteral("✅ Successfully signed in user via REST API: ") + email;
@@ -528,7 +529,7 @@ SessionRefresh DirectFirebaseClient::refresh_token_once()
         d_->session.token_issued_at = d_->now();
     }
     if (remember_session())
-        _save_session();
+        save_session();
     qCInfo(lcClient).noquote() << QStringLiteral("✅ Authentication token refreshed successfully");
     return SessionRefresh::Refreshed;
 }
@@ -585,9 +586,45 @@ static QString database_path(const QJsonObject& user, const QString& module, con
     QString local_id = user.value(QStringLiteral("localId")).toString();
     if (local_id.isEmpty())
         local_id = QStringLiteral("unknown");
+    return QStringLiteral("users/%1/data/%2/%3").arg(local_id, module, DirectFirebaseClient::remote_name(filename));
+}
+
+QString DirectFirebaseClient::remote_name(const QString& filename)
+{
     QString name = filename;
     name.remove(QStringLiteral(".csv"));
-    return QStringLiteral("users/%1/data/%2/%3").arg(local_id, module, name);
+    return name;
+}
+
+DataRead DirectFirebaseClient::read_data(const QString& subpath, bool shallow)
+{
+    try {
+        if (!is_authenticated())
+            return {false, {}, QStringLiteral("User not authenticated")};
+        QString local_id = current_user().value(QStringLiteral("localId")).toString();
+        if (local_id.isEmpty())
+            local_id = QStringLiteral("unknown");
+        const QString path = QStringLiteral("users/%1/data/%2").arg(local_id, subpath);
+        bool refreshed = false;
+        const HttpResponse response = with_fresh_token(*this, refreshed, [&](const QString& token) {
+            HttpRequest request = FirebaseRestClient::database_request("GET", d_->database_url, path, token);
+            if (shallow) {
+                QUrlQuery query(request.url);
+                query.addQueryItem(QStringLiteral("shallow"), QStringLiteral("true"));
+                request.url.setQuery(query);
+            }
+            return HttpClient::send(request);
+        });
+        if (!response.has_reply() || response.status != 200)
+            return {false, {}, QStringLiteral("REST API read failed: ") + response_text(response)};
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson("[" + response.body + "]", &error);
+        if (error.error != QJsonParseError::NoError)
+            return {false, {}, QStringLiteral("REST API read failed: the answer is not JSON")};
+        return {true, document.array().at(0), QStringLiteral("Data read successfully via REST API")};
+    } catch (const std::exception& error) {
+        return {false, {}, QStringLiteral("Read error: ") + QString::fromUtf8(error.what())};
+    }
 }
 
 std::pair<bool, QString> DirectFirebaseClient::upload_data(const QString& module, const QString& filename, const QJsonValue& data)

@@ -43,6 +43,14 @@ struct DownloadResult {
     QString message;
 };
 
+// A read under the user's data tree: `answered` when the service replied
+// (the value is null when it holds nothing there).
+struct DataRead {
+    bool answered = false;
+    QJsonValue value;
+    QString message;
+};
+
 // The one cloud session of the process: password sign-in, the session file,
 // token refresh, JSON reads and writes under users/{localId}/data/{module}/{name}.
 // Calls block (each up to 30 s) and may be made from any thread.
@@ -71,13 +79,20 @@ public:
     // Uploads a value given as JSON text.
     std::pair<bool, QString> upload_json(const QString& module, const QString& filename, const QByteArray& json);
     DownloadResult download_data(const QString& module, const QString& filename);
+    // The value at users/{localId}/data/{subpath} ("" for the whole tree);
+    // shallow asks for the keys of the level only (a server may ignore it
+    // and send the whole subtree).
+    DataRead read_data(const QString& subpath, bool shallow = false);
+    // The database name of a file: its name with every ".csv" removed.
+    static QString remote_name(const QString& filename);
     bool refresh_auth_token();
     // True while the loaded session's old token waits for its refresh.
     bool token_refresh_due() const;
     // Runs the waiting refresh (any thread; blocks up to the time-out). A
     // refused refresh token signs the client out in memory too when asked.
     SessionRefresh refresh_saved_session(bool sign_out_when_refused = true);
-    void _save_session();
+    // Writes the session file (when remembered); never fails towards its caller.
+    void save_session();
     void sign_out();
 
 private:

@@ -24,7 +24,23 @@ class DirectFirebaseClient;
 struct SyncResult {
     bool ok = true;
     QString error;
+    // The failure may pass by itself (no answer, a refused request): worth a retry.
+    bool retryable = false;
+    // Local changes of the file are still to reach the database.
+    bool changes_waiting = false;
     static SyncResult failure(const QString& error) { return {false, error}; }
+    static SyncResult transient(const QString& error, bool changes_waiting)
+    {
+        return {false, error, true, changes_waiting};
+    }
+};
+
+// A remote file that had no local file, brought in through the store.
+struct FetchedFile {
+    QString module;
+    QString filename;
+    qsizetype rows = 0;
+    QString error; // empty once the file is written
 };
 
 // Where an engine keeps its state; tests point it at a temporary folder.
@@ -36,6 +52,10 @@ struct SyncEngineOptions {
     // How long a module sync waits for a module that another engine is
     // syncing before it leaves the module to the next sync.
     std::chrono::milliseconds module_busy_wait{2000};
+    // A module whose changes could not be sent is tried again by itself,
+    // first after `retry_first`, then at doubling intervals up to `retry_longest`.
+    std::chrono::milliseconds retry_first{5000};
+    std::chrono::milliseconds retry_longest{240000};
 };
 
 // Syncs module CSV files with the user's tree in the realtime database.
@@ -62,6 +82,7 @@ public:
     void sync_all_data(bool force = false);
     void sync_module(const QString& module, bool force = false) override;
     SyncResult sync_file(const QString& module, const QString& filename, bool force = false);
+    // Uploads the local table over the remote copy (never a file that could not be read).
     SyncResult upload_file(const QString& module, const QString& filename);
     // The remote table, a table without rows, or nothing when the download failed.
     std::optional<Table> download_file(const QString& module, const QString& filename);
@@ -80,8 +101,22 @@ public:
     SyncMetadataMap sync_metadata() const;
     QString metadata_file() const;
 
-    // status, available, last_sync (ISO UTC text or null), synced_files, auto_sync_enabled.
+    // Every remote file of the syncable modules that has no local file is
+    // downloaded and written through the store. Throws std::runtime_error
+    // when the list of remote files cannot be read.
+    QList<FetchedFile> download_missing_files();
+
+    // status, available, last_sync (ISO UTC text or null), synced_files,
+    // auto_sync_enabled, pending_files (files whose changes wait for a retry).
     QJsonObject get_sync_status() const;
+    int pending_file_count() const;
+
+    // An installation that never synced takes every remote file and merges
+    // the rest, on the engine's worker. False when not started.
+    bool start_first_sync();
+    // At quit: requests under way end at once, nothing new starts; what was
+    // interrupted is synced next time.
+    void cancel_running_syncs() override;
 
     // interval_seconds <= 0 takes sync_interval of the backend settings.
     void start_auto_sync(int interval_seconds = 0);
@@ -112,11 +147,22 @@ private:
     void report_conflict(const QString& module, const QString& filename);
     void report_progress(const QString& operation, int current, int total);
     QString ensure_database_exists();
-    SyncResult compare_and_resolve(const QString& module, const QString& filename);
-    // Writes the merged (true: to be uploaded) or the remote table.
-    bool write_resolution(const QString& module, const QString& filename, const Table& local, const Table& remote);
-    void upload_resolution(const QString& module, const QString& filename);
+    // Each failed file of the module as "module/file: reason".
+    QStringList sync_module_files(const QString& module, bool force);
+    SyncResult sync_file_once(const QString& module, const QString& filename, bool force);
+    struct Upload;
+    Upload upload_current(const QString& module, const QString& filename);
+    Upload upload_table(const QString& module, const QString& filename, const Table& table);
+    SyncResult merge_with_remote(const QString& module, const QString& filename, const QJsonValue& value);
+    void record_sync(const QString& module, const QString& filename, const QString& local_hash,
+                     const QString& last_modified, const QString& remote_stamp,
+                     const std::optional<QStringList>& row_keys);
     SyncResult fail_upload(const QString& error);
+    bool cancelled() const;
+    void schedule_retry(const QString& module);
+    void clear_retry(const QString& module);
+    void arm_retry_timer();
+    void run_due_retries();
 
     struct Private;
     std::unique_ptr<Private> d_;

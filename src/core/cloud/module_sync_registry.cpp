@@ -1,6 +1,9 @@
 #include "core/cloud/module_sync_registry.h"
 
 #include <QDeadlineTimer>
+#include <QThread>
+
+#include <algorithm>
 
 namespace kestrova {
 
@@ -14,9 +17,12 @@ bool ModuleSyncRegistry::try_acquire(const QString& module, std::chrono::millise
 {
     QMutexLocker locker(&mutex_);
     const QDeadlineTimer deadline(wait);
+    QThread* thread = QThread::currentThread();
     while (busy_.contains(module)) {
-        if (!released_.wait(&mutex_, deadline) && busy_.contains(module))
+        // In short slices: a thread asked to stop (the program is closing) gives up at once.
+        if (thread->isInterruptionRequested() || deadline.hasExpired())
             return false;
+        released_.wait(&mutex_, QDeadlineTimer(std::min<qint64>(50, std::max<qint64>(1, deadline.remainingTime()))));
     }
     busy_.insert(module);
     return true;

@@ -74,6 +74,16 @@ SyncMetadata record_from_json(const QString& key, const ordered_json& object)
     auto count = object.find("sync_count");
     if (count != object.end() && count->is_number())
         record.sync_count = count->get<qint64>();
+    auto keys = object.find("row_keys");
+    if (keys != object.end() && keys->is_array()) {
+        QStringList list;
+        list.reserve(qsizetype(keys->size()));
+        for (const auto& key : *keys) {
+            if (key.is_string())
+                list << QString::fromStdString(key.get<std::string>());
+        }
+        record.row_keys = std::move(list);
+    }
     return record;
 }
 
@@ -87,6 +97,12 @@ ordered_json record_to_json(const SyncMetadata& record)
     object["remote_hash"] = record.remote_hash.toStdString();
     object["last_modified"] = record.last_modified.toStdString();
     object["sync_count"] = record.sync_count;
+    if (record.row_keys) {
+        ordered_json keys = ordered_json::array();
+        for (const QString& key : *record.row_keys)
+            keys.push_back(key.toStdString());
+        object["row_keys"] = std::move(keys);
+    }
     return object;
 }
 

@@ -5,6 +5,9 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <optional>
 
 namespace kestrova {
 
@@ -14,9 +17,15 @@ struct SyncMetadata {
     QString filename;
     QString last_sync;     // ISO 8601 local date-time
     QString local_hash;    // MD5 hex of the file's bytes, "" when unreadable
-    QString remote_hash;   // always ""
+    // The remote copy's stamp as this file last saw it (its upload time and
+    // counts); "" when not known, which never matches a remote copy.
+    QString remote_hash;
     QString last_modified; // the file's modification time, ISO 8601 local, or ""
     qint64 sync_count = 0;
+    // The rows (their keys: id, with created_at where the file has one) the
+    // file and the remote copy both held after this sync; what is missing
+    // later on one side was deleted there. Absent in records of older files.
+    std::optional<QStringList> row_keys;
 
     QString key() const { return file_key(module, filename); }
     static QString file_key(const QString& module, const QString& filename);

@@ -94,7 +94,15 @@ DataManager::DataManager(const QString& data_directory, QObject* parent)
 
 DataManager::~DataManager()
 {
-    // The sync threads call back into the store: none may outlive it.
+    // The sync threads call back into the store: none may outlive it. Their
+    // requests are cancelled first, so closing never waits on the network.
+    std::shared_ptr<SyncTarget> engine;
+    {
+        const std::lock_guard lock(sync_->mutex);
+        engine = sync_->engine;
+    }
+    if (engine)
+        engine->cancel_running_syncs();
     sync_->scheduler.shutdown();
 }
 

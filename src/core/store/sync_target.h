@@ -11,6 +11,8 @@ class SyncTarget {
 public:
     virtual ~SyncTarget() = default;
     virtual void sync_module(const QString& module, bool force = false) = 0;
+    // Ends the syncs under way at once (the store is closing).
+    virtual void cancel_running_syncs() {}
 };
 
 } // namespace kestrova

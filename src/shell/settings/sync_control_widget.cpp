@@ -16,11 +16,11 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextEdit>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <array>
-#include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::StringLiterals;
 
@@ -97,6 +97,8 @@ void SyncStatusWidget::update_status()
         set_state(u"✅ Sync Complete"_s, u"green"_s);
     else if (state == u"error"_s)
         set_state(u"❌ Sync Error"_s, u"red"_s);
+    else if (const int waiting = status.value(u"pending_files"_s).toInt(); waiting > 0)
+        set_state(u"⏳ Changes waiting to sync (%1 files), retrying by itself"_s.arg(waiting), u"orange"_s);
     else
         set_state(u"⚪ Ready to Sync"_s, u"grey"_s);
     const QJsonValue last = status.value(u"last_sync"_s);
@@ -179,13 +181,22 @@ SyncControlWidget::SyncControlWidget(std::shared_ptr<FirebaseSyncEngine> sync_en
         box.setTextFormat(Qt::PlainText);
         box.exec();
     });
-    connect(&transfer_, &QFutureWatcher<void>::finished, this, &SyncControlWidget::update_ui);
     update_ui();
 }
 
 SyncControlWidget::~SyncControlWidget()
 {
-    transfer_.waitForFinished();
+    // Its requests watch the thread and end at once; what it left undone is
+    // synced by the next sync.
+    if (transfer_) {
+        transfer_->requestInterruption();
+        transfer_->wait();
+    }
+}
+
+bool SyncControlWidget::is_transferring() const
+{
+    return transfer_ && transfer_->isRunning();
 }
 
 void SyncControlWidget::build_ui()
@@ -286,7 +297,7 @@ void SyncControlWidget::post_log(const QString& message)
 void SyncControlWidget::update_ui()
 {
     const bool available = engine_->is_available();
-    const bool syncing = engine_->status() == u"syncing"_s || transfer_.isRunning();
+    const bool syncing = engine_->status() == u"syncing"_s || is_transferring();
     for (auto* button : {sync_now_, force_, to_firebase_, from_firebase_})
         button->setEnabled(available && !syncing);
     test_->setEnabled(!syncing);
@@ -376,7 +387,11 @@ void SyncControlWidget::test_sync()
 void SyncControlWidget::run_transfer(const std::function<void()>& work, const QString& failure_title,
                                      const QString& failure_prefix, const QString& failure_text)
 {
-    transfer_.setFuture(QtConcurrent::run([this, work, failure_title, failure_prefix, failure_text] {
+    if (is_transferring())
+        return;
+    if (transfer_)
+        transfer_->wait();
+    transfer_.reset(QThread::create([this, work, failure_title, failure_prefix, failure_text] {
         try {
             work();
         } catch (const std::exception& e) {
@@ -390,6 +405,9 @@ void SyncControlWidget::run_transfer(const std::function<void()>& work, const QS
             }, Qt::QueuedConnection);
         }
     }));
+    transfer_->setObjectName(u"kestrova-sync-transfer"_s);
+    connect(transfer_.get(), &QThread::finished, this, &SyncControlWidget::update_ui);
+    transfer_->start();
     update_ui();
 }
 
@@ -466,41 +484,50 @@ void SyncControlWidget::sync_from_firebase()
 void SyncControlWidget::download_all()
 {
     for_each_module(u"   ❌ Failed to download %1: %2"_s, [this](const QString& module, const QStringList& files) {
-        // Counted on the GUI thread, where the downloaded tables are written.
-        auto counts = std::make_shared<std::array<int, 4>>(); // saved, empty, absent, not saved
+        int saved = 0;
+        int empty = 0;
+        int absent = 0;
+        int failed = 0;
         for (const QString& file : files) {
+            if (QThread::currentThread()->isInterruptionRequested())
+                return;
             post_log(u"   📥 Downloading %1/%2..."_s.arg(module, file));
             std::optional<Table> remote = engine_->download_file(module, file);
             if (!remote) {
-                ++(*counts)[2];
+                ++absent;
                 post_log(u"      ⚠️ No remote data found"_s);
             } else if (!remote->has_rows()) {
-                ++(*counts)[1];
+                ++empty;
                 post_log(u"      ℹ️ Remote file is empty"_s);
             } else {
-                QMetaObject::invokeMethod(this, [this, module, file, counts, table = std::move(*remote)] {
-                    try {
-                        data_manager_->write_csv(module, file, table);
-                        ++(*counts)[0];
-                        log_message(u"      ✅ Downloaded and saved %1 records"_s.arg(table.row_count()));
-                    } catch (const std::exception& e) {
-                        ++(*counts)[3];
-                        log_message(u"      ❌ Failed to save %1/%2: %3"_s.arg(module, file, QString::fromUtf8(e.what())));
-                    }
-                }, Qt::QueuedConnection);
+                // Written through the store, which is safe on this thread and
+                // keeps the disk work off the window's thread.
+                const QString failure = data_manager_->write_csv_checked(module, file, *remote);
+                if (failure.isEmpty()) {
+                    ++saved;
+                    post_log(u"      ✅ Downloaded and saved %1 records"_s.arg(remote->row_count()));
+                } else {
+                    ++failed;
+                    post_log(u"      ❌ Failed to save %1/%2: %3"_s.arg(module, file, failure));
+                }
             }
         }
         // Says what the files gave instead of a blanket success.
         const auto total = files.size();
-        QMetaObject::invokeMethod(this, [this, module, counts, total] {
-            const auto& [saved, empty, absent, failed] = *counts;
-            if (saved == total)
-                log_message(u"   ✅ %1 downloaded successfully (%2 files)"_s.arg(module).arg(total));
-            else
-                log_message(u"   ⚠️ %1: %2 of %3 files downloaded (%4 empty remotely, %5 not found remotely, %6 not saved)"_s
-                                .arg(module).arg(saved).arg(total).arg(empty).arg(absent).arg(failed));
-        }, Qt::QueuedConnection);
+        if (saved == total)
+            post_log(u"   ✅ %1 downloaded successfully (%2 files)"_s.arg(module).arg(total));
+        else
+            post_log(u"   ⚠️ %1: %2 of %3 files downloaded (%4 empty remotely, %5 not found remotely, %6 not saved)"_s
+                         .arg(module).arg(saved).arg(total).arg(empty).arg(absent).arg(failed));
     });
+    // Files the account holds that this installation has not got yet.
+    for (const FetchedFile& fetched : engine_->download_missing_files()) {
+        post_log(u"   📥 Downloading %1/%2..."_s.arg(fetched.module, fetched.filename));
+        if (fetched.error.isEmpty())
+            post_log(u"      ✅ Downloaded and saved %1 records"_s.arg(fetched.rows));
+        else
+            post_log(u"      ❌ Failed to download %1/%2: %3"_s.arg(fetched.module, fetched.filename, fetched.error));
+    }
     post_log(u"📥 Download from Firebase completed!"_s);
 }
 

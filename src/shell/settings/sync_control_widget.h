@@ -1,10 +1,11 @@
 #pragma once
 
-#include <QFutureWatcher>
 #include <QWidget>
 
 #include <functional>
 #include <memory>
+
+class QThread;
 
 class QCheckBox;
 class QLabel;
@@ -56,7 +57,8 @@ private:
 // The "Sync" tab: full, forced and test syncs, one-way upload and download,
 // status, progress and a time-stamped log. The long actions run off the GUI
 // thread: the full syncs on the engine's worker (its signals arrive queued),
-// the one-way transfers on a pool thread whose log lines arrive queued.
+// the one-way transfers on a thread of the tab whose log lines arrive queued;
+// closing the tab cancels a transfer under way instead of waiting for it.
 class SyncControlWidget final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SyncControlWidget)
@@ -74,7 +76,7 @@ public:
     void sync_from_firebase();
     void log_message(const QString& message);
     QString log_text() const;
-    bool is_transferring() const { return transfer_.isRunning(); }
+    bool is_transferring() const;
 
 signals:
     void settings_changed();
@@ -96,7 +98,7 @@ private:
     std::shared_ptr<FirebaseSyncEngine> engine_;
     DataManager* data_manager_;
     DirectFirebaseClient* client_;
-    QFutureWatcher<void> transfer_;
+    std::unique_ptr<QThread> transfer_;
 
     QPushButton* sync_now_ = nullptr;
     QPushButton* force_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "core/cloud/module_sync_registry.h"
 #include "core/cloud/remote_table_codec.h"
+#include "core/cloud/sync_merge.h"
 #include "support/eventually.h"
 #include "support/log_capture.h"
 
@@ -77,7 +78,9 @@ TEST_F(SyncEngineTest, FileWithoutRecordIsUploadedToTheUsersPath)
     const auto puts = database_requests(u"PUT"_s);
     ASSERT_EQ(puts.size(), 1);
     EXPECT_EQ(puts[0].path, u"/db/"_s + expenses_path() + u".json"_s);
-    EXPECT_TRUE(database_requests(u"GET"_s).isEmpty());
+    // It looked for a remote copy first (none): no upload over one goes blind.
+    EXPECT_EQ(stand_in.requests().last().method, u"PUT"_s);
+    EXPECT_FALSE(database_requests(u"GET"_s).isEmpty());
 
     const QJsonObject body = QJsonDocument::fromJson(puts[0].body).object();
     EXPECT_EQ(body.value(u"columns"_s).toArray(),
@@ -99,19 +102,32 @@ TEST_F(SyncEngineTest, FileWithoutRecordIsUploadedToTheUsersPath)
     EXPECT_EQ(record->local_hash, QString::fromLatin1(QCryptographicHash::hash(kExpenses, QCryptographicHash::Md5).toHex()));
     EXPECT_EQ(record->last_modified,
               FirebaseSyncEngine::get_file_modified_time(home.store->get_file_path(u"expenses"_s, u"expenses.csv"_s)));
-    EXPECT_EQ(record->remote_hash, QString());
+    // The stamp of the copy it sent, so the next sync sees a change made elsewhere.
+    EXPECT_EQ(record->remote_hash, metadata.value(u"uploaded_at"_s).toString() + u"|2|5"_s);
+    EXPECT_EQ(record->row_keys, table_row_keys(home.store->read_csv(u"expenses"_s, u"expenses.csv"_s)));
+    ASSERT_TRUE(record->row_keys.has_value());
+    EXPECT_EQ(record->row_keys->size(), 2);
 }
 
-TEST_F(SyncEngineTest, UnchangedFileIsSkippedEvenWhenTheRemoteChanged)
+TEST_F(SyncEngineTest, UnchangedFileTakesARemoteChangeMadeElsewhere)
 {
     synced_once();
-    set_remote_rows(QJsonArray{QJsonObject{{u"id"_s, 9}}}, QJsonArray{u"id"_s});
+    // Another installation added row 3 and uploaded the table.
+    Table elsewhere = home.store->read_csv(u"expenses"_s, u"expenses.csv"_s);
+    elsewhere.append_row({Cell(std::int64_t(3)), Cell(QDateTime(QDate(2025, 1, 3), QTime(0, 0))), Cell(3.5),
+                          Cell(u"Elsewhere"_s), Cell(QDateTime(QDate(2025, 1, 3), QTime(9, 0)))});
+    stand_in.set_value(expenses_path(), encode_remote_table(elsewhere, QDateTime::currentDateTime().addSecs(5)));
 
     engine().sync_module(u"expenses"_s);
 
-    EXPECT_EQ(stand_in.request_count(u"/db/"_s), 0);
-    EXPECT_EQ(engine().sync_metadata().find(u"expenses/expenses.csv"_s)->sync_count, 1);
-    EXPECT_EQ(home.file_bytes(u"expenses"_s, u"expenses.csv"_s), kExpenses);
+    EXPECT_EQ(local_column(home.store->read_csv(u"expenses"_s, u"expenses.csv"_s), u"category"_s),
+              (QStringList{u"Food"_s, u"Travel"_s, u"Elsewhere"_s}));
+    EXPECT_TRUE(database_requests(u"PUT"_s).isEmpty()) << "the remote copy already holds the result";
+    stand_in.clear_requests();
+    // Now both match the record: a sync costs one small read of the stamp.
+    engine().sync_module(u"expenses"_s);
+    ASSERT_EQ(stand_in.requests().size(), 1);
+    EXPECT_EQ(stand_in.requests()[0].path, u"/db/"_s + expenses_path() + u"/metadata.json"_s);
 }
 
 TEST_F(SyncEngineTest, ChangedFileIsMergedByIdInTimestampOrderAndUploaded)
@@ -125,17 +141,17 @@ TEST_F(SyncEngineTest, ChangedFileIsMergedByIdInTimestampOrderAndUploaded)
                                            {u"amount"_s, 5}, {u"category"_s, u"Remote"_s},
                                            {u"created_at"_s, u"2025-01-01 12:00:00"_s}}},
                     QJsonArray{u"id"_s, u"date"_s, u"amount"_s, u"category"_s, u"created_at"_s});
-    // Local: a third row (row 2 is absent remotely and must stay).
+    // Local: a third row. Row 2, synced before and gone remotely, was deleted there.
     home.write_file(u"expenses"_s, u"expenses.csv"_s,
                     kExpenses + "3,2025-01-03,7.0,Local,2025-01-03 09:00:00\n");
 
     engine().sync_module(u"expenses"_s);
 
     const Table merged = home.store->read_csv(u"expenses"_s, u"expenses.csv"_s);
-    EXPECT_EQ(local_column(merged, u"id"_s), (QStringList{u"1"_s, u"5"_s, u"2"_s, u"3"_s}));
-    EXPECT_EQ(local_column(merged, u"category"_s), (QStringList{u"Food"_s, u"Remote"_s, u"Travel"_s, u"Local"_s}));
-    EXPECT_EQ(remote_column(remote_expenses(), u"id"_s), (QStringList{u"1"_s, u"5"_s, u"2"_s, u"3"_s}));
-    EXPECT_EQ(database_requests(u"GET"_s).size(), 1);
+    EXPECT_EQ(local_column(merged, u"id"_s), (QStringList{u"1"_s, u"5"_s, u"3"_s}));
+    EXPECT_EQ(local_column(merged, u"category"_s), (QStringList{u"Food"_s, u"Remote"_s, u"Local"_s}));
+    EXPECT_EQ(remote_column(remote_expenses(), u"id"_s), (QStringList{u"1"_s, u"5"_s, u"3"_s}));
+    EXPECT_EQ(database_requests(u"GET"_s).size(), 2); // the stamp, then the table
     EXPECT_EQ(database_requests(u"PUT"_s).size(), 1);
     EXPECT_EQ(engine().sync_metadata().find(u"expenses/expenses.csv"_s)->sync_count, 2);
 }
@@ -181,39 +197,48 @@ TEST_F(SyncEngineTest, RemoteWithoutIdColumnReplacesTheLocalFile)
     EXPECT_TRUE(database_requests(u"PUT"_s).isEmpty());
 }
 
-TEST_F(SyncEngineTest, EmptyMarkerOrFailedDownloadLeadsToUploadOfLocalRows)
+TEST_F(SyncEngineTest, EmptyMarkerKeepsOnlyNewLocalRowsAFailedDownloadSendsNothing)
 {
     struct Case {
         const char* name;
         bool empty_marker;
+        int puts_first; // uploads by the first sync
+        QStringList remote_ids;
     };
-    for (const Case c : {Case{"empty marker", true}, Case{"download fails", false}}) {
+    // Emptied elsewhere after the record: the rows synced before were deleted there; the new row is sent.
+    for (const Case& c : {Case{"empty marker", true, 1, {u"3"_s}},
+                          Case{"download fails", false, 0, {u"1"_s, u"2"_s, u"3"_s}}}) {
         SCOPED_TRACE(c.name);
         synced_once();
-        if (c.empty_marker) {
+        if (c.empty_marker)
             stand_in.set_value(expenses_path(), encode_remote_table(Table(), QDateTime::currentDateTime()));
-        } else {
-            stand_in.fail_next_requests(2, 500); // both of the client's routes
-        }
+        else
+            stand_in.fail_next_requests(1, 500, u"GET"_s);
         home.write_file(u"expenses"_s, u"expenses.csv"_s, kExpenses + "3,2025-01-03,1.0,New,2025-01-03 09:00:00\n");
 
         engine().sync_module(u"expenses"_s);
+        // Without the remote copy nothing is sent over it; the next sync sends the change.
+        EXPECT_EQ(database_requests(u"PUT"_s).size(), c.puts_first);
+        engine().sync_module(u"expenses"_s);
 
         EXPECT_EQ(database_requests(u"PUT"_s).size(), 1);
-        EXPECT_EQ(remote_column(remote_expenses(), u"id"_s), (QStringList{u"1"_s, u"2"_s, u"3"_s}));
+        EXPECT_EQ(remote_column(remote_expenses(), u"id"_s), c.remote_ids);
+        EXPECT_EQ(local_column(home.store->read_csv(u"expenses"_s, u"expenses.csv"_s), u"id"_s), c.remote_ids);
     }
 }
 
-TEST_F(SyncEngineTest, LocalTableWithoutRowsSendsNothingButUpdatesTheRecord)
+TEST_F(SyncEngineTest, DeletingEveryRowUploadsTheEmptyTable)
 {
     synced_once();
     home.write_file(u"expenses"_s, u"expenses.csv"_s, "id,date,amount,category,created_at\n");
 
     engine().sync_module(u"expenses"_s);
 
-    EXPECT_TRUE(database_requests(u"PUT"_s).isEmpty());
-    EXPECT_EQ(remote_column(remote_expenses(), u"id"_s), (QStringList{u"1"_s, u"2"_s}));
+    EXPECT_EQ(database_requests(u"PUT"_s).size(), 1);
+    EXPECT_TRUE(remote_column(remote_expenses(), u"id"_s).isEmpty());
+    EXPECT_TRUE(remote_expenses().toObject().value(u"metadata"_s).toObject().value(u"empty"_s).toBool());
     EXPECT_EQ(engine().sync_metadata().find(u"expenses/expenses.csv"_s)->sync_count, 2);
+    EXPECT_EQ(engine().sync_metadata().find(u"expenses/expenses.csv"_s)->row_keys, QStringList());
 }
 
 TEST_F(SyncEngineTest, IdenticalDataAfterATouchNeedsNoUploadOrWrite)
@@ -227,7 +252,7 @@ TEST_F(SyncEngineTest, IdenticalDataAfterATouchNeedsNoUploadOrWrite)
 
     engine().sync_module(u"expenses"_s);
 
-    EXPECT_EQ(database_requests(u"GET"_s).size(), 1);
+    EXPECT_EQ(database_requests(u"GET"_s).size(), 1); // the stamp only
     EXPECT_TRUE(database_requests(u"PUT"_s).isEmpty());
     EXPECT_EQ(home.file_bytes(u"expenses"_s, u"expenses.csv"_s), kExpenses);
     EXPECT_EQ(engine().sync_metadata().find(u"expenses/expenses.csv"_s)->last_modified,
@@ -238,7 +263,7 @@ TEST_F(SyncEngineTest, FailedUploadReportsAndLeavesNoRecordSoTheNextSyncRetries)
 {
     home.write_file(u"expenses"_s, u"expenses.csv"_s, kExpenses);
     QSignalSpy errors(&engine(), &FirebaseSyncEngine::sync_error);
-    stand_in.fail_next_requests(2, 500); // both of the client's routes
+    stand_in.fail_next_requests(2, 500, u"PUT"_s); // both of the client's routes
 
     engine().sync_module(u"expenses"_s);
 
@@ -275,12 +300,12 @@ TEST_F(SyncEngineTest, SignalsFromAnotherThreadAreDropped)
 {
     home.write_file(u"expenses"_s, u"expenses.csv"_s, kExpenses);
     QSignalSpy errors(&engine(), &FirebaseSyncEngine::sync_error);
-    stand_in.fail_next_requests(2, 500); // both of the client's routes
+    stand_in.fail_next_requests(2, 500, u"PUT"_s); // both of the client's routes
 
     std::thread worker([this] { engine().sync_module(u"expenses"_s); });
     worker.join();
 
-    EXPECT_EQ(stand_in.request_count(u"/db/"_s), 2);
+    EXPECT_EQ(database_requests(u"PUT"_s).size(), 2);
     EXPECT_EQ(errors.size(), 0);
 }
 
@@ -296,7 +321,7 @@ TEST_F(SyncEngineTest, MissingFolderOrNoCsvFilesDoesNothing)
 TEST_F(SyncEngineTest, SecondModuleSyncOfTheSameEngineReturnsAtOnce)
 {
     home.write_file(u"expenses"_s, u"expenses.csv"_s, kExpenses);
-    stand_in.hold_next_requests(1);
+    stand_in.hold_next_requests(1, u"PUT"_s);
     std::thread first([this] { engine().sync_module(u"expenses"_s); });
     ASSERT_TRUE(stand_in.wait_until_held(1));
 
@@ -315,7 +340,7 @@ TEST_F(SyncEngineTest, OtherEngineLeavesABusyModuleToTheNextSync)
     options.config = sync_settings();
     options.module_busy_wait = std::chrono::milliseconds(50);
     FirebaseSyncEngine settings_tab_engine(home.store.get(), home.client.get(), options);
-    stand_in.hold_next_requests(1);
+    stand_in.hold_next_requests(1, u"PUT"_s);
     std::thread store_sync([this] { engine().sync_module(u"expenses"_s); });
     ASSERT_TRUE(stand_in.wait_until_held(1));
 
@@ -330,7 +355,8 @@ TEST_F(SyncEngineTest, OtherEngineLeavesABusyModuleToTheNextSync)
     // Free again: the next sync of the other engine takes the module.
     settings_tab_engine.sync_module(u"expenses"_s);
     EXPECT_NE(settings_tab_engine.sync_metadata().find(u"expenses/expenses.csv"_s), nullptr);
-    EXPECT_EQ(database_requests(u"PUT"_s).size(), 2);
+    // Without a record of its own it compares with the remote copy (the same) instead of uploading over it.
+    EXPECT_EQ(database_requests(u"PUT"_s).size(), 1);
 }
 
 TEST_F(SyncEngineTest, OtherEngineTakesTheModuleWhenItIsFreedWithinTheWait)
@@ -391,7 +417,7 @@ TEST_F(SyncEngineTest, DestroyingTheEngineStopsAndJoinsItsAutoSync)
 {
     home.write_file(u"expenses"_s, u"expenses.csv"_s, kExpenses);
     auto engine = home.new_engine();
-    stand_in.hold_next_requests(1);
+    stand_in.hold_next_requests(1, u"PUT"_s);
     engine->auto_sync();
     ASSERT_TRUE(stand_in.wait_until_held(1));
     engine.reset(); // the held upload is cancelled, the worker joined
@@ -474,7 +500,9 @@ TEST_F(SyncEngineTest, ModuleSyncSavesMetadataSoARestartSkipsUnchangedFiles)
     after_restart->sync_module(u"expenses"_s);
 
     EXPECT_EQ(after_restart->sync_metadata().size(), 1);
-    EXPECT_EQ(stand_in.request_count(u"/db/"_s), 0);
+    // Only the remote stamp is read: neither the table nor an upload.
+    ASSERT_EQ(stand_in.requests().size(), 1);
+    EXPECT_TRUE(stand_in.requests()[0].path.endsWith(u"/metadata.json"_s));
 }
 
 TEST_F(SyncEngineTest, AutoSyncRunsOnlyWhenEnabledAndSignedIn)

@@ -36,13 +36,22 @@ struct Installation {
     std::unique_ptr<DataManager> store;
     std::shared_ptr<FirebaseSyncEngine> engine;
 
+    // Given to every engine new_engine() makes.
+    SyncEngineOptions engine_options;
+
+    // database_url: another database server than the stand-in's own (its
+    // sign-in still comes from the stand-in).
     Installation(FirebaseStandIn& stand_in, const QString& email, const QString& password,
-                 const SecureFirebaseConfig& config = sync_settings())
+                 const SecureFirebaseConfig& config = sync_settings(), const QString& database_url = {})
     {
         HttpClient::set_default_timeout_ms(10000);
         store = std::make_unique<DataManager>(root.filePath(QStringLiteral("data")));
         DirectFirebaseClientOptions options;
         options.web_config = stand_in.web_config();
+        if (!database_url.isEmpty()) {
+            options.web_config->insert(QStringLiteral("database_url"), database_url);
+            options.web_config->insert(QStringLiteral("databaseURL"), database_url);
+        }
         options.working_dir = root.path();
         client = std::make_unique<DirectFirebaseClient>(root.filePath(QStringLiteral("app")), options);
         client->set_remember_session(false);
@@ -53,7 +62,7 @@ struct Installation {
 
     std::shared_ptr<FirebaseSyncEngine> new_engine(const SecureFirebaseConfig& config = sync_settings())
     {
-        SyncEngineOptions options;
+        SyncEngineOptions options = engine_options;
         options.metadata_file = metadata_path();
         options.config = config;
         return std::make_shared<FirebaseSyncEngine>(store.get(), client.get(), options);

@@ -73,14 +73,16 @@ TEST_F(SyncRoundTrip, TwoInstallationsEditingOneFileKeepEveryRowTheMergeKeeps)
     laptop.engine->sync_module(kModule);
     desktop.engine->sync_module(kModule);
 
-    const QSet<QString> every_id{u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s, u"100"_s};
+    // Row 2, deleted on the desktop, stays deleted on both sides.
+    const QSet<QString> every_id{u"1"_s, u"3"_s, u"4"_s, u"5"_s, u"100"_s};
     EXPECT_EQ(as_set(local_column(local(laptop), u"id"_s)), every_id);
     EXPECT_EQ(as_set(local_column(local(desktop), u"id"_s)), every_id);
     EXPECT_EQ(as_set(remote_column(stand_in.value(path), u"id"_s)), every_id);
-    // The later edit of row 1 reached the laptop; row 2, deleted on the desktop, came back.
+    // The later edit of row 1 reached the laptop.
     EXPECT_TRUE(local_column(local(laptop), u"category"_s).contains(u"Edited on desktop"_s));
-    EXPECT_TRUE(local_column(local(desktop), u"category"_s).contains(u"Start two"_s));
-    EXPECT_TRUE(tables_equal(local(laptop), local(desktop)));
+    EXPECT_FALSE(local_column(local(desktop), u"category"_s).contains(u"Start two"_s));
+    EXPECT_TRUE(tables_equal(local(laptop), local(desktop)))
+        << laptop.file_bytes(kModule, kFile).toStdString() << "\n----\n" << desktop.file_bytes(kModule, kFile).toStdString();
 }
 
 TEST_F(SyncRoundTrip, RowOperationsDuringSyncsAreNeverLost)
@@ -104,6 +106,11 @@ TEST_F(SyncRoundTrip, RowOperationsDuringSyncsAreNeverLost)
                                    {u"created_at"_s, u"2025-02-01 09:00:00"_s},
                                    {u"updated_at"_s, u"2025-02-01 09:00:00"_s}});
         value.insert(u"records"_s, records);
+        // As another installation's upload would: the table with its own stamp.
+        QJsonObject metadata = value.value(u"metadata"_s).toObject();
+        metadata.insert(u"uploaded_at"_s, u"2025-02-01T10:00:%1"_s.arg(round, 2, 10, QChar(u'0')));
+        metadata.insert(u"row_count"_s, records.size());
+        value.insert(u"metadata"_s, metadata);
         stand_in.set_value(path, value);
         remote_ids << QString::number(remote_id);
         // Touch the file so the sync does not skip it.
@@ -150,5 +157,10 @@ TEST_F(SyncRoundTrip, StoreWithEngineAttachedUploadsAnAppendedRowSoonAfter)
         return remote.contains(u"Tea"_s);
     }, 10000));
     EXPECT_EQ(remote, (QStringList{u"Tea"_s}));
-    EXPECT_EQ(stand_in.request_count(u"/db/"_s), 1);
+    // One upload, after the reads that found no remote copy to merge with.
+    int puts = 0;
+    for (const auto& request : stand_in.requests())
+        puts += request.method == u"PUT"_s ? 1 : 0;
+    EXPECT_EQ(puts, 1);
+    EXPECT_EQ(stand_in.requests().last().method, u"PUT"_s);
 }

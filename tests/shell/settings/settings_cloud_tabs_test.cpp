@@ -6,6 +6,7 @@
 #include "support/eventually.h"
 #include "support/firebase_stand_in.h"
 #include "shell/modal_answerer.h"
+#include "core/cloud/remote_table_codec.h"
 #include "shell/settings/change_password_dialog.h"
 #include "shell/settings/firebase_account_widget.h"
 #include "shell/settings/sync_control_widget.h"
@@ -17,6 +18,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -206,6 +209,76 @@ TEST_F(CloudTabsTest, SyncTabUploadsAndDownloadsReportingEachFile)
     EXPECT_TRUE(log.contains(u"   ⚠️ expenses: 1 of 2 files downloaded (0 empty remotely, 1 not found remotely, 0 not saved)"_s));
     EXPECT_FALSE(log.contains(u"expenses downloaded successfully"_s));
     EXPECT_TRUE(store.read_csv(u"expenses"_s, u"expenses.csv"_s).has_rows());
+}
+
+TEST_F(CloudTabsTest, SyncFromFirebaseAlsoBringsFilesThatAreMissingHere)
+{
+    sign_in();
+    kestrova::Table habits;
+    habits.add_column(u"id"_s, kestrova::ColumnKind::Int);
+    habits.add_column(u"name"_s);
+    habits.append_row({kestrova::Cell(std::int64_t(1)), kestrova::Cell(u"Walk"_s)});
+    habits.append_row({kestrova::Cell(std::int64_t(2)), kestrova::Cell(u"Read"_s)});
+    stand_in.set_value(u"users/"_s + local_id + u"/data/habits/habits"_s,
+                       kestrova::encode_remote_table(habits, QDateTime::currentDateTime()));
+    ASSERT_FALSE(store.file_exists(u"habits"_s, u"habits.csv"_s));
+
+    auto sync_engine = engine();
+    kestrova::SyncControlWidget widget(sync_engine, &store, nullptr, client.get());
+    {
+        kestrova::test::ModalAnswerer answerer({QMessageBox::Yes});
+        widget.sync_from_firebase();
+        ASSERT_TRUE(eventually([&] { return widget.log_text().contains(u"📥 Download from Firebase completed!"_s); }));
+    }
+    EXPECT_TRUE(widget.log_text().contains(u"   📥 Downloading habits/habits.csv..."_s)) << widget.log_text().toStdString();
+    EXPECT_TRUE(widget.log_text().contains(u"      ✅ Downloaded and saved 2 records"_s));
+    EXPECT_EQ(store.read_csv(u"habits"_s, u"habits.csv"_s).row_count(), 2);
+}
+
+TEST_F(CloudTabsTest, ClosingTheSyncTabDuringATransferDoesNotWaitForIt)
+{
+    sign_in();
+    QDir(store.data_dir()).mkpath(u"expenses"_s);
+    QFile local(store.get_file_path(u"expenses"_s, u"expenses.csv"_s));
+    ASSERT_TRUE(local.open(QIODevice::WriteOnly));
+    local.write("id,category\n1,Food\n");
+    local.close();
+    auto sync_engine = engine();
+    auto widget = std::make_unique<kestrova::SyncControlWidget>(sync_engine, &store, nullptr, client.get());
+    stand_in.hold_next_requests(1, u"PUT"_s);
+    {
+        kestrova::test::ModalAnswerer answerer({QMessageBox::Yes});
+        widget->sync_to_firebase();
+    }
+    ASSERT_TRUE(stand_in.wait_until_held(1));
+    EXPECT_TRUE(widget->is_transferring());
+
+    QElapsedTimer closing;
+    closing.start();
+    widget.reset();
+    EXPECT_LT(closing.elapsed(), 1000);
+    stand_in.release_held_requests();
+}
+
+TEST_F(CloudTabsTest, SyncStatusSaysChangesAreWaitingAfterAFailedUpload)
+{
+    sign_in();
+    QDir(store.data_dir()).mkpath(u"expenses"_s);
+    QFile local(store.get_file_path(u"expenses"_s, u"expenses.csv"_s));
+    ASSERT_TRUE(local.open(QIODevice::WriteOnly));
+    local.write("id,category\n1,Food\n");
+    local.close();
+    auto sync_engine = engine();
+    stand_in.set_database_down(true);
+    sync_engine->sync_module(u"expenses"_s);
+
+    kestrova::SyncStatusWidget status(sync_engine);
+    EXPECT_TRUE(status.state_text().startsWith(u"⏳ Changes waiting to sync (1 files)"_s)) << status.state_text().toStdString();
+
+    stand_in.set_database_down(false);
+    sync_engine->sync_module(u"expenses"_s);
+    status.update_status();
+    EXPECT_TRUE(status.state_text().startsWith(u"⚪ Ready to Sync"_s)) << status.state_text().toStdString();
 }
 
 TEST_F(CloudTabsTest, SyncTabSaysWhySyncIsUnavailableAndTestsReportIt)
