@@ -258,6 +258,10 @@ UpdateDownloader::Outcome UpdateDownloader::transfer(const QString& url, const Q
         return {{}, true};
     if (!failure.isEmpty())
         return {failure};
+    // The thread was asked to stop while the server kept quiet: a cancel that
+    // does not wait for the next byte.
+    if (response.cancelled)
+        return {{}, true};
     if (!response.has_reply())
         return {response.error};
     const qint64 size = QFileInfo(partial_path).size();

@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include "support/eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -180,6 +183,29 @@ TEST_F(DownloaderTest, CancelKeepsThePartialFileAndASecondCallIsRefused)
     EXPECT_TRUE(QFile::exists(partial_path()));
     EXPECT_LT(QFileInfo(partial_path()).size(), kFile.size());
     EXPECT_EQ(site.requests().size(), 1);
+}
+
+// A server that sent the head and a few bytes, then nothing: a Cancel with the
+// worker's interruption ends the wait at once, not at the next byte or the
+// 30 s limit, and keeps what arrived for a resume.
+TEST_F(DownloaderTest, CancelDuringASilentWaitEndsAtOnce)
+{
+    QSignalSpy cancelled(&downloader, &UpdateDownloader::download_cancelled);
+    QSignalSpy failed(&downloader, &UpdateDownloader::download_failed);
+    bool result = true;
+    QThread* worker = QThread::create([&] { result = download(QStringLiteral("/stall"), good()); });
+    worker->start();
+    ASSERT_TRUE(eventually([&] { return QFileInfo(partial_path()).size() > 0 || site.requests().size() == 1; }));
+    QTest::qWait(200);   // the 4 KiB are in; the server is silent now
+    downloader.cancel_download();
+    worker->requestInterruption();
+    EXPECT_TRUE(worker->wait(5000));
+    delete worker;
+    EXPECT_FALSE(result);
+    EXPECT_EQ(cancelled.count(), 1);
+    EXPECT_EQ(failed.count(), 0);
+    EXPECT_EQ(QFileInfo(partial_path()).size(), 4096);
+    EXPECT_FALSE(downloader.is_busy());
 }
 
 TEST_F(DownloaderTest, ProgressReportsAtMostOnceASecondCountingOnlyNewBytes)
