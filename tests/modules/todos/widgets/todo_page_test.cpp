@@ -19,6 +19,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 
 namespace kestrova::todos::testing {
@@ -288,6 +289,35 @@ TEST_F(TodoPageTest, CalendarDayListAndHistoryShowTheTasks)
     history->status_filter()->setCurrentText(kCompleted);
     EXPECT_EQ(history->table()->rowCount(), 0);
     EXPECT_EQ(history->summary()->text(), QStringLiteral("No tasks found matching the current filters."));
+}
+
+// Without OAuth client credentials the page says they are missing and how to
+// add them; it offers no browser and blames no network.
+TEST_F(TodoPageTest, ConnectingWithoutClientCredentialsSaysHowToAddThem)
+{
+    for (const char* name : {"GOOGLE_OAUTH_CLIENT_ID", "GOOGLE_OAUTH_CLIENT_SECRET", "GOOGLE_OAUTH_PROJECT_ID"})
+        qunsetenv(name);
+    auto page = make_page();
+    QStringList titles;
+    QString text;
+    when_message_box([&](QMessageBox* box) {
+        titles << box->windowTitle();
+        text = box->text();
+        box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->reject();
+    });
+    for (QPushButton* button : page->findChildren<QPushButton*>())
+        if (button->text() == u"🔗 Connect Google Tasks")
+            button->click();
+    ASSERT_TRUE(wait_until([&] { return !titles.isEmpty(); }));
+    QTest::qWait(100);
+    EXPECT_EQ(titles, QStringList{QStringLiteral("Google Tasks Not Configured")});
+    EXPECT_TRUE(text.contains(QStringLiteral("credentials are missing")));
+    EXPECT_TRUE(text.contains(QDir::toNativeSeparators(
+        QDir(data->data_dir()).absoluteFilePath(QStringLiteral("config/google_oauth_credentials.json")))))
+        << text.toStdString();
+    for (const char* name : {"GOOGLE_OAUTH_CLIENT_ID", "GOOGLE_OAUTH_CLIENT_SECRET", "GOOGLE_OAUTH_PROJECT_ID"})
+        EXPECT_TRUE(text.contains(QString::fromLatin1(name))) << name;
+    EXPECT_FALSE(text.contains(QStringLiteral("Network connectivity")));
 }
 
 class TodoPageGoogleTest : public GoogleFixture {};
