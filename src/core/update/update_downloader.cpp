@@ -11,7 +11,12 @@
 
 #include <openssl/evp.h>
 
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -22,6 +27,7 @@ Q_LOGGING_CATEGORY(lcDownloader, "src.core.update.update_downloader.UpdateDownlo
 namespace {
 
 constexpr qsizetype kChunkBytes = 8192;
+constexpr qsizetype kReadBytes = 64 * 1024;
 constexpr qint64 kDigestBlockBytes = 1 << 20;
 constexpr qsizetype kWriteBlockBytes = 1 << 20;
 
@@ -85,9 +91,141 @@ FileDigests compute_file_digests(const QString& path)
     return result;
 }
 
+namespace {
+
+// One digest computed on a thread of its own from blocks handed to it, so
+// hashing overlaps the transfer instead of reading the file again after it.
+class BlockHasher {
+public:
+    explicit BlockHasher(const EVP_MD* algorithm)
+        : context_(EVP_MD_CTX_new(), &EVP_MD_CTX_free)
+    {
+        ok_ = context_ && EVP_DigestInit_ex(context_.get(), algorithm, nullptr) == 1;
+        thread_ = std::thread([this] { run(); });
+    }
+    ~BlockHasher() { close(); }
+    BlockHasher(const BlockHasher&) = delete;
+    BlockHasher& operator=(const BlockHasher&) = delete;
+
+    // The block's data is shared, not copied; a full queue holds the caller back.
+    void add(const QByteArray& block)
+    {
+        std::unique_lock lock(mutex_);
+        room_.wait(lock, [this] { return queue_.size() < kMaxQueued; });
+        queue_.push_back(block);
+        ready_.notify_one();
+    }
+    // Waits for the queued blocks; the digest in lower-case hex, empty when unavailable.
+    QString finish()
+    {
+        close();
+        if (!ok_)
+            return {};
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        if (EVP_DigestFinal_ex(context_.get(), digest, &length) != 1)
+            return {};
+        return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), qsizetype(length)).toHex());
+    }
+
+private:
+    static constexpr std::size_t kMaxQueued = 4;   // blocks of about 1 MiB
+
+    void run()
+    {
+        for (;;) {
+            QByteArray block;
+            {
+                std::unique_lock lock(mutex_);
+                ready_.wait(lock, [this] { return !queue_.empty() || closed_; });
+                if (queue_.empty())
+                    return;
+                block = std::move(queue_.front());
+                queue_.pop_front();
+                room_.notify_one();
+            }
+            if (ok_ && EVP_DigestUpdate(context_.get(), block.constData(), size_t(block.size())) != 1)
+                ok_ = false;
+        }
+    }
+    void close()
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            closed_ = true;
+            ready_.notify_one();
+        }
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context_;
+    bool ok_ = false;
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::condition_variable room_;
+    std::deque<QByteArray> queue_;
+    bool closed_ = false;
+    std::thread thread_;
+};
+
+// The digests of everything written to the partial file, in order.
+class StreamDigests {
+public:
+    explicit StreamDigests(bool with_md5)
+        : sha256_(EVP_sha256())
+    {
+        if (with_md5)
+            md5_ = std::make_unique<BlockHasher>(EVP_md5());
+    }
+    void add(const QByteArray& block)
+    {
+        sha256_.add(block);
+        if (md5_)
+            md5_->add(block);
+    }
+    // The bytes an earlier attempt left in the partial file come first.
+    QString add_file_start(const QString& path, qint64 bytes)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return file.errorString();
+        while (bytes > 0) {
+            const QByteArray block = file.read(qMin<qint64>(bytes, kDigestBlockBytes));
+            if (block.isEmpty())
+                return u"cannot read "_s + path;
+            add(block);
+            bytes -= block.size();
+        }
+        return {};
+    }
+    FileDigests finish()
+    {
+        FileDigests result;
+        result.sha256 = sha256_.finish();
+        if (md5_)
+            result.md5 = md5_->finish();
+        if (result.sha256.isEmpty() || (md5_ && result.md5.isEmpty()))
+            result.error = u"digest unavailable"_s;
+        return result;
+    }
+
+private:
+    BlockHasher sha256_;
+    std::unique_ptr<BlockHasher> md5_;
+};
+
+} // namespace
+
 struct UpdateDownloader::Outcome {
+    Outcome() = default;
+    Outcome(QString failure, bool was_cancelled = false, FileDigests computed = {})
+        : error(std::move(failure)), cancelled(was_cancelled), digests(std::move(computed))
+    {
+    }
     QString error;       // empty on success
     bool cancelled = false;
+    FileDigests digests; // of the bytes written, when the transfer succeeded
 };
 
 UpdateDownloader::UpdateDownloader(const QString& root, QObject* parent)
@@ -148,7 +286,9 @@ bool UpdateDownloader::download_update(const QString& download_url, const QStrin
     if (resume_from > 0)
         qCInfo(lcDownloader).noquote() << u"Resuming download from byte "_s + QString::number(resume_from);
 
-    const Outcome outcome = transfer(download_url, partial_path, resume_from);
+    // MD5 is worked out only when the record gives one to compare; SHA-256 always.
+    const bool with_md5 = expected_checksums && !expected_checksums->value(u"md5"_s).isEmpty();
+    const Outcome outcome = transfer(download_url, partial_path, resume_from, with_md5);
     if (outcome.cancelled) {
         qCInfo(lcDownloader).noquote() << u"Download cancelled: "_s + filename;
         emit download_cancelled(filename);
@@ -158,7 +298,7 @@ bool UpdateDownloader::download_update(const QString& download_url, const QStrin
         return fail(outcome.error);
 
     emit checksum_verification_started(filename);
-    const QString digest_error = check_digests(partial_path, expected_checksums);
+    const QString digest_error = check_digests(outcome.digests, expected_checksums);
     if (!digest_error.isEmpty())
         return fail(digest_error);
     emit checksum_verification_completed(filename, true);
@@ -173,7 +313,7 @@ bool UpdateDownloader::download_update(const QString& download_url, const QStrin
 }
 
 UpdateDownloader::Outcome UpdateDownloader::transfer(const QString& url, const QString& partial_path,
-                                                     qint64 resume_from)
+                                                     qint64 resume_from, bool with_md5)
 {
     if (!is_allowed_update_url(QUrl(url)))
         return {u"refused address "_s + HttpClient::loggable(QUrl(url)) + u" (https only)"_s};
@@ -194,6 +334,13 @@ UpdateDownloader::Outcome UpdateDownloader::transfer(const QString& url, const Q
     last_report_ms_ = now_ms();
     last_report_bytes_ = resume_from;
 
+    // The digests follow the bytes as they are written, on threads of their own.
+    StreamDigests digests(with_md5);
+    if (resume_from > 0) {
+        if (const QString error = digests.add_file_start(partial_path, resume_from); !error.isEmpty())
+            return {u"cannot read the partial file: "_s + error};
+    }
+
     // Chunks are gathered into larger writes: fewer system calls, same bytes.
     QByteArray pending;
     pending.reserve(kWriteBlockBytes + kChunkBytes);
@@ -202,12 +349,19 @@ UpdateDownloader::Outcome UpdateDownloader::transfer(const QString& url, const Q
             failure = u"cannot write "_s + partial_path + u": "_s + file.errorString();
             return false;
         }
-        pending.clear();
+        if (!pending.isEmpty()) {
+            digests.add(pending);   // shared with the hashers; the next block is a new buffer
+            pending = QByteArray();
+            pending.reserve(kWriteBlockBytes + kChunkBytes);
+        }
         return true;
     };
 
     HttpStreamHandler handler;
-    handler.chunk_size = kChunkBytes;
+    // The layer hands over larger pieces (fewer calls and copies); each is
+    // still taken in chunks of 8 KiB, with the cancel check and the progress
+    // step before and after each.
+    handler.chunk_size = kReadBytes;
     handler.on_head = [&](const HttpResponse& head, const QUrl& final_url) {
         if (!is_allowed_update_url(final_url)) {
             failure = u"redirected to a refused address "_s + HttpClient::loggable(final_url);
@@ -229,13 +383,11 @@ UpdateDownloader::Outcome UpdateDownloader::transfer(const QString& url, const Q
         }
         return true;
     };
-    handler.on_data = [&](QByteArrayView chunk) {
+    const auto take_chunk = [&](QByteArrayView chunk) {
         if (cancel_.load()) {
             cancelled = true;
             return false;
         }
-        if (chunk.isEmpty())
-            return true;
         if (written + chunk.size() > total) {
             // Nothing goes past the announced size: the file cannot be this one.
             failure = u"File size mismatch: expected "_s + QString::number(total) + u", got "_s
@@ -247,6 +399,12 @@ UpdateDownloader::Outcome UpdateDownloader::transfer(const QString& url, const Q
             return false;
         written += chunk.size();
         report_progress(written, total);
+        return true;
+    };
+    handler.on_data = [&](QByteArrayView piece) {
+        for (qsizetype at = 0; at < piece.size(); at += kChunkBytes)
+            if (!take_chunk(piece.sliced(at, qMin(kChunkBytes, piece.size() - at))))
+                return false;
         return true;
     };
     const HttpResponse response = HttpClient::stream(request, handler);
@@ -267,7 +425,7 @@ UpdateDownloader::Outcome UpdateDownloader::transfer(const QString& url, const Q
     const qint64 size = QFileInfo(partial_path).size();
     if (size != total)
         return {u"File size mismatch: expected "_s + QString::number(total) + u", got "_s + QString::number(size)};
-    return {};
+    return {{}, false, digests.finish()};
 }
 
 void UpdateDownloader::report_progress(qint64 bytes, qint64 total)
@@ -287,13 +445,12 @@ void UpdateDownloader::report_progress(qint64 bytes, qint64 total)
     emit download_progress(progress);
 }
 
-QString UpdateDownloader::check_digests(const QString& path, const std::optional<Checksums>& expected) const
+QString UpdateDownloader::check_digests(const FileDigests& digests, const std::optional<Checksums>& expected) const
 {
     const QString failed = u"Checksum verification failed"_s;
     // The signed SHA-256 must be there: MD5 alone no longer proves the file.
     if (!expected || expected->value(u"sha256"_s).isEmpty())
         return failed;
-    const FileDigests digests = compute_file_digests(path);
     if (!digests.error.isEmpty())
         return failed;
     int compared = 0;

@@ -66,8 +66,8 @@ signals:
 
 private:
     struct Outcome;
-    Outcome transfer(const QString& url, const QString& partial_path, qint64 resume_from);
-    QString check_digests(const QString& path, const std::optional<Checksums>& expected) const;
+    Outcome transfer(const QString& url, const QString& partial_path, qint64 resume_from, bool with_md5);
+    QString check_digests(const FileDigests& digests, const std::optional<Checksums>& expected) const;
     void report_progress(qint64 bytes, qint64 total);
     qint64 now_ms() const;
 
