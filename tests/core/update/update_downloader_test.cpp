@@ -96,6 +96,23 @@ TEST_F(DownloaderTest, ResumesAPartialFileWithARangeRequest)
     EXPECT_EQ(QFileInfo(final_path()).size(), kFile.size());
 }
 
+// The digests cover the bytes an earlier attempt left as well as the new ones:
+// a partial file whose start is not the release's fails the check.
+TEST_F(DownloaderTest, AResumedFileWithForeignEarlierBytesFailsItsDigest)
+{
+    {
+        QFile file(partial_path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(1048576, 'z'));
+    }
+    QSignalSpy failed(&downloader, &UpdateDownloader::download_failed);
+    EXPECT_FALSE(download(QStringLiteral("/installer"), good()));
+    EXPECT_EQ(site.requests().value(0).headers.value("range"), "bytes=1048576-");
+    EXPECT_EQ(failed.value(0).value(1).toString(), QStringLiteral("Download failed: Checksum verification failed"));
+    EXPECT_FALSE(QFile::exists(final_path()));
+    EXPECT_FALSE(QFile::exists(partial_path()));
+}
+
 struct FailureCase {
     const char* name;
     const char* path;
