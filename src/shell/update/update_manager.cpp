@@ -166,8 +166,13 @@ void UpdateManager::set_current_version(const QString& version)
 bool UpdateManager::check_for_updates(bool show_no_updates)
 {
     // A check during a download or an installation would offer the same release again.
-    if (is_busy() || is_checking())
+    if (is_busy())
         return false;
+    if (is_checking()) {
+        // The check under way answers a manual request as well.
+        show_no_updates_ = show_no_updates_ || show_no_updates;
+        return false;
+    }
     if (!versions_->is_configured()) {
         if (show_no_updates) {
             const QString text = QString::fromUtf8(kUpdatesNotConfigured);

@@ -133,6 +133,19 @@ TEST_F(UpdateManagerTest, UnreachableFeedSaysCheckFailedNotNoUpdates)
     EXPECT_FALSE(completed.value(0).value(0).toBool());
 }
 
+// A manual check asked for while a timer check runs gets that check's answer.
+TEST_F(UpdateManagerTest, AManualRequestDuringATimerCheckIsAnsweredByIt)
+{
+    site.publish(release_record(QStringLiteral("0.9.0")));
+    auto m = coordinator();
+    QSignalSpy completed(m.get(), &UpdateManager::update_check_completed);
+    ASSERT_TRUE(m->check_for_updates(false));
+    EXPECT_FALSE(m->check_for_updates(true));
+    ASSERT_TRUE(eventually([&] { return completed.count() == 1; }));
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("No Updates")});
+    EXPECT_EQ(site.requests().size(), 2);   // one feed and one signature
+}
+
 TEST_F(UpdateManagerTest, SkippedVersionIsNotOfferedAgain)
 {
     site.publish(release_record(QStringLiteral("2.0.0")));
