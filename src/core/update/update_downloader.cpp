@@ -93,33 +93,37 @@ FileDigests compute_file_digests(const QString& path)
 
 namespace {
 
-// One digest computed on a thread of its own from blocks handed to it, so
-// hashing overlaps the transfer instead of reading the file again after it.
-class BlockHasher {
+// One digest of the partial file, worked out on a thread of its own while the
+// file grows: it reads (from the page cache) only what the download has
+// already written, so hashing overlaps the transfer, holds the transfer back
+// never and keeps no copy of the data.
+class TrailingHasher {
 public:
-    explicit BlockHasher(const EVP_MD* algorithm)
+    TrailingHasher(const EVP_MD* algorithm, const QString& path)
         : context_(EVP_MD_CTX_new(), &EVP_MD_CTX_free)
+        , path_(path)
     {
         ok_ = context_ && EVP_DigestInit_ex(context_.get(), algorithm, nullptr) == 1;
         thread_ = std::thread([this] { run(); });
     }
-    ~BlockHasher() { close(); }
-    BlockHasher(const BlockHasher&) = delete;
-    BlockHasher& operator=(const BlockHasher&) = delete;
+    ~TrailingHasher() { stop(); }
+    TrailingHasher(const TrailingHasher&) = delete;
+    TrailingHasher& operator=(const TrailingHasher&) = delete;
 
-    // The block's data is shared, not copied; a full queue holds the caller back.
-    void add(const QByteArray& block)
+    // The file holds at least `bytes` written bytes now.
+    void written_up_to(qint64 bytes)
     {
-        std::unique_lock lock(mutex_);
-        room_.wait(lock, [this] { return queue_.size() < kMaxQueued; });
-        queue_.push_back(block);
-        ready_.notify_one();
+        const std::lock_guard lock(mutex_);
+        available_ = qMax(available_, bytes);
+        wake_.notify_one();
     }
-    // Waits for the queued blocks; the digest in lower-case hex, empty when unavailable.
-    QString finish()
+    // The digest of the first `bytes` bytes in lower-case hex; empty when the
+    // file could not be read.
+    QString finish(qint64 bytes)
     {
-        close();
-        if (!ok_)
+        written_up_to(bytes);
+        stop();
+        if (!ok_ || hashed_ != bytes)
             return {};
         unsigned char digest[EVP_MAX_MD_SIZE];
         unsigned int length = 0;
@@ -129,90 +133,85 @@ public:
     }
 
 private:
-    static constexpr std::size_t kMaxQueued = 4;   // blocks of about 1 MiB
-
     void run()
     {
+        QFile file(path_);
+        QByteArray block(kDigestBlockBytes, Qt::Uninitialized);
         for (;;) {
-            QByteArray block;
+            qint64 until = 0;
             {
                 std::unique_lock lock(mutex_);
-                ready_.wait(lock, [this] { return !queue_.empty() || closed_; });
-                if (queue_.empty())
+                wake_.wait(lock, [this] { return available_ > hashed_ || stopping_; });
+                if (available_ <= hashed_)
                     return;
-                block = std::move(queue_.front());
-                queue_.pop_front();
-                room_.notify_one();
+                until = available_;
             }
-            if (ok_ && EVP_DigestUpdate(context_.get(), block.constData(), size_t(block.size())) != 1)
+            // Opened at the first written bytes: a new partial file exists only then.
+            if (!ok_ || (!file.isOpen() && !file.open(QIODevice::ReadOnly)) || !file.seek(hashed_)) {
                 ok_ = false;
+                return;
+            }
+            while (hashed_ < until) {
+                const qint64 n = file.read(block.data(), qMin<qint64>(block.size(), until - hashed_));
+                if (n <= 0 || EVP_DigestUpdate(context_.get(), block.constData(), size_t(n)) != 1) {
+                    ok_ = false;
+                    return;
+                }
+                hashed_ += n;
+            }
         }
     }
-    void close()
+    void stop()
     {
         {
             const std::lock_guard lock(mutex_);
-            closed_ = true;
-            ready_.notify_one();
+            stopping_ = true;
+            wake_.notify_one();
         }
         if (thread_.joinable())
             thread_.join();
     }
 
     std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context_;
-    bool ok_ = false;
+    QString path_;
+    bool ok_ = false;        // the worker's, read after the join
+    qint64 hashed_ = 0;      // likewise
     std::mutex mutex_;
-    std::condition_variable ready_;
-    std::condition_variable room_;
-    std::deque<QByteArray> queue_;
-    bool closed_ = false;
+    std::condition_variable wake_;
+    qint64 available_ = 0;
+    bool stopping_ = false;
     std::thread thread_;
 };
 
-// The digests of everything written to the partial file, in order.
+// The digests of the partial file as it grows: SHA-256 always, MD5 when asked.
 class StreamDigests {
 public:
-    explicit StreamDigests(bool with_md5)
-        : sha256_(EVP_sha256())
+    StreamDigests(const QString& path, bool with_md5)
+        : sha256_(EVP_sha256(), path)
     {
         if (with_md5)
-            md5_ = std::make_unique<BlockHasher>(EVP_md5());
+            md5_ = std::make_unique<TrailingHasher>(EVP_md5(), path);
     }
-    void add(const QByteArray& block)
+    void written_up_to(qint64 bytes)
     {
-        sha256_.add(block);
+        sha256_.written_up_to(bytes);
         if (md5_)
-            md5_->add(block);
+            md5_->written_up_to(bytes);
     }
-    // The bytes an earlier attempt left in the partial file come first.
-    QString add_file_start(const QString& path, qint64 bytes)
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return file.errorString();
-        while (bytes > 0) {
-            const QByteArray block = file.read(qMin<qint64>(bytes, kDigestBlockBytes));
-            if (block.isEmpty())
-                return u"cannot read "_s + path;
-            add(block);
-            bytes -= block.size();
-        }
-        return {};
-    }
-    FileDigests finish()
+    FileDigests finish(qint64 bytes)
     {
         FileDigests result;
-        result.sha256 = sha256_.finish();
+        result.sha256 = sha256_.finish(bytes);
         if (md5_)
-            result.md5 = md5_->finish();
+            result.md5 = md5_->finish(bytes);
         if (result.sha256.isEmpty() || (md5_ && result.md5.isEmpty()))
             result.error = u"digest unavailable"_s;
         return result;
     }
 
 private:
-    BlockHasher sha256_;
-    std::unique_ptr<BlockHasher> md5_;
+    TrailingHasher sha256_;
+    std::unique_ptr<TrailingHasher> md5_;
 };
 
 } // namespace
@@ -334,12 +333,11 @@ UpdateDownloader::Outcome UpdateDownloader::transfer(const QString& url, const Q
     last_report_ms_ = now_ms();
     last_report_bytes_ = resume_from;
 
-    // The digests follow the bytes as they are written, on threads of their own.
-    StreamDigests digests(with_md5);
-    if (resume_from > 0) {
-        if (const QString error = digests.add_file_start(partial_path, resume_from); !error.isEmpty())
-            return {u"cannot read the partial file: "_s + error};
-    }
+    // The digests follow the file as it grows (from the bytes an earlier
+    // attempt left on), on threads of their own.
+    StreamDigests digests(partial_path, with_md5);
+    digests.written_up_to(resume_from);
+    qint64 on_disk = resume_from;
 
     // Chunks are gathered into larger writes: fewer system calls, same bytes.
     QByteArray pending;
@@ -350,9 +348,14 @@ UpdateDownloader::Outcome UpdateDownloader::transfer(const QString& url, const Q
             return false;
         }
         if (!pending.isEmpty()) {
-            digests.add(pending);   // shared with the hashers; the next block is a new buffer
-            pending = QByteArray();
-            pending.reserve(kWriteBlockBytes + kChunkBytes);
+            // Out of the file's buffer, so the hashers can read it.
+            if (!file.flush()) {
+                failure = u"cannot write "_s + partial_path + u": "_s + file.errorString();
+                return false;
+            }
+            on_disk += pending.size();
+            digests.written_up_to(on_disk);
+            pending.clear();
         }
         return true;
     };
@@ -425,7 +428,7 @@ UpdateDownloader::Outcome UpdateDownloader::transfer(const QString& url, const Q
     const qint64 size = QFileInfo(partial_path).size();
     if (size != total)
         return {u"File size mismatch: expected "_s + QString::number(total) + u", got "_s + QString::number(size)};
-    return {{}, false, digests.finish()};
+    return {{}, false, digests.finish(size)};
 }
 
 void UpdateDownloader::report_progress(qint64 bytes, qint64 total)
