@@ -1,5 +1,6 @@
-// The update download against a plain socket read of the same reply, and its
-// digest check against sha256sum plus md5sum, on a 200 MB file served by a
+// The update download (transfer and digest check, as the user waits for it)
+// against a plain socket read of the same reply, and the file digests
+// against sha256sum plus md5sum, on a 200 MB file served by a
 // separate local web server (python3 -m http.server) so the server's memory
 // is not the client's. Targets: download at most 1.5 times the socket read,
 // digests at most 1.2 times the two tools, memory growth under 64 MB.
@@ -41,6 +42,7 @@ struct Site {
     QProcess server;
     quint16 port = 0;
     QString sha256;
+    QString md5;
 
     Site()
     {
@@ -48,14 +50,17 @@ struct Site {
         file.open(QIODevice::WriteOnly);
         QByteArray block(1 << 20, Qt::Uninitialized);
         QCryptographicHash hash(QCryptographicHash::Sha256);
+        QCryptographicHash md5_hash(QCryptographicHash::Md5);
         for (qint64 i = 0; i < kFileBytes / block.size(); ++i) {
             for (qsizetype j = 0; j < block.size(); j += 4096)
                 block[j] = char(i + j);
             file.write(block);
             hash.addData(block);
+            md5_hash.addData(block);
         }
         file.close();
         sha256 = QString::fromLatin1(hash.result().toHex());
+        md5 = QString::fromLatin1(md5_hash.result().toHex());
         QTcpServer probe;
         probe.listen(QHostAddress::LocalHost, 0);
         port = probe.serverPort();
@@ -117,15 +122,16 @@ double socket_read_ms(const QString& target)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-void BM_UpdateDownload(benchmark::State& state)
+// The figures are the best of the iterations, for the download and for its
+// reference alike: the machine is shared, and the best run is the least disturbed.
+void run_download(benchmark::State& state, const UpdateDownloader::Checksums& sums)
 {
     QTemporaryDir root;
     UpdateDownloader downloader(root.path());
-    const UpdateDownloader::Checksums sums{{QStringLiteral("sha256"), site().sha256}};
     double download_ms = 0, socket_ms = 0;
     qint64 growth_kb = 0;
     for (auto _ : state) {
-        socket_ms = socket_read_ms(root.filePath(QStringLiteral("reference")));
+        const double socket = socket_read_ms(root.filePath(QStringLiteral("reference")));
         QFile::remove(root.filePath(QStringLiteral("reference")));
         // Forget the reference read's peak: only the download's own counts.
         QFile clear(QStringLiteral("/proc/self/clear_refs"));
@@ -135,12 +141,14 @@ void BM_UpdateDownload(benchmark::State& state)
         const qint64 before = status_kb("VmRSS:");
         QElapsedTimer timer;
         timer.start();
-        // Transfer only: the digests are measured on their own below.
+        // The whole download as the user waits for it: transfer and digest check.
         const bool ok = downloader.download_update(site().url(), QStringLiteral("installer"), sums, false);
-        download_ms = double(timer.nsecsElapsed()) / 1e6;
+        const double download = double(timer.nsecsElapsed()) / 1e6;
         growth_kb = qMax(growth_kb, status_kb("VmHWM:") - before);
         if (!ok)
             state.SkipWithError("download failed");
+        download_ms = download_ms == 0 ? download : qMin(download_ms, download);
+        socket_ms = socket_ms == 0 ? socket : qMin(socket_ms, socket);
     }
     state.counters["download_ms"] = download_ms;
     state.counters["socket_ms"] = socket_ms;
@@ -148,6 +156,20 @@ void BM_UpdateDownload(benchmark::State& state)
     state.counters["target_ratio"] = 1.5;
     state.counters["memory_growth_MB"] = double(growth_kb) / 1024.0;
     state.counters["memory_target_MB"] = 64;
+    std::printf("update download: %.1f ms, plain socket read %.1f ms, ratio %.2f (target <= 1.5)\n", download_ms,
+                socket_ms, download_ms / socket_ms);
+}
+
+// A record that gives the signed SHA-256 only (MD5 empty), as the original figure measured.
+void BM_UpdateDownload(benchmark::State& state)
+{
+    run_download(state, {{QStringLiteral("md5"), QString()}, {QStringLiteral("sha256"), site().sha256}});
+}
+
+// A record that also gives MD5: both digests follow the transfer.
+void BM_UpdateDownloadWithMd5(benchmark::State& state)
+{
+    run_download(state, {{QStringLiteral("md5"), site().md5}, {QStringLiteral("sha256"), site().sha256}});
 }
 
 void BM_UpdateDigests(benchmark::State& state)
@@ -174,6 +196,7 @@ void BM_UpdateDigests(benchmark::State& state)
 }
 
 BENCHMARK(BM_UpdateDownload)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UpdateDownloadWithMd5)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UpdateDigests)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -25,6 +25,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QTimer>
 
 #include <algorithm>
@@ -332,7 +333,7 @@ void MainWindow::open_update_settings()
         show_update_unavailable();
         return;
     }
-    open_settings_dialog();
+    open_settings_dialog_at(u"Updates"_s);
 }
 
 void MainWindow::show_update_history()
@@ -403,6 +404,11 @@ void MainWindow::create_backup()
 
 void MainWindow::open_settings_dialog()
 {
+    open_settings_dialog_at({});
+}
+
+void MainWindow::open_settings_dialog_at(const QString& tab)
+{
     QDialog* dialog = nullptr;
     try {
         if (!factories_.settings_dialog)
@@ -420,6 +426,11 @@ void MainWindow::open_settings_dialog()
         const int slot = metaObject()->indexOfSlot("on_settings_changed()");
         QObject::connect(dialog, dialog->metaObject()->method(signal), this, metaObject()->method(slot));
     }
+    if (!tab.isEmpty())
+        for (QTabWidget* tabs : dialog->findChildren<QTabWidget*>())
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->tabText(i) == tab)
+                    tabs->setCurrentIndex(i);
     if (dialog->exec() == QDialog::Accepted)
         set_status(u"Settings saved successfully"_s);
     delete dialog;

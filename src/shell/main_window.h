@@ -93,6 +93,8 @@ private:
     void on_sidebar_toggled(bool collapsed);
     void create_backup();
     void open_settings_dialog();
+    // Opens the dialog with the tab of that title in front, when it has one.
+    void open_settings_dialog_at(const QString& tab);
     void open_settings_from_sidebar();
     void open_global_search();
     void show_about();

@@ -32,7 +32,10 @@ FileDigests compute_file_digests(const QString& path);
 // resumes such a partial file with a range request, checks size and digests
 // and only then renames it to NAME. download_update blocks its caller; run it
 // on a worker thread to keep a window responsive (signals then reach
-// receivers on their own threads). cancel_download may be called from any thread.
+// receivers on their own threads). cancel_download may be called from any
+// thread; it is seen at the next piece of data. To stop a transfer that is
+// waiting on a silent server at once, also request interruption of the
+// worker thread (the download then ends as cancelled).
 class UpdateDownloader final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(UpdateDownloader)
@@ -63,8 +66,8 @@ signals:
 
 private:
     struct Outcome;
-    Outcome transfer(const QString& url, const QString& partial_path, qint64 resume_from);
-    QString check_digests(const QString& path, const std::optional<Checksums>& expected) const;
+    Outcome transfer(const QString& url, const QString& partial_path, qint64 resume_from, bool with_md5);
+    QString check_digests(const FileDigests& digests, const std::optional<Checksums>& expected) const;
     void report_progress(qint64 bytes, qint64 total);
     qint64 now_ms() const;
 

@@ -96,14 +96,20 @@ void UpdateInstaller::progress(const QString& stage, double percent, const QStri
     emit installation_progress({stage, percent, message, details});
 }
 
+QList<BackupInfo> UpdateInstaller::get_available_backups() const
+{
+    const QMutexLocker lock(&backups_lock_);
+    return backups_;
+}
+
 bool UpdateInstaller::install_update(const QString& update_file_path, const QString& version, bool create_backup,
                                      const QString& expected_sha256)
 {
-    if (busy_) {
+    bool idle = false;
+    if (!busy_.compare_exchange_strong(idle, true)) {
         qCWarning(lcInstaller).noquote() << u"Installation already in progress"_s;
         return false;
     }
-    busy_ = true;
     emit installation_started(version);
     std::optional<QString> made_backup;
     bool replaced = false;
@@ -118,7 +124,7 @@ bool UpdateInstaller::install_update(const QString& update_file_path, const QStr
             rollback_to_backup(*made_backup, replaced);
         }
     }
-    busy_ = false;
+    busy_.store(false);
     return failure.isEmpty();
 }
 
@@ -263,10 +269,13 @@ std::optional<QString> UpdateInstaller::create_backup()
         }
         info.files_backed_up.append(item);
     }
-    backups_.erase(std::remove_if(backups_.begin(), backups_.end(),
-                                  [&](const BackupInfo& b) { return b.backup_id == id; }),
-                   backups_.end());
-    backups_.append(info);
+    {
+        const QMutexLocker lock(&backups_lock_);
+        backups_.erase(std::remove_if(backups_.begin(), backups_.end(),
+                                      [&](const BackupInfo& b) { return b.backup_id == id; }),
+                       backups_.end());
+        backups_.append(info);
+    }
     save_metadata();
     qCInfo(lcInstaller).noquote() << u"Backup created: "_s + folder;
     emit backup_completed(id, folder);
@@ -309,9 +318,10 @@ bool UpdateInstaller::rollback_to_backup(const QString& backup_id, bool restore_
         emit rollback_failed(backup_id, message);
         return false;
     };
-    const auto found = std::find_if(backups_.cbegin(), backups_.cend(),
+    const QList<BackupInfo> backups = get_available_backups();
+    const auto found = std::find_if(backups.cbegin(), backups.cend(),
                                     [&](const BackupInfo& b) { return b.backup_id == backup_id; });
-    if (!is_valid_backup_id(backup_id) || found == backups_.cend())
+    if (!is_valid_backup_id(backup_id) || found == backups.cend())
         return fail(u"Backup "_s + backup_id + u" not found"_s);
     const QString folder = backups_dir_ + u"/"_s + backup_id;
     if (!QFileInfo(folder).isDir() || QFileInfo(folder).isSymLink())
@@ -328,15 +338,16 @@ bool UpdateInstaller::rollback_to_backup(const QString& backup_id, bool restore_
 
 void UpdateInstaller::trim_backups()
 {
-    if (backups_.size() <= kKeptBackups)
+    QList<BackupInfo> sorted = get_available_backups();
+    if (sorted.size() <= kKeptBackups)
         return;
-    QList<BackupInfo> sorted = backups_;
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const BackupInfo& a, const BackupInfo& b) { return a.created_at > b.created_at; });
     for (qsizetype i = kKeptBackups; i < sorted.size(); ++i) {
         const QString id = sorted[i].backup_id;
         if (!remove_tree(backups_dir_ + u"/"_s + id))
             qCCritical(lcInstaller).noquote() << u"Error deleting backup "_s + id;
+        const QMutexLocker lock(&backups_lock_);
         backups_.erase(std::remove_if(backups_.begin(), backups_.end(),
                                       [&](const BackupInfo& b) { return b.backup_id == id; }),
                        backups_.end());
@@ -374,6 +385,7 @@ void UpdateInstaller::load_metadata()
         for (const QJsonValue& v : o.value(u"files_backed_up"_s).toArray())
             info.files_backed_up.append(v.toString());
         info.backup_size = qint64(o.value(u"backup_size"_s).toDouble());
+        const QMutexLocker lock(&backups_lock_);
         backups_.append(info);
     }
 }
@@ -381,7 +393,7 @@ void UpdateInstaller::load_metadata()
 void UpdateInstaller::save_metadata() const
 {
     QJsonObject all;
-    for (const BackupInfo& b : backups_)
+    for (const BackupInfo& b : get_available_backups())
         all[b.backup_id] = to_json(b);
     const QString error = write_file_atomically(backups_dir_ + u"/backup_metadata.json"_s, indented_json(all));
     if (!error.isEmpty())

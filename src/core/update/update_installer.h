@@ -2,11 +2,13 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QMutex>
 #include <QMetaType>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -34,7 +36,8 @@ bool is_valid_backup_id(const QString& id);
 // Installs a downloaded program as EXE_new beside the running executable,
 // verifies it, lets it take over by a rename, and backs up and restores the
 // executable, config.json and data/config (credential files left out).
-// Everything runs on the calling thread and blocks it.
+// Everything runs on the calling thread and blocks it, so a window calls
+// install_update on a worker; the backup list may be read meanwhile.
 class UpdateInstaller final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(UpdateInstaller)
@@ -52,7 +55,8 @@ public:
     std::optional<QString> create_backup();
     // The executable is written back only when `restore_executable` is set.
     bool rollback_to_backup(const QString& backup_id, bool restore_executable = true);
-    QList<BackupInfo> get_available_backups() const { return backups_; }
+    QList<BackupInfo> get_available_backups() const;
+    bool is_busy() const { return busy_.load(); }
     void restart_application(const QString& new_executable_path = {});
 
     QString executable_path() const { return executable_; }
@@ -91,8 +95,9 @@ private:
     QString root_;
     QString executable_;
     QString backups_dir_;
+    mutable QMutex backups_lock_;   // guards backups_
     QList<BackupInfo> backups_;
-    bool busy_ = false;
+    std::atomic<bool> busy_{false};
     int verify_timeout_ms_ = 10000;
     Launcher launcher_;
     Clock clock_;

@@ -147,7 +147,7 @@ void VersionManager::save_cache()
         qCCritical(lcVersionManager).noquote() << u"Error saving version cache: "_s + error;
 }
 
-std::optional<VersionInfo> VersionManager::fetch_version_info(const QString& channel)
+std::optional<VersionInfo> VersionManager::fetch_version_info(const QString& channel) const
 {
     const QString url = feed_url(channel);
     if (!is_allowed_update_url(QUrl(url))) {
@@ -204,9 +204,20 @@ bool VersionManager::is_update_available(const VersionInfo& info) const
 
 std::optional<VersionInfo> VersionManager::check_for_updates(const QString& requested_channel)
 {
+    const QString channel = begin_check(requested_channel);
+    return complete_check(channel, fetch_version_info(channel));
+}
+
+QString VersionManager::begin_check(const QString& requested_channel)
+{
     const QString channel = requested_channel.isEmpty() ? settings_.update_channel : requested_channel;
     emit version_check_started();
-    const std::optional<VersionInfo> info = fetch_version_info(channel);
+    return channel;
+}
+
+std::optional<VersionInfo> VersionManager::complete_check(const QString& channel,
+                                                          const std::optional<VersionInfo>& info)
+{
     if (!info) {
         const QString message = u"Failed to fetch version info for channel: "_s + channel;
         emit version_check_error(message);

@@ -15,7 +15,9 @@ namespace kestrova::update {
 
 // Answers whether the user's channel has a newer release than the running
 // version, and keeps the update settings and the last record per channel.
-// The fetch blocks its caller.
+// check_for_updates blocks its caller; a window runs fetch_version_info on a
+// worker (it touches nothing but the endpoint) and hands the outcome to
+// complete_check on its own thread.
 class VersionManager final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(VersionManager)
@@ -33,7 +35,14 @@ public:
     void set_clock(Clock clock) { clock_ = std::move(clock); }
 
     std::optional<VersionInfo> check_for_updates(const QString& channel = {});
-    std::optional<VersionInfo> fetch_version_info(const QString& channel);
+    std::optional<VersionInfo> fetch_version_info(const QString& channel) const;
+    // The two halves of check_for_updates around the fetch: the first emits
+    // version_check_started and gives the channel to fetch, the second keeps
+    // the record and emits the outcome.
+    QString begin_check(const QString& channel = {});
+    std::optional<VersionInfo> complete_check(const QString& channel, const std::optional<VersionInfo>& fetched);
+    // False when the build has no release key: no record could be trusted.
+    bool is_configured() const { return !endpoint_.public_key_base64.isEmpty(); }
     bool is_update_available(const VersionInfo& info) const;
     bool should_check_for_updates() const;
     void skip_version(const QString& version);

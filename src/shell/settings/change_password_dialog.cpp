@@ -49,10 +49,10 @@ ChangePasswordDialog::ChangePasswordDialog(QWidget* parent, DirectFirebaseClient
     connect(&watcher_, &QFutureWatcher<RestResult>::finished, this, &ChangePasswordDialog::on_finished);
 }
 
-ChangePasswordDialog::~ChangePasswordDialog()
-{
-    watcher_.waitForFinished();
-}
+// A change still under way is not waited for: closing the dialog answers at
+// once, and the call ends on its worker (it holds only copies and the client,
+// which outlives every dialog).
+ChangePasswordDialog::~ChangePasswordDialog() = default;
 
 void ChangePasswordDialog::change_password()
 {

@@ -1,8 +1,10 @@
 #include "shell/update/update_manager.h"
 
 #include "core/config/app_config.h"
+#include "core/update/background_job.h"
 #include "shell/update/update_dialogs.h"
 #include "shell/update/update_settings_widget.h"
+#include "shell/update/update_texts.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,7 +12,6 @@
 #include <QLoggingCategory>
 #include <QMessageBox>
 #include <QThread>
-#include <QtConcurrent/QtConcurrentRun>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -115,7 +116,10 @@ UpdateManager::UpdateManager(const Options& options, QObject* parent)
     });
 
     const UpdateSettings& s = versions_->settings();
-    if (s.auto_check) {
+    if (!versions_->is_configured()) {
+        // Without a release key every check would fail; the Updates tab says why.
+        qCInfo(lcUpdateManager).noquote() << u"Automatic update checks off: no release key in this build"_s;
+    } else if (s.auto_check) {
         if (versions_->should_check_for_updates())
             QTimer::singleShot(options_.first_check_delay_ms, this, [this] { check_for_updates(false); });
         // Zero would check without pause; a week is the longest the tab offers.
@@ -128,8 +132,10 @@ UpdateManager::UpdateManager(const Options& options, QObject* parent)
 UpdateManager::~UpdateManager()
 {
     downloader_->cancel_download();
-    while (downloader_->is_busy())
-        QThread::msleep(10);
+    // Interrupted network waits end within a moment; an installation runs to its end.
+    stop_background_job(check_thread_);
+    stop_background_job(download_thread_);
+    stop_background_job(install_thread_);
 }
 
 namespace {
@@ -162,16 +168,39 @@ bool UpdateManager::check_for_updates(bool show_no_updates)
     // A check during a download or an installation would offer the same release again.
     if (is_busy())
         return false;
-    last_check_ok_ = true;
-    if (versions_->check_for_updates(versions_->settings().update_channel))
-        return true;
-    if (!show_no_updates)
+    if (is_checking()) {
+        // The check under way answers a manual request as well.
+        show_no_updates_ = show_no_updates_ || show_no_updates;
         return false;
+    }
+    if (!versions_->is_configured()) {
+        if (show_no_updates) {
+            const QString text = QString::fromUtf8(kUpdatesNotConfigured);
+            emit update_check_completed(false, text);
+            prompts_.information(u"Updates Not Configured"_s, text);
+        }
+        return false;
+    }
+    show_no_updates_ = show_no_updates;
+    last_check_ok_ = true;
+    const QString channel = versions_->begin_check(versions_->settings().update_channel);
+    // The fetch reads only the endpoint; everything it decides is done back here.
+    const VersionManager* versions = versions_.get();
+    check_thread_ = start_background_job(
+        this, [versions, channel] { return versions->fetch_version_info(channel); },
+        [this, channel](std::optional<VersionInfo> fetched) { on_check_done(channel, fetched); });
+    return true;
+}
+
+void UpdateManager::on_check_done(const QString& channel, const std::optional<VersionInfo>& fetched)
+{
+    check_thread_.clear();
+    if (versions_->complete_check(channel, fetched) || !show_no_updates_)
+        return;
     if (last_check_ok_)
         prompts_.information(u"No Updates"_s, u"You are running the latest version of Zozazuvu Redovar Uruduzaze."_s);
     else
         prompts_.warning(u"Update Check Failed"_s, u"Failed to check for updates:\n"_s + last_check_message_);
-    return false;
 }
 
 void UpdateManager::on_new_version(const VersionInfo& info)
@@ -202,6 +231,9 @@ UpdateProgressDialog* UpdateManager::open_progress()
         progress_->setAttribute(Qt::WA_DeleteOnClose);
         connect(progress_, &UpdateProgressDialog::cancel_requested, this, [this] {
             downloader_->cancel_download();
+            // Also ends a wait on a server that sends nothing, without waiting for a byte.
+            if (download_thread_)
+                download_thread_->requestInterruption();
             if (progress_)
                 progress_->close();
         });
@@ -227,10 +259,10 @@ void UpdateManager::start_download()
     downloading_ = true;
     const QString url = release_->download_url;
     const QString name = u"ZozazuvuRedovarUruduzaze-"_s + release_->version;
-    // On a worker, so the window paints and Cancel answers while the file arrives.
-    (void)QtConcurrent::run([downloader = downloader_.get(), url, name, sums] {
-        downloader->download_update(url, name, sums);
-    });
+    // On a thread of its own, so the window paints and Cancel answers while the file arrives.
+    download_thread_ = start_background_job(
+        this, [downloader = downloader_.get(), url, name, sums] { return downloader->download_update(url, name, sums); },
+        [this](bool) { download_thread_.clear(); });
 }
 
 void UpdateManager::on_download_completed()
@@ -260,8 +292,18 @@ void UpdateManager::start_installation()
         return;
     installing_ = true;
     open_progress();
-    installer_->install_update(downloaded_path_, release_->version, backup_before_install_, release_->checksum_sha256);
-    installing_ = false;
+    // Backup, copy, digest and the --version run take seconds: off the window's thread.
+    // The installer's signals reach this object queued, before the job's end.
+    install_thread_ = start_background_job(
+        this,
+        [installer = installer_.get(), path = downloaded_path_, version = release_->version,
+         backup = backup_before_install_, sha256 = release_->checksum_sha256] {
+            return installer->install_update(path, version, backup, sha256);
+        },
+        [this](bool) {
+            install_thread_.clear();
+            installing_ = false;
+        });
 }
 
 void UpdateManager::ask_restart()
@@ -294,6 +336,9 @@ UpdateSettingsWidget* UpdateManager::get_update_settings_widget(QWidget* parent)
 {
     auto* widget = new UpdateSettingsWidget(options_.root, options_.endpoint, parent);
     connect(widget, &UpdateSettingsWidget::check_for_updates_requested, this, [this] { check_for_updates(true); });
+    widget->set_checking(is_checking());
+    connect(this, &UpdateManager::update_check_started, widget, [widget] { widget->set_checking(true); });
+    connect(this, &UpdateManager::update_check_completed, widget, [widget] { widget->set_checking(false); });
     return widget;
 }
 

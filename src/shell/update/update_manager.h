@@ -8,10 +8,12 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -27,7 +29,9 @@ struct UpdatePrompts {
 };
 
 // The process-wide update coordinator: checks on a timer and on demand,
-// offers a release, downloads it on a worker thread, installs it and restarts.
+// offers a release, downloads it, installs it and restarts. The feed fetch,
+// the download and the installation each run on a thread of their own, so
+// the window keeps painting; their outcomes come back on the GUI thread.
 class UpdateManager final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(UpdateManager)
@@ -46,7 +50,13 @@ public:
     static UpdateManager* update_manager();
 
     void set_current_version(const QString& version);
+    // Starts a check; its outcome arrives through update_check_completed
+    // (and update_available). False when none was started: one is already
+    // running, a download or an installation is under way, or this build
+    // has no release key (then a manual check says so).
     bool check_for_updates(bool show_no_updates = false);
+    bool is_checking() const { return !check_thread_.isNull(); }
+    bool is_configured() const { return versions_->is_configured(); }
     UpdateInstaller* installer() const { return installer_.get(); }
     UpdateDownloader* downloader() const { return downloader_.get(); }
     VersionManager* version_manager() const { return versions_.get(); }
@@ -70,6 +80,7 @@ signals:
     void update_failed(const QString& stage, const QString& message);
 
 private:
+    void on_check_done(const QString& channel, const std::optional<VersionInfo>& fetched);
     void on_new_version(const VersionInfo& info);
     void start_download();
     void on_download_completed();
@@ -97,6 +108,10 @@ private:
     bool restart_asked_ = false;
     bool last_check_ok_ = true;
     QString last_check_message_;
+    bool show_no_updates_ = false;
+    QPointer<QThread> check_thread_;
+    QPointer<QThread> download_thread_;
+    QPointer<QThread> install_thread_;
 };
 
 // The coordinator the main window uses: none unless the program installs one

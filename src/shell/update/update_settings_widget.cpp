@@ -1,6 +1,7 @@
 #include "shell/update/update_settings_widget.h"
 
 #include "core/update/version_manager.h"
+#include "shell/update/update_texts.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -78,6 +79,14 @@ UpdateSettingsWidget::UpdateSettingsWidget(const QString& root, const UpdateEndp
     last_checked_->setStyleSheet(u"color: gray; font-size: 11px;"_s);
     manual_layout->addWidget(check_now_);
     manual_layout->addWidget(last_checked_);
+    if (endpoint_.public_key_base64.isEmpty()) {
+        // Said here once, instead of a failed check at every start.
+        not_configured_ = new QLabel(QString::fromUtf8(kUpdatesNotConfigured), manual);
+        not_configured_->setObjectName(u"updatesNotConfigured"_s);
+        not_configured_->setWordWrap(true);
+        manual_layout->addWidget(not_configured_);
+        check_now_->setEnabled(false);
+    }
     layout->addWidget(manual);
     layout->addStretch();
 
@@ -92,6 +101,17 @@ UpdateSettingsWidget::UpdateSettingsWidget(const QString& root, const UpdateEndp
 }
 
 QString UpdateSettingsWidget::last_checked_text() const { return last_checked_->text(); }
+
+QString UpdateSettingsWidget::not_configured_text() const
+{
+    return not_configured_ ? not_configured_->text() : QString();
+}
+
+void UpdateSettingsWidget::set_checking(bool checking)
+{
+    check_now_->setText(checking ? u"Checking for Updates..."_s : u"Check for Updates Now"_s);
+    check_now_->setEnabled(!checking && !not_configured_);
+}
 
 QString UpdateSettingsWidget::selected_channel() const
 {

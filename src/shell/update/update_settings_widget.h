@@ -25,6 +25,10 @@ public:
     QPushButton* check_now_button() const { return check_now_; }
     QString last_checked_text() const;
     QString selected_channel() const;
+    // Empty in a build that can check for updates.
+    QString not_configured_text() const;
+    // While a check runs the button is disabled and says so.
+    void set_checking(bool checking);
 
 signals:
     void settings_changed();
@@ -44,6 +48,7 @@ private:
     QCheckBox* backup_ = nullptr;
     QPushButton* check_now_ = nullptr;
     QLabel* last_checked_ = nullptr;
+    QLabel* not_configured_ = nullptr;
 };
 
 } // namespace kestrova::update

@@ -13,4 +13,8 @@ QString format_duration(double seconds);
 // Each word's first letter upper-case, the rest lower-case.
 QString title_case(const QString& text);
 
+// What a build without a release key says instead of checking.
+inline constexpr auto kUpdatesNotConfigured =
+    "Updates are not configured in this build: it has no release key to check new versions against.";
+
 } // namespace kestrova::update

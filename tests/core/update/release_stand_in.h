@@ -36,7 +36,10 @@ struct StandInReply {
     bool send_length = true;   // Content-Length header
     qsizetype cut_after = -1;  // close after this many body bytes
     qsizetype stall_after = -1; // send this many body bytes, then nothing more
+    bool hold = false;          // read the request, never answer
 };
+
+inline StandInReply held() { StandInReply reply; reply.hold = true; return reply; }
 
 inline StandInReply not_found() { return {404, {}, "not found"}; }
 
@@ -111,6 +114,8 @@ private:
             requests_.append(request);
         }
         reply = handler_(request);
+        if (reply.hold)
+            return;   // the connection stays open and nothing is sent
         QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " Status\r\nConnection: close\r\n";
         for (const auto& [name, value] : reply.headers)
             out += name + ": " + value + "\r\n";

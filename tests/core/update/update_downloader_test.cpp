@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include "support/eventually.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +94,23 @@ TEST_F(DownloaderTest, ResumesAPartialFileWithARangeRequest)
     ASSERT_TRUE(download(QStringLiteral("/installer"), good()));
     EXPECT_EQ(site.requests().value(0).headers.value("range"), "bytes=1048576-");
     EXPECT_EQ(QFileInfo(final_path()).size(), kFile.size());
+}
+
+// The digests cover the bytes an earlier attempt left as well as the new ones:
+// a partial file whose start is not the release's fails the check.
+TEST_F(DownloaderTest, AResumedFileWithForeignEarlierBytesFailsItsDigest)
+{
+    {
+        QFile file(partial_path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(1048576, 'z'));
+    }
+    QSignalSpy failed(&downloader, &UpdateDownloader::download_failed);
+    EXPECT_FALSE(download(QStringLiteral("/installer"), good()));
+    EXPECT_EQ(site.requests().value(0).headers.value("range"), "bytes=1048576-");
+    EXPECT_EQ(failed.value(0).value(1).toString(), QStringLiteral("Download failed: Checksum verification failed"));
+    EXPECT_FALSE(QFile::exists(final_path()));
+    EXPECT_FALSE(QFile::exists(partial_path()));
 }
 
 struct FailureCase {
@@ -180,6 +200,29 @@ TEST_F(DownloaderTest, CancelKeepsThePartialFileAndASecondCallIsRefused)
     EXPECT_TRUE(QFile::exists(partial_path()));
     EXPECT_LT(QFileInfo(partial_path()).size(), kFile.size());
     EXPECT_EQ(site.requests().size(), 1);
+}
+
+// A server that sent the head and a few bytes, then nothing: a Cancel with the
+// worker's interruption ends the wait at once, not at the next byte or the
+// 30 s limit, and keeps what arrived for a resume.
+TEST_F(DownloaderTest, CancelDuringASilentWaitEndsAtOnce)
+{
+    QSignalSpy cancelled(&downloader, &UpdateDownloader::download_cancelled);
+    QSignalSpy failed(&downloader, &UpdateDownloader::download_failed);
+    bool result = true;
+    QThread* worker = QThread::create([&] { result = download(QStringLiteral("/stall"), good()); });
+    worker->start();
+    ASSERT_TRUE(eventually([&] { return QFileInfo(partial_path()).size() > 0 || site.requests().size() == 1; }));
+    QTest::qWait(200);   // the 4 KiB are in; the server is silent now
+    downloader.cancel_download();
+    worker->requestInterruption();
+    EXPECT_TRUE(worker->wait(5000));
+    delete worker;
+    EXPECT_FALSE(result);
+    EXPECT_EQ(cancelled.count(), 1);
+    EXPECT_EQ(failed.count(), 0);
+    EXPECT_EQ(QFileInfo(partial_path()).size(), 4096);
+    EXPECT_FALSE(downloader.is_busy());
 }
 
 TEST_F(DownloaderTest, ProgressReportsAtMostOnceASecondCountingOnlyNewBytes)

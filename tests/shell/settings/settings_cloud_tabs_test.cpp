@@ -11,13 +11,17 @@
 #include "shell/settings/firebase_account_widget.h"
 #include "shell/settings/sync_control_widget.h"
 
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
+#include <QTimer>
 
 #include <QElapsedTimer>
 
@@ -160,6 +164,39 @@ TEST_F(CloudTabsTest, ChangePasswordChecksTheCurrentOneAndSetsTheNewOne)
     EXPECT_EQ(stand_in.password_of(u"asha@example.com"_s), u"new-secret"_s);
     EXPECT_TRUE(client->is_authenticated());
     EXPECT_TRUE(stand_in.is_valid_id_token(client->id_token()));
+}
+
+// The identity service holds the request: the dialog shows it is busy, the
+// event loop keeps turning, and closing the dialog does not wait for the
+// service (the change finishes on its own once answered).
+TEST_F(CloudTabsTest, ChangePasswordHeldByTheServiceLeavesTheWindowAnswering)
+{
+    sign_in();
+    auto dialog = std::make_unique<kestrova::ChangePasswordDialog>(nullptr, client.get());
+    const auto edits = dialog->findChildren<QLineEdit*>();
+    edits[0]->setText(u"old-secret"_s);
+    edits[1]->setText(u"new-secret"_s);
+    edits[2]->setText(u"new-secret"_s);
+    stand_in.hold_next_requests(1);
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, &ticker, [&] { ++ticks; });
+    ticker.start(20);
+    dialog->change_password();
+    ASSERT_TRUE(stand_in.wait_until_held(1));
+    ASSERT_TRUE(eventually([&] { return ticks >= 10; }));
+    EXPECT_TRUE(dialog->is_busy());
+    EXPECT_EQ(dialog->findChild<QLabel*>(u"passwordStatus"_s)->text(), u"Changing password..."_s);
+    QPushButton* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    ASSERT_NE(ok, nullptr);
+    EXPECT_FALSE(ok->isEnabled());
+    QElapsedTimer closing;
+    closing.start();
+    dialog->reject();
+    dialog.reset();
+    EXPECT_LT(closing.elapsed(), 1000);
+    stand_in.release_held_requests();
+    EXPECT_TRUE(eventually([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }, 20000));
 }
 
 TEST_F(CloudTabsTest, RestClientUpdatePasswordRefusesABadToken)

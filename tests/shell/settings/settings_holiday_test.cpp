@@ -14,11 +14,13 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QSignalSpy>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -270,6 +272,28 @@ TEST_F(HolidayWidgetTest, KeyIsMaskedAndRequiredBeforeAnyRequest)
     ASSERT_TRUE(eventually([&] { return !answerer.seen.isEmpty(); }));
     EXPECT_EQ(answerer.seen.last().text, u"Please enter an API key"_s);
     EXPECT_TRUE(server.requests().isEmpty());
+}
+
+// While the service holds the request the window keeps turning its event
+// loop, and the tab shows the fetch is busy until the time-out answers.
+TEST_F(HolidayWidgetTest, AHeldFetchLeavesTheWindowAnswering)
+{
+    server.set_reply({200, {}, true});
+    widget->set_fetch_timeout_ms(2000);
+    kestrova::test::ModalAnswerer answerer;
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, &ticker, [&] { ++ticks; });
+    ticker.start(20);
+    button(u"Fetch Holidays"_s)->click();
+    ASSERT_TRUE(eventually([&] { return !server.requests().isEmpty() && ticks >= 10; }));
+    EXPECT_TRUE(answerer.seen.isEmpty());
+    EXPECT_FALSE(button(u"Fetch Holidays"_s)->isEnabled());
+    EXPECT_FALSE(widget->findChild<QProgressBar*>()->isHidden());
+    EXPECT_EQ(status(), u"Fetching holidays..."_s);
+    ASSERT_TRUE(eventually([&] { return !answerer.seen.isEmpty(); }));
+    EXPECT_EQ(answerer.seen.last().text, u"Failed to fetch holidays:\nNetwork Error: the request timed out"_s);
+    EXPECT_TRUE(button(u"Fetch Holidays"_s)->isEnabled());
 }
 
 TEST_F(HolidayWidgetTest, FetchOutlivesTheClosedWidget)

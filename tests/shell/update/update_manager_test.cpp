@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,17 @@ protected:
         return m;
     }
     QString exe() const { return dir.filePath(QStringLiteral("app/kestrova")); }
+    // Runs a check to its end (it runs off the window's thread); true when
+    // it found an update.
+    static bool check(UpdateManager& m, bool manual = true)
+    {
+        QSignalSpy completed(&m, &UpdateManager::update_check_completed);
+        if (!m.check_for_updates(manual))
+            return false;
+        if (!eventually([&] { return completed.count() == 1; }, 60000))
+            return false;
+        return completed[0][1].toString().startsWith(QStringLiteral("Update available: "));
+    }
     QStringList titles() const
     {
         QStringList result;
@@ -114,23 +126,36 @@ TEST_F(UpdateManagerTest, UnreachableFeedSaysCheckFailedNotNoUpdates)
 {
     auto m = coordinator(QStringLiteral("http://127.0.0.1:1/updates"));
     QSignalSpy completed(m.get(), &UpdateManager::update_check_completed);
-    EXPECT_FALSE(m->check_for_updates(true));
+    EXPECT_FALSE(check(*m));
     ASSERT_EQ(said.size(), 1);
     EXPECT_EQ(said[0].title, QStringLiteral("Update Check Failed"));
     EXPECT_EQ(said[0].text, QStringLiteral("Failed to check for updates:\nFailed to fetch version info for channel: stable"));
     EXPECT_FALSE(completed.value(0).value(0).toBool());
 }
 
+// A manual check asked for while a timer check runs gets that check's answer.
+TEST_F(UpdateManagerTest, AManualRequestDuringATimerCheckIsAnsweredByIt)
+{
+    site.publish(release_record(QStringLiteral("0.9.0")));
+    auto m = coordinator();
+    QSignalSpy completed(m.get(), &UpdateManager::update_check_completed);
+    ASSERT_TRUE(m->check_for_updates(false));
+    EXPECT_FALSE(m->check_for_updates(true));
+    ASSERT_TRUE(eventually([&] { return completed.count() == 1; }));
+    EXPECT_EQ(titles(), QStringList{QStringLiteral("No Updates")});
+    EXPECT_EQ(site.requests().size(), 2);   // one feed and one signature
+}
+
 TEST_F(UpdateManagerTest, SkippedVersionIsNotOfferedAgain)
 {
     site.publish(release_record(QStringLiteral("2.0.0")));
     auto m = coordinator();
-    EXPECT_TRUE(m->check_for_updates(true));
+    EXPECT_TRUE(check(*m));
     ASSERT_NE(m->notification_dialog(), nullptr);
     m->notification_dialog()->skip_button()->click();
     EXPECT_EQ(m->version_manager()->settings().skip_version.value_or(QString()), QStringLiteral("2.0.0"));
     EXPECT_TRUE(eventually([&] { return m->notification_dialog() == nullptr; }));
-    EXPECT_FALSE(m->check_for_updates(true));
+    EXPECT_FALSE(check(*m));
     EXPECT_EQ(titles(), QStringList{QStringLiteral("No Updates")});
 }
 
@@ -138,7 +163,7 @@ TEST_F(UpdateManagerTest, ReleaseWithoutAddressSaysDownloadError)
 {
     site.publish(release_record(QStringLiteral("2.0.0")));
     auto m = coordinator();
-    ASSERT_TRUE(m->check_for_updates(true));
+    ASSERT_TRUE(check(*m));
     accept_offer(*m, false);
     EXPECT_TRUE(eventually([&] { return !said.isEmpty(); }));
     EXPECT_EQ(titles(), QStringList{QStringLiteral("Download Error")});
@@ -155,7 +180,7 @@ TEST_F(UpdateManagerTest, AsksBeforeInstallingAndANoToRestartEndsTheFlow)
     m->set_current_version(QStringLiteral("1.0.0"));
     QSignalSpy installed(m.get(), &UpdateManager::update_installation_completed);
     refuse_restart = true;
-    ASSERT_TRUE(m->check_for_updates(true));
+    ASSERT_TRUE(check(*m));
     accept_offer(*m, false);
     EXPECT_TRUE(eventually([&] { return titles().contains(QStringLiteral("Install Update")); }, 60000));
     // Yes to installing, No to restarting.
@@ -166,8 +191,70 @@ TEST_F(UpdateManagerTest, AsksBeforeInstallingAndANoToRestartEndsTheFlow)
     EXPECT_EQ(m->version_manager()->current_version(), QStringLiteral("2.0.0"));
     // The installed release is not offered again.
     said.clear();
-    EXPECT_FALSE(m->check_for_updates(true));
+    EXPECT_FALSE(check(*m));
     EXPECT_EQ(titles(), QStringList{QStringLiteral("No Updates")});
+}
+
+// The server sends the head of the installer and then nothing: Cancel ends
+// the download at once (not at the next byte or the 30 s limit) and the
+// window turns its event loop all the while.
+TEST_F(UpdateManagerTest, CancelStopsADownloadWaitingOnASilentServer)
+{
+    StandInReply silent{200, {}, QByteArray(2'000'000, 'x')};
+    silent.stall_after = 0;
+    site.set("/files/2.0.0", silent);
+    site.publish(release_record(QStringLiteral("2.0.0"), QStringLiteral("stable"), site.url(QStringLiteral("/files/2.0.0")),
+                                QString(64, u'a')));
+    auto m = coordinator();
+    QSignalSpy cancelled(m->downloader(), &UpdateDownloader::download_cancelled);
+    QSignalSpy failed(m.get(), &UpdateManager::update_failed);
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, &ticker, [&] { ++ticks; });
+    ticker.start(20);
+    ASSERT_TRUE(check(*m));
+    accept_offer(*m, false);
+    ASSERT_TRUE(eventually([&] { return site.requests().size() == 3 && m->downloader()->is_busy(); }));
+    const int before = ticks;
+    ASSERT_TRUE(eventually([&] { return ticks >= before + 10; }));
+    EXPECT_TRUE(m->is_busy());
+    ASSERT_NE(m->progress_dialog(), nullptr);
+    emit m->progress_dialog()->cancel_requested();
+    EXPECT_TRUE(eventually([&] { return !m->is_busy(); }, 5000));
+    EXPECT_EQ(cancelled.count(), 1);
+    EXPECT_EQ(failed.count(), 0);
+    EXPECT_EQ(m->progress_dialog(), nullptr);
+}
+
+// A release whose --version run hangs: the window keeps answering while the
+// installation waits on it, and the failure comes back to it.
+TEST_F(UpdateManagerTest, InstallationRunsOffTheWindowsThread)
+{
+    make_program(exe(), 1'100'000, "A");
+    const QByteArray running = file_bytes(exe());
+    const QString release = make_program(dir.filePath(QStringLiteral("release")), 1'200'000, "B");
+    qputenv("KESTROVA_FAKE_MODE", "hang");
+    publish_program(release, QStringLiteral("2.0.0"));
+    auto m = coordinator();
+    m->set_current_version(QStringLiteral("1.0.0"));
+    m->installer()->set_verify_timeout_ms(2000);
+    QSignalSpy started(m.get(), &UpdateManager::update_installation_started);
+    QSignalSpy failed(m.get(), &UpdateManager::update_failed);
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, &ticker, [&] { ++ticks; });
+    ticker.start(20);
+    ASSERT_TRUE(check(*m));
+    accept_offer(*m, true);
+    ASSERT_TRUE(eventually([&] { return started.count() == 1; }, 60000));
+    const int before = ticks;
+    ASSERT_TRUE(eventually([&] { return ticks >= before + 10; }));
+    EXPECT_TRUE(m->is_busy());
+    EXPECT_EQ(failed.count(), 0);
+    ASSERT_TRUE(eventually([&] { return failed.count() == 1; }, 60000));
+    EXPECT_EQ(failed[0][0].toString(), QStringLiteral("installation"));
+    EXPECT_TRUE(eventually([&] { return !m->is_busy(); }));
+    EXPECT_EQ(file_bytes(exe()), running);   // the running program stayed
 }
 
 // From the first build to the relinked second one, then a broken release rolled back.
@@ -184,7 +271,7 @@ TEST_F(UpdateManagerTest, UpdatesOneBuildToTheNextAndRollsBackABrokenRelease)
     auto m = coordinator();
     m->set_current_version(QStringLiteral("1.0.0"));
     QSignalSpy installed(m.get(), &UpdateManager::update_installation_completed);
-    ASSERT_TRUE(m->check_for_updates(true));
+    ASSERT_TRUE(check(*m));
     accept_offer(*m, true);
     ASSERT_TRUE(eventually([&] { return titles().contains(QStringLiteral("Restart Required")); }, 120000));
     EXPECT_FALSE(titles().contains(QStringLiteral("Install Update")));   // installed at once
@@ -207,7 +294,7 @@ TEST_F(UpdateManagerTest, UpdatesOneBuildToTheNextAndRollsBackABrokenRelease)
     publish_program(broken, QStringLiteral("9.9.10"));
     said.clear();
     QSignalSpy failed(m.get(), &UpdateManager::update_failed);
-    ASSERT_TRUE(m->check_for_updates(true));
+    ASSERT_TRUE(check(*m));
     accept_offer(*m, true);
     ASSERT_TRUE(eventually([&] { return failed.count() == 1; }, 60000));
     EXPECT_EQ(failed[0][0].toString(), QStringLiteral("installation"));

@@ -38,6 +38,18 @@ QString client_settings_path(const QString& data_dir)
     return QDir(data_dir).filePath(QStringLiteral("config/google_oauth_credentials.json"));
 }
 
+QString missing_client_settings_message(const QString& data_dir)
+{
+    return QStringLiteral("Google Tasks cannot connect: the Google OAuth client credentials are missing.\n\n"
+                          "To add them, either:\n"
+                          "• save the OAuth client file of a desktop application from your Google Cloud project as\n"
+                          "   %1\n"
+                          "• or set the environment variables GOOGLE_OAUTH_CLIENT_ID, GOOGLE_OAUTH_CLIENT_SECRET "
+                          "and GOOGLE_OAUTH_PROJECT_ID.\n\n"
+                          "Then restart the application and connect again.")
+        .arg(QDir::toNativeSeparators(QDir(data_dir).absoluteFilePath(QStringLiteral("config/google_oauth_credentials.json"))));
+}
+
 bool is_allowed_endpoint(const QUrl& url)
 {
     if (!url.isValid() || url.host().isEmpty())

@@ -25,6 +25,10 @@ inline constexpr auto kDefaultTasksBase = "https://tasks.googleapis.com/tasks/v1
 // {data_dir}/config/google_oauth_credentials.json
 QString client_settings_path(const QString& data_dir);
 
+// What the page tells a user whose data folder and environment hold no OAuth
+// client: that it is missing and the two ways to add one.
+QString missing_client_settings_message(const QString& data_dir);
+
 // The environment's three GOOGLE_OAUTH_* values when all are set, else the
 // file; nothing (with the reason logged) when neither gives usable settings.
 std::optional<GoogleClientSettings> load_client_settings(const QString& data_dir);

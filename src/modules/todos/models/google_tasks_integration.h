@@ -40,6 +40,7 @@ public:
     // Client settings present and a token to call with (valid or refreshable).
     bool is_available() const;
     bool has_client_settings() const { return settings_.has_value(); }
+    QString data_dir() const { return data_dir_; }
     QVariantMap get_auth_status() const;
     QString token_path() const { return token_path_; }
 

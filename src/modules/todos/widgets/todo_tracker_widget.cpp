@@ -612,6 +612,12 @@ void TodoTrackerWidget::full_sync()
 
 void TodoTrackerWidget::connect_google()
 {
+    // Without an OAuth client no browser can help: say what is missing and how to add it.
+    if (GoogleTasksIntegration* link = store_->google_link(); link && !link->has_client_settings()) {
+        QMessageBox::warning(this, QStringLiteral("Google Tasks Not Configured"),
+                             missing_client_settings_message(link->data_dir()));
+        return;
+    }
     const auto answer = QMessageBox::question(
         this, QStringLiteral("Google Tasks Authentication"),
         QStringLiteral("This will open a web browser for Google authentication.\n\nYou'll need to:\n"

@@ -15,10 +15,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 
 namespace kestrova::todos::testing {
@@ -290,6 +293,35 @@ TEST_F(TodoPageTest, CalendarDayListAndHistoryShowTheTasks)
     EXPECT_EQ(history->summary()->text(), QStringLiteral("No tasks found matching the current filters."));
 }
 
+// Without OAuth client credentials the page says they are missing and how to
+// add them; it offers no browser and blames no network.
+TEST_F(TodoPageTest, ConnectingWithoutClientCredentialsSaysHowToAddThem)
+{
+    for (const char* name : {"GOOGLE_OAUTH_CLIENT_ID", "GOOGLE_OAUTH_CLIENT_SECRET", "GOOGLE_OAUTH_PROJECT_ID"})
+        qunsetenv(name);
+    auto page = make_page();
+    QStringList titles;
+    QString text;
+    when_message_box([&](QMessageBox* box) {
+        titles << box->windowTitle();
+        text = box->text();
+        box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->reject();
+    });
+    for (QPushButton* button : page->findChildren<QPushButton*>())
+        if (button->text() == u"🔗 Connect Google Tasks")
+            button->click();
+    ASSERT_TRUE(wait_until([&] { return !titles.isEmpty(); }));
+    QTest::qWait(100);
+    EXPECT_EQ(titles, QStringList{QStringLiteral("Google Tasks Not Configured")});
+    EXPECT_TRUE(text.contains(QStringLiteral("credentials are missing")));
+    EXPECT_TRUE(text.contains(QDir::toNativeSeparators(
+        QDir(data->data_dir()).absoluteFilePath(QStringLiteral("config/google_oauth_credentials.json")))))
+        << text.toStdString();
+    for (const char* name : {"GOOGLE_OAUTH_CLIENT_ID", "GOOGLE_OAUTH_CLIENT_SECRET", "GOOGLE_OAUTH_PROJECT_ID"})
+        EXPECT_TRUE(text.contains(QString::fromLatin1(name))) << name;
+    EXPECT_FALSE(text.contains(QStringLiteral("Network connectivity")));
+}
+
 class TodoPageGoogleTest : public GoogleFixture {};
 
 TEST_F(TodoPageGoogleTest, SigningInFromThePageImportsAndLeavesOneSyncButton)
@@ -315,6 +347,46 @@ TEST_F(TodoPageGoogleTest, SigningInFromThePageImportsAndLeavesOneSyncButton)
     EXPECT_EQ(page.store()->get_all_todos().row_count(), 1);
     EXPECT_TRUE(page.store()->is_google_tasks_available());
     EXPECT_EQ(browser_visits, 1);
+}
+
+// Google takes its time over an import: the page shows it is busy, the event
+// loop keeps turning, and Cancel closes the busy dialog at once and drops the
+// late answer (no result box, nothing added).
+TEST_F(TodoPageGoogleTest, ASlowSyncLeavesThePageAnsweringAndCancelEndsItAtOnce)
+{
+    signed_in_token();
+    TodoTrackerWidget page(data.get(), AppConfig{}, nullptr, options(), [this] { return now; });
+    ASSERT_TRUE(page.store()->is_google_tasks_available());
+    // The import of a new store has run before the slow one starts.
+    ASSERT_TRUE(wait_until([&] { return google.count(QStringLiteral("GET"), QStringLiteral("/")) > 0; }));
+    QTest::qWait(200);
+    google.add_task(QStringLiteral("@default"), {{QStringLiteral("title"), QStringLiteral("Arrives late")}});
+    google.delay_next(1, 3000);
+    QStringList boxes;
+    when_message_box([&](QMessageBox* box) { boxes << box->windowTitle(); box->close(); });
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, &ticker, [&] { ++ticks; });
+    ticker.start(20);
+    for (QPushButton* button : page.findChildren<QPushButton*>())
+        if (button->text() == u"⬇️ Sync from Google")
+            button->click();
+    QProgressDialog* busy = page.findChild<QProgressDialog*>();
+    ASSERT_NE(busy, nullptr);
+    ASSERT_TRUE(wait_until([&] { return ticks >= 10; }));
+    EXPECT_TRUE(busy->isVisible());
+    EXPECT_EQ(busy->labelText(), QStringLiteral("Syncing from Google Tasks..."));
+    QPointer<QProgressDialog> guard(busy);
+    QPushButton* cancel = nullptr;
+    for (QPushButton* button : busy->findChildren<QPushButton*>())
+        if (button->text() == u"Cancel")
+            cancel = button;
+    ASSERT_NE(cancel, nullptr);
+    cancel->click();
+    EXPECT_TRUE(!guard || !guard->isVisible());
+    QTest::qWait(3500);   // the late answer comes and is dropped
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u',').toStdString();
+    EXPECT_EQ(page.store()->get_all_todos().row_count(), 0);
 }
 
 TEST(TodoHistoryRangeTest, RangesAreInclusiveAndCountFromToday)
