@@ -7,6 +7,10 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
+#include <optional>
+
+class QObject;
 
 namespace kestrova {
 
@@ -47,6 +51,31 @@ struct HttpStreamHandler {
     qsizetype chunk_size = 8192;
 };
 
+class HttpClient;
+namespace detail {
+struct HttpCallState;
+}
+
+// The handle of a call started with HttpClient::start or start_stream. Copies
+// share one call; dropping every handle does not end the call.
+class HttpCall {
+public:
+    HttpCall() = default;
+
+    // Ends the call at once: its continuation never runs and the request is
+    // aborted on the network thread. Call it on the continuation's thread.
+    void cancel() const;
+    // Started and neither finished nor cancelled.
+    bool is_pending() const;
+
+private:
+    friend class HttpClient;
+    explicit HttpCall(std::shared_ptr<detail::HttpCallState> state) : state_(std::move(state)) {}
+    std::shared_ptr<detail::HttpCallState> state_;
+};
+
+using HttpContinuation = std::function<void(const HttpResponse& response)>;
+
 // The one HTTP layer: blocking calls that work on any thread. Each thread
 // keeps one network access manager for all its calls, so connections (and
 // TLS sessions) are reused within a sync. A call on the application's main
@@ -55,8 +84,29 @@ struct HttpStreamHandler {
 // whose interruption was requested fails at once, or ends within a moment
 // when under way (cancelled). Certificate checks stay on; a certificate
 // failure is an ordinary failed request.
+//
+// The window's thread never waits: it starts a call and goes on, and the
+// continuation runs later on the thread of `context` (its event loop), unless
+// `context` was destroyed or the call cancelled first:
+//
+//     call_ = HttpClient::start(request, this, [this](const HttpResponse& r) { show(r); });
+//     ...
+//     call_.cancel(); // e.g. from a Cancel button: nothing more arrives
+//
+// The blocking send and stream below are for worker threads; on the main
+// thread they still work but freeze the window for the whole call.
 class HttpClient {
 public:
+    // Carries out the request on the layer's network thread and hands the
+    // response (a reply, a time-out or a failure) to `done` on the thread of
+    // `context`, which must not be null.
+    static HttpCall start(const HttpRequest& request, QObject* context, HttpContinuation done);
+    // As start, for a streamed reply: the handler runs on the network thread
+    // as the body arrives, `done` on the thread of `context` at the end. After
+    // cancel the handler sees no further piece.
+    static HttpCall start_stream(const HttpRequest& request, HttpStreamHandler handler, QObject* context,
+                                 HttpContinuation done);
+
     static HttpResponse send(const HttpRequest& request);
 
     // Like send, but the body goes to the handler as it arrives and is not
@@ -73,6 +123,8 @@ public:
     static QString loggable(const QUrl& url);
 
 private:
+    static HttpCall start_call(const HttpRequest& request, std::optional<HttpStreamHandler> stream, QObject* context,
+                               HttpContinuation done);
     static HttpResponse carry_out(const HttpRequest& request, const HttpStreamHandler* stream);
 };
 
