@@ -232,8 +232,10 @@ struct HttpCallState {
     std::optional<HttpStreamHandler> stream;
     std::atomic<bool> cancelled{false};
     std::atomic<bool> finished{false};
+    // On the network thread, before the answer goes to the continuation's thread.
+    detail::HttpPrepare prepare;
     // Only on the continuation's thread.
-    HttpContinuation done;
+    detail::HttpPreparedContinuation done;
     // Lives on the continuation's thread, a child of the caller's context;
     // the network thread posts the end of the call to it. Null once it is gone.
     std::mutex mutex;
@@ -242,24 +244,26 @@ struct HttpCallState {
     QPointer<QObject> call;
 
     // Hands `response` to the continuation's thread, unless the receiver is gone.
-    void deliver(const std::shared_ptr<HttpCallState>& self, const HttpResponse& response)
+    void deliver(const std::shared_ptr<HttpCallState>& self, const HttpResponse& response,
+                 std::shared_ptr<void> prepared = nullptr)
     {
         const std::lock_guard lock(mutex);
         if (!receiver)
             return;
-        QMetaObject::invokeMethod(receiver, [self, response] { self->run_continuation(response); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(receiver, [self, response, prepared = std::move(prepared)] {
+            self->run_continuation(response, prepared);
+        }, Qt::QueuedConnection);
     }
     // On the continuation's thread.
-    void run_continuation(const HttpResponse& response)
+    void run_continuation(const HttpResponse& response, const std::shared_ptr<void>& prepared)
     {
         if (cancelled.load() || finished.exchange(true))
             return;
         drop_receiver();
-        const HttpContinuation continuation = std::move(done);
+        const detail::HttpPreparedContinuation continuation = std::move(done);
         done = nullptr;
         if (continuation)
-            continuation(response);
+            continuation(response, prepared);
     }
     // On the continuation's thread.
     void drop_receiver()
@@ -316,8 +320,10 @@ public:
             state->call = call;
             call->on_done = [call, state] {
                 call->deleteLater();
-                if (!state->cancelled.load())
-                    state->deliver(state, call->response);
+                if (state->cancelled.load())
+                    return;
+                std::shared_ptr<void> prepared = state->prepare ? state->prepare(call->response) : nullptr;
+                state->deliver(state, call->response, std::move(prepared));
             };
         }, Qt::QueuedConnection);
     }
@@ -420,25 +426,39 @@ bool HttpCall::is_pending() const
     return state_ && !state_->finished.load() && !state_->cancelled.load();
 }
 
+namespace {
+
+detail::HttpPreparedContinuation plain(HttpContinuation done)
+{
+    return [done = std::move(done)](const HttpResponse& response, const std::shared_ptr<void>&) {
+        if (done)
+            done(response);
+    };
+}
+
+} // namespace
+
 HttpCall HttpClient::start(const HttpRequest& request, QObject* context, HttpContinuation done)
 {
-    return start_call(request, std::nullopt, context, std::move(done));
+    return start_call(request, std::nullopt, nullptr, context, plain(std::move(done)));
 }
 
 HttpCall HttpClient::start_stream(const HttpRequest& request, HttpStreamHandler handler, QObject* context,
                                   HttpContinuation done)
 {
-    return start_call(request, std::move(handler), context, std::move(done));
+    return start_call(request, std::move(handler), nullptr, context, plain(std::move(done)));
 }
 
 HttpCall HttpClient::start_call(const HttpRequest& request, std::optional<HttpStreamHandler> stream,
-                                QObject* context, HttpContinuation done)
+                                detail::HttpPrepare prepare, QObject* context,
+                                detail::HttpPreparedContinuation done)
 {
     Q_ASSERT(context);
     auto state = std::make_shared<detail::HttpCallState>();
     state->request = request;
     state->timeout_ms = request.timeout_ms > 0 ? request.timeout_ms : default_timeout_ms();
     state->stream = std::move(stream);
+    state->prepare = std::move(prepare);
     state->done = std::move(done);
     // Destroyed with the context, so nothing reaches a caller that is gone.
     state->receiver = new QObject(context);
@@ -454,7 +474,8 @@ HttpCall HttpClient::start_call(const HttpRequest& request, std::optional<HttpSt
         // Failed before it left: answered later all the same, as every other outcome.
         HttpResponse response;
         response.error = QStringLiteral("Invalid URL: ") + loggable(request.url);
-        state->deliver(state, response);
+        std::shared_ptr<void> prepared = state->prepare ? state->prepare(response) : nullptr;
+        state->deliver(state, response, std::move(prepared));
         return HttpCall(state);
     }
     NetworkThread::instance().start(state);

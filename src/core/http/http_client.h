@@ -54,6 +54,8 @@ struct HttpStreamHandler {
 class HttpClient;
 namespace detail {
 struct HttpCallState;
+using HttpPrepare = std::function<std::shared_ptr<void>(const HttpResponse&)>;
+using HttpPreparedContinuation = std::function<void(const HttpResponse&, const std::shared_ptr<void>&)>;
 }
 
 // The handle of a call started with HttpClient::start or start_stream. Copies
@@ -99,13 +101,33 @@ class HttpClient {
 public:
     // Carries out the request on the layer's network thread and hands the
     // response (a reply, a time-out or a failure) to `done` on the thread of
-    // `context`, which must not be null.
+    // `context`, never before start returns. `context` must not be null and
+    // must live on the calling thread, which needs a running event loop.
     static HttpCall start(const HttpRequest& request, QObject* context, HttpContinuation done);
     // As start, for a streamed reply: the handler runs on the network thread
     // as the body arrives, `done` on the thread of `context` at the end. After
     // cancel the handler sees no further piece.
     static HttpCall start_stream(const HttpRequest& request, HttpStreamHandler handler, QObject* context,
                                  HttpContinuation done);
+    // As start, but `prepare` first runs on the network thread with the
+    // response, so a large body is parsed there rather than on the caller's
+    // thread; `done` then gets the response and what `prepare` made.
+    template <typename Prepared>
+    static HttpCall start_prepared(const HttpRequest& request, QObject* context,
+                                   std::function<Prepared(const HttpResponse&)> prepare,
+                                   std::function<void(const HttpResponse&, Prepared&)> done)
+    {
+        return start_call(
+            request, std::nullopt,
+            [prepare = std::move(prepare)](const HttpResponse& response) -> std::shared_ptr<void> {
+                return std::make_shared<Prepared>(prepare(response));
+            },
+            context,
+            [done = std::move(done)](const HttpResponse& response, const std::shared_ptr<void>& prepared) {
+                if (done)
+                    done(response, *std::static_pointer_cast<Prepared>(prepared));
+            });
+    }
 
     static HttpResponse send(const HttpRequest& request);
 
@@ -123,8 +145,8 @@ public:
     static QString loggable(const QUrl& url);
 
 private:
-    static HttpCall start_call(const HttpRequest& request, std::optional<HttpStreamHandler> stream, QObject* context,
-                               HttpContinuation done);
+    static HttpCall start_call(const HttpRequest& request, std::optional<HttpStreamHandler> stream,
+                               detail::HttpPrepare prepare, QObject* context, detail::HttpPreparedContinuation done);
     static HttpResponse carry_out(const HttpRequest& request, const HttpStreamHandler* stream);
 };
 

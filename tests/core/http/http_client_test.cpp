@@ -168,6 +168,30 @@ TEST_F(HttpClientTest, AsynchronousFailuresAnswerLaterWithTheirKind)
     }
 }
 
+TEST_F(HttpClientTest, PreparedCallReadsTheAnswerOnTheNetworkThread)
+{
+    QObject context;
+    QThread* prepared_on = nullptr;
+    QThread* answered_on = nullptr;
+    std::optional<QByteArray> made;
+    HttpClient::start_prepared<QByteArray>(
+        read_request(), &context,
+        [&](const HttpResponse& response) -> QByteArray {
+            prepared_on = QThread::currentThread();
+            return QByteArray::number(response.status) + ' ' + response.body;
+        },
+        [&](const HttpResponse& response, QByteArray& prepared) {
+            answered_on = QThread::currentThread();
+            EXPECT_EQ(response.status, 401);
+            made = std::move(prepared);
+        });
+    ASSERT_TRUE(eventually([&] { return made.has_value(); }));
+    EXPECT_TRUE(made->startsWith("401 ")) << made->constData();
+    EXPECT_NE(prepared_on, nullptr);
+    EXPECT_NE(prepared_on, QThread::currentThread()) << "the body is read off the caller's thread";
+    EXPECT_EQ(answered_on, QThread::currentThread());
+}
+
 TEST_F(HttpClientTest, AsynchronousStreamHandsOverTheBodyInPieces)
 {
     const QString text(20000, QLatin1Char('x'));

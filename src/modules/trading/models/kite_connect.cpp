@@ -70,20 +70,23 @@ bool on_main_thread()
 }
 
 // The window's thread never blocks on the broker: the call goes out
-// asynchronously while the events keep turning here. For the first moment
-// clicks and keys are held back (they arrive afterwards), so nothing the user
-// does can start a second order before the page shows it is busy; after that
-// the page disables its broker controls and the window answers the user.
-HttpResponse answer_of(const HttpRequest& request)
+// asynchronously (its answer read on the network thread) while the events keep
+// turning here. For the first moment clicks and keys are held back (they
+// arrive afterwards), so nothing the user does can start a second order before
+// the page shows it is busy; after that the page disables its broker controls
+// and the window answers the user.
+KiteReply answer_of(const HttpRequest& request, bool csv)
 {
     if (!on_main_thread())
-        return HttpClient::send(request);
-    std::optional<HttpResponse> answer;
+        return reply_from(HttpClient::send(request), csv);
+    std::optional<KiteReply> answer;
     QEventLoop loop;
-    const HttpCall call = HttpClient::start(request, &loop, [&](const HttpResponse& response) {
-        answer = response;
-        loop.quit();
-    });
+    const HttpCall call = HttpClient::start_prepared<KiteReply>(
+        request, &loop, [csv](const HttpResponse& response) { return reply_from(response, csv); },
+        [&](const HttpResponse&, KiteReply& reply) {
+            answer = std::move(reply);
+            loop.quit();
+        });
     bool quiet_over = false;
     QTimer quiet;
     quiet.setSingleShot(true);
@@ -98,13 +101,13 @@ HttpResponse answer_of(const HttpRequest& request)
         loop.exec(QEventLoop::AllEvents);
     }
     if (answer)
-        return *answer;
+        return std::move(*answer);
     // The loop ended without an answer: the application is quitting.
     call.cancel();
     HttpResponse cancelled;
     cancelled.cancelled = true;
     cancelled.error = u"Request cancelled: "_s + HttpClient::loggable(request.url);
-    return cancelled;
+    return reply_from(cancelled, csv);
 }
 
 } // namespace
@@ -187,7 +190,7 @@ KiteReply KiteConnect::call(const QByteArray& method, const QString& path, const
         request.body = encode_pairs(form);
     }
     request.timeout_ms = timeout_ms_;
-    return reply_from(answer_of(request), csv);
+    return answer_of(request, csv);
 }
 
 KiteReply KiteConnect::generate_session(const QString& request_token, const QString& api_secret)

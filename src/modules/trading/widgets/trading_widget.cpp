@@ -232,8 +232,24 @@ bool TradingWidget::is_busy() const
     return is_refreshing_ || ZerodhaAPIClient::call_in_flight();
 }
 
+TradingWidget::HeldRepaints::HeldRepaints(TradingWidget& page) : page_(page), held_(page.updatesEnabled())
+{
+    if (held_)
+        page_.setUpdatesEnabled(false);
+}
+
+TradingWidget::HeldRepaints::~HeldRepaints()
+{
+    if (held_ && !page_.updatesEnabled())
+        page_.setUpdatesEnabled(true);
+}
+
 void TradingWidget::show_broker_wait(bool waiting)
 {
+    // A tick holds the page's repaints until it ends; a call that keeps the
+    // broker waiting lets the page paint (and show it is busy) at once.
+    if (waiting && !updatesEnabled())
+        setUpdatesEnabled(true);
     // While the broker holds a call the window answers, but nothing here may
     // start a second call (a second order above all) until it has answered.
     busy_bar_->setVisible(waiting);
@@ -467,6 +483,7 @@ void TradingWidget::intelligent_refresh_data()
         return;
     }
     is_refreshing_ = true;
+    const HeldRepaints held(*this);
     const QDateTime now = time_->now();
     QStringList due;
     for (const QString& group : group_order) {

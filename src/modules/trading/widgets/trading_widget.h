@@ -133,6 +133,18 @@ private:
     void expire_token_for_orders();
     bool is_busy() const; // a tick refresh or a broker call is under way
     void show_broker_wait(bool waiting);
+    // While the tick's groups fill the tabs one broker answer after another,
+    // the page repaints once at the end instead of after every answer.
+    class HeldRepaints {
+    public:
+        explicit HeldRepaints(TradingWidget& page);
+        ~HeldRepaints();
+        Q_DISABLE_COPY_MOVE(HeldRepaints)
+
+    private:
+        TradingWidget& page_;
+        bool held_;
+    };
     // The four tick groups.
     void refresh_orders_group();
     void refresh_market_group();

@@ -121,6 +121,25 @@ TEST_F(BrokerWaitPageTest, TickTimersSkipTheirTurnWhileACallWaits)
     EXPECT_EQ(views_->orders, orders_before + 1);
 }
 
+TEST_F(BrokerWaitPageTest, TickThatWaitsOnTheBrokerLetsThePagePaintAndShowItIsBusy)
+{
+    login();
+    page().trading_config()->connection_timeout_ms = 1200;
+    page().start_intelligent_refresh_system();
+    kite_.fail_next(u"/orders"_s, silent());
+    bool paints_during_wait = false, bar_during_wait = false;
+    QTimer::singleShot(600, page().tabs(), [&] {
+        paints_during_wait = page().updatesEnabled();
+        bar_during_wait = !page().busy_bar()->isHidden();
+    });
+    time_->advance(trading::TradingWidget::tick_interval_ms); // the tick's orders group meets the silent broker
+    EXPECT_TRUE(paints_during_wait) << "a tick holds repaints only while the broker answers quickly";
+    EXPECT_TRUE(bar_during_wait);
+    EXPECT_TRUE(page().updatesEnabled());
+    EXPECT_TRUE(page().busy_bar()->isHidden());
+    EXPECT_FALSE(page().is_refreshing());
+}
+
 class SettingsTimeoutTest : public TradingPageFixture {};
 
 TEST_F(SettingsTimeoutTest, ConnectionTimeoutOfTheSettingsIsEachCallsLimit)
