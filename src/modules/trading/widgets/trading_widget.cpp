@@ -53,8 +53,10 @@ QWidget* frame_with_note(const QString& note)
 QPushButton* panel_button(const QString& text, const QString& background, const QString& foreground, QWidget* parent)
 {
     auto* b = new QPushButton(text, parent);
+    // Greyed while the broker keeps a call waiting, as the page's other controls.
     b->setStyleSheet(u"QPushButton { background-color: %1; color: %2; padding: 6px 14px; border-radius: 4px;"
-                     " font-weight: bold; }"_s.arg(background, foreground));
+                     " font-weight: bold; } QPushButton:disabled { background-color: #ADB5BD; color: #F8F9FA; }"_s
+                         .arg(background, foreground));
     return b;
 }
 
