@@ -10,6 +10,7 @@
 #include "modules/trading/models/trading_records.h"
 #include "modules/trading/widgets/order_views.h"
 #include "modules/trading/widgets/trading_analytics_view.h"
+#include "modules/trading/widgets/trading_views.h"
 #include "modules/trading/widgets/trading_widget.h"
 
 #include "core/http/http_client.h"
@@ -120,11 +121,10 @@ struct Page {
         QCoreApplication::processEvents();
         day = fetch_day(kite);
     }
-    trading::OrderViews& orders() { return *qobject_cast<trading::OrderViews*>(widget->tabs()->widget(3)); }
-    trading::TradingAnalyticsView& analytics()
-    {
-        return *qobject_cast<trading::TradingAnalyticsView*>(widget->tabs()->widget(5));
-    }
+    // The views as the page reaches them: a tab holds its view only once the
+    // tab was shown or the view was first asked for.
+    trading::OrderViews& orders() { return *widget->frames()->orders(); }
+    trading::TradingAnalyticsView& analytics() { return *widget->frames()->analytics(); }
     // The orders group: the orders converted and shown in the three views.
     void orders_tick() { orders().update_orders_table(orders_of(day.orders)); }
     void analytics_tick()

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace kestrova {
 namespace {
@@ -63,16 +64,21 @@ QNetworkAccessManager& thread_manager()
     return *managers.localData();
 }
 
+// Tells a call under way that its caller no longer wants it; null when
+// nothing can ask.
+using StopCheck = std::function<bool()>;
+
 // One request under way on the current thread's manager. `on_done` runs
 // once, on that thread, when a reply came, the time-out passed or the
-// watched thread was asked to stop.
+// stop check said stop.
 class PendingCall final : public QObject {
 public:
-    PendingCall(const HttpRequest& request, int timeout_ms, QThread* watched,
-                const HttpStreamHandler* stream = nullptr)
-        : request_(request)
+    PendingCall(const HttpRequest& request, int timeout_ms, StopCheck stop_requested,
+                const HttpStreamHandler* stream = nullptr, QObject* parent = nullptr)
+        : QObject(parent)
+        , request_(request)
         , timeout_ms_(timeout_ms)
-        , watched_(watched)
+        , stop_requested_(std::move(stop_requested))
         , stream_(stream)
     {
         reply_.reset(thread_manager().sendCustomRequest(network_request(request), request.method, request.body));
@@ -86,9 +92,9 @@ public:
         timeout_.setSingleShot(true);
         QObject::connect(&timeout_, &QTimer::timeout, this, [this] { finish_timed_out(); });
         timeout_.start(timeout_ms);
-        if (watched_) {
+        if (stop_requested_) {
             QObject::connect(&cancel_check_, &QTimer::timeout, this, [this] {
-                if (watched_->isInterruptionRequested())
+                if (stop_requested_())
                     finish_cancelled();
             });
             cancel_check_.start(kCancelCheckMs);
@@ -105,6 +111,8 @@ public:
     std::function<void()> on_done;
     HttpResponse response;
     bool done = false;
+
+    void cancel_now() { finish_cancelled(); }
 
 private:
     void finish()
@@ -169,6 +177,10 @@ private:
         }
         const qsizetype chunk = stream_->chunk_size > 0 ? stream_->chunk_size : 8192;
         while (reply_->bytesAvailable() > 0) {
+            if (stop_requested_ && stop_requested_()) {
+                finish_cancelled();
+                return false;
+            }
             const QByteArray piece = reply_->read(chunk);
             if (piece.isEmpty())
                 break;
@@ -201,13 +213,73 @@ private:
 
     HttpRequest request_;
     int timeout_ms_;
-    QThread* watched_;
+    StopCheck stop_requested_;
     const HttpStreamHandler* stream_;
     bool head_passed_ = false;
     std::unique_ptr<QNetworkReply> reply_;
     QTimer timeout_;
     QTimer cancel_check_;
 };
+
+} // namespace
+
+namespace detail {
+
+// Shared by the handles of an asynchronous call and the network thread.
+struct HttpCallState {
+    HttpRequest request;
+    int timeout_ms = 0;
+    std::optional<HttpStreamHandler> stream;
+    std::atomic<bool> cancelled{false};
+    std::atomic<bool> finished{false};
+    // On the network thread, before the answer goes to the continuation's thread.
+    detail::HttpPrepare prepare;
+    // Only on the continuation's thread.
+    detail::HttpPreparedContinuation done;
+    // Lives on the continuation's thread, a child of the caller's context;
+    // the network thread posts the end of the call to it. Null once it is gone.
+    std::mutex mutex;
+    QObject* receiver = nullptr;
+    // On the network thread only.
+    QPointer<QObject> call;
+
+    // Hands `response` to the continuation's thread, unless the receiver is gone.
+    void deliver(const std::shared_ptr<HttpCallState>& self, const HttpResponse& response,
+                 std::shared_ptr<void> prepared = nullptr)
+    {
+        const std::lock_guard lock(mutex);
+        if (!receiver)
+            return;
+        QMetaObject::invokeMethod(receiver, [self, response, prepared = std::move(prepared)] {
+            self->run_continuation(response, prepared);
+        }, Qt::QueuedConnection);
+    }
+    // On the continuation's thread.
+    void run_continuation(const HttpResponse& response, const std::shared_ptr<void>& prepared)
+    {
+        if (cancelled.load() || finished.exchange(true))
+            return;
+        drop_receiver();
+        const detail::HttpPreparedContinuation continuation = std::move(done);
+        done = nullptr;
+        if (continuation)
+            continuation(response, prepared);
+    }
+    // On the continuation's thread.
+    void drop_receiver()
+    {
+        QObject* gone = nullptr;
+        {
+            const std::lock_guard lock(mutex);
+            std::swap(gone, receiver);
+        }
+        delete gone;
+    }
+};
+
+} // namespace detail
+
+namespace {
 
 // Serves the main thread's calls on a thread of the layer's own, so the
 // main thread waits on a semaphore instead of running events inside a call.
@@ -234,6 +306,35 @@ public:
         }, Qt::QueuedConnection);
         done.acquire();
         return response;
+    }
+
+    void start(const std::shared_ptr<detail::HttpCallState>& state)
+    {
+        QObject* context = running_context();
+        QMetaObject::invokeMethod(context, [state, context] {
+            if (state->cancelled.load())
+                return;
+            const HttpStreamHandler* stream = state->stream ? &*state->stream : nullptr;
+            auto* call = new PendingCall(state->request, state->timeout_ms,
+                                         [state] { return state->cancelled.load(); }, stream, context);
+            state->call = call;
+            call->on_done = [call, state] {
+                call->deleteLater();
+                if (state->cancelled.load())
+                    return;
+                std::shared_ptr<void> prepared = state->prepare ? state->prepare(call->response) : nullptr;
+                state->deliver(state, call->response, std::move(prepared));
+            };
+        }, Qt::QueuedConnection);
+    }
+
+    void cancel(const std::shared_ptr<detail::HttpCallState>& state)
+    {
+        QObject* context = running_context();
+        QMetaObject::invokeMethod(context, [state] {
+            if (auto* call = static_cast<PendingCall*>(state->call.data()))
+                call->cancel_now();
+        }, Qt::QueuedConnection);
     }
 
 private:
@@ -311,6 +412,76 @@ QString HttpClient::loggable(const QUrl& url)
     return url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo).toString();
 }
 
+void HttpCall::cancel() const
+{
+    if (!state_ || state_->finished.load() || state_->cancelled.exchange(true))
+        return;
+    state_->done = nullptr;
+    state_->drop_receiver();
+    NetworkThread::instance().cancel(state_);
+}
+
+bool HttpCall::is_pending() const
+{
+    return state_ && !state_->finished.load() && !state_->cancelled.load();
+}
+
+namespace {
+
+detail::HttpPreparedContinuation plain(HttpContinuation done)
+{
+    return [done = std::move(done)](const HttpResponse& response, const std::shared_ptr<void>&) {
+        if (done)
+            done(response);
+    };
+}
+
+} // namespace
+
+HttpCall HttpClient::start(const HttpRequest& request, QObject* context, HttpContinuation done)
+{
+    return start_call(request, std::nullopt, nullptr, context, plain(std::move(done)));
+}
+
+HttpCall HttpClient::start_stream(const HttpRequest& request, HttpStreamHandler handler, QObject* context,
+                                  HttpContinuation done)
+{
+    return start_call(request, std::move(handler), nullptr, context, plain(std::move(done)));
+}
+
+HttpCall HttpClient::start_call(const HttpRequest& request, std::optional<HttpStreamHandler> stream,
+                                detail::HttpPrepare prepare, QObject* context,
+                                detail::HttpPreparedContinuation done)
+{
+    Q_ASSERT(context);
+    auto state = std::make_shared<detail::HttpCallState>();
+    state->request = request;
+    state->timeout_ms = request.timeout_ms > 0 ? request.timeout_ms : default_timeout_ms();
+    state->stream = std::move(stream);
+    state->prepare = std::move(prepare);
+    state->done = std::move(done);
+    // Destroyed with the context, so nothing reaches a caller that is gone.
+    state->receiver = new QObject(context);
+    const std::weak_ptr<detail::HttpCallState> weak = state;
+    QObject::connect(state->receiver, &QObject::destroyed, [weak] {
+        if (const auto held = weak.lock()) {
+            const std::lock_guard lock(held->mutex);
+            held->receiver = nullptr;
+        }
+    });
+
+    if (!request.url.isValid() || request.url.host().isEmpty()) {
+        // Failed before it left: answered later all the same, as every other outcome.
+        HttpResponse response;
+        response.error = QStringLiteral("Invalid URL: ") + loggable(request.url);
+        std::shared_ptr<void> prepared = state->prepare ? state->prepare(response) : nullptr;
+        state->deliver(state, response, std::move(prepared));
+        return HttpCall(state);
+    }
+    NetworkThread::instance().start(state);
+    return HttpCall(state);
+}
+
 HttpResponse HttpClient::send(const HttpRequest& request)
 {
     return carry_out(request, nullptr);
@@ -337,7 +508,7 @@ HttpResponse HttpClient::carry_out(const HttpRequest& request, const HttpStreamH
         return cancelled_response(request.url);
     // A worker thread waits in a loop of its own; nothing else runs on it meanwhile.
     QEventLoop loop;
-    PendingCall call(request, timeout, thread, stream);
+    PendingCall call(request, timeout, [thread] { return thread->isInterruptionRequested(); }, stream);
     call.on_done = [&loop] { loop.quit(); };
     if (!call.done)
         loop.exec(QEventLoop::ExcludeUserInputEvents);

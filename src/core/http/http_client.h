@@ -7,6 +7,10 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
+#include <optional>
+
+class QObject;
 
 namespace kestrova {
 
@@ -47,6 +51,33 @@ struct HttpStreamHandler {
     qsizetype chunk_size = 8192;
 };
 
+class HttpClient;
+namespace detail {
+struct HttpCallState;
+using HttpPrepare = std::function<std::shared_ptr<void>(const HttpResponse&)>;
+using HttpPreparedContinuation = std::function<void(const HttpResponse&, const std::shared_ptr<void>&)>;
+}
+
+// The handle of a call started with HttpClient::start or start_stream. Copies
+// share one call; dropping every handle does not end the call.
+class HttpCall {
+public:
+    HttpCall() = default;
+
+    // Ends the call at once: its continuation never runs and the request is
+    // aborted on the network thread. Call it on the continuation's thread.
+    void cancel() const;
+    // Started and neither finished nor cancelled.
+    bool is_pending() const;
+
+private:
+    friend class HttpClient;
+    explicit HttpCall(std::shared_ptr<detail::HttpCallState> state) : state_(std::move(state)) {}
+    std::shared_ptr<detail::HttpCallState> state_;
+};
+
+using HttpContinuation = std::function<void(const HttpResponse& response)>;
+
 // The one HTTP layer: blocking calls that work on any thread. Each thread
 // keeps one network access manager for all its calls, so connections (and
 // TLS sessions) are reused within a sync. A call on the application's main
@@ -55,8 +86,49 @@ struct HttpStreamHandler {
 // whose interruption was requested fails at once, or ends within a moment
 // when under way (cancelled). Certificate checks stay on; a certificate
 // failure is an ordinary failed request.
+//
+// The window's thread never waits: it starts a call and goes on, and the
+// continuation runs later on the thread of `context` (its event loop), unless
+// `context` was destroyed or the call cancelled first:
+//
+//     call_ = HttpClient::start(request, this, [this](const HttpResponse& r) { show(r); });
+//     ...
+//     call_.cancel(); // e.g. from a Cancel button: nothing more arrives
+//
+// The blocking send and stream below are for worker threads; on the main
+// thread they still work but freeze the window for the whole call.
 class HttpClient {
 public:
+    // Carries out the request on the layer's network thread and hands the
+    // response (a reply, a time-out or a failure) to `done` on the thread of
+    // `context`, never before start returns. `context` must not be null and
+    // must live on the calling thread, which needs a running event loop.
+    static HttpCall start(const HttpRequest& request, QObject* context, HttpContinuation done);
+    // As start, for a streamed reply: the handler runs on the network thread
+    // as the body arrives, `done` on the thread of `context` at the end. After
+    // cancel the handler sees no further piece.
+    static HttpCall start_stream(const HttpRequest& request, HttpStreamHandler handler, QObject* context,
+                                 HttpContinuation done);
+    // As start, but `prepare` first runs on the network thread with the
+    // response, so a large body is parsed there rather than on the caller's
+    // thread; `done` then gets the response and what `prepare` made.
+    template <typename Prepared>
+    static HttpCall start_prepared(const HttpRequest& request, QObject* context,
+                                   std::function<Prepared(const HttpResponse&)> prepare,
+                                   std::function<void(const HttpResponse&, Prepared&)> done)
+    {
+        return start_call(
+            request, std::nullopt,
+            [prepare = std::move(prepare)](const HttpResponse& response) -> std::shared_ptr<void> {
+                return std::make_shared<Prepared>(prepare(response));
+            },
+            context,
+            [done = std::move(done)](const HttpResponse& response, const std::shared_ptr<void>& prepared) {
+                if (done)
+                    done(response, *std::static_pointer_cast<Prepared>(prepared));
+            });
+    }
+
     static HttpResponse send(const HttpRequest& request);
 
     // Like send, but the body goes to the handler as it arrives and is not
@@ -73,6 +145,8 @@ public:
     static QString loggable(const QUrl& url);
 
 private:
+    static HttpCall start_call(const HttpRequest& request, std::optional<HttpStreamHandler> stream,
+                               detail::HttpPrepare prepare, QObject* context, detail::HttpPreparedContinuation done);
     static HttpResponse carry_out(const HttpRequest& request, const HttpStreamHandler* stream);
 };
 

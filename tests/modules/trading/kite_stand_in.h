@@ -5,7 +5,7 @@
 // version header, the token header, the form body and the checksum of the
 // session exchange) and records every request, so tests can also show that
 // the API secret never left the machine. It answers on a thread of its own,
-// so the blocking HTTP layer reaches it from the GUI thread.
+// so a blocking call reaches it from any thread.
 
 #include "support/server_thread.h"
 
@@ -41,6 +41,7 @@ public:
         QByteArray body;
         QByteArray content_type = "application/json";
         int delay_ms = 0;
+        bool never_answer = false; // accepted and logged, then left without a reply
     };
 
     static constexpr const char* api_key = "kite-key-1";
@@ -189,6 +190,8 @@ private:
                 csv = state_->instruments_csv;
             }
             Fault reply = fault ? *fault : answer(r, tokens, data, csv);
+            if (reply.never_answer)
+                return true; // the connection stays open, silent
             if (reply.delay_ms > 0)
                 QThread::msleep(ulong(reply.delay_ms));
             auto responder = makeResponder(request, socket);

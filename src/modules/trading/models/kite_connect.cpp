@@ -2,7 +2,11 @@
 
 #include "core/http/http_client.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
@@ -59,7 +63,74 @@ KiteReply reply_from(const HttpResponse& response, bool csv)
     return reply;
 }
 
+bool on_main_thread()
+{
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+// The window's thread never blocks on the broker: the call goes out
+// asynchronously (its answer read on the network thread) while the events keep
+// turning here. For the first moment clicks and keys are held back (they
+// arrive afterwards), so nothing the user does can start a second order before
+// the page shows it is busy; after that the page disables its broker controls
+// and the window answers the user.
+KiteReply answer_of(const HttpRequest& request, bool csv)
+{
+    if (!on_main_thread())
+        return reply_from(HttpClient::send(request), csv);
+    std::optional<KiteReply> answer;
+    QEventLoop loop;
+    const HttpCall call = HttpClient::start_prepared<KiteReply>(
+        request, &loop, [csv](const HttpResponse& response) { return reply_from(response, csv); },
+        [&](const HttpResponse&, KiteReply& reply) {
+            answer = std::move(reply);
+            loop.quit();
+        });
+    bool quiet_over = false;
+    QTimer quiet;
+    quiet.setSingleShot(true);
+    QObject::connect(&quiet, &QTimer::timeout, &loop, [&] {
+        quiet_over = true;
+        loop.quit();
+    });
+    quiet.start(BrokerWait::quiet_ms);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (!answer && quiet_over) {
+        const BrokerWait::Shown shown;
+        loop.exec(QEventLoop::AllEvents);
+    }
+    if (answer)
+        return std::move(*answer);
+    // The loop ended without an answer: the application is quitting.
+    call.cancel();
+    HttpResponse cancelled;
+    cancelled.cancelled = true;
+    cancelled.error = u"Request cancelled: "_s + HttpClient::loggable(request.url);
+    return reply_from(cancelled, csv);
+}
+
 } // namespace
+
+BrokerWait& BrokerWait::instance()
+{
+    static BrokerWait* wait = new BrokerWait;
+    return *wait;
+}
+
+BrokerWait::Shown::Shown()
+{
+    BrokerWait& wait = instance();
+    if (wait.depth_++ == 0)
+        emit wait.waiting_changed(true);
+}
+
+BrokerWait::Shown::~Shown()
+{
+    BrokerWait& wait = instance();
+    if (--wait.depth_ == 0)
+        emit wait.waiting_changed(false);
+}
 
 QString KiteReply::error_text() const
 {
@@ -118,7 +189,8 @@ KiteReply KiteConnect::call(const QByteArray& method, const QString& path, const
         request.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded")));
         request.body = encode_pairs(form);
     }
-    return reply_from(HttpClient::send(request), csv);
+    request.timeout_ms = timeout_ms_;
+    return answer_of(request, csv);
 }
 
 KiteReply KiteConnect::generate_session(const QString& request_token, const QString& api_secret)

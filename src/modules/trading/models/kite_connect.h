@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QJsonValue>
+#include <QObject>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -31,15 +32,50 @@ struct KiteReply {
 
 using FormValues = QList<QPair<QString, QString>>;
 
+// Says when a broker call made on the window's thread has waited long enough
+// for the page to show it busy, and when that wait ends. Nested waits count
+// as one.
+class BrokerWait final : public QObject {
+    Q_OBJECT
+public:
+    static BrokerWait& instance();
+    bool is_waiting() const { return depth_ > 0; }
+
+    // How long a call waits quietly (painting, holding clicks and keys back)
+    // before the page is told.
+    static constexpr int quiet_ms = 150;
+
+    // Marks one wait as shown for its lifetime.
+    class Shown {
+    public:
+        Shown();
+        ~Shown();
+        Q_DISABLE_COPY_MOVE(Shown)
+    };
+
+signals:
+    void waiting_changed(bool waiting);
+
+private:
+    BrokerWait() = default;
+    int depth_ = 0;
+};
+
 // Kite Connect v3 over the core HTTP layer. Every call sends
 // `X-Kite-Version: 3`; calls after the session exchange also send
 // `Authorization: token <api_key>:<access_token>`. Bodies are form-encoded.
-// Calls block until the broker answers (or the layer's time-out).
+// A call made on the window's thread goes out asynchronously and keeps the
+// window's events turning until the broker answers or the time-out passes:
+// the window paints, and after a short quiet moment (BrokerWait) it answers
+// the user too. A call on a worker thread simply blocks that thread.
 class KiteConnect {
 public:
     KiteConnect(QString api_key, BrokerEndpoints endpoints);
 
     void set_access_token(const QString& access_token);
+    // The longest wait for each call's answer; the user's "Connection Timeout:".
+    void set_timeout_ms(int timeout_ms) { timeout_ms_ = timeout_ms; }
+    int timeout_ms() const { return timeout_ms_; }
     QString login_url(const QString& redirect_params = {}) const;
 
     // The secret never leaves this machine: only the checksum is sent.
@@ -66,6 +102,7 @@ private:
     QString api_key_;
     QString access_token_;
     BrokerEndpoints endpoints_;
+    int timeout_ms_ = 30000;
 };
 
 } // namespace kestrova::trading

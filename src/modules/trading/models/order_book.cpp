@@ -60,12 +60,13 @@ bool order_matches(const Order& order, const QString& status, const QString& sym
 
 QList<Order> apply_order_filters(const QList<Order>& orders, const OrderHistoryFilter& filter, const QDateTime& now)
 {
-    const QDateTime cutoff = now.addDays(-filter.days);
+    // The cut-off's instant once: comparing two local times converts both each time.
+    const qint64 cutoff = now.addDays(-filter.days).toMSecsSinceEpoch();
     QList<Order> out;
     for (const Order& o : orders) {
         if (!order_matches(o, filter.status, filter.symbol))
             continue;
-        if (!o.order_timestamp.isValid() || o.order_timestamp < cutoff)
+        if (!o.order_timestamp.isValid() || o.order_timestamp.toMSecsSinceEpoch() < cutoff)
             continue;
         out.append(o);
     }

@@ -90,9 +90,11 @@ QList<Order> filter_orders_by_period(const QList<Order>& orders, const std::opti
 {
     if (!cutoff)
         return orders;
+    // The cut-off's instant once: comparing two local times converts both each time.
+    const qint64 from = cutoff->toMSecsSinceEpoch();
     QList<Order> out;
     for (const Order& o : orders)
-        if (o.order_timestamp.isValid() && o.order_timestamp >= *cutoff)
+        if (o.order_timestamp.isValid() && o.order_timestamp.toMSecsSinceEpoch() >= from)
             out.append(o);
     return out;
 }
@@ -111,10 +113,11 @@ QJsonArray filter_trades_by_period(const QJsonArray& trades, const std::optional
 {
     if (!cutoff)
         return trades;
+    const qint64 from = cutoff->toMSecsSinceEpoch();
     QJsonArray out;
     for (const QJsonValue& t : trades) {
         const QDateTime at = trade_fill_time(t.toObject());
-        if (!at.isValid() || at >= *cutoff)
+        if (!at.isValid() || at.toMSecsSinceEpoch() >= from)
             out.append(t);
     }
     return out;

@@ -29,6 +29,9 @@ struct TradingConfig {
     int max_positions = 50;
     QJsonObject risk_management;
     BrokerEndpoints endpoints;
+    // The longest wait for each broker answer: the user's "Connection
+    // Timeout:" of the page's settings (5 to 60 s there).
+    int connection_timeout_ms = 30000;
 };
 
 // Credentials go only over https; plain http only to this machine (tests).

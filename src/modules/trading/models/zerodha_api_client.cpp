@@ -188,6 +188,11 @@ template <typename Call>
 KiteReply ZerodhaAPIClient::guarded(Call&& call)
 {
     InFlight guard;
+    // The window's events turn while the call waits: a page that drops this
+    // client meanwhile must not delete it under the call.
+    const std::shared_ptr<ZerodhaAPIClient> keep = weak_from_this().lock();
+    kite_->set_timeout_ms(config_->connection_timeout_ms > 0 ? config_->connection_timeout_ms
+                                                             : default_timeout_s * 1000);
     return call(*kite_);
 }
 

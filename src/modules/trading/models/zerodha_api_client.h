@@ -37,11 +37,17 @@ struct PositionLists {
 // The one door of the trading subsystem to the broker. It keeps the day's
 // access token in trading/tokens.json (0600), turns replies into records,
 // forgets a refused token, and gives a neutral result for every failure.
-// Calls block until the broker answers.
-class ZerodhaAPIClient {
+// A call waits for the broker at most the configured connection time-out; on
+// the window's thread the window keeps painting and answering meanwhile.
+class ZerodhaAPIClient : public std::enable_shared_from_this<ZerodhaAPIClient> {
 public:
     ZerodhaAPIClient(std::shared_ptr<TradingConfig> config, QString data_directory,
                      std::shared_ptr<TimeSource> time = TimeSource::system());
+
+    // The range of the user's connection time-out, in seconds.
+    static constexpr int min_timeout_s = 5;
+    static constexpr int max_timeout_s = 60;
+    static constexpr int default_timeout_s = 30;
 
     // Set while any client waits for the broker, so timers that fire meanwhile skip their turn.
     static bool call_in_flight();

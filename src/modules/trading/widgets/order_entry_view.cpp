@@ -60,6 +60,9 @@ OrderEntryView::OrderEntryView(TradingDesk desk, QWidget* parent)
     layout->addWidget(tabs);
 
     connect(margin_timer_.get(), &ScheduledTimer::fired, this, [this] {
+        // The timer keeps running: the margins come on the turn after a call under way.
+        if (ZerodhaAPIClient::call_in_flight())
+            return;
         margin_timer_->stop();
         fetch_margins();
     });

@@ -22,6 +22,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace kestrova::trading {
@@ -451,8 +453,30 @@ void TradingSettingsTab::load_app_settings()
     apply_app_settings(*a);
 }
 
+void TradingSettingsTab::load_connection_timeout()
+{
+    QString error;
+    const std::optional<AppSettings> a = page_.files().read_app_settings(&error);
+    if (!error.isEmpty()) {
+        qCCritical(lcSettings).noquote() << u"Failed to load app settings: "_s + error;
+        return;
+    }
+    if (!a)
+        return;
+    timeout_spin->setValue(a->connection_timeout);
+    set_connection_timeout(a->connection_timeout);
+}
+
+void TradingSettingsTab::set_connection_timeout(int seconds)
+{
+    // Every broker call of every client of the page reads it from the shared record.
+    page_.trading_config()->connection_timeout_ms =
+        std::clamp(seconds, ZerodhaAPIClient::min_timeout_s, ZerodhaAPIClient::max_timeout_s) * 1000;
+}
+
 void TradingSettingsTab::apply_app_settings(const AppSettings& a)
 {
+    set_connection_timeout(a.connection_timeout);
     ScheduledTimer* tick = page_.refresh_timer();
     if (a.auto_refresh) {
         if (!tick->is_active() || tick->interval_ms() != a.refresh_interval * 1000)

@@ -34,6 +34,8 @@ public:
     void save_app_settings();
     void load_app_settings();
     void apply_app_settings(const AppSettings& settings);
+    // At start: the saved connection time-out, into its field and the page's calls.
+    void load_connection_timeout();
     void refresh_account_info();
     void refresh_trading_limits();
     void clear_application_cache();
@@ -74,6 +76,7 @@ public:
     QHash<QString, QLabel*> limit_values;
 
 private:
+    void set_connection_timeout(int seconds);
     QWidget* build_api_tab();
     QWidget* build_app_tab();
     QWidget* build_account_tab();

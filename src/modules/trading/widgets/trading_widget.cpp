@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLoggingCategory>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -52,8 +53,10 @@ QWidget* frame_with_note(const QString& note)
 QPushButton* panel_button(const QString& text, const QString& background, const QString& foreground, QWidget* parent)
 {
     auto* b = new QPushButton(text, parent);
+    // Greyed while the broker keeps a call waiting, as the page's other controls.
     b->setStyleSheet(u"QPushButton { background-color: %1; color: %2; padding: 6px 14px; border-radius: 4px;"
-                     " font-weight: bold; }"_s.arg(background, foreground));
+                     " font-weight: bold; } QPushButton:disabled { background-color: #ADB5BD; color: #F8F9FA; }"_s
+                         .arg(background, foreground));
     return b;
 }
 
@@ -86,12 +89,17 @@ TradingWidget::TradingWidget(DataManager* data_manager, const AppConfig&, Option
     connect(connection_monitor_timer_.get(), &ScheduledTimer::fired, this, &TradingWidget::monitor_connection);
     connect(retry_timer_.get(), &ScheduledTimer::fired, this, &TradingWidget::retry_connection);
     connect(startup_timer_.get(), &ScheduledTimer::fired, this, [this] {
+        // The dialog asks the broker: wait for the turn after a call under way.
+        if (ZerodhaAPIClient::call_in_flight())
+            return;
         startup_timer_->stop();
         show_startup_auth_dialog();
     });
     refresh_intervals_ = {{u"orders"_s, 10}, {u"market"_s, 15}, {u"portfolio"_s, 30}, {u"analytics"_s, 60}};
     build_layout();
+    connect(&BrokerWait::instance(), &BrokerWait::waiting_changed, this, &TradingWidget::show_broker_wait);
     settings_tab_->load_settings();
+    settings_tab_->load_connection_timeout();
     startup_dialog_pending_ = true;
 }
 
@@ -155,9 +163,17 @@ QWidget* TradingWidget::build_header()
     title->setFont(font);
     row->addWidget(title);
     row->addStretch();
-    auto* refresh = new QPushButton(u"Refresh"_s, header);
-    connect(refresh, &QPushButton::clicked, this, &TradingWidget::refresh_data);
-    row->addWidget(refresh);
+    busy_bar_ = new QProgressBar(header);
+    busy_bar_->setObjectName(u"brokerBusyBar"_s);
+    busy_bar_->setRange(0, 0); // no end known: the bar only moves
+    busy_bar_->setTextVisible(false);
+    busy_bar_->setMaximumWidth(160);
+    busy_bar_->setToolTip(u"Waiting for the broker's answer"_s);
+    busy_bar_->hide();
+    row->addWidget(busy_bar_);
+    refresh_button_ = new QPushButton(u"Refresh"_s, header);
+    connect(refresh_button_, &QPushButton::clicked, this, &TradingWidget::refresh_data);
+    row->addWidget(refresh_button_);
     auto_refresh_box_ = new QCheckBox(u"Auto Refresh (30s)"_s, header);
     connect(auto_refresh_box_, &QCheckBox::toggled, this, &TradingWidget::toggle_auto_refresh);
     row->addWidget(auto_refresh_box_);
@@ -194,6 +210,7 @@ QWidget* TradingWidget::build_connection_panel()
     auto* help = panel_button(u"ℹ️ Help"_s, u"#6C757D"_s, u"white"_s, panel);
     help->setToolTip(u"Learn about Zerodha authentication"_s);
     connect(help, &QPushButton::clicked, this, &TradingWidget::show_auth_help);
+    help_button_ = help;
     row->addWidget(connect_button_);
     row->addWidget(force_reconnect_button_);
     row->addWidget(help);
@@ -215,6 +232,37 @@ void TradingWidget::set_status(const QString& text, const QString& colour)
 bool TradingWidget::is_busy() const
 {
     return is_refreshing_ || ZerodhaAPIClient::call_in_flight();
+}
+
+TradingWidget::HeldRepaints::HeldRepaints(TradingWidget& page) : page_(page), held_(page.updatesEnabled())
+{
+    if (held_)
+        page_.setUpdatesEnabled(false);
+}
+
+TradingWidget::HeldRepaints::~HeldRepaints()
+{
+    if (held_ && !page_.updatesEnabled())
+        page_.setUpdatesEnabled(true);
+}
+
+void TradingWidget::show_broker_wait(bool waiting)
+{
+    // A tick holds the page's repaints until it ends; a call that keeps the
+    // broker waiting lets the page paint (and show it is busy) at once.
+    if (waiting && !updatesEnabled())
+        setUpdatesEnabled(true);
+    // While the broker holds a call the window answers, but nothing here may
+    // start a second call (a second order above all) until it has answered.
+    busy_bar_->setVisible(waiting);
+    for (QWidget* control : std::initializer_list<QWidget*>{refresh_button_, auto_refresh_box_, connect_button_,
+                                                            force_reconnect_button_, help_button_, tabs_})
+        control->setEnabled(!waiting);
+}
+
+bool TradingWidget::is_waiting_for_broker() const
+{
+    return !busy_bar_->isHidden();
 }
 
 std::shared_ptr<ZerodhaAPIClient> TradingWidget::new_client()
@@ -437,6 +485,7 @@ void TradingWidget::intelligent_refresh_data()
         return;
     }
     is_refreshing_ = true;
+    const HeldRepaints held(*this);
     const QDateTime now = time_->now();
     QStringList due;
     for (const QString& group : group_order) {
@@ -570,6 +619,9 @@ void TradingWidget::start_retry_mechanism()
 
 void TradingWidget::retry_connection()
 {
+    // A reconnect replaces the client: never under a call that still waits.
+    if (is_busy())
+        return;
     if (retry_attempts_ >= max_retry_attempts) {
         qCWarning(lcTrading).noquote() << u"Max retry attempts reached, stopping retries"_s;
         retry_timer_->stop();

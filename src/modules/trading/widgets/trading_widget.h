@@ -14,6 +14,7 @@
 
 class QCheckBox;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QTabWidget;
 
@@ -110,6 +111,9 @@ public:
     ScheduledTimer* refresh_timer() const { return refresh_timer_.get(); }
     ScheduledTimer* connection_monitor_timer() const { return connection_monitor_timer_.get(); }
     ScheduledTimer* retry_timer() const { return retry_timer_.get(); }
+    // Shown while a broker call has waited past its quiet moment.
+    QProgressBar* busy_bar() const { return busy_bar_; }
+    bool is_waiting_for_broker() const;
 
     static constexpr int max_retry_attempts = 3;
     static constexpr int tick_interval_ms = 5000;
@@ -128,6 +132,19 @@ private:
     // An order found the token missing or from an earlier trading day.
     void expire_token_for_orders();
     bool is_busy() const; // a tick refresh or a broker call is under way
+    void show_broker_wait(bool waiting);
+    // While the tick's groups fill the tabs one broker answer after another,
+    // the page repaints once at the end instead of after every answer.
+    class HeldRepaints {
+    public:
+        explicit HeldRepaints(TradingWidget& page);
+        ~HeldRepaints();
+        Q_DISABLE_COPY_MOVE(HeldRepaints)
+
+    private:
+        TradingWidget& page_;
+        bool held_;
+    };
     // The four tick groups.
     void refresh_orders_group();
     void refresh_market_group();
@@ -160,6 +177,9 @@ private:
     QLabel* profile_label_ = nullptr;
     QPushButton* connect_button_ = nullptr;
     QPushButton* force_reconnect_button_ = nullptr;
+    QPushButton* refresh_button_ = nullptr;
+    QPushButton* help_button_ = nullptr;
+    QProgressBar* busy_bar_ = nullptr;
     QCheckBox* auto_refresh_box_ = nullptr;
     TokenStatusWidget* token_status_ = nullptr;
     QTabWidget* tabs_ = nullptr;

@@ -348,11 +348,9 @@ TEST_F(TradingClientTest, ErrorTextNamesStatusTypeAndMessage)
 TEST_F(TradingClientTest, SlowReplyEndsInTimeOutAndKeepsToken)
 {
     auto c = logged_in_client();
-    const int saved = kestrova::HttpClient::default_timeout_ms();
-    kestrova::HttpClient::set_default_timeout_ms(200);
+    config_->connection_timeout_ms = 200;
     kite_.fail_next(u"/user/profile"_s, {200, "{}", "application/json", 700});
     EXPECT_FALSE(c->get_profile().has_value());
-    kestrova::HttpClient::set_default_timeout_ms(saved);
     EXPECT_TRUE(c->is_authenticated());
 }
 

@@ -178,8 +178,7 @@ TEST_F(OrderEntryGuards, WithoutConnectionNothingIsAsked)
 TEST_F(OrderEntryGuards, TimedOutPlaceIsNotResentAndRefreshesTheOrders)
 {
     connect_today();
-    const int timeout = kestrova::HttpClient::default_timeout_ms();
-    kestrova::HttpClient::set_default_timeout_ms(200);
+    config_->connection_timeout_ms = 200;
     KiteStandIn::Fault slow;
     slow.status = 200;
     slow.body = R"({"status":"success","data":{"order_id":"late"}})";
@@ -188,7 +187,6 @@ TEST_F(OrderEntryGuards, TimedOutPlaceIsNotResentAndRefreshesTheOrders)
     trading::OrderEntryView view(desk());
     view.symbol_edit()->setText(u"INFY"_s);
     view.place_order();
-    kestrova::HttpClient::set_default_timeout_ms(timeout);
     EXPECT_EQ(order_requests().size(), 1);
     EXPECT_TRUE(prompts_->has(u"Error"_s, u"No answer from the broker: the order may have been placed. Check the "
                                           "Orders tab before trying again."_s));

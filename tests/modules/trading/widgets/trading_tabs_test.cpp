@@ -1,5 +1,8 @@
 #include "../trading_fixture_data.h"
 #include "trading_page_fixture.h"
+#include "modules/trading/widgets/order_views.h"
+#include "modules/trading/widgets/trading_table_model.h"
+#include "../trading_fixture_day.h"
 
 #include "modules/trading/widgets/trading_dashboard_view.h"
 #include "modules/trading/widgets/trading_market_view.h"
@@ -272,6 +275,27 @@ TEST(TradingTableModel, PassesModelTester)
     model.set_headers({u"A"_s, u"B"_s, u"C"_s});
     EXPECT_EQ(model.rowCount(), 0);
     EXPECT_EQ(model.columnCount(), 3);
+}
+
+TEST_F(TradingTabsTest, OrdersReachTheOrdersTabsViewBeforeTheTabWasEverShown)
+{
+    kite_.set_data(u"/orders"_s, QJsonArray{order_json(u"1"_s, u"OPEN"_s), order_json(u"2"_s, u"COMPLETE"_s),
+                                            order_json(u"3"_s, u"TRIGGER PENDING"_s)});
+    connect_page();
+    QWidget* orders_tab = page().tabs()->widget(3);
+    ASSERT_NE(orders_tab, nullptr);
+    // The first tick runs every group, the orders group included, on a tab never opened.
+    page().intelligent_refresh_data();
+    trading::OrderViews* views = frames().orders();
+    ASSERT_NE(views, nullptr);
+    EXPECT_EQ(views->parentWidget(), orders_tab);
+    EXPECT_EQ(views->active_model()->rowCount(), 2);
+    // Opening the tab later shows that same view, not a second one.
+    page().resize(1400, 900);
+    page().show();
+    page().tabs()->setCurrentIndex(3);
+    EXPECT_EQ(orders_tab->findChildren<trading::OrderViews*>().size(), 1);
+    EXPECT_EQ(frames().orders(), views);
 }
 
 } // namespace
