@@ -99,12 +99,12 @@ struct Page {
         const QString data_dir = dir.filePath(u"data"_s);
         QDir().mkpath(data_dir + u"/trading"_s);
         const QString config_file = dir.filePath(u"trading_config.json"_s);
-        trading::write_private_file(
+        kestrova::atomic_file::replace_private_file(
             config_file, u"{\"api_key\": \"%1\", \"api_secret\": \"%2\", \"api_root\": \"%3\", \"login_url\": \"%4\"}"_s
                              .arg(QString::fromLatin1(KiteStandIn::api_key), QString::fromLatin1(KiteStandIn::api_secret),
                                   kite.base_url(), kite.login_url())
                              .toUtf8());
-        trading::write_private_file(
+        kestrova::atomic_file::replace_private_file(
             data_dir + u"/trading/tokens.json"_s,
             u"{\"access_token\": \"%1\", \"public_token\": \"p\", \"user_id\": \"AB1234\", \"timestamp\": \"%2\"}"_s
                 .arg(kite.issue_access_token(), QDateTime::currentDateTime().toString(Qt::ISODateWithMs))

@@ -78,12 +78,12 @@ struct PageRig {
         const QString data = dir.filePath(u"data"_s);
         QDir().mkpath(data + u"/trading"_s);
         const QString config = dir.filePath(u"trading_config.json"_s);
-        trading::write_private_file(config, u"{\"api_key\": \"%1\", \"api_secret\": \"%2\", \"api_root\": \"%3\", \"login_url\": \"%4\"}"_s
+        kestrova::atomic_file::replace_private_file(config, u"{\"api_key\": \"%1\", \"api_secret\": \"%2\", \"api_root\": \"%3\", \"login_url\": \"%4\"}"_s
                                                 .arg(QLatin1StringView(KiteStandIn::api_key),
                                                      QLatin1StringView(KiteStandIn::api_secret), kite.base_url(),
                                                      kite.login_url())
                                                 .toUtf8());
-        trading::write_private_file(data + u"/trading/tokens.json"_s,
+        kestrova::atomic_file::replace_private_file(data + u"/trading/tokens.json"_s,
                                     u"{\"access_token\": \"%1\"}"_s.arg(kite.issue_access_token()).toUtf8());
         QJsonArray net;
         for (int i = 0; i < 20; ++i)

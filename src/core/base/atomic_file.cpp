@@ -104,6 +104,39 @@ QString sync_folder(const QString& file)
 
 } // namespace
 
+QString replace_private_file(const QString& target, QByteArrayView bytes)
+{
+    const QString temp_path = target + QStringLiteral(".tmp");
+    const QByteArray temp = QFile::encodeName(temp_path);
+    ::unlink(temp.constData());
+    Fd fd(::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (fd.get() < 0)
+        return errno_text("open");
+    // The umask may only narrow 0600; fchmod makes sure of it all the same.
+    QString error = ::fchmod(fd.get(), 0600) == 0 ? QString() : errno_text("chmod");
+    if (error.isEmpty())
+        error = write_all(fd.get(), temp_path, bytes);
+    if (error.isEmpty() && ::fsync(fd.get()) != 0)
+        error = errno_text("fsync");
+    if (::close(fd.release()) != 0 && error.isEmpty())
+        error = errno_text("close");
+    if (error.isEmpty() && ::rename(temp.constData(), QFile::encodeName(target).constData()) != 0)
+        error = errno_text("rename");
+    if (!error.isEmpty()) {
+        ::unlink(temp.constData());
+        return error;
+    }
+    // The new content is in place; a folder that cannot be synced changes nothing the caller can act on.
+    sync_folder(target);
+    return {};
+}
+
+bool readable_by_others(const QString& path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && (info.st_mode & (S_IRGRP | S_IROTH)) != 0;
+}
+
 ReplaceResult replace_file(const QString& target, const QString& temp_path, QByteArrayView bytes)
 {
     const QByteArray temp = QFile::encodeName(temp_path);

@@ -17,6 +17,15 @@ struct ReplaceResult {
 // or the new content at `target`. An existing target's permissions are kept.
 ReplaceResult replace_file(const QString& target, const QString& temp_path, QByteArrayView bytes);
 
+// Writes `bytes` over `target` in a file only the owner may read or write:
+// the temporary file beside it is created owner-only before any byte goes in,
+// synced, and renamed over the target, so a secret is never in a file others
+// can read, not even for a moment. Returns an error text, empty on success.
+QString replace_private_file(const QString& target, QByteArrayView bytes);
+
+// Whether anyone but the owner may read the file.
+bool readable_by_others(const QString& path);
+
 // Copies `source` to `destination` through `temp_path` beside it and gives
 // the copy the source's modification time. On any failure (a full disk) the
 // partial copy is removed and `destination` is left as it was. Returns an

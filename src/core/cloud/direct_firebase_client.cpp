@@ -1,5 +1,7 @@
 #include "core/cloud/direct_firebase_client.h"
 
+#include "core/base/atomic_file.h"
+
 #include "core/base/app_paths.h"
 #include "core/cloud/firebase_rest.h"
 #include "core/config/firebase_web_config.h"
@@ -78,26 +80,20 @@ QString py_bool(bool value)
     return value ? QStringLiteral("True") : QStringLiteral("False");
 }
 
-// Writes through a temporary file that is created readable by the owner
-// only, so the tokens are never in a file others can read, then renames it.
+// Session files go through the core's owner-only writer, so the tokens are
+// never in a file others can read. The backup copy keeps the session's times.
 bool write_private_file(const QString& path, const QByteArray& bytes, const QFileInfo* times_from = nullptr)
 {
-    const QString temp = path + QStringLiteral(".tmp");
-    QFile::remove(temp);
-    QFile file(temp);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+    if (!atomic_file::replace_private_file(path, bytes).isEmpty())
         return false;
-    bool ok = file.write(bytes) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0;
-    if (ok && times_from) {
-        file.setFileTime(times_from->lastModified(), QFileDevice::FileModificationTime);
-        file.setFileTime(times_from->lastRead(), QFileDevice::FileAccessTime);
+    if (times_from) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadWrite)) {
+            file.setFileTime(times_from->lastModified(), QFileDevice::FileModificationTime);
+            file.setFileTime(times_from->lastRead(), QFileDevice::FileAccessTime);
+        }
     }
-    file.close();
-    if (ok)
-        ok = std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) == 0;
-    if (!ok)
-        QFile::remove(temp);
-    return ok;
+    return true;
 }
 
 } // namespace

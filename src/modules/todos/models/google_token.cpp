@@ -1,5 +1,7 @@
 #include "modules/todos/models/google_token.h"
 
+#include "core/base/atomic_file.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -9,21 +11,11 @@
 #include <QJsonObject>
 #include <QStandardPaths>
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "modules/todos/models/google_client_settings.h"
 
 namespace kestrova::todos {
 
 namespace {
-
-QString system_error()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
 
 QByteArray token_json(const GoogleToken& token)
 {
@@ -39,21 +31,6 @@ QByteArray token_json(const GoogleToken& token)
                                        : QString()},
     };
     return QJsonDocument(object).toJson(QJsonDocument::Indented);
-}
-
-bool write_all(int fd, const QByteArray& bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += written;
-    }
-    return true;
 }
 
 } // namespace
@@ -97,25 +74,7 @@ QString write_token_file(const QString& path, const GoogleToken& token)
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath()))
         return QStringLiteral("cannot create ") + info.absolutePath();
-    const QByteArray temp = QFile::encodeName(path + QStringLiteral(".tmp"));
-    ::unlink(temp.constData());
-    // Created 0600 so the secret is never readable by others, not even briefly.
-    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return system_error();
-    const bool written = write_all(fd, token_json(token)) && ::fsync(fd) == 0;
-    const QString write_error = written ? QString() : system_error();
-    ::close(fd);
-    if (!written) {
-        ::unlink(temp.constData());
-        return write_error;
-    }
-    if (::rename(temp.constData(), QFile::encodeName(path).constData()) != 0) {
-        const QString error = system_error();
-        ::unlink(temp.constData());
-        return error;
-    }
-    return {};
+    return atomic_file::replace_private_file(path, token_json(token));
 }
 
 bool remove_token_file(const QString& path)

@@ -1,70 +1,21 @@
 #include "modules/trading/models/private_file.h"
 
+#include "core/base/atomic_file.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
 
-#include <cerrno>
-#include <cstring>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 using namespace Qt::StringLiterals;
 
 namespace kestrova::trading {
 
-namespace {
-
-QString errno_text(const char* what)
-{
-    return QString::fromUtf8(what) + u": "_s + QString::fromLocal8Bit(std::strerror(errno));
-}
-
-} // namespace
-
-QString write_private_file(const QString& path, QByteArrayView bytes)
-{
-    const QByteArray target = QFile::encodeName(path);
-    const QByteArray temp = target + ".tmp";
-    ::unlink(temp.constData());
-    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return errno_text("open");
-    QString error;
-    if (::fchmod(fd, 0600) != 0)
-        error = errno_text("chmod");
-    const char* data = bytes.data();
-    qsizetype left = bytes.size();
-    while (error.isEmpty() && left > 0) {
-        const ssize_t written = ::write(fd, data, size_t(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            error = errno_text("write");
-            break;
-        }
-        data += written;
-        left -= written;
-    }
-    if (error.isEmpty() && ::fsync(fd) != 0)
-        error = errno_text("fsync");
-    if (::close(fd) != 0 && error.isEmpty())
-        error = errno_text("close");
-    if (error.isEmpty() && ::rename(temp.constData(), target.constData()) != 0)
-        error = errno_text("rename");
-    if (!error.isEmpty())
-        ::unlink(temp.constData());
-    return error;
-}
-
 QString write_private_json(const QString& path, const nlohmann::ordered_json& object)
 {
     const std::string text = object.dump(2);
-    return write_private_file(path, QByteArrayView(text.data(), qsizetype(text.size())));
+    return atomic_file::replace_private_file(path, QByteArrayView(text.data(), qsizetype(text.size())));
 }
 
 QJsonObject read_json_object(const QString& path, QString* error)
@@ -86,14 +37,6 @@ QJsonObject read_json_object(const QString& path, QString* error)
     }
     error->clear();
     return doc.object();
-}
-
-bool readable_by_others(const QString& path)
-{
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return false;
-    return (st.st_mode & (S_IRGRP | S_IROTH)) != 0;
 }
 
 nlohmann::ordered_json to_ordered_json(const QJsonValue& value)

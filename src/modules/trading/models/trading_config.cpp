@@ -20,7 +20,7 @@ QJsonObject read_config_object(const QString& file_name, QString* error)
         *error = u"Configuration file not found: "_s + file_name;
         return {};
     }
-    if (readable_by_others(file_name))
+    if (atomic_file::readable_by_others(file_name))
         qCWarning(lcConfig).noquote() << u"%1 is readable by other users; restrict it to your own account (chmod 600)"_s
                                              .arg(file_name);
     return read_json_object(file_name, error);

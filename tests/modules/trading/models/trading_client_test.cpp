@@ -148,10 +148,10 @@ TEST_F(TradingClientTest, SavedTokenAuthenticatesWithoutAskingTheBroker)
     EXPECT_TRUE(again->is_authenticated());
     EXPECT_EQ(kite_.requests().size(), 0);
 
-    trading::write_private_file(token_file(), R"({"public_token": "p", "user_id": "AB1234"})");
+    kestrova::atomic_file::replace_private_file(token_file(), R"({"public_token": "p", "user_id": "AB1234"})");
     config_->access_token.reset();
     EXPECT_FALSE(client()->is_authenticated());
-    trading::write_private_file(token_file(), "not json");
+    kestrova::atomic_file::replace_private_file(token_file(), "not json");
     EXPECT_FALSE(client()->is_authenticated());
 }
 
@@ -371,7 +371,7 @@ protected:
     QString write(const QByteArray& bytes, int mode = 0600)
     {
         const QString path = dir_.filePath(u"trading_config.json"_s);
-        trading::write_private_file(path, bytes);
+        kestrova::atomic_file::replace_private_file(path, bytes);
         ::chmod(QFile::encodeName(path).constData(), mode);
         return path;
     }

@@ -160,7 +160,7 @@ TEST_F(SettingsTimeoutTest, ConnectionTimeoutOfTheSettingsIsEachCallsLimit)
         page_.reset();
         QFile::remove(data_dir_ + u"/app_settings.json"_s);
         if (!c.file.isEmpty())
-            trading::write_private_file(data_dir_ + u"/app_settings.json"_s, c.file);
+            kestrova::atomic_file::replace_private_file(data_dir_ + u"/app_settings.json"_s, c.file);
         EXPECT_EQ(page().trading_config()->connection_timeout_ms, c.expected_ms);
         EXPECT_EQ(page().settings_tab()->timeout_spin->value() * 1000, c.expected_ms);
     }

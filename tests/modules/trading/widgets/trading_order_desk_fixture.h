@@ -42,7 +42,7 @@ protected:
     void connect_client(const QDateTime& saved_at)
     {
         QDir().mkpath(dir_.filePath(u"trading"_s));
-        trading::write_private_file(
+        kestrova::atomic_file::replace_private_file(
             dir_.filePath(u"trading/tokens.json"_s),
             QStringLiteral(R"({"access_token": "%1", "public_token": "p", "user_id": "AB1234", "timestamp": "%2"})")
                 .arg(kite_.issue_access_token(), saved_at.toString(u"yyyy-MM-ddTHH:mm:ss.zzz000"_s))

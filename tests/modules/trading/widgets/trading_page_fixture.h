@@ -141,7 +141,7 @@ protected:
         const QByteArray json = QStringLiteral(R"({"api_key": "%1", "api_secret": "%2", "api_root": "%3", "login_url": "%4"})")
                                     .arg(key, secret, kite_.base_url(), kite_.login_url())
                                     .toUtf8();
-        trading::write_private_file(config_file_, json);
+        kestrova::atomic_file::replace_private_file(config_file_, json);
     }
     trading::TradingWidget& page()
     {
@@ -160,7 +160,7 @@ protected:
     {
         const QString token = kite_.issue_access_token();
         QDir().mkpath(data_dir_ + QStringLiteral("/trading"));
-        trading::write_private_file(token_file(),
+        kestrova::atomic_file::replace_private_file(token_file(),
                                     QStringLiteral(R"({"access_token": "%1", "public_token": "p", "user_id": "AB1234"})")
                                         .arg(token)
                                         .toUtf8());

@@ -99,7 +99,7 @@ TEST_F(TradingSettingsFilesTest, RestoringOnlyAppSettingsLeavesTradingSettings)
     tab().save_settings();
     const QByteArray before = read_all(settings_file());
     const QString path = dir_.filePath(u"only_app.json"_s);
-    trading::write_private_file(path, R"({"app_settings": {"auto_refresh": true, "refresh_interval": 120}})");
+    kestrova::atomic_file::replace_private_file(path, R"({"app_settings": {"auto_refresh": true, "refresh_interval": 120}})");
     prompts_->open_path = path;
     tab().restore_application_settings();
     EXPECT_EQ(read_all(settings_file()), before);
@@ -107,7 +107,7 @@ TEST_F(TradingSettingsFilesTest, RestoringOnlyAppSettingsLeavesTradingSettings)
     EXPECT_TRUE(page().refresh_timer()->is_active());
 
     prompts_->boxes.clear();
-    trading::write_private_file(path, "not json");
+    kestrova::atomic_file::replace_private_file(path, "not json");
     tab().restore_application_settings();
     ASSERT_FALSE(prompts_->boxes.empty());
     EXPECT_TRUE(prompts_->boxes.back().text.startsWith(u"Failed to restore settings: "_s));
@@ -132,7 +132,7 @@ TEST_F(TradingSettingsFilesTest, ResetDeletesSettingsAndWatchlist)
 {
     tab().save_settings();
     tab().save_app_settings();
-    trading::write_private_file(data_dir_ + u"/watchlist.json"_s, R"(["NSE:INFY"])");
+    kestrova::atomic_file::replace_private_file(data_dir_ + u"/watchlist.json"_s, R"(["NSE:INFY"])");
     tab().reset_all_settings();
     EXPECT_FALSE(QFile::exists(settings_file()));
     EXPECT_FALSE(QFile::exists(app_file()));
@@ -222,7 +222,7 @@ TEST_P(TradingStartupChoiceTest, SkipsOnlyForToday)
 {
     const ChoiceCase& c = GetParam();
     if (!c.file.isEmpty())
-        trading::write_private_file(data_dir_ + u"/startup_auth_choice.json"_s, c.file);
+        kestrova::atomic_file::replace_private_file(data_dir_ + u"/startup_auth_choice.json"_s, c.file);
     bool shown = false;
     prompts_->on_dialog = [&](QDialog&) { shown = true; };
     page().trigger_startup_dialog_if_pending();
