@@ -1,5 +1,7 @@
 #include "kit/charts/chart_figure.h"
 
+#include "core/base/script_safe.h"
+
 #include "kit/themes/chart_templates.h"
 
 #include <QCoreApplication>
@@ -103,24 +105,7 @@ void theme_figure(Figure& figure, const QString& theme)
 
 std::string script_safe_json(const Figure& figure)
 {
-    const std::string raw = figure.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
-    std::string out;
-    out.reserve(raw.size() + raw.size() / 16);
-    for (size_t i = 0; i < raw.size(); ++i) {
-        const char ch = raw[i];
-        if (ch == '<')
-            out += "\\u003c";
-        else if (ch == '>')
-            out += "\\u003e";
-        else if (ch == '&')
-            out += "\\u0026";
-        else if (ch == '\xE2' && i + 2 < raw.size() && raw[i + 1] == '\x80' && (raw[i + 2] == '\xA8' || raw[i + 2] == '\xA9')) {
-            out += raw[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
-            i += 2;
-        } else
-            out += ch;
-    }
-    return out;
+    return script_safe_text(figure.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
 
 QString chart_page_html(const Figure& figure, const QString& theme)

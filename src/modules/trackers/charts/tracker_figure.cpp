@@ -1,5 +1,7 @@
 #include "modules/trackers/charts/tracker_figure.h"
 
+#include "core/base/script_safe.h"
+
 #include <QHash>
 #include <QJsonDocument>
 
@@ -157,24 +159,7 @@ QJsonArray plot_texts(const QList<QString>& texts)
 QByteArray figure_json(const QJsonObject& figure)
 {
     const QByteArray raw = QJsonDocument(figure).toJson(QJsonDocument::Compact);
-    QByteArray out;
-    out.reserve(raw.size() + raw.size() / 16);
-    for (qsizetype i = 0; i < raw.size(); ++i) {
-        const char c = raw[i];
-        if (c == '<')
-            out += "\\u003c";
-        else if (c == '>')
-            out += "\\u003e";
-        else if (c == '&')
-            out += "\\u0026";
-        else if (c == '\xE2' && i + 2 < raw.size() && raw[i + 1] == '\x80' && (raw[i + 2] == '\xA8' || raw[i + 2] == '\xA9')) {
-            out += raw[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
-            i += 2;
-        } else {
-            out += c;
-        }
-    }
-    return out;
+    return QByteArray::fromStdString(script_safe_text(std::string_view(raw.constData(), size_t(raw.size()))));
 }
 
 std::pair<double, double> least_squares(const QList<double>& ys)
