@@ -107,10 +107,16 @@ QString sync_folder(const QString& file)
 ReplaceResult replace_file(const QString& target, const QString& temp_path, QByteArrayView bytes)
 {
     const QByteArray temp = QFile::encodeName(temp_path);
-    if (QString error = write_synced(temp, target, bytes); !error.isEmpty())
+    // A half-written temporary file is of no use to anyone: it goes with the failure.
+    if (QString error = write_synced(temp, target, bytes); !error.isEmpty()) {
+        ::unlink(temp.constData());
         return {error, false};
-    if (::rename(temp.constData(), QFile::encodeName(target).constData()) != 0)
-        return {errno_text("rename"), false};
+    }
+    if (::rename(temp.constData(), QFile::encodeName(target).constData()) != 0) {
+        QString error = errno_text("rename");
+        ::unlink(temp.constData());
+        return {error, false};
+    }
     return {sync_folder(target), true};
 }
 

@@ -129,7 +129,12 @@ bool setup_logging(const QString& app_dir)
     const QString dir = QDir(app_dir).filePath(QStringLiteral("logs"));
     QDir().mkpath(dir);
     auto* file = new QFile(QDir(dir).filePath(QStringLiteral("app_debug.log")));
-    const bool opened = file->open(QIODevice::WriteOnly | QIODevice::Truncate);
+    // The log names files, accounts and servers: only the user may read it,
+    // also when an older log was left readable by others.
+    const QFile::Permissions owner_only = QFile::ReadOwner | QFile::WriteOwner;
+    const bool opened = file->open(QIODevice::WriteOnly | QIODevice::Truncate, owner_only);
+    if (opened)
+        file->setPermissions(owner_only);
     {
         QMutexLocker lock(&g_mutex);
         delete g_file;

@@ -139,18 +139,23 @@ TEST_F(DataManagerFilesTest, QuotedFieldsRoundTrip)
     EXPECT_EQ(contents(u"todos"_s, u"q.csv"_s), file);
 }
 
-TEST_F(DataManagerFilesTest, UnreadableFileIsAnnouncedAndCorruptOneIsNot)
+TEST_F(DataManagerFilesTest, UnreadableAndCorruptFilesAreEachAnnouncedOnce)
 {
     put(u"todos"_s, u"bad.csv"_s, "id,name\n1,\xff\xfe\n");
     const Table bad = store_->read_csv(u"todos"_s, u"bad.csv"_s, {u"id"_s});
     EXPECT_EQ(bad.columns(), QStringList{u"id"_s});
     EXPECT_EQ(bad.row_count(), 0);
     ASSERT_EQ(errors_->count(), 1);
-    EXPECT_TRUE(error_log().first().startsWith(u"Error reading todos/bad.csv: "_s)) << error_log().first().toStdString();
+    EXPECT_TRUE(error_log().first().startsWith(u"Error reading todos/bad.csv: line 2: "_s)) << error_log().first().toStdString();
 
     put(u"todos"_s, u"split.csv"_s, "id,name\n1,\"unterminated\n");
     EXPECT_EQ(store_->read_csv(u"todos"_s, u"split.csv"_s, {u"id"_s}).row_count(), 0);
-    EXPECT_EQ(errors_->count(), 1);
+    ASSERT_EQ(errors_->count(), 2);
+    EXPECT_TRUE(error_log().last().startsWith(u"Error reading todos/split.csv: line 2: "_s)) << error_log().last().toStdString();
+    // Every page reading the damaged file again would repeat it: said once.
+    store_->read_csv(u"todos"_s, u"split.csv"_s, {u"id"_s});
+    store_->read_csv(u"todos"_s, u"bad.csv"_s, {u"id"_s});
+    EXPECT_EQ(errors_->count(), 2);
 }
 
 TEST_F(DataManagerFilesTest, WriteSignalsOnceAndLeftoverTempIsNeverData)
