@@ -93,12 +93,13 @@ TEST_P(DamagedFileTest, IsReportedAndNeverWrittenOver)
     EXPECT_TRUE(QDir(data_dir_ + u"/income/.backups"_s).isEmpty());
 }
 
-TEST_P(DamagedFileTest, RowOperationsRefuseWithoutAnEarlierRead)
+// A whole-table write knows the file only from a read; a row operation reads it itself.
+class DamagedFileRowOperationTest : public StoreFixture, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(DamagedFileRowOperationTest, RefusesWithoutAnEarlierRead)
 {
     const Damage& damage = kDamages[std::get<0>(GetParam())];
     const Write& write = kWrites[std::get<1>(GetParam())];
-    if (QByteArray(write.name).startsWith("write_csv") || QByteArray(write.name).startsWith("sync"))
-        GTEST_SKIP() << "a whole-table write knows the file only from a read";
     put(u"income"_s, u"records.csv"_s, damage.bytes);
     EXPECT_FALSE(write.run(*store_));
     EXPECT_EQ(contents(u"income"_s, u"records.csv"_s), damage.bytes);
@@ -108,13 +109,19 @@ TEST_P(DamagedFileTest, RowOperationsRefuseWithoutAnEarlierRead)
     EXPECT_EQ(store_->unreadable_files(), QStringList{u"income/records.csv"_s});
 }
 
+std::string damage_case_name(const ::testing::TestParamInfo<DamageCase>& info)
+{
+    return std::string(kDamages[std::get<0>(info.param)].name) + "_then_" + kWrites[std::get<1>(info.param)].name;
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryDamageEveryWrite, DamagedFileTest,
                          ::testing::Combine(::testing::Range(0, int(std::size(kDamages))),
                                             ::testing::Range(0, int(std::size(kWrites)))),
-                         [](const ::testing::TestParamInfo<DamageCase>& info) {
-                             return std::string(kDamages[std::get<0>(info.param)].name) + "_then_"
-                                    + kWrites[std::get<1>(info.param)].name;
-                         });
+                         damage_case_name);
+// The row operations: append_row, update_row and delete_row.
+INSTANTIATE_TEST_SUITE_P(EveryDamageEveryRowOperation, DamagedFileRowOperationTest,
+                         ::testing::Combine(::testing::Range(0, int(std::size(kDamages))), ::testing::Range(2, 5)),
+                         damage_case_name);
 
 class DamageLifetimeTest : public StoreFixture {};
 
