@@ -63,3 +63,24 @@ TEST(LoggingTest, LogFileIsReadableByItsOwnerOnly)
     EXPECT_EQ(permissions(), owner_only);
     shutdown_logging();
 }
+
+TEST(LoggingTest, ACopyStartedBesideARunningOneAddsToTheLogInsteadOfWipingIt)
+{
+    QTemporaryDir app_dir;
+    ASSERT_TRUE(app_dir.isValid());
+    const QString log = app_dir.filePath(QStringLiteral("logs/app_debug.log"));
+    const auto log_text = [&log] {
+        QFile file(log);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    ASSERT_TRUE(setup_logging(app_dir.path()));
+    qInfo("first copy's line");
+    // The running copy holds the log: a second one (here, this process again) appends.
+    ASSERT_TRUE(setup_logging(app_dir.path()));
+    EXPECT_TRUE(log_text().contains("first copy's line"));
+    shutdown_logging();
+    // With no copy running, a start rewrites the log as before.
+    ASSERT_TRUE(setup_logging(app_dir.path()));
+    shutdown_logging();
+    EXPECT_FALSE(log_text().contains("first copy's line"));
+}
