@@ -219,10 +219,14 @@ bool DataManager::note_read(const QString& path, bool readable, const QString& r
 
 QString DataManager::damage_text(const QString& module, const QString& filename, const Damage& damage) const
 {
-    const QString where = damage.line > 0 ? QStringLiteral("line %1: ").arg(damage.line) : QString();
-    return QStringLiteral("%1%2\n\nThe file was left unchanged, and nothing will be saved to it until it can be read "
-                          "again. The last good copies are in the backup folder %3")
-        .arg(where, damage.reason, file_backups::backup_folder(get_file_path(module, filename)));
+    return QStringLiteral("%1\n\nThe file was left unchanged, and nothing will be saved to it until it can be read "
+                          "again. The last good copies are in the backup folder %2")
+        .arg(damage_reason(damage), file_backups::backup_folder(get_file_path(module, filename)));
+}
+
+QString DataManager::damage_reason(const Damage& damage)
+{
+    return damage.line > 0 ? QStringLiteral("line %1: %2").arg(damage.line).arg(damage.reason) : damage.reason;
 }
 
 QString DataManager::write_refusal(const QString& module, const QString& filename) const
@@ -230,16 +234,17 @@ QString DataManager::write_refusal(const QString& module, const QString& filenam
     const auto known = damaged_.constFind(get_file_path(module, filename));
     if (known == damaged_.cend())
         return {};
-    return QStringLiteral("the file could not be read (%1)").arg(damage_text(module, filename, *known));
+    return QStringLiteral("the file could not be read (%1), so nothing was saved.\n\nThe file was left unchanged, "
+                          "and nothing will be saved to it until it can be read again. The last good copies are in "
+                          "the backup folder %2")
+        .arg(damage_reason(*known), file_backups::backup_folder(get_file_path(module, filename)));
 }
 
 QString DataManager::read_failure(const QString& module, const QString& filename) const
 {
     const QMutexLocker locker(&lock_);
     const auto known = damaged_.constFind(get_file_path(module, filename));
-    if (known == damaged_.cend())
-        return {};
-    return known->line > 0 ? QStringLiteral("line %1: %2").arg(known->line).arg(known->reason) : known->reason;
+    return known == damaged_.cend() ? QString() : damage_reason(*known);
 }
 
 QStringList DataManager::unreadable_files() const

@@ -133,6 +133,7 @@ private:
     // Under the store lock: why a write to `path` must not go ahead, empty when it may.
     QString write_refusal(const QString& module, const QString& filename) const;
     QString damage_text(const QString& module, const QString& filename, const Damage& damage) const;
+    static QString damage_reason(const Damage& damage); // "line {n}: {reason}"
 
     QString data_dir_;
     QHash<QString, Damage> damaged_; // by file path, under the store lock
