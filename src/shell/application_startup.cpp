@@ -2,6 +2,9 @@
 
 #include "core/base/app_paths.h"
 #include "core/base/logging.h"
+#include "core/store/data_folder_lock.h"
+#include "core/store/data_manager.h"
+#include "shell/error_box.h"
 #include "shell/loading_screen.h"
 
 #include <QApplication>
@@ -149,17 +152,27 @@ int ApplicationStartup::start()
     show_loading_screen(session);
     try {
         const AppConfig config = load_configuration();
+        if (!lock_data_folder(config.data_directory))
+            return 1;
         report(35, u"Initializing data storage..."_s, u"Setting up database connections and data management"_s,
                u"Setting up data storage system"_s);
+        // What goes wrong while the window is built is told once it is on screen, in one box.
+        hold_error_boxes();
         store_ = parts_.create_store(config.data_directory);
+        QMetaObject::Connection keep_errors;
+        if (store_)
+            keep_errors = connect(store_.get(), &DataManager::error_occurred, this,
+                                  [](const QString& message) { keep_error_message(message); });
         if (parts_.create_services)
             parts_.create_services();
         report(40, u"Data storage ready"_s, u"Database and data management system initialized"_s,
                u"Data storage system ready"_s);
         create_main_window(config);
+        disconnect(keep_errors);
         finish_loading();
         show_main_window();
     } catch (const std::exception& error) {
+        drop_held_error_boxes();
         const QString reason = QString::fromUtf8(error.what());
         report(0, u"Error"_s, u"Initialization failed: "_s + reason, {});
         qCCritical(lcStartup).noquote() << u"Initialization failed: "_s + reason;
@@ -336,6 +349,7 @@ void ApplicationStartup::show_main_window()
     main_window_->show();
     main_window_->raise();
     main_window_->activateWindow();
+    release_error_boxes(main_window_.get());
     if (parts_.after_main_window_shown)
         parts_.after_main_window_shown(main_window_.get());
 }
@@ -347,6 +361,32 @@ bool ApplicationStartup::eventFilter(QObject* watched, QEvent* event)
         qCInfo(lcStartup).noquote() << u"Main window shown after %1 ms"_s.arg(process_elapsed_ms());
     }
     return QObject::eventFilter(watched, event);
+}
+
+bool ApplicationStartup::lock_data_folder(const QString& data_dir)
+{
+    folder_lock_ = std::make_unique<DataFolderLock>(data_dir);
+    switch (folder_lock_->lock()) {
+    case DataFolderLock::Outcome::Locked: return true;
+    case DataFolderLock::Outcome::Failed:
+        // A folder that takes no lock file (read-only) still opens; its writes fail on their own.
+        qCWarning(lcStartup).noquote() << u"Could not lock the data folder %1: %2"_s.arg(data_dir, folder_lock_->error());
+        return true;
+    case DataFolderLock::Outcome::InUse: break;
+    }
+    const QString folder = QDir(data_dir).absolutePath();
+    qCCritical(lcStartup).noquote()
+        << u"The data folder %1 is in use by another running copy (process %2); exiting"_s.arg(folder).arg(
+               folder_lock_->holder_pid());
+    folder_lock_.reset();
+    if (loading_)
+        loading_->hide();
+    QMessageBox::warning(nullptr, u"Data Folder In Use"_s,
+                         u"The data folder\n%1\nis in use by another running copy of %2.\n\n"
+                         "Two copies on one folder would overwrite each other's changes, so this copy "
+                         "closes without changing any file. Switch to the copy that is already running."_s
+                             .arg(folder, QCoreApplication::applicationName()));
+    return false;
 }
 
 void ApplicationStartup::cleanup()

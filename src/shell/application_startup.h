@@ -15,6 +15,7 @@ class QWidget;
 
 namespace kestrova {
 
+class DataFolderLock;
 class DataManager;
 class LoadingScreen;
 
@@ -97,6 +98,9 @@ private:
     void ensure_session_saved(StartupSession& session);
     void show_loading_screen(StartupSession& session);
     AppConfig load_configuration();
+    // Takes the data folder for this process; false (after telling the user)
+    // when another running copy holds it.
+    bool lock_data_folder(const QString& data_dir);
     void create_main_window(const AppConfig& config);
     void finish_loading();
     void show_main_window();
@@ -106,6 +110,7 @@ private:
 
     StartupParts parts_;
     std::unique_ptr<LoadingScreen> loading_;
+    std::unique_ptr<DataFolderLock> folder_lock_; // held for the life of the process
     std::shared_ptr<DataManager> store_;
     std::unique_ptr<QWidget> main_window_;
     bool first_paint_logged_ = false;

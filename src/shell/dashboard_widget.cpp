@@ -427,6 +427,17 @@ void DashboardWidget::refresh_data()
     try {
         expenses::ExpenseDataModel model(data_manager_, options_.clock);
         const Table rows = model.get_all_expenses();
+        // An expense file that could not be read says so, instead of cards of zeros.
+        if (!data_manager_->read_failure(expenses::ExpenseDataModel::module_name,
+                                       expenses::ExpenseDataModel::filename)
+                 .isEmpty()) {
+            for (const dashboard::CardText& text : dashboard::unreadable_file_cards(expenses::ExpenseDataModel::filename))
+                if (SummaryCardWidget* c = cards_.value(text.key))
+                    c->update_values(text.value, text.subtitle);
+            redraw_charts(Table());
+            emit data_refreshed();
+            return;
+        }
         // The cards and the charts count expense rows only; income and transfers stay out.
         spent = expenses::expense_rows(rows);
         fill_cards(rows, spent);

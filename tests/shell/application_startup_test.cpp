@@ -6,10 +6,15 @@
 #include "core/http/http_client.h"
 #include "support/firebase_stand_in.h"
 #include "support/log_capture.h"
+#include "shell/error_box.h"
 #include "shell/loading_screen.h"
+#include "modal_answerer.h"
+#include "../core/store/data_folder_lock_holder.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -239,6 +244,95 @@ TEST_F(ApplicationStartupTest, SavedSessionSkipsTheDialogAndReachesTheWindow)
     EXPECT_TRUE(logs.lines().contains(u"Application exiting, performing cleanup..."_s));
     EXPECT_TRUE(logs.lines().contains(u"Cleanup completed"_s));
     EXPECT_TRUE(logs.has_prefix(u"Main window shown after "_s));
+}
+
+// Every file under `folder`: its relative path, size, modification time and bytes.
+QStringList folder_snapshot(const QString& folder)
+{
+    QStringList entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        QFile file(info.filePath());
+        const QByteArray bytes = info.isFile() && file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        entries << QDir(folder).relativeFilePath(info.filePath()) + u' ' + QString::number(info.size()) + u' '
+                       + info.lastModified().toString(Qt::ISODateWithMs) + u' ' + QString::fromLatin1(bytes.toHex());
+    }
+    entries.sort();
+    return entries;
+}
+
+TEST_F(ApplicationStartupTest, SecondCopyOnAFolderInUseShowsOneBoxAndTouchesNoFile)
+{
+    session_.signed_in = true;
+    const QString data = tmp_.filePath(u"data"_s);
+    ASSERT_TRUE(QDir().mkpath(data + u"/expenses/.backups"_s));
+    {
+        QFile file(data + u"/expenses/expenses.csv"_s);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("id,amount\n1,120\n");
+    }
+    kestrova::testing::FolderHolder first_copy;
+    ASSERT_EQ(first_copy.start(data), u"locked"_s);
+    const QStringList before = folder_snapshot(data);
+
+    kestrova::test::ModalAnswerer answerer;
+    EXPECT_EQ(run_startup(), 1);
+    ASSERT_EQ(answerer.seen.size(), 1);
+    EXPECT_EQ(answerer.seen.front().title, u"Data Folder In Use"_s);
+    EXPECT_TRUE(answerer.seen.front().text.contains(QDir(data).absolutePath())) << answerer.seen.front().text.toStdString();
+    EXPECT_TRUE(answerer.seen.front().text.contains(u"another running copy"_s));
+    EXPECT_TRUE(store_folder_.isEmpty()) << "no store is made over a folder in use";
+    EXPECT_EQ(startup_->main_window(), nullptr);
+    EXPECT_EQ(folder_snapshot(data), before);
+
+    // Once the first copy has ended, the folder opens.
+    first_copy.finish();
+    EXPECT_EQ(run_startup(), 0);
+    EXPECT_EQ(store_folder_, data);
+}
+
+TEST_F(ApplicationStartupTest, ErrorsWhileTheWindowIsBuiltAreShownOnceInOneBoxOverTheWindow)
+{
+    session_.signed_in = true;
+    const QString data = tmp_.filePath(u"data"_s);
+    ASSERT_TRUE(QDir().mkpath(data + u"/income"_s));
+    {
+        QFile file(data + u"/income/records.csv"_s);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("id,earned\n1,\"120\n");
+    }
+    bool window_visible_at_box = true;
+    parts_.create_main_window = [this](DataManager* store, const AppConfig&, ProgressCallback) {
+        // Two pages read the damaged file, a third reports through the window's own error box.
+        store->read_csv(u"income"_s, u"records.csv"_s);
+        store->read_csv(u"income"_s, u"records.csv"_s);
+        show_error_box(nullptr, u"Error loading holidays: offline"_s, {});
+        store->write_csv(u"income"_s, u"records.csv"_s, Table(QStringList{u"id"_s}));
+        return std::make_unique<QWidget>();
+    };
+    kestrova::test::ModalAnswerer answerer;
+    QWidget* window_seen = nullptr;
+    answerer.on_dialog = [](QDialog* dialog) { dialog->accept(); };
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, &probe, [&] {
+        if (qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) && startup_ && startup_->main_window()) {
+            window_seen = startup_->main_window();
+            window_visible_at_box = window_seen->isVisible();
+        }
+    });
+    probe.start(2);
+    EXPECT_EQ(run_startup(), 0);
+    ASSERT_EQ(answerer.seen.size(), 1) << "one box, never several stacked";
+    const QString text = answerer.seen.front().text;
+    EXPECT_EQ(text.count(u"Error reading income/records.csv: line 2: "_s), 1) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"Error writing income/records.csv: the file could not be read"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"Error loading holidays: offline"_s)) << text.toStdString();
+    EXPECT_TRUE(window_visible_at_box);
+    QFile file(data + u"/income/records.csv"_s);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("id,earned\n1,\"120\n"));
+    EXPECT_TRUE(held_error_messages().isEmpty());
 }
 
 TEST_F(ApplicationStartupTest, SignInGateFollowsTheBackendSetting)

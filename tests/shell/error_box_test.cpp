@@ -57,6 +57,37 @@ TEST(ErrorBox, HelpOpensTheTroubleshootingBoxAfterwards)
     EXPECT_EQ(help.text, kestrova::troubleshooting_help_html());
 }
 
+TEST(ErrorBox, HeldBoxesAreShownAsOneWhenReleased)
+{
+    ModalAnswerer answerer;
+    QString status;
+    kestrova::hold_error_boxes();
+    kestrova::show_error_box(nullptr, u"Error reading income/records.csv: line 3: bad"_s, {});
+    kestrova::show_error_box(nullptr, u"Error writing income/records.csv: refused"_s,
+                             [&](const QString& text) { status = text; });
+    kestrova::show_error_box(nullptr, u"Error reading income/records.csv: line 3: bad"_s, {});
+    EXPECT_TRUE(answerer.seen.isEmpty()) << "nothing is shown while the window is built";
+    EXPECT_EQ(kestrova::held_error_messages().size(), 2);
+
+    kestrova::release_error_boxes(nullptr);
+    ASSERT_EQ(answerer.seen.size(), 1);
+    EXPECT_EQ(answerer.seen[0].text, u"These problems came up while the application started:\n\n"
+                                     "Error reading income/records.csv: line 3: bad\n\n"
+                                     "Error writing income/records.csv: refused"_s);
+    EXPECT_TRUE(status.startsWith(u"❌ Error: These problems"_s));
+
+    // Released, boxes show at once again; one kept message is shown as it is.
+    kestrova::show_error_box(nullptr, u"later"_s, {});
+    ASSERT_EQ(answerer.seen.size(), 2);
+    kestrova::hold_error_boxes();
+    kestrova::show_error_box(nullptr, u"alone"_s, {});
+    kestrova::release_error_boxes(nullptr);
+    ASSERT_EQ(answerer.seen.size(), 3);
+    EXPECT_EQ(answerer.seen[2].text, u"alone"_s);
+    kestrova::release_error_boxes(nullptr);
+    EXPECT_EQ(answerer.seen.size(), 3) << "nothing kept, nothing shown";
+}
+
 TEST(ErrorBox, HelpTextHoldsEveryLine)
 {
     const QString html = kestrova::troubleshooting_help_html();

@@ -47,6 +47,13 @@ private:
 std::mutex fault_mutex;
 WriteFault write_fault;
 
+// Tests that fail writes see every write through write_all.
+bool faults_installed()
+{
+    const std::lock_guard lock(fault_mutex);
+    return bool(write_fault);
+}
+
 int injected_errno(const QString& path)
 {
     const std::lock_guard lock(fault_mutex);
@@ -140,10 +147,16 @@ bool readable_by_others(const QString& path)
 ReplaceResult replace_file(const QString& target, const QString& temp_path, QByteArrayView bytes)
 {
     const QByteArray temp = QFile::encodeName(temp_path);
-    if (QString error = write_synced(temp, target, bytes); !error.isEmpty())
+    // A half-written temporary file is of no use to anyone: it goes with the failure.
+    if (QString error = write_synced(temp, target, bytes); !error.isEmpty()) {
+        ::unlink(temp.constData());
         return {error, false};
-    if (::rename(temp.constData(), QFile::encodeName(target).constData()) != 0)
-        return {errno_text("rename"), false};
+    }
+    if (::rename(temp.constData(), QFile::encodeName(target).constData()) != 0) {
+        QString error = errno_text("rename");
+        ::unlink(temp.constData());
+        return {error, false};
+    }
     return {sync_folder(target), true};
 }
 
@@ -163,8 +176,28 @@ QString copy_to_temp(const QString& source, const QString& temp_path, bool synce
         Fd out(::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, info.st_mode & 0666));
         if (out.get() < 0)
             return errno_text("open");
-        std::vector<char> buffer(std::size_t(1) << 20);
-        for (;;) {
+        // The kernel copies between the files itself where it can, without a
+        // trip through this process's memory; otherwise the read loop below.
+        bool copied = false;
+        if (info.st_size > 0 && !faults_installed()) {
+            off_t done = 0;
+            while (done < info.st_size) {
+                const ssize_t got = ::copy_file_range(in.get(), nullptr, out.get(), nullptr,
+                                                      size_t(info.st_size - done), 0);
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got <= 0)
+                    break;
+                done += got;
+            }
+            copied = done == info.st_size;
+            if (!copied && done > 0
+                && (::lseek(in.get(), 0, SEEK_SET) < 0 || ::lseek(out.get(), 0, SEEK_SET) < 0
+                    || ::ftruncate(out.get(), 0) != 0))
+                error = errno_text("seek");
+        }
+        std::vector<char> buffer(copied || !error.isEmpty() ? 0 : std::size_t(1) << 20);
+        while (!copied && error.isEmpty()) {
             const ssize_t got = ::read(in.get(), buffer.data(), buffer.size());
             if (got < 0 && errno == EINTR)
                 continue;

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QRegularExpression>
@@ -14,6 +15,7 @@ namespace {
 
 QMutex g_mutex;
 QFile* g_file = nullptr;
+QLockFile* g_file_lock = nullptr; // held while this process writes the log
 QString g_path;
 bool g_echo = true;
 
@@ -129,10 +131,23 @@ bool setup_logging(const QString& app_dir)
     const QString dir = QDir(app_dir).filePath(QStringLiteral("logs"));
     QDir().mkpath(dir);
     auto* file = new QFile(QDir(dir).filePath(QStringLiteral("app_debug.log")));
-    const bool opened = file->open(QIODevice::WriteOnly | QIODevice::Truncate);
+    // The log names files, accounts and servers: only the user may read it,
+    // also when an older log was left readable by others.
+    const QFile::Permissions owner_only = QFile::ReadOwner | QFile::WriteOwner;
+    // A second copy started beside a running one (it will find the data
+    // folder in use and end) adds to the log instead of wiping the first's.
+    auto* file_lock = new QLockFile(file->fileName() + QStringLiteral(".lock"));
+    file_lock->setStaleLockTime(0);
+    const bool first_copy = file_lock->tryLock(0) || file_lock->error() != QLockFile::LockFailedError;
+    const bool opened = file->open(QIODevice::WriteOnly | (first_copy ? QIODevice::Truncate : QIODevice::Append),
+                                   owner_only);
+    if (opened)
+        file->setPermissions(owner_only);
     {
         QMutexLocker lock(&g_mutex);
         delete g_file;
+        delete g_file_lock;
+        g_file_lock = file_lock;
         g_file = opened ? file : nullptr;
         g_path = file->fileName();
         if (!opened)
@@ -161,6 +176,8 @@ void shutdown_logging()
         delete g_file;
         g_file = nullptr;
     }
+    delete g_file_lock;
+    g_file_lock = nullptr;
 }
 
 QString log_file_path()

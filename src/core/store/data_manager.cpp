@@ -1,7 +1,9 @@
 #include "core/store/data_manager.h"
 
 #include "core/table/csv_codec.h"
+#include "core/store/data_folder_lock.h"
 #include "core/store/data_manager_log.h"
+#include "core/store/file_backups.h"
 #include "core/store/store_files.h"
 #include "core/store/sync_scheduler.h"
 #include "core/store/sync_target.h"
@@ -73,6 +75,64 @@ QString write_backup_info(const QString& path, const QDateTime& now)
     return file.commit() ? QString() : file.errorString();
 }
 
+// Files of the data folder that hold a password, key or token of the user:
+// a backup copy would outlive Logout and Reset, so backups never take them.
+bool is_secret_file(const std::filesystem::path& relative)
+{
+    const std::string name = relative.filename().string();
+    const std::string parent = relative.parent_path().filename().string();
+    static const char* const names[] = {
+        "trading_settings.json",          // the broker's api_secret
+        "trading_config.json",            // the broker's key and secret
+        "google_oauth_credentials.json",  // the Google OAuth client
+        "google_tasks_token.json",        // the Google token
+        "firebase_session.json",          // the cloud session
+        "firebase_session.json.backup",   // and its backup copy
+    };
+    for (const char* secret : names) {
+        if (name == secret)
+            return true;
+    }
+    if (name.size() > 24 && name.ends_with("_google_tasks_token.json"))
+        return true;
+    return parent == "trading" && name == "tokens.json"; // the broker's access token
+}
+
+// Copies `source` into `destination` (merging into what is there), leaving
+// out the secret files and the folder lock; `left_out` gets the secret files'
+// paths relative to `source`. Returns an error text, empty on success.
+QString copy_folder_without_secrets(const QString& source, const QString& destination, QStringList& left_out)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path from = fs_path(source);
+    const fs::path to = fs_path(destination);
+    fs::create_directories(to, error);
+    if (error)
+        return QString::fromLocal8Bit(error.message());
+    fs::recursive_directory_iterator it(from, error), end;
+    for (; !error && it != end; it.increment(error)) {
+        const fs::path relative = it->path().lexically_relative(from);
+        if (it->is_directory(error)) {
+            fs::create_directories(to / relative, error);
+            continue;
+        }
+        if (error)
+            break;
+        if (relative == fs::path(kDataFolderLockName))
+            continue;
+        if (is_secret_file(relative)) {
+            left_out.append(QString::fromStdString(relative.generic_string()));
+            continue;
+        }
+        fs::copy_file(it->path(), to / relative, fs::copy_options::overwrite_existing, error);
+    }
+    if (error)
+        return QString::fromLocal8Bit(error.message());
+    left_out.sort();
+    return {};
+}
+
 QVariantMap file_summary(const QFileInfo& info, qsizetype records)
 {
     return {{QStringLiteral("name"), info.fileName()},
@@ -89,6 +149,11 @@ DataManager::DataManager(const QString& data_directory, QObject* parent)
     make_folder(data_dir_);
     for (const QString& module : module_folders())
         make_folder(QDir(data_dir_).filePath(module));
+    // Only this process works in the folder (the start holds its lock), so a
+    // temporary file found now is what a killed write left behind.
+    for (const QString& leftover : store_files::remove_leftover_temporaries(data_dir_))
+        qCWarning(lcDataManager).noquote() << QStringLiteral("Removed a temporary file left by an interrupted write: ")
+                                                  + leftover;
     qCInfo(lcDataManager).noquote() << QStringLiteral("✅ Data store ready in ") + data_dir_;
 }
 
@@ -134,13 +199,71 @@ bool DataManager::file_exists(const QString& module, const QString& filename) co
 Table DataManager::read_csv(const QString& module, const QString& filename, const QStringList& default_columns)
 {
     store_files::ReadResult result;
+    bool newly_damaged = false;
     {
         const QMutexLocker locker(&lock_);
-        result = store_files::read_table(get_file_path(module, filename), label(module, filename), default_columns);
+        const QString path = get_file_path(module, filename);
+        result = store_files::read_table(path, label(module, filename), default_columns);
+        newly_damaged = note_read(path, result.may_overwrite(), result.reason, result.line);
     }
-    if (result.outcome == store_files::ReadOutcome::Unreadable)
-        emit error_occurred(QStringLiteral("Error reading %1: %2").arg(label(module, filename), result.reason));
+    // Every page reading the file would say the same: the user is told once.
+    if (newly_damaged)
+        emit error_occurred(QStringLiteral("Error reading %1: %2")
+                                .arg(label(module, filename), damage_text(module, filename, {result.reason, result.line})));
     return std::move(result.table);
+}
+
+bool DataManager::note_read(const QString& path, bool readable, const QString& reason, qsizetype line)
+{
+    if (readable) {
+        damaged_.remove(path);
+        return false;
+    }
+    const auto known = damaged_.constFind(path);
+    const bool fresh = known == damaged_.cend() || known->reason != reason || known->line != line;
+    damaged_.insert(path, {reason, line});
+    return fresh;
+}
+
+QString DataManager::damage_text(const QString& module, const QString& filename, const Damage& damage) const
+{
+    return QStringLiteral("%1\n\nThe file was left unchanged, and nothing will be saved to it until it can be read "
+                          "again. The last good copies are in the backup folder %2")
+        .arg(damage_reason(damage), file_backups::backup_folder(get_file_path(module, filename)));
+}
+
+QString DataManager::damage_reason(const Damage& damage)
+{
+    return damage.line > 0 ? QStringLiteral("line %1: %2").arg(damage.line).arg(damage.reason) : damage.reason;
+}
+
+QString DataManager::write_refusal(const QString& module, const QString& filename) const
+{
+    const auto known = damaged_.constFind(get_file_path(module, filename));
+    if (known == damaged_.cend())
+        return {};
+    return QStringLiteral("the file could not be read (%1), so nothing was saved.\n\nThe file was left unchanged, "
+                          "and nothing will be saved to it until it can be read again. The last good copies are in "
+                          "the backup folder %2")
+        .arg(damage_reason(*known), file_backups::backup_folder(get_file_path(module, filename)));
+}
+
+QString DataManager::read_failure(const QString& module, const QString& filename) const
+{
+    const QMutexLocker locker(&lock_);
+    const auto known = damaged_.constFind(get_file_path(module, filename));
+    return known == damaged_.cend() ? QString() : damage_reason(*known);
+}
+
+QStringList DataManager::unreadable_files() const
+{
+    const QMutexLocker locker(&lock_);
+    QStringList files;
+    const QString prefix = data_dir_ + u'/';
+    for (auto it = damaged_.cbegin(); it != damaged_.cend(); ++it)
+        files.append(it.key().startsWith(prefix) ? it.key().mid(prefix.size()) : it.key());
+    files.sort();
+    return files;
 }
 
 void DataManager::write_csv(const QString& module, const QString& filename, const Table& data)
@@ -153,7 +276,14 @@ QString DataManager::write_csv_checked(const QString& module, const QString& fil
     QString failure;
     {
         const QMutexLocker locker(&lock_);
-        failure = store_files::write_table(get_file_path(module, filename), label(module, filename), data, now());
+        const QString path = get_file_path(module, filename);
+        // The table was built without the file's rows: writing it would replace them.
+        failure = write_refusal(module, filename);
+        if (!failure.isEmpty())
+            qCCritical(lcDataManager).noquote()
+                << QStringLiteral("Error writing %1: %2").arg(label(module, filename), failure);
+        else
+            failure = store_files::write_table(path, label(module, filename), data, now());
     }
     if (!failure.isEmpty()) {
         const QString message = QStringLiteral("Error writing %1: %2").arg(label(module, filename), failure);
@@ -240,19 +370,17 @@ bool DataManager::backup_data(const QString& backup_name)
                                  : backup_name;
         const QString data = QDir::cleanPath(data_dir_);
         const QString target = QDir(QFileInfo(data).path()).filePath(QStringLiteral("backups/") + name);
-        std::error_code error;
-        std::filesystem::create_directories(fs_path(target + QStringLiteral("/data")), error);
-        if (!error)
-            std::filesystem::copy(fs_path(data), fs_path(target + QStringLiteral("/data")),
-                                  std::filesystem::copy_options::recursive
-                                      | std::filesystem::copy_options::overwrite_existing,
-                                  error);
-        if (error)
-            failure = QString::fromLocal8Bit(error.message());
-        else
-            failure = write_backup_info(target + QStringLiteral("/backup_info.json"), stamp);
+        QStringList left_out;
+        failure = copy_folder_without_secrets(data, target + QStringLiteral("/data"), left_out);
         if (failure.isEmpty())
+            failure = write_backup_info(target + QStringLiteral("/backup_info.json"), stamp);
+        if (failure.isEmpty()) {
             qCInfo(lcDataManager).noquote() << QStringLiteral("✅ Backup created: ") + target;
+            if (!left_out.isEmpty())
+                qCInfo(lcDataManager).noquote()
+                    << QStringLiteral("🔒 Left out of the backup, as they hold passwords, keys or tokens: ")
+                           + left_out.join(QStringLiteral(", "));
+        }
     }
     if (!failure.isEmpty()) {
         qCCritical(lcDataManager).noquote() << QStringLiteral("Error creating backup: ") + failure;
@@ -280,6 +408,7 @@ QVariantMap DataManager::get_module_summary(const QString& module)
         for (const QFileInfo& info : folder.entryInfoList()) {
             const auto result = store_files::read_table(info.filePath(), label(module, info.fileName()), {}, false);
             if (!result.may_overwrite()) {
+                note_read(get_file_path(module, info.fileName()), false, result.reason, result.line);
                 failure = result.reason;
                 break;
             }

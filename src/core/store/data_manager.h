@@ -2,6 +2,7 @@
 
 #include "core/table/table.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPair>
 #include <QRecursiveMutex>
@@ -43,7 +44,15 @@ public:
     QString get_file_path(const QString& module, const QString& filename) const;
     bool file_exists(const QString& module, const QString& filename) const;
 
+    // A file that cannot be parsed (or is not UTF-8) reads as the empty table,
+    // announces once which file and line failed, and is then remembered as
+    // damaged: every write to it is refused until it reads again.
     Table read_csv(const QString& module, const QString& filename, const QStringList& default_columns = {});
+    // Why module/filename failed to read the last time it was read, empty
+    // when it read well (or has not been read).
+    QString read_failure(const QString& module, const QString& filename) const;
+    // "{module}/{filename}" of each file that failed to read and has not read since.
+    QStringList unreadable_files() const;
     void write_csv(const QString& module, const QString& filename, const Table& data);
     // The same write; returns the error text sent with error_occurred, empty once the file is on disk.
     QString write_csv_checked(const QString& module, const QString& filename, const Table& data);
@@ -114,7 +123,20 @@ private:
     bool change_rows(const QString& module, const QString& filename, const QVariant& row_id,
                      const QString& id_column, const RowMessages& messages, const RowChange& change);
 
+    struct Damage {
+        QString reason;
+        qsizetype line = 0;
+    };
+    // Under the store lock: remembers or forgets the file's damage after a
+    // read; true when the file has just become damaged.
+    bool note_read(const QString& path, bool readable, const QString& reason, qsizetype line);
+    // Under the store lock: why a write to `path` must not go ahead, empty when it may.
+    QString write_refusal(const QString& module, const QString& filename) const;
+    QString damage_text(const QString& module, const QString& filename, const Damage& damage) const;
+    static QString damage_reason(const Damage& damage); // "line {n}: {reason}"
+
     QString data_dir_;
+    QHash<QString, Damage> damaged_; // by file path, under the store lock
     std::function<QDateTime()> clock_;
     mutable QRecursiveMutex lock_;
     struct SyncState;

@@ -100,7 +100,11 @@ QList<QPair<QString, Cell>> cleaned_row(const RowData& row, const QStringList& d
 // without the per-cell cost. Any other text takes the general path.
 std::optional<Cell> as_stamp_in_date_column(const Table& table, int column, const Cell& cell)
 {
-    if (table.column_kind(column) != ColumnKind::DateTime || cell.kind() != CellKind::Text)
+    // A date column that also keeps a cell that is no date takes the stamp the same way.
+    const ColumnKind kind = table.column_kind(column);
+    const bool dated = kind == ColumnKind::DateTime
+                       || (kind == ColumnKind::Mixed && store_files::is_date_column(table.column_name(column)));
+    if (!dated || cell.kind() != CellKind::Text)
         return std::nullopt;
     if (cell.text_value().isEmpty())
         return Cell();
@@ -179,8 +183,9 @@ bool DataManager::append_row(const QString& module, const QString& filename, con
     try {
         const QMutexLocker locker(&lock_);
         auto read = store_files::read_table(get_file_path(module, filename), where, default_columns);
+        note_read(get_file_path(module, filename), read.may_overwrite(), read.reason, read.line);
         if (!read.may_overwrite())
-            throw std::runtime_error(read.reason.toStdString());
+            throw std::runtime_error(write_refusal(module, filename).toStdString());
         const QDateTime stamp = now();
         RowData row = distinct_entries(row_data);
         give_row_an_id(row, read.table);
@@ -215,8 +220,9 @@ bool DataManager::change_rows(const QString& module, const QString& filename, co
     try {
         const QMutexLocker locker(&lock_);
         auto read = store_files::read_table(get_file_path(module, filename), where, {});
+        note_read(get_file_path(module, filename), read.may_overwrite(), read.reason, read.line);
         if (!read.may_overwrite())
-            throw std::runtime_error(read.reason.toStdString());
+            throw std::runtime_error(write_refusal(module, filename).toStdString());
         if (!read.table.has_rows())
             return false;
         const int column = read.table.column_index(id_column);

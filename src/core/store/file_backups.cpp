@@ -84,6 +84,10 @@ std::optional<QString> create_backup(const QString& data_file, const QDateTime& 
     // Copied under a name no listing counts, then renamed: a copy that fails
     // half way (a full disk) leaves no backup that pruning would keep.
     const QString partial = QDir(folder).filePath(u'.' + QFileInfo(backup).fileName() + QStringLiteral(".part"));
+    // A second write within the same second replaces that second's backup.
+    // Removed first, the rename does not replace a file, which would make the
+    // file system flush the new copy to disk at once (a cost on every save).
+    QFile::remove(backup);
     if (const QString error = atomic_file::copy_keeping_mtime(data_file, backup, partial); !error.isEmpty()) {
         warn(QStringLiteral("Failed to create backup for %1: %2").arg(data_file, error));
         return std::nullopt;

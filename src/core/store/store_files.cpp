@@ -23,9 +23,10 @@ QByteArrayView line_end()
 #endif
 }
 
-ReadResult empty_result(const QStringList& defaults, ReadOutcome outcome, const QString& reason = {})
+ReadResult empty_result(const QStringList& defaults, ReadOutcome outcome, const QString& reason = {},
+                        qsizetype line = 0)
 {
-    return {empty_table(defaults), outcome, reason};
+    return {empty_table(defaults), outcome, reason, line};
 }
 
 void convert_date_columns(Table& table)
@@ -56,10 +57,10 @@ QString failed(const QString& label, const QString& reason)
     return reason;
 }
 
-ReadResult unreadable(const QString& label, const QStringList& defaults, const QString& reason)
+ReadResult unreadable(const QString& label, const QStringList& defaults, const QString& reason, qsizetype line = 0)
 {
     qCCritical(lcDataManager).noquote() << QStringLiteral("Unexpected error reading %1: %2").arg(label, reason);
-    return empty_result(defaults, ReadOutcome::Unreadable, reason);
+    return empty_result(defaults, ReadOutcome::Unreadable, reason, line);
 }
 
 } // namespace
@@ -94,10 +95,10 @@ ReadResult read_table(const QString& path, const QString& label, const QStringLi
     file.close();
     CsvReadResult parsed = read_csv_bytes(bytes);
     switch (parsed.status) {
-    case CsvStatus::InvalidUtf8: return unreadable(label, default_columns, parsed.error);
+    case CsvStatus::InvalidUtf8: return unreadable(label, default_columns, parsed.error, parsed.line);
     case CsvStatus::ParseError:
         qCWarning(lcDataManager).noquote() << QStringLiteral("Error parsing %1: %2").arg(label, parsed.error);
-        return empty_result(default_columns, ReadOutcome::Corrupt, parsed.error);
+        return empty_result(default_columns, ReadOutcome::Corrupt, parsed.error, parsed.line);
     case CsvStatus::NoColumns:
         qCWarning(lcDataManager).noquote() << QStringLiteral("Warning: %1 is empty or corrupted").arg(label);
         return empty_result(default_columns, ReadOutcome::Empty);
@@ -116,6 +117,24 @@ ReadResult read_table(const QString& path, const QString& label, const QStringLi
     if (!default_columns.isEmpty())
         add_missing_defaults(parsed.table, label, default_columns);
     return {std::move(parsed.table), ReadOutcome::Ok, {}};
+}
+
+QStringList remove_leftover_temporaries(const QString& data_dir)
+{
+    QStringList removed;
+    const auto remove_matching = [&removed](const QString& folder, const QStringList& patterns) {
+        QDir dir(folder);
+        for (const QFileInfo& info : dir.entryInfoList(patterns, QDir::Files | QDir::Hidden | QDir::System)) {
+            if (QFile::remove(info.filePath()))
+                removed.append(info.filePath());
+        }
+    };
+    const QDir root(data_dir);
+    for (const QFileInfo& module : root.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        remove_matching(module.filePath(), {QStringLiteral("*.tmp")});
+        remove_matching(QDir(module.filePath()).filePath(QStringLiteral(".backups")), {QStringLiteral(".*.part")});
+    }
+    return removed;
 }
 
 QString temp_path_for(const QString& path)

@@ -22,6 +22,7 @@ struct ReadResult {
     Table table;
     ReadOutcome outcome = ReadOutcome::Ok;
     QString reason; // for Corrupt and Unreadable
+    qsizetype line = 0; // for Corrupt and a file that is not UTF-8: the line reading stopped at
     // A row operation must not write over a file it could not read.
     bool may_overwrite() const { return outcome != ReadOutcome::Corrupt && outcome != ReadOutcome::Unreadable; }
 };
@@ -41,5 +42,9 @@ QString write_table(const QString& path, const QString& label, const Table& tabl
 QString temp_path_for(const QString& path);
 
 bool is_date_column(const QString& column);
+
+// Removes the temporary files a write killed half way left in the module
+// folders of `data_dir` ({stem}.tmp, and .backups/.*.part); returns their paths.
+QStringList remove_leftover_temporaries(const QString& data_dir);
 
 } // namespace kestrova::store_files

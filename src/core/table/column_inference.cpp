@@ -9,6 +9,15 @@ bool is_space(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
+// After white space: a plus sign, which a number written back would lose
+// ("+911234567890" is a phone number, not 911234567890).
+bool has_leading_plus(const char* p, const char* end)
+{
+    while (p < end && is_space(*p))
+        ++p;
+    return p < end && *p == '+';
+}
+
 // After white space and a sign: a zero followed by another digit.
 bool has_leading_zero(const char* p, const char* end)
 {
@@ -32,7 +41,7 @@ FieldClass classify_text(const char* text, std::size_t size)
     if (!(first >= '0' && first <= '9') && !is_space(first) && first != '+' && first != '-' && first != '.'
         && first != 'i' && first != 'I' && first != 't' && first != 'T' && first != 'f' && first != 'F')
         return Text;
-    if (has_leading_zero(text, text + size))
+    if (has_leading_zero(text, text + size) || has_leading_plus(text, text + size))
         return Text;
     std::int64_t whole = 0;
     const auto as_int = value_parse::parse_int(text, size, whole);

@@ -30,7 +30,8 @@ constexpr ClassSet bit(FieldClass c)
 
 // A field's class from its UTF-8 text. Digits with a leading zero ("08123",
 // "007") are texts, so codes and account numbers keep their zeros; "0" and
-// "0.5" are numbers.
+// "0.5" are numbers. So are values with a leading plus ("+911234567890"),
+// which a number could not give back as written.
 FieldClass classify_text(const char* text, std::size_t size);
 FieldClass classify_cell(CellKind kind);
 

@@ -156,6 +156,7 @@ public:
     const char* position() const { return p_; }
     qsizetype line() const { return line_; }
     const QString& error() const { return error_; }
+    qsizetype error_line() const { return error_line_; }
 
     // A line of nothing but spaces and tabs counts as blank.
     bool skip_blank_line()
@@ -216,6 +217,7 @@ private:
             if (!quote) {
                 error_ = QStringLiteral("Error tokenizing data. C error: EOF inside string starting at row %1")
                              .arg(line_ - 1);
+            error_line_ = line_;
                 return false;
             }
             if (quote + 1 < end_ && quote[1] == '"') {
@@ -230,6 +232,7 @@ private:
         if (p_ < end_ && !kFieldEnd[static_cast<unsigned char>(*p_)]) {
             error_ = QStringLiteral("Error tokenizing data: unexpected character after a closing quote in line %1")
                          .arg(line_);
+            error_line_ = line_;
             return false;
         }
         return true;
@@ -240,6 +243,7 @@ private:
     const char* p_;
     qsizetype line_;
     QString error_;
+    qsizetype error_line_ = 0;
 };
 
 std::string unescaped(const char* base, RawField field)
@@ -332,12 +336,47 @@ void build_columns(const char* base, std::vector<ChunkFields>& chunks, const QSt
     WorkerPool::instance().run(columns.size(), build_one);
 }
 
-CsvReadResult failure(CsvStatus status, QString reason)
+CsvReadResult failure(CsvStatus status, QString reason, qsizetype line = 0)
 {
     CsvReadResult result;
     result.status = status;
     result.error = std::move(reason);
+    result.line = line;
     return result;
+}
+
+// The line (from 1) of the first byte that is not UTF-8, so a message can
+// point the user at it; 0 when every byte is well formed.
+qsizetype line_of_bad_utf8(QByteArrayView bytes)
+{
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto n = std::size_t(bytes.size());
+    std::size_t i = 0;
+    qsizetype line = 1;
+    while (i < n) {
+        const unsigned char c = s[i];
+        if (c < 0x80) {
+            line += c == '\n';
+            ++i;
+            continue;
+        }
+        unsigned char low, high;
+        const int length = sequence_length(c, low, high);
+        if (length == 0 || i + std::size_t(length) > n)
+            return line;
+        for (int k = 1; k < length; ++k) {
+            const unsigned char next = s[i + k];
+            if (!(k == 1 ? next >= low && next <= high : next >= 0x80 && next <= 0xBF))
+                return line;
+        }
+        i += std::size_t(length);
+    }
+    return 0;
+}
+
+CsvReadResult invalid_utf8(QByteArrayView bytes, QString reason)
+{
+    return failure(CsvStatus::InvalidUtf8, std::move(reason), line_of_bad_utf8(bytes));
 }
 
 // The fields' vectors are sized once from the first rows, so they rarely grow again.
@@ -458,7 +497,7 @@ public:
         out_.put(text.constData(), text.size());
     }
 
-    void cell(const Cell& value, bool lone_field, bool milliseconds)
+    void cell(const Cell& value, bool lone_field, bool milliseconds, bool date_only)
     {
         switch (value.kind()) {
         case CellKind::Missing: return missing(lone_field);
@@ -469,7 +508,7 @@ public:
             const QByteArray utf8 = value.text_value().toUtf8();
             return text({utf8.constData(), size_t(utf8.size())}, lone_field, false);
         }
-        case CellKind::DateTime: return stamp(stamp_from_datetime(value.datetime_value()), false, milliseconds);
+        case CellKind::DateTime: return stamp(stamp_from_datetime(value.datetime_value()), date_only, milliseconds);
         }
     }
 
@@ -488,12 +527,27 @@ private:
     OutBuffer& out_;
 };
 
+bool at_midnight(std::int64_t stamp)
+{
+    return stamp == kMissingStamp || ((stamp % kMsecsPerDay) + kMsecsPerDay) % kMsecsPerDay == 0;
+}
+
 bool all_at_midnight(const TableColumn& column)
 {
-    for (const std::int64_t stamp : column.stamps)
-        if (stamp != kMissingStamp && ((stamp % kMsecsPerDay) + kMsecsPerDay) % kMsecsPerDay != 0)
-            return false;
-    return true;
+    if (column.kind == ColumnKind::Mixed)
+        return std::all_of(column.cells.begin(), column.cells.end(), [](const Cell& cell) {
+            return cell.kind() != CellKind::DateTime || at_midnight(stamp_from_datetime(cell.datetime_value()));
+        });
+    return std::all_of(column.stamps.begin(), column.stamps.end(), at_midnight);
+}
+
+// Date-only columns: a date-time column (or a date column read with a cell
+// that is no date) whose every date-time falls at midnight.
+bool written_date_only(const TableColumn& column)
+{
+    const bool dated = column.kind == ColumnKind::DateTime
+                       || (column.kind == ColumnKind::Mixed && column.dates_among_texts);
+    return dated && !column.datetimes_in_full && all_at_midnight(column);
 }
 
 void write_field(Writer& writer, const TableColumn& column, qsizetype row, bool lone_field, bool date_only)
@@ -511,7 +565,7 @@ void write_field(Writer& writer, const TableColumn& column, qsizetype row, bool 
         if (column.is_missing(row))
             return writer.missing(lone_field);
         return writer.stamp(column.stamps[r], date_only, column.datetimes_with_msecs);
-    case ColumnKind::Mixed: return writer.cell(column.cells[r], lone_field, column.datetimes_with_msecs);
+    case ColumnKind::Mixed: return writer.cell(column.cells[r], lone_field, column.datetimes_with_msecs, date_only);
     }
 }
 
@@ -548,7 +602,7 @@ bool tokenize_rows(const char* begin, const char* end, const char* start, qsizet
                 fields[size_t(index)].push_back(f);
         });
         if (count < 0) {
-            error = failure(CsvStatus::ParseError, tokenizer.error());
+            error = failure(CsvStatus::ParseError, tokenizer.error(), tokenizer.error_line());
             return false;
         }
         if (size_t(count) > width) {
@@ -556,7 +610,8 @@ bool tokenize_rows(const char* begin, const char* end, const char* start, qsizet
                             QStringLiteral("Error tokenizing data. C error: Expected %1 fields in line %2, saw %3")
                                 .arg(width)
                                 .arg(line)
-                                .arg(count));
+                                .arg(count),
+                            line);
             return false;
         }
         for (size_t c = size_t(count); c < width; ++c)
@@ -612,14 +667,14 @@ CsvReadResult read_csv_bytes(QByteArrayView bytes)
     };
     if (end - begin >= qsizetype(RawField::kEscaped)) {
         if (const QString reason = whole_utf8_error(); !reason.isEmpty())
-            return failure(CsvStatus::InvalidUtf8, reason);
+            return invalid_utf8(bytes, reason);
         return failure(CsvStatus::ParseError, QStringLiteral("file larger than 2 GiB"));
     }
     // A large input checks its encoding chunk by chunk along with tokenizing.
     const bool parallel = end - begin >= kParallelBytes && WorkerPool::instance().size() > 1;
     if (!parallel) {
         if (const QString reason = whole_utf8_error(); !reason.isEmpty())
-            return failure(CsvStatus::InvalidUtf8, reason);
+            return invalid_utf8(bytes, reason);
     }
 
     Tokenizer tokenizer(begin, end);
@@ -634,16 +689,16 @@ CsvReadResult read_csv_bytes(QByteArrayView bytes)
     const bool chunked = parallel && header_ok && tokenize_in_chunks(begin, end, body, header.size(), chunks);
     if (parallel && !chunked) {
         if (const QString reason = whole_utf8_error(); !reason.isEmpty())
-            return failure(CsvStatus::InvalidUtf8, reason);
+            return invalid_utf8(bytes, reason);
     } else if (chunked) {
         const auto* head = reinterpret_cast<const unsigned char*>(bytes.data());
         if (!utf8_error(head, size_t(body - bytes.data())).isEmpty())
-            return failure(CsvStatus::InvalidUtf8, whole_utf8_error());
+            return invalid_utf8(bytes, whole_utf8_error());
     }
     if (no_columns)
         return failure(CsvStatus::NoColumns, QStringLiteral("No columns to parse from file"));
     if (!header_ok)
-        return failure(CsvStatus::ParseError, tokenizer.error());
+        return failure(CsvStatus::ParseError, tokenizer.error(), tokenizer.error_line());
     const size_t width = header.size();
 
     if (!chunked) {
@@ -699,8 +754,7 @@ QByteArray write_csv_bytes(const Table& table, QByteArrayView line_end)
     writer.put(line_end);
     std::vector<char> date_only(columns.size());
     for (size_t c = 0; c < columns.size(); ++c)
-        date_only[c] = columns[c].kind == ColumnKind::DateTime && !columns[c].datetimes_in_full
-                       && all_at_midnight(columns[c]);
+        date_only[c] = written_date_only(columns[c]);
 
     WorkerPool& pool = WorkerPool::instance();
     const auto parts = std::min<std::size_t>(pool.size(), std::size_t(estimate / kParallelBytes));

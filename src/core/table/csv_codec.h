@@ -14,6 +14,7 @@ struct CsvReadResult {
     CsvStatus status = CsvStatus::Ok;
     Table table;
     QString error; // the reason, for ParseError and InvalidUtf8
+    qsizetype line = 0; // for ParseError and InvalidUtf8: the file's line (from 1) where reading stopped
 };
 
 // RFC 4180 reading: a header row, quoted fields with doubled quotes, embedded

@@ -223,6 +223,7 @@ TableColumn rebuilt(const TableColumn& column, ColumnKind kind, bool coerce)
     out.kind = kind_for_gaps(kind, has_gap);
     out.datetimes_in_full = column.datetimes_in_full;
     out.datetimes_with_msecs = column.datetimes_with_msecs;
+    out.dates_among_texts = column.dates_among_texts && out.kind == ColumnKind::Mixed;
     out.reserve(rows);
     for (const Cell& cell : cells)
         out.push(cell);
@@ -502,6 +503,7 @@ static TableColumn text_to_datetime(const TableColumn& column)
     mixed.kind = ColumnKind::Mixed;
     mixed.datetimes_in_full = column.datetimes_in_full;
     mixed.datetimes_with_msecs = out.datetimes_with_msecs;
+    mixed.dates_among_texts = true;
     mixed.cells.reserve(size_t(rows));
     for (qsizetype row = 0; row < rows; ++row)
         mixed.cells.push_back(out.get(row));

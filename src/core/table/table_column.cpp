@@ -346,6 +346,7 @@ TableColumn TableColumn::take(const std::vector<qsizetype>& rows) const
     out.kind = kind;
     out.datetimes_in_full = datetimes_in_full;
     out.datetimes_with_msecs = datetimes_with_msecs;
+    out.dates_among_texts = dates_among_texts;
     switch (kind) {
     case ColumnKind::Int: out.ints = take_values(ints, rows); break;
     case ColumnKind::Float: out.floats = take_values(floats, rows); break;

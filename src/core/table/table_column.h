@@ -48,6 +48,10 @@ struct TableColumn {
     std::vector<std::int64_t> stamps; // DateTime
     std::vector<Cell> cells;          // Mixed
     bool datetimes_in_full = false;   // DateTime: never written date-only
+    // Mixed: a date column read from texts with a cell that is no date; its
+    // date-times are written as a DateTime column's would be (date-only when
+    // all fall at midnight), not in the full form of a date-time among texts.
+    bool dates_among_texts = false;
     // Date-times read with fractions of a second keep them when written
     // (".fff"); other columns keep the plain %Y-%m-%d %H:%M:%S.
     bool datetimes_with_msecs = false;

@@ -84,8 +84,8 @@ std::optional<double> goal_progress_factor(const std::vector<GoalRow>& goals)
     return clamp_percent(sum / double(goals.size()));
 }
 
-HealthScore combine_health_score(std::optional<double> income_stability, double expense_control, double savings_rate,
-                                 std::optional<double> goal_progress)
+HealthScore combine_health_score(std::optional<double> income_stability, std::optional<double> expense_control,
+                                 std::optional<double> savings_rate, std::optional<double> goal_progress)
 {
     HealthScore score;
     score.factors = {{u"income_stability"_s, u"Income Stability"_s, 0.25, income_stability},
@@ -152,6 +152,13 @@ std::vector<Insight> expense_insights(const Table& expenses)
         {u"Great job tracking your finances! Consistent monitoring leads to better financial decisions."_s,
          u"success"_s});
     return insights;
+}
+
+Insight unreadable_file_insight(const QString& file)
+{
+    return {u"⚠️ %1 could not be read, so the score leaves out what needs it. The file was not changed; "
+            "its last good copies are in the backup folder."_s.arg(file),
+            u"warning"_s};
 }
 
 double income_between(const Table& income, const QDate& first, const QDate& last)
@@ -239,9 +246,34 @@ SmartSnapshot gather_smart_snapshot(DataManager* data_manager, const std::functi
         snap.errors << u"Error updating goal progress: "_s + error_text(error);
     }
 
-    snap.score = combine_health_score(stability, control, savings, goal_progress_factor(snap.goals));
+    // A file that could not be read gave an empty table: figures built on it
+    // would look like real ones, so they are left out and the user is told.
+    const auto unreadable = [&snap](const QString& module) {
+        return std::any_of(snap.unreadable_files.cbegin(), snap.unreadable_files.cend(),
+                           [&module](const QString& file) { return file.startsWith(module + u'/'); });
+    };
+    if (data_manager)
+        for (const QString& file : data_manager->unreadable_files())
+            if (file.startsWith(u"expenses/"_s) || file.startsWith(u"income/"_s) || file.startsWith(u"budget/"_s)
+                || file.startsWith(u"habits/"_s))
+                snap.unreadable_files << file;
+    const bool expenses_unreadable = unreadable(u"expenses"_s);
+    const bool income_unreadable = unreadable(u"income"_s);
+    const std::optional<double> goal_progress =
+        income_unreadable || unreadable(u"budget"_s) || unreadable(u"habits"_s) ? std::nullopt
+                                                                              : goal_progress_factor(snap.goals);
+    snap.score = combine_health_score(income_unreadable ? std::nullopt : stability,
+                                      expenses_unreadable ? std::nullopt : std::optional<double>(control),
+                                      expenses_unreadable || income_unreadable ? std::nullopt
+                                                                               : std::optional<double>(savings),
+                                      goal_progress);
+    for (const QString& file : std::as_const(snap.unreadable_files))
+        snap.insights.push_back(unreadable_file_insight(file));
+    if (expenses_unreadable)
+        return snap;
     try {
-        snap.insights = expense_insights(expenses);
+        for (Insight& insight : expense_insights(expenses))
+            snap.insights.push_back(std::move(insight));
     } catch (const std::exception& error) {
         snap.insights.push_back({u"Unable to generate detailed insights: "_s + error_text(error), u"info"_s});
     }

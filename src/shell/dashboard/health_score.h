@@ -53,8 +53,9 @@ double savings_rate_factor(double month_income, double month_expenses);
 // The mean progress of the goal rows; nothing without goals.
 std::optional<double> goal_progress_factor(const std::vector<GoalRow>& goals);
 // The four factors with their weights; the overall score re-weighs the ones present.
-HealthScore combine_health_score(std::optional<double> income_stability, double expense_control, double savings_rate,
-                                 std::optional<double> goal_progress);
+// A factor whose file could not be read is given as nothing and left out too.
+HealthScore combine_health_score(std::optional<double> income_stability, std::optional<double> expense_control,
+                                 std::optional<double> savings_rate, std::optional<double> goal_progress);
 
 // current ÷ target × 100, capped at 100, fraction cut; 0 when the target is not above 0.
 int goal_percent(const GoalRow& goal);
@@ -79,7 +80,13 @@ struct SmartSnapshot {
     std::vector<GoalRow> goals;
     std::vector<Insight> insights;
     QStringList errors; // "Error updating ...: " lines for the parts that failed
+    // "{module}/{file}" of the files that could not be read: the factors
+    // that need them are left out and an insight says so.
+    QStringList unreadable_files;
 };
+
+// The insight that tells the user a file could not be read.
+Insight unreadable_file_insight(const QString& file);
 SmartSnapshot gather_smart_snapshot(DataManager* data_manager, const std::function<QDateTime()>& clock);
 
 } // namespace kestrova::dashboard

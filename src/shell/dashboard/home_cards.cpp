@@ -32,6 +32,15 @@ std::vector<CardText> no_data_cards()
     return cards;
 }
 
+std::vector<CardText> unreadable_file_cards(const QString& file)
+{
+    std::vector<CardText> cards;
+    const QString name = file.section(u'/', -1);
+    for (const QString& key : card_keys())
+        cards.push_back({key, u"⚠️"_s, name + u" could not be read"_s, u"neutral"_s});
+    return cards;
+}
+
 std::vector<CardText> home_card_texts(const Table& all_rows, const Table& budget_categories, const QDate& today)
 {
     return home_card_texts(all_rows, expenses::expense_rows(all_rows), budget_categories, today);

@@ -27,6 +27,9 @@ std::vector<CardText> home_card_texts(const Table& all_rows, const Table& spent,
                                       const QDate& today);
 // Every card "0" with "No data".
 std::vector<CardText> no_data_cards();
+// Every card "⚠️" with "{file name} could not be read", in place of figures
+// that an empty table would make look real.
+std::vector<CardText> unreadable_file_cards(const QString& file);
 
 // The amounts summed per month of `date` ("%Y-%m"), as columns month and amount.
 Table monthly_totals(const Table& rows);

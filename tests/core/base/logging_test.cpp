@@ -1,6 +1,9 @@
 #include "core/base/logging.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace kestrova::logging;
@@ -40,4 +43,44 @@ TEST(LoggingTest, TestsRunWithTheirEnvironment)
     // CTest hands every test the offscreen platform and the tree's paths.
     EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), QByteArray("offscreen"));
     EXPECT_FALSE(qgetenv("KESTROVA_BINARY_DIR").isEmpty());
+}
+
+TEST(LoggingTest, LogFileIsReadableByItsOwnerOnly)
+{
+    QTemporaryDir app_dir;
+    ASSERT_TRUE(app_dir.isValid());
+    const QFile::Permissions owner_only = QFile::ReadOwner | QFile::WriteOwner;
+    const QString log = app_dir.filePath(QStringLiteral("logs/app_debug.log"));
+    const auto permissions = [&log] {
+        return QFile::permissions(log) & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+    };
+    // A fresh log, and the log an earlier copy left readable by everyone.
+    ASSERT_TRUE(setup_logging(app_dir.path()));
+    EXPECT_EQ(permissions(), owner_only);
+    shutdown_logging();
+    ASSERT_TRUE(QFile::setPermissions(log, owner_only | QFile::ReadGroup | QFile::ReadOther));
+    ASSERT_TRUE(setup_logging(app_dir.path()));
+    EXPECT_EQ(permissions(), owner_only);
+    shutdown_logging();
+}
+
+TEST(LoggingTest, ACopyStartedBesideARunningOneAddsToTheLogInsteadOfWipingIt)
+{
+    QTemporaryDir app_dir;
+    ASSERT_TRUE(app_dir.isValid());
+    const QString log = app_dir.filePath(QStringLiteral("logs/app_debug.log"));
+    const auto log_text = [&log] {
+        QFile file(log);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    ASSERT_TRUE(setup_logging(app_dir.path()));
+    qInfo("first copy's line");
+    // The running copy holds the log: a second one (here, this process again) appends.
+    ASSERT_TRUE(setup_logging(app_dir.path()));
+    EXPECT_TRUE(log_text().contains("first copy's line"));
+    shutdown_logging();
+    // With no copy running, a start rewrites the log as before.
+    ASSERT_TRUE(setup_logging(app_dir.path()));
+    shutdown_logging();
+    EXPECT_FALSE(log_text().contains("first copy's line"));
 }

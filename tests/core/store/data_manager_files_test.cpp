@@ -1,4 +1,5 @@
 #include "data_manager_test_support.h"
+#include "support/log_capture.h"
 
 #include "core/store/file_backups.h"
 
@@ -113,9 +114,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DateCase{"midnight_dropped", "2025-03-14 00:00:00,a\n2025-03-15,b\n", "2025-03-14,a\n2025-03-15,b\n"},
                       DateCase{"stamp_kept", "2025-03-14 09:15:02,a\n2025-03-15,b\n",
                                "2025-03-14 09:15:02,a\n2025-03-15 00:00:00,b\n"},
-                      // A cell that is not a date keeps its text; the dates beside it are then written in full.
-                      DateCase{"bad_date_kept", "2025-13-45,a\n2025-03-15,b\n", "2025-13-45,a\n2025-03-15 00:00:00,b\n",
+                      // A cell that is not a date keeps its text; the dates beside it keep their date-only form.
+                      DateCase{"bad_date_kept", "2025-13-45,a\n2025-03-15,b\n", "2025-13-45,a\n2025-03-15,b\n",
                                ColumnKind::Mixed},
+                      DateCase{"bad_date_beside_a_stamp", "2025-13-45,a\n2025-03-15 09:15:02,b\n2025-03-16,c\n",
+                               "2025-13-45,a\n2025-03-15 09:15:02,b\n2025-03-16 00:00:00,c\n", ColumnKind::Mixed},
                       DateCase{"other_forms_kept",
                                "14/03/2025,a\n2025/03/14,b\n2025-03-14 09:15,c\n\" 2025-03-14\",d\ntomorrow,e\n",
                                "14/03/2025,a\n2025/03/14,b\n2025-03-14 09:15,c\n 2025-03-14,d\ntomorrow,e\n", ColumnKind::Text},
@@ -139,18 +142,23 @@ TEST_F(DataManagerFilesTest, QuotedFieldsRoundTrip)
     EXPECT_EQ(contents(u"todos"_s, u"q.csv"_s), file);
 }
 
-TEST_F(DataManagerFilesTest, UnreadableFileIsAnnouncedAndCorruptOneIsNot)
+TEST_F(DataManagerFilesTest, UnreadableAndCorruptFilesAreEachAnnouncedOnce)
 {
     put(u"todos"_s, u"bad.csv"_s, "id,name\n1,\xff\xfe\n");
     const Table bad = store_->read_csv(u"todos"_s, u"bad.csv"_s, {u"id"_s});
     EXPECT_EQ(bad.columns(), QStringList{u"id"_s});
     EXPECT_EQ(bad.row_count(), 0);
     ASSERT_EQ(errors_->count(), 1);
-    EXPECT_TRUE(error_log().first().startsWith(u"Error reading todos/bad.csv: "_s)) << error_log().first().toStdString();
+    EXPECT_TRUE(error_log().first().startsWith(u"Error reading todos/bad.csv: line 2: "_s)) << error_log().first().toStdString();
 
     put(u"todos"_s, u"split.csv"_s, "id,name\n1,\"unterminated\n");
     EXPECT_EQ(store_->read_csv(u"todos"_s, u"split.csv"_s, {u"id"_s}).row_count(), 0);
-    EXPECT_EQ(errors_->count(), 1);
+    ASSERT_EQ(errors_->count(), 2);
+    EXPECT_TRUE(error_log().last().startsWith(u"Error reading todos/split.csv: line 2: "_s)) << error_log().last().toStdString();
+    // Every page reading the damaged file again would repeat it: said once.
+    store_->read_csv(u"todos"_s, u"split.csv"_s, {u"id"_s});
+    store_->read_csv(u"todos"_s, u"bad.csv"_s, {u"id"_s});
+    EXPECT_EQ(errors_->count(), 2);
 }
 
 TEST_F(DataManagerFilesTest, WriteSignalsOnceAndLeftoverTempIsNeverData)
@@ -259,6 +267,48 @@ TEST_F(DataManagerFilesTest, BackupDataCopiesTheFolderAndDescribesIt)
     // A second backup under the same name merges into it.
     EXPECT_TRUE(store_->backup_data(u"backup_20250314_091502"_s));
     EXPECT_EQ(errors_->count(), 0);
+}
+
+TEST_F(DataManagerFilesTest, BackupLeavesOutEverySecretFileAndSaysWhich)
+{
+    const std::pair<const char*, const char*> files[] = {
+        {"expenses", "expenses.csv"},
+        {"config", "settings.csv"},
+        {"trading", "orders.csv"},
+        {".", "watchlist.json"},
+        // Secrets: the broker's settings and access token, the Google client and
+        // token, the cloud session and its copy.
+        {".", "trading_settings.json"},
+        {"trading", "tokens.json"},
+        {"config", "google_oauth_credentials.json"},
+        {"config", "0123abcd_google_tasks_token.json"},
+        {"config", "firebase_session.json"},
+        {"config", "firebase_session.json.backup"},
+        // The folder lock of the running copy.
+        {".", ".kestrova.lock"},
+    };
+    for (const auto& [module, name] : files)
+        put(QString::fromLatin1(module), QString::fromLatin1(name), "x\n");
+    kestrova::testing::LogCapture logs;
+    ASSERT_TRUE(store_->backup_data(u"b"_s));
+    const QString copy = tmp_.filePath(u"backups/b/data/"_s);
+    for (const char* kept : {"expenses/expenses.csv", "config/settings.csv", "trading/orders.csv", "watchlist.json"})
+        EXPECT_TRUE(QFile::exists(copy + QString::fromLatin1(kept))) << kept;
+    const char* secrets[] = {"trading_settings.json", "trading/tokens.json", "config/google_oauth_credentials.json",
+                             "config/0123abcd_google_tasks_token.json", "config/firebase_session.json",
+                             "config/firebase_session.json.backup"};
+    for (const char* secret : secrets)
+        EXPECT_FALSE(QFile::exists(copy + QString::fromLatin1(secret))) << secret;
+    EXPECT_FALSE(QFile::exists(copy + u".kestrova.lock"_s));
+    const QString line = u"🔒 Left out of the backup, as they hold passwords, keys or tokens: "_s
+                         + QStringList{u"config/0123abcd_google_tasks_token.json"_s,
+                                       u"config/firebase_session.json"_s,
+                                       u"config/firebase_session.json.backup"_s,
+                                       u"config/google_oauth_credentials.json"_s,
+                                       u"trading/tokens.json"_s,
+                                       u"trading_settings.json"_s}
+                               .join(u", "_s);
+    EXPECT_TRUE(logs.lines().contains(line)) << logs.lines().join(u'\n').toStdString();
 }
 
 TEST_F(DataManagerFilesTest, BackupDataFailureIsAnnounced)

@@ -121,8 +121,9 @@ INSTANTIATE_TEST_SUITE_P(
                      "id,title,zip,phone\n1,changed,08123,0044 20 7946\n2,b,560001,0\n"},
         SurvivalCase{"dates_that_are_not_dates",
                      "id,title,date\n1,a,14/03/2025\n2,b,2025/03/14\n3,c,2025-03-14 09:15\n4,d,2025-03-14\n",
+                     // The date beside texts that are no dates keeps its date-only form through the rewrite.
                      "id,title,date\n1,changed,14/03/2025\n2,b,2025/03/14\n3,c,2025-03-14 09:15\n"
-                     "4,d,2025-03-14 00:00:00\n"},
+                     "4,d,2025-03-14\n"},
         SurvivalCase{"fractional_seconds", "id,title,updated_at\n1,a,2025-03-14 09:15:02.500\n2,b,2025-03-14\n",
                      "id,title,updated_at\n1,changed,2025-03-14 09:15:02.500\n2,b,2025-03-14 00:00:00\n"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -42,7 +42,10 @@ TEST(CsvReadTest, OneFieldKinds)
         {" 5", ColumnKind::Int, Cell(5)},
         {"5 ", ColumnKind::Int, Cell(5)},
         {"\t5", ColumnKind::Int, Cell(5)},
-        {"+5", ColumnKind::Int, Cell(5)},
+        // A plus sign is kept as written: a number would drop it ("+911234567890").
+        {"+5", ColumnKind::Text, Cell(q("+5"))},
+        {" +911234567890", ColumnKind::Text, Cell(q(" +911234567890"))},
+        {"+1.5", ColumnKind::Text, Cell(q("+1.5"))},
         {"-5", ColumnKind::Int, Cell(-5)},
         {"00012", ColumnKind::Text, Cell(q("00012"))},
         {"08123", ColumnKind::Text, Cell(q("08123"))},

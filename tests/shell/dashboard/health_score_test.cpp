@@ -126,3 +126,43 @@ TEST_F(SmartSnapshotTest, FromTheFilesOnlyWhatTheUserHas)
     EXPECT_EQ(snap.goals[1].current, 10500.0 - 4000.0);
     EXPECT_EQ(snap.goals[1].target, 10000.0);
 }
+
+struct UnreadableCase {
+    const char* name;
+    const char* module;
+    const char* file;
+    std::vector<int> left_out; // factor indexes: income stability, expense control, savings rate, goal progress
+};
+
+class UnreadableFileSnapshotTest : public DashboardFixture, public ::testing::WithParamInterface<UnreadableCase> {};
+
+TEST_P(UnreadableFileSnapshotTest, LeavesOutTheFactorsThatNeedTheFileAndSaysSo)
+{
+    put_expenses({u"2026-03-02,Expense,Food,4000"_s, u"2026-03-05,Expense,Food,1000"_s});
+    add_income(QDate(2026, 3, 3), 10000);
+    add_income(QDate(2026, 3, 14), 500);
+    const UnreadableCase& c = GetParam();
+    const QString module = QString::fromLatin1(c.module), file = QString::fromLatin1(c.file);
+    const QByteArray damaged = "id,date,amount\n1,2026-03-02,\xff\n";
+    put(module, file, damaged);
+
+    const SmartSnapshot snap = gather_smart_snapshot(store_.get(), clock());
+    EXPECT_EQ(snap.unreadable_files, QStringList{module + u'/' + file});
+    for (int i = 0; i < 4; ++i) {
+        const bool left_out = std::find(c.left_out.begin(), c.left_out.end(), i) != c.left_out.end();
+        EXPECT_EQ(snap.score.factors[size_t(i)].value.has_value(), !left_out) << i;
+    }
+    ASSERT_FALSE(snap.insights.empty());
+    EXPECT_EQ(snap.insights.front().type, u"warning"_s);
+    EXPECT_TRUE(snap.insights.front().text.startsWith(u"⚠️ "_s + module + u'/' + file + u" could not be read"_s))
+        << snap.insights.front().text.toStdString();
+    QFile in(store_->get_file_path(module, file));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    EXPECT_EQ(in.readAll(), damaged);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachModule, UnreadableFileSnapshotTest,
+    ::testing::Values(UnreadableCase{"expenses", "expenses", "expenses.csv", {1, 2}},
+                      UnreadableCase{"income", "income", "income_records.csv", {0, 2, 3}}),
+    [](const auto& info) { return std::string(info.param.name); });

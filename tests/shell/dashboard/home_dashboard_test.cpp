@@ -245,3 +245,19 @@ TEST_F(HomeDashboardTest, EmptyFileGivesNoDataCards)
     EXPECT_TRUE(page->static_pie()->series_data().isEmpty());
     EXPECT_TRUE(page->static_bar()->series_data().isEmpty());
 }
+
+TEST_F(HomeDashboardTest, UnreadableExpenseFileIsSaidOnEveryCardInsteadOfZeros)
+{
+    const QByteArray damaged = "id,date,type,category,amount\n1,2026-03-10,Expense,Food,100\n2,\"2026-03-11,Expense,Food,50\n";
+    put(u"expenses"_s, u"expenses.csv"_s, damaged);
+    auto page = make();
+    for (const QString& key : {u"total_expenses"_s, u"avg_daily"_s, u"top_category"_s, u"transaction_count"_s,
+                               u"spending_trend"_s, u"budget_status"_s}) {
+        EXPECT_EQ(page->card(key)->value_label()->text(), u"⚠️"_s) << key.toStdString();
+        EXPECT_EQ(page->card(key)->subtitle_label()->text(), u"expenses.csv could not be read"_s) << key.toStdString();
+    }
+    EXPECT_TRUE(page->static_pie()->series_data().isEmpty());
+    QFile file(store_->get_file_path(u"expenses"_s, u"expenses.csv"_s));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), damaged);
+}
