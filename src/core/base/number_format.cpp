@@ -54,7 +54,7 @@ int write_positional(char* out, const char* digits, int count, int exponent)
 
 } // namespace
 
-int format_float_repr_to(char* out, double value)
+int format_shortest_to(char* out, double value)
 {
     if (!std::isfinite(value))
         return write_special(out, value);
@@ -81,10 +81,10 @@ int format_float_repr_to(char* out, double value)
     return int(p - out) + write_positional(p, digits, count, exponent);
 }
 
-QString format_float_repr(double value)
+QString format_shortest(double value)
 {
     char buffer[32];
-    return QString::fromLatin1(buffer, format_float_repr_to(buffer, value));
+    return QString::fromLatin1(buffer, format_shortest_to(buffer, value));
 }
 
 QString format_fixed(double value, int decimals)

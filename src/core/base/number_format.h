@@ -11,10 +11,10 @@ namespace kestrova {
 // Shortest text that reads back to the same double, always with a point or
 // an exponent: "150.0", "0.5"; exponent form below 1e-4 and from 1e16 on,
 // with a signed two-digit exponent: "1e-05", "1e+16"; "inf", "nan".
-QString format_float_repr(double value);
+QString format_shortest(double value);
 // The same into a byte buffer (for the CSV writer); returns the length written.
 // `out` must hold at least 32 bytes.
-int format_float_repr_to(char* out, double value);
+int format_shortest_to(char* out, double value);
 
 // printf("%.*f"): the binary value rounded half-even, so 62.5 gives "62" with 0 decimals.
 QString format_fixed(double value, int decimals);

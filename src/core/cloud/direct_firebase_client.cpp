@@ -75,7 +75,7 @@ QString text_of(const ordered_json& object, const char* key)
     return (it != object.end() && it->is_string()) ? QString::fromStdString(it->get<std::string>()) : QString();
 }
 
-QString py_bool(bool value)
+QString capitalised_bool(bool value)
 {
     return value ? QStringLiteral("True") : QStringLiteral("False");
 }
@@ -316,7 +316,7 @@ void DirectFirebaseClient::save_session()
     try {
         const Session session = d_->snapshot();
         qCInfo(lcClient).noquote() << QStringLiteral("🔄 Session save requested - remember_session: ")
-                + py_bool(session.remember_session);
+                + capitalised_bool(session.remember_session);
         if (!session.remember_session) {
             qCInfo(lcClient).noquote() << QStringLiteral("Session persistence disabled, not saving session");
             return;

@@ -159,7 +159,7 @@ QString variant_text(const QVariant& value)
     switch (value.typeId()) {
     case QMetaType::Bool: return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     case QMetaType::Double:
-    case QMetaType::Float: return format_float_repr(value.toDouble());
+    case QMetaType::Float: return format_shortest(value.toDouble());
     case QMetaType::QDateTime: return stamp_text(value.toDateTime());
     case QMetaType::QDate: return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
     default: return value.toString();

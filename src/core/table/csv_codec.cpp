@@ -45,7 +45,7 @@ struct RawField {
 
 QString utf8_error_text(unsigned char byte, std::size_t position, const char* what)
 {
-    return QStringLiteral("'utf-8' codec can't decode byte 0x%1 in position %2: %3")
+    return QStringLiteral("byte 0x%1 at offset %2 is not UTF-8 (%3)")
         .arg(int(byte), 2, 16, QLatin1Char('0'))
         .arg(position)
         .arg(QLatin1String(what));
@@ -215,7 +215,7 @@ private:
         for (;;) {
             const char* quote = static_cast<const char*>(std::memchr(p_, '"', size_t(end_ - p_)));
             if (!quote) {
-                error_ = QStringLiteral("Error tokenizing data. C error: EOF inside string starting at row %1")
+                error_ = QStringLiteral("a quoted field opened in row %1 is never closed")
                              .arg(line_ - 1);
             error_line_ = line_;
                 return false;
@@ -230,7 +230,7 @@ private:
             break;
         }
         if (p_ < end_ && !kFieldEnd[static_cast<unsigned char>(*p_)]) {
-            error_ = QStringLiteral("Error tokenizing data: unexpected character after a closing quote in line %1")
+            error_ = QStringLiteral("unexpected character after a closing quote in line %1")
                          .arg(line_);
             error_line_ = line_;
             return false;
@@ -473,7 +473,7 @@ public:
         if (std::isnan(value))
             return missing(lone_field);
         char* p = out_.room(32);
-        out_.advance(p + format_float_repr_to(p, value));
+        out_.advance(p + format_shortest_to(p, value));
     }
 
     void boolean(bool value)
@@ -607,7 +607,7 @@ bool tokenize_rows(const char* begin, const char* end, const char* start, qsizet
         }
         if (size_t(count) > width) {
             error = failure(CsvStatus::ParseError,
-                            QStringLiteral("Error tokenizing data. C error: Expected %1 fields in line %2, saw %3")
+                            QStringLiteral("line %2 has %3 fields where the header has %1")
                                 .arg(width)
                                 .arg(line)
                                 .arg(count),

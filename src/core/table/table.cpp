@@ -57,7 +57,7 @@ QString Cell::to_display_text() const
     switch (kind()) {
     case CellKind::Missing: return {};
     case CellKind::Int: return QString::number(int_value());
-    case CellKind::Float: return std::isnan(float_value()) ? QString() : format_float_repr(float_value());
+    case CellKind::Float: return std::isnan(float_value()) ? QString() : format_shortest(float_value());
     case CellKind::Bool: return bool_value() ? QStringLiteral("True") : QStringLiteral("False");
     case CellKind::Text: return text_value();
     case CellKind::DateTime: return wall_clock_text(datetime_value());

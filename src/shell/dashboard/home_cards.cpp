@@ -49,7 +49,7 @@ std::vector<CardText> home_card_texts(const Table& all_rows, const Table& budget
 std::vector<CardText> home_card_texts(const Table& all_rows, const Table& spent, const Table& budget_categories,
                                       const QDate& today)
 {
-    if (!all_rows.has_rows() || !expenses::ExpenseDataModel::_has_valid_transaction_data(all_rows))
+    if (!all_rows.has_rows() || !expenses::ExpenseDataModel::has_valid_transaction_data(all_rows))
         return no_data_cards();
     const int date_col = spent.column_index(u"date"_s);
     const int amount_col = spent.column_index(u"amount"_s);

@@ -33,7 +33,7 @@ TEST(NumberFormatTest, ShortestFloatForm)
         {std::nan(""), "nan"},
     };
     for (const auto& [value, expected] : cases)
-        EXPECT_EQ(format_float_repr(value).toStdString(), expected) << value;
+        EXPECT_EQ(format_shortest(value).toStdString(), expected) << value;
 }
 
 TEST(NumberFormatTest, FixedRoundsTheBinaryValueLikePrintf)

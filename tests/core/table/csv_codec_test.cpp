@@ -202,20 +202,20 @@ TEST(CsvReadTest, FailuresCarryAReason)
         {"", CsvStatus::NoColumns, "No columns to parse from file"},
         {"\n\n \n", CsvStatus::NoColumns, "No columns to parse from file"},
         {"\xEF\xBB\xBF", CsvStatus::NoColumns, "No columns to parse from file"},
-        {"a,b\n1,2\n3,4,5\n", CsvStatus::ParseError, "Error tokenizing data. C error: Expected 2 fields in line 3, saw 3"},
+        {"a,b\n1,2\n3,4,5\n", CsvStatus::ParseError, "line 3 has 3 fields where the header has 2"},
         {"a,b\n1,2\n\n\n3,4,5\n", CsvStatus::ParseError,
-         "Error tokenizing data. C error: Expected 2 fields in line 5, saw 3"},
+         "line 5 has 3 fields where the header has 2"},
         {"a,b\n\"1\n\n\",2\n3,4,5\n", CsvStatus::ParseError,
-         "Error tokenizing data. C error: Expected 2 fields in line 3, saw 3"},
-        {"a,b\n\"x\n", CsvStatus::ParseError, "Error tokenizing data. C error: EOF inside string starting at row 1"},
+         "line 3 has 3 fields where the header has 2"},
+        {"a,b\n\"x\n", CsvStatus::ParseError, "a quoted field opened in row 1 is never closed"},
         {"a,b\n\"x\"y,2\n", CsvStatus::ParseError,
-         "Error tokenizing data: unexpected character after a closing quote in line 2"},
-        {"a\n\xFF\n", CsvStatus::InvalidUtf8, "'utf-8' codec can't decode byte 0xff in position 2: invalid start byte"},
+         "unexpected character after a closing quote in line 2"},
+        {"a\n\xFF\n", CsvStatus::InvalidUtf8, "byte 0xff at offset 2 is not UTF-8 (invalid start byte)"},
         {"a\n\xC3(\n", CsvStatus::InvalidUtf8,
-         "'utf-8' codec can't decode byte 0xc3 in position 2: invalid continuation byte"},
+         "byte 0xc3 at offset 2 is not UTF-8 (invalid continuation byte)"},
         {"a\n\xED\xA0\x80\n", CsvStatus::InvalidUtf8,
-         "'utf-8' codec can't decode byte 0xed in position 2: invalid continuation byte"},
-        {"a\n\xE2\x82", CsvStatus::InvalidUtf8, "'utf-8' codec can't decode byte 0xe2 in position 2: unexpected end of data"},
+         "byte 0xed at offset 2 is not UTF-8 (invalid continuation byte)"},
+        {"a\n\xE2\x82", CsvStatus::InvalidUtf8, "byte 0xe2 at offset 2 is not UTF-8 (unexpected end of data)"},
     };
     for (const FailureCase& c : cases) {
         const CsvReadResult result = read_csv_bytes(c.bytes);
@@ -357,7 +357,7 @@ TEST(CsvLargeInputTest, ErrorsNameTheirLineAndPosition)
     extra_field += "1,2.5,x,True,surplus\n" + large_csv(100).mid(20);
     const int lines = 30000 + 2; // lines count records: the header, then one per row
     EXPECT_EQ(read_csv_bytes(extra_field).error.toStdString(),
-              QStringLiteral("Error tokenizing data. C error: Expected 4 fields in line %1, saw 5")
+              QStringLiteral("line %1 has 5 fields where the header has 4")
                   .arg(lines)
                   .toStdString());
 
@@ -368,13 +368,13 @@ TEST(CsvLargeInputTest, ErrorsNameTheirLineAndPosition)
     const CsvReadResult result = read_csv_bytes(bad_utf8);
     EXPECT_EQ(result.status, CsvStatus::InvalidUtf8);
     EXPECT_EQ(result.error.toStdString(),
-              QStringLiteral("'utf-8' codec can't decode byte 0xff in position %1: invalid start byte")
+              QStringLiteral("byte 0xff at offset %1 is not UTF-8 (invalid start byte)")
                   .arg(position)
                   .toStdString());
 
     const QByteArray unclosed = large_csv(30000) + "1,2.5,\"never closed\n";
     EXPECT_EQ(read_csv_bytes(unclosed).error.toStdString(),
-              QStringLiteral("Error tokenizing data. C error: EOF inside string starting at row %1")
+              QStringLiteral("a quoted field opened in row %1 is never closed")
                   .arg(lines - 1)
                   .toStdString());
 }

@@ -61,7 +61,7 @@ struct WidenCase {
     const char* written; // the column as the writer shows it afterwards
 };
 
-TEST(TableTest, SetCellWidensLikeADataFrame)
+TEST(TableTest, SetCellWidensTheColumnType)
 {
     const QDateTime noon(QDate(2025, 1, 2), QTime(12, 0));
     const WidenCase cases[] = {

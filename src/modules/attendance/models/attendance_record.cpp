@@ -36,7 +36,7 @@ int read_whole(const QString& column, const QString& text)
     if (ok && number >= std::numeric_limits<int>::min() && number <= std::numeric_limits<int>::max())
         return int(number);
     qCWarning(lcAttendanceRecord).noquote() << QStringLiteral("Warning: Error converting field ") + column
-                                                   + u'=' + text + QStringLiteral(": invalid literal for int()");
+                                                   + u'=' + text + QStringLiteral(": not a whole number");
     return 0;
 }
 
@@ -101,7 +101,7 @@ QList<QPair<QString, QString>> SimpleAttendanceRecord::to_dict() const
         put(period);
     put(QString::number(total_periods));
     put(QString::number(present_periods));
-    put(format_float_repr(percentage));
+    put(format_shortest(percentage));
     put(flag_text(is_holiday));
     put(flag_text(is_unofficial_leave));
     put(notes);

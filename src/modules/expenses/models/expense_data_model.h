@@ -61,7 +61,7 @@ public:
     ExpenseSummary get_expense_summary();
     // The same figures over any transaction table (a filtered view, for one).
     static ExpenseSummary summary_of(const Table& table, const QDateTime& now);
-    static bool _has_valid_transaction_data(const Table& table);
+    static bool has_valid_transaction_data(const Table& table);
     static Table _filter_out_sample_data(const Table& table);
 
     // Categories.

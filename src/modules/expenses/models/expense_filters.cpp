@@ -115,7 +115,7 @@ QString number_text(double value)
 {
     if (value == std::floor(value) && std::fabs(value) < 1e15)
         return QString::number(qint64(value));
-    return format_float_repr(value);
+    return format_shortest(value);
 }
 
 QString period_words(const QString& word)

@@ -88,7 +88,7 @@ Table ExpenseDataModel::_filter_out_sample_data(const Table& table)
     return qsizetype(kept.size()) == table.row_count() ? table : table.take_rows(kept);
 }
 
-bool ExpenseDataModel::_has_valid_transaction_data(const Table& table)
+bool ExpenseDataModel::has_valid_transaction_data(const Table& table)
 {
     if (!table.has_rows() || !table.has_column(QStringLiteral("type")) || !table.has_column(QStringLiteral("amount"))
         || !table.has_column(QStringLiteral("category")))
@@ -107,7 +107,7 @@ ExpenseSummary ExpenseDataModel::get_expense_summary()
 ExpenseSummary ExpenseDataModel::summary_of(const Table& all, const QDateTime& now_time)
 {
     try {
-        if (!all.has_rows() || !_has_valid_transaction_data(all))
+        if (!all.has_rows() || !has_valid_transaction_data(all))
             return {};
         const Table table = _filter_out_sample_data(all);
         const ExpenseIndex index = build_expense_index(table);

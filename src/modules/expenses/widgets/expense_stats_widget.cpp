@@ -279,7 +279,7 @@ void ExpenseStatsWidget::update_stats(const StatsSummary& summary)
 void ExpenseStatsWidget::set_filtered_data(const Table& rows)
 {
     try {
-        if (!rows.has_rows() || !ExpenseDataModel::_has_valid_transaction_data(rows)) {
+        if (!rows.has_rows() || !ExpenseDataModel::has_valid_transaction_data(rows)) {
             for (QLabel* amount : {credit_amount_, debit_amount_})
                 amount->setText(money(0));
             credit_count_->setText(u"0"_s);

@@ -481,7 +481,7 @@ void ExpenseSummaryWidget::show_no_data()
 
 void ExpenseSummaryWidget::update_displays(const Table& table)
 {
-    if (!ExpenseDataModel::_has_valid_transaction_data(table)) {
+    if (!ExpenseDataModel::has_valid_transaction_data(table)) {
         show_no_data();
         return;
     }

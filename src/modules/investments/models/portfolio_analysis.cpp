@@ -178,7 +178,7 @@ UnitsCorrection check_units_correction(const QString& text, const TransactionHis
     // "inf" and "nan" read as doubles but are no quantity of units.
     if (!ok || !std::isfinite(n)) {
         result.title = u"Invalid Input"_s;
-        result.message = u"Please enter a valid positive number for units.\nError: could not convert string to float: '%1'"_s.arg(text);
+        result.message = u"Please enter a valid positive number for units.\nError: '%1' is not a number"_s.arg(text);
         return result;
     }
     if (n < 0) {
@@ -222,7 +222,7 @@ double apply_units_correction(TransactionHistory& t, MutualFundStock& holding, d
     t.units_purchased = std::abs(n - t.previous_units);
     t.total_amount = t.units_purchased * t.price_per_unit;
     t.transaction_type = n > t.previous_units ? u"BUY"_s : n < t.previous_units ? u"SELL"_s : u"UPDATE"_s;
-    t.notes = u"Units updated from %1 to %2 via Transaction History"_s.arg(format_float_repr(old), format_float_repr(n));
+    t.notes = u"Units updated from %1 to %2 via Transaction History"_s.arg(format_shortest(old), format_shortest(n));
     holding.units = n;
     if (holding.current_price > 0)
         holding.current_amount = n * holding.current_price;

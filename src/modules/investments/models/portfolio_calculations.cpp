@@ -172,7 +172,7 @@ TransactionHistory unit_change_transaction(const MutualFundStock& h, double old_
     t.transaction_type = change > 0 ? u"BUY"_s : change < 0 ? u"SELL"_s : u"UPDATE"_s;
     t.previous_units = old_units;
     t.new_units = h.units;
-    t.notes = u"Units updated from "_s + format_float_repr(old_units) + u" to "_s + format_float_repr(h.units);
+    t.notes = u"Units updated from "_s + format_shortest(old_units) + u" to "_s + format_shortest(h.units);
     t.prepare();
     return t;
 }
@@ -187,7 +187,7 @@ MutualFundPurchaseHistory unit_change_purchase_entry(const MutualFundStock& h, d
     p.unit_price = h.current_price > 0 ? h.current_price : h.unit_price;
     p.total_amount = p.net_amount = p.units * p.unit_price;
     p.fees = 0.0;
-    p.notes = u"Auto-generated from units update: "_s + type + u' ' + format_float_repr(std::fabs(change)) + u" units"_s;
+    p.notes = u"Auto-generated from units update: "_s + type + u' ' + format_shortest(std::fabs(change)) + u" units"_s;
     p.prepare();
     return p;
 }
@@ -382,18 +382,18 @@ QByteArray portfolio_export_csv(const std::vector<MutualFundStock>& holdings, co
     QList<QStringList> rows;
     for (const auto& h : holdings)
         rows.append({h.name, u"Asset"_s, h.category, h.sub_category, h.geographic_classification,
-                     format_float_repr(h.current_amount), format_float_repr(h.units), format_float_repr(h.unit_price),
-                     format_float_repr(h.current_price), h.symbol, h.remarks});
+                     format_shortest(h.current_amount), format_shortest(h.units), format_shortest(h.unit_price),
+                     format_shortest(h.current_price), h.symbol, h.remarks});
     for (const auto& l : loans)
-        rows.append({l.loan_name, u"Liability"_s, u"Loan"_s, {}, {}, format_float_repr(l.outstanding_amount), {}, {}, {},
+        rows.append({l.loan_name, u"Liability"_s, u"Loan"_s, {}, {}, format_shortest(l.outstanding_amount), {}, {}, {},
                      {},
-                     u"Interest: "_s + format_float_repr(l.interest_rate) + u"%, EMI: ₹"_s
-                         + format_float_repr(l.emi_amount) + u", Remaining: "_s
+                     u"Interest: "_s + format_shortest(l.interest_rate) + u"%, EMI: ₹"_s
+                         + format_shortest(l.emi_amount) + u", Remaining: "_s
                          + QString::number(l.remaining_period_months) + u" months"_s});
     for (const auto& item : items)
         if (is_hand_added_item(item) && item.category.toLower() != u"loans"_s)
             rows.append({item.name, item.type, item.category, {}, {}, u"0.0"_s, {}, {}, {}, {},
-                         u"Allocation: "_s + format_float_repr(item.percentage) + u'%'});
+                         u"Allocation: "_s + format_shortest(item.percentage) + u'%'});
     if (rows.isEmpty())
         return {};
     QByteArray out = "Name,Type,Category,Sub-Category,Geographic Classification,Amount,Units,Unit Price,"

@@ -214,7 +214,7 @@ int write_decimal(char* out, double value)
         return std::snprintf(out, 40, "%.2e", value);
     // When the shortest form has at most six decimals, rounding to six places
     // gives the same double back: no need for the slower exact rounding.
-    const int n = format_float_repr_to(out, value);
+    const int n = format_shortest_to(out, value);
     const char* point = static_cast<const char*>(std::memchr(out, '.', std::size_t(n)));
     if (point && !std::memchr(out, 'e', std::size_t(n)) && (out + n) - point - 1 <= 6)
         return n;
@@ -226,7 +226,7 @@ int write_decimal(char* out, double value)
     double rounded = 0;
     if (written.ec != std::errc() || std::from_chars(fixed, written.ptr, rounded).ec != std::errc())
         rounded = round_half_even(value, 6);
-    return format_float_repr_to(out, rounded);
+    return format_shortest_to(out, rounded);
 }
 
 QByteArray decimal_cell(double value)
@@ -338,7 +338,7 @@ bool read_whole(std::string_view cell, qint64& out, QString& error)
         out = qint64(value);
         return true;
     }
-    error = u"invalid literal for int(): "_s + quoted(cell);
+    error = u"not a whole number: "_s + quoted(cell);
     return false;
 }
 
@@ -346,7 +346,7 @@ bool read_decimal(std::string_view cell, double& out, QString& error)
 {
     if (value_parse::parse_float(cell.data(), cell.size(), out))
         return true;
-    error = u"could not convert string to float: "_s + quoted(cell);
+    error = u"not a number: "_s + quoted(cell);
     return false;
 }
 

@@ -46,7 +46,7 @@ qint64 new_record_id();
 // ---- writing cells ----
 QByteArray stamp_cell(const Stamp& value);   // 2025-01-02T03:04:05[.123456]
 QByteArray date_cell(const QDate& value);    // 2025-01-02
-QByteArray decimal_cell(double value);       // repr(round(x, 6)); "%.2e" above 1e15
+QByteArray decimal_cell(double value);       // shortest text of the value rounded to 6 places; "%.2e" above 1e15
 // The same into a buffer of at least 48 bytes; they return the length written.
 int write_stamp(char* out, const Stamp& value);
 int write_decimal(char* out, double value);

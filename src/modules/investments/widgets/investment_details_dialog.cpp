@@ -670,7 +670,7 @@ void InvestmentDetailsDialog::debug_network_connectivity()
                 key[u + 1] = key[u + 1].toUpper();
             const QString last = f.value(u"last_updated"_s).toString();
             lines << u"%1: %2 (Last: %3, Max Age: %4h)"_s.arg(key, f.value(u"is_stale"_s).toBool() ? u"🔴 Stale"_s : u"🟢 Fresh"_s,
-                                                            last.isEmpty() ? u"Never"_s : last, format_float_repr(c.max_age_hours).remove(QRegularExpression(u"\\.0$"_s)));
+                                                            last.isEmpty() ? u"Never"_s : last, format_shortest(c.max_age_hours).remove(QRegularExpression(u"\\.0$"_s)));
         }
         lines << QString() << u"Network Test Details:"_s
               << u"Will perform network check: "_s + (details.value(u"will_check_network"_s).toBool() ? u"Yes"_s : u"No (cached)"_s);

@@ -81,7 +81,7 @@ void show_day(QDateEdit* edit, const OptDate& day)
         edit->setDate(*day);
 }
 
-QString amount_text(double value) { return value != 0 ? format_float_repr(value) : QString(); }
+QString amount_text(double value) { return value != 0 ? format_shortest(value) : QString(); }
 
 } // namespace
 

@@ -31,7 +31,7 @@ QString profile_value(const QJsonObject& profile, const char* key)
     if (v.isString())
         return v.toString().toHtmlEscaped();
     if (v.isDouble())
-        return format_float_repr(v.toDouble()).toHtmlEscaped();
+        return format_shortest(v.toDouble()).toHtmlEscaped();
     return u"N/A"_s;
 }
 

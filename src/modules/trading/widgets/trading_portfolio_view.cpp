@@ -59,7 +59,7 @@ QString mtf_text(const Holding& h)
     const double quantity = h.mtf->value("quantity"_L1).toDouble();
     if (quantity <= 0)
         return u"--"_s;
-    const QString shown = quantity == std::floor(quantity) ? QString::number(qint64(quantity)) : format_float_repr(quantity);
+    const QString shown = quantity == std::floor(quantity) ? QString::number(qint64(quantity)) : format_shortest(quantity);
     return u"Qty: "_s + shown + u", Value: "_s + format_money(h.mtf->value("value"_L1).toDouble(), 0);
 }
 

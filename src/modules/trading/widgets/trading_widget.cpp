@@ -609,7 +609,7 @@ void TradingWidget::start_retry_mechanism()
         ++retry_attempts_;
         const int delay = retry_delay_ms();
         qCInfo(lcTrading).noquote() << u"Retry attempt %1/%2 in %3 seconds"_s.arg(retry_attempts_)
-                                           .arg(max_retry_attempts).arg(format_float_repr(delay / 1000.0));
+                                           .arg(max_retry_attempts).arg(format_shortest(delay / 1000.0));
         retry_timer_->start(delay);
     } else {
         qCWarning(lcTrading).noquote() << u"Max retry attempts reached, manual reconnection required"_s;

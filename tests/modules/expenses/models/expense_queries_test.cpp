@@ -135,7 +135,7 @@ TEST_F(ExpenseQueries, ExplicitSampleMarkersAreLeftOut)
 TEST_F(ExpenseQueries, OnlySampleRowsGiveTheZeroSummary)
 {
     put(kHeader + "1,2025-03-01,Expense,Food,Test_a,Cash,100,,,\n");
-    EXPECT_FALSE(ExpenseDataModel::_has_valid_transaction_data(model().get_all_expenses()));
+    EXPECT_FALSE(ExpenseDataModel::has_valid_transaction_data(model().get_all_expenses()));
     const ExpenseSummary s = model().get_expense_summary();
     EXPECT_EQ(s.total_transactions, 0);
     EXPECT_TRUE(s.category_breakdown.isEmpty());

@@ -182,7 +182,7 @@ TEST_F(InvestmentStoreTest, HandEditedFileLoadsAndTheUnreadableRowIsWrittenBack)
     EXPECT_EQ(funds[1].units, 0.0);
     EXPECT_EQ(funds[1].remarks, QString());
     EXPECT_FALSE(funds[1].price_last_updated);
-    EXPECT_TRUE(log.contains(u"Error converting dict to MutualFundStock: could not convert string to float: 'abc'"_s));
+    EXPECT_TRUE(log.contains(u"Error converting dict to MutualFundStock: not a number: 'abc'"_s));
     EXPECT_EQ(store.held_row_count(u"mutual_funds_stocks"_s), 1);
 
     ASSERT_TRUE(store.save_data(u"mutual_funds_stocks"_s, funds));
