@@ -31,6 +31,11 @@ double calculate_emi(const LoanDetails& loan)
     return calculate_emi(loan.outstanding_amount, loan.interest_rate, loan.net_tenure);
 }
 
+double schedule_instalment(const LoanDetails& loan)
+{
+    return loan.emi_amount > 0 ? loan.emi_amount : calculate_emi(loan);
+}
+
 QDate add_months_to_date(const QDate& start, int months)
 {
     const int total = start.year() * 12 + (start.month() - 1) + months;
@@ -45,7 +50,7 @@ AmortizationSchedule generate_amortization_schedule(const LoanDetails& loan, con
     AmortizationSchedule rows;
     if (loan.outstanding_amount <= 0 || loan.net_tenure <= 0)
         return rows;
-    const double instalment = loan.emi_amount > 0 ? loan.emi_amount : calculate_emi(loan);
+    const double instalment = schedule_instalment(loan);
     if (instalment <= 0)
         return rows;
 
@@ -138,6 +143,35 @@ ScheduleCheck validate_amortization_schedule(const LoanDetails& loan, const Amor
         if (row.remaining_balance < 0)
             check.errors << QStringLiteral("Negative balance in payment ") + number + QStringLiteral(": ")
                     + rupees(row.remaining_balance);
+    }
+    // A month whose interest exceeds the instalment is shown as all interest
+    // with the balance kept, so the interest the payment leaves unpaid appears
+    // nowhere in the rows: the schedule cannot be trusted and says so.
+    if (loan.interest_rate > 0) {
+        const double monthly_rate = loan.interest_rate / 100 / 12;
+        double balance_before = loan.outstanding_amount;
+        int short_months = 0;
+        const AmortizationRow* first_short = nullptr;
+        double first_due = 0;
+        for (std::size_t i = 0; i + 1 < schedule.size(); ++i) {
+            const AmortizationRow& row = schedule[i];
+            const double due = balance_before * monthly_rate;
+            if (due - row.interest_amount > 0.01) { // beyond the rows' rounding to cents
+                if (!first_short) {
+                    first_short = &row;
+                    first_due = due;
+                }
+                ++short_months;
+            }
+            balance_before = row.remaining_balance;
+        }
+        if (first_short)
+            check.errors << QStringLiteral("Payment does not cover the interest: EMI ")
+                    + format_money(schedule_instalment(loan)) + QStringLiteral(" is below the interest of ")
+                    + format_money(first_due) + QStringLiteral(" due in payment %1; %2 of %3 payments leave interest unpaid")
+                                                    .arg(first_short->payment_number)
+                                                    .arg(short_months)
+                                                    .arg(schedule.size());
     }
     check.valid = check.errors.isEmpty();
     check.total_principal = principal_sum;

@@ -63,6 +63,8 @@ struct LoanChartData {
 // value); P / n unrounded at 0 %.
 double calculate_emi(double principal, double annual_rate_percent, qint64 months);
 double calculate_emi(const LoanDetails& loan);
+// The instalment the schedule's rows pay: the stored EMI when above 0, else the computed one.
+double schedule_instalment(const LoanDetails& loan);
 
 // The start's day of month in the month `months` later, or that month's last day.
 QDate add_months_to_date(const QDate& start, int months);

@@ -70,7 +70,7 @@ LoanAmortizationView::LoanAmortizationView(const LoanDetails& loan, const UserPr
         {u"Interest Rate:"_s, format_fixed(loan.interest_rate, 2) + u"% per annum"_s},
         {u"Total Loan Tenure:"_s, QString::number(loan.net_tenure) + u" months"_s},
         {u"Remaining Period:"_s, QString::number(loan.remaining_period_months) + u" months"_s},
-        {u"EMI Amount:"_s, format_money(calculate_emi(loan))},
+        {u"EMI Amount:"_s, format_money(schedule_instalment(loan))},
         {u"Total Interest:"_s, format_money(stats.total_interest)},
         {u"Total Amount Payable:"_s, format_money(stats.total_amount_payable)}};
     for (int i = 0; i < int(facts.size()); ++i) {

@@ -205,6 +205,36 @@ TEST(LoanScheduleCheck, ReportsEachFaultInOrder)
     EXPECT_EQ(mismatch.errors.value(1), QStringLiteral("Principal sum mismatch: Expected ₹1000.00, Got ₹95.00"));
 }
 
+TEST(LoanScheduleCheck, AnInstalmentBelowTheInterestKeepsItsRowsButFailsTheCheck)
+{
+    // ₹10⁹ at 18 % accrues ₹15,000,000 a month; an EMI of ₹1,000 pays almost none of it.
+    const LoanDetails l = loan(1e9, 18, 24, 1000);
+    const AmortizationSchedule schedule = generate_amortization_schedule(l, kToday);
+    ASSERT_EQ(schedule.size(), 24u);
+    for (std::size_t i = 0; i + 1 < schedule.size(); ++i) {
+        EXPECT_EQ(schedule[i].principal_amount, 0.0) << i;
+        EXPECT_EQ(schedule[i].interest_amount, 1000.0) << i;
+        EXPECT_EQ(schedule[i].remaining_balance, 1e9) << i;
+    }
+    EXPECT_EQ(schedule.back().principal_amount, 1e9);
+    EXPECT_EQ(schedule.back().interest_amount, 15000000.0);
+
+    const ScheduleCheck check = validate_amortization_schedule(l, schedule);
+    EXPECT_FALSE(check.valid);
+    EXPECT_EQ(check.errors, QStringList{QStringLiteral(
+                                "Payment does not cover the interest: EMI ₹1,000.00 is below the interest of "
+                                "₹15,000,000.00 due in payment 1; 23 of 24 payments leave interest unpaid")});
+    EXPECT_EQ(*check.total_payments, 24);
+
+    // Short by less than a cent is rounding, not unpaid interest; an EMI that
+    // covers the interest, and a loan without interest, pass.
+    for (const LoanDetails& fine : {loan(1e9, 18, 24, 15000000), loan(99999999.99, 100, 999), loan(1000, 0, 24, 1)}) {
+        const ScheduleCheck ok = validate_amortization_schedule(fine, generate_amortization_schedule(fine, kToday));
+        for (const QString& e : ok.errors)
+            EXPECT_FALSE(e.startsWith(QStringLiteral("Payment does not cover"))) << e.toStdString();
+    }
+}
+
 TEST(LoanMonthStep, KeepsTheDayOrTakesTheMonthsLast)
 {
     const QDate jan31(2024, 1, 31);

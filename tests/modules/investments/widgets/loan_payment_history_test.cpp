@@ -11,6 +11,7 @@
 #include <QDoubleSpinBox>
 #include <QDir>
 #include <QFile>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -177,6 +178,24 @@ TEST_F(LoanPaymentHistoryTest, AnInvalidRecordIsNotAdded)
 
 namespace {
 
+// The value shown beside a label of the view's header.
+QString header_value(const QWidget& view, const QString& label)
+{
+    for (const QLabel* l : view.findChildren<QLabel*>()) {
+        if (l->text() != label || !l->parentWidget() || !l->parentWidget()->layout())
+            continue;
+        auto* grid = qobject_cast<QGridLayout*>(l->parentWidget()->layout());
+        if (!grid)
+            continue;
+        int row = 0, column = 0, rows = 0, columns = 0;
+        grid->getItemPosition(grid->indexOf(l), &row, &column, &rows, &columns);
+        if (QLayoutItem* next = grid->itemAtPosition(row, column + 1))
+            if (auto* value = qobject_cast<QLabel*>(next->widget()))
+                return value->text();
+    }
+    return {};
+}
+
 TEST(LoanAmortizationViewTest, ShowsEveryRowTotalsCheckAndSearch)
 {
     QStringList told;
@@ -213,6 +232,24 @@ TEST(LoanAmortizationViewTest, ShowsEveryRowTotalsCheckAndSearch)
     EXPECT_EQ(early.validation_label->text(), u"⚠️ Validation issues found (1)"_s);
     ASSERT_EQ(told.size(), 1);
     EXPECT_TRUE(told[0].startsWith(u"Amortization Validation Warning\nSchedule validation found issues:\n"_s));
+    // The header names the instalment the rows pay: the stored one, not the computed one.
+    EXPECT_EQ(header_value(view, u"EMI Amount:"_s), u"₹1,434.71"_s);
+    EXPECT_EQ(header_value(early, u"EMI Amount:"_s), u"₹20,000.00"_s);
+    EXPECT_EQ(early.schedule_table->item(0, 4)->text(), u"₹20,000.00"_s);
+
+    // A payment below the month's interest: the rows stay, the check warns.
+    told.clear();
+    LoanDetails short_paid = loan;
+    short_paid.outstanding_amount = 1e9;
+    short_paid.interest_rate = 18;
+    short_paid.net_tenure = 24;
+    short_paid.emi_amount = 1000;
+    LoanAmortizationView uncovered(short_paid, prompts);
+    EXPECT_EQ(uncovered.schedule_table->rowCount(), 24);
+    EXPECT_EQ(uncovered.validation_label->text(), u"⚠️ Validation issues found (1)"_s);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].contains(u"Payment does not cover the interest: EMI ₹1,000.00"_s)) << told[0].toStdString();
+    EXPECT_EQ(header_value(uncovered, u"EMI Amount:"_s), u"₹1,000.00"_s);
 
     loan.net_tenure = 0;
     LoanAmortizationView empty(loan, prompts);
