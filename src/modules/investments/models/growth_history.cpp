@@ -41,6 +41,10 @@ std::optional<PortfolioGrowthSnapshot> make_growth_snapshot(const std::vector<Mu
     for (const auto& s : snapshots)
         if (s.snapshot_date && s.snapshot_date->date() == now.date())
             return std::nullopt;
+    // A holding without a price would enter the history at ₹0, as a loss
+    // that never happened.
+    if (!unpriced_holdings(holdings).isEmpty())
+        return std::nullopt;
     double value = 0, invested = 0;
     qint64 count = 0;
     for (const auto& h : holdings)

@@ -11,7 +11,8 @@
 
 namespace kestrova::investments {
 
-// The day's snapshot of the held holdings; absent when one exists for today.
+// The day's snapshot of the held holdings; absent when one exists for today
+// or a held holding has no price.
 std::optional<PortfolioGrowthSnapshot> make_growth_snapshot(const std::vector<MutualFundStock>& holdings,
                                                             const std::vector<PortfolioGrowthSnapshot>& snapshots,
                                                             const Stamp& now, qint64 id);

@@ -65,22 +65,48 @@ double calculate_total_portfolio_value(const std::vector<MutualFundStock>& holdi
     return total;
 }
 
+bool holding_has_price(const MutualFundStock& holding)
+{
+    return holding.current_amount > 0 || (holding.units > 0 && holding.current_price > 0);
+}
+
+QStringList unpriced_holdings(const std::vector<MutualFundStock>& holdings)
+{
+    QStringList names;
+    for (const auto& h : holdings)
+        if (h.units > 0 && !holding_has_price(h))
+            names << h.name;
+    return names;
+}
+
 ColouredText portfolio_summary(const std::vector<MutualFundStock>& holdings)
 {
     if (holdings.empty())
         return {u"Total Portfolio Value: ₹0.00"_s, u"#2E7D32"_s};
     double current = 0, invested = 0;
+    int priced = 0, unpriced = 0;
     for (const auto& h : holdings) {
-        if (h.current_amount > 0)
-            current += h.current_amount;
+        if (holding_has_price(h)) {
+            current += holding_value(h);
+            ++priced;
+        } else if (h.amount > 0) {
+            // Without any price the holding is worth what it cost as far as
+            // anyone knows; counting it as ₹0 would read as a total loss.
+            current += h.amount;
+            ++unpriced;
+        }
         if (h.amount > 0)
             invested += h.amount;
     }
+    if (unpriced > 0 && priced == 0)
+        return {u"Total Portfolio Value: "_s + rupees(current) + u" at cost (price unavailable)"_s, u"#666666"_s};
     const double gain = current - invested;
     const double percent = invested > 0 ? gain / invested * 100 : 0.0;
-    return {u"Total Portfolio Value: "_s + rupees(current) + u" ("_s + signed_money(gain) + u", "_s
-                + signed_percent(percent) + u')',
-            gain >= 0 ? u"#2E7D32"_s : u"#C62828"_s};
+    QString text = u"Total Portfolio Value: "_s + rupees(current) + u" ("_s + signed_money(gain) + u", "_s
+                   + signed_percent(percent) + u')';
+    if (unpriced > 0)
+        text += u" · price unavailable for %1 holding%2, valued at cost"_s.arg(unpriced).arg(unpriced == 1 ? u""_s : u"s"_s);
+    return {text, gain >= 0 ? u"#2E7D32"_s : u"#C62828"_s};
 }
 
 ColouredText last_price_update_text(const std::vector<MutualFundStock>& holdings)

@@ -23,6 +23,11 @@ void calculate_portfolio_allocations(std::vector<MutualFundStock>& holdings);
 double holding_value(const MutualFundStock& holding); // current_amount, else units × current price
 double calculate_total_portfolio_value(const std::vector<MutualFundStock>& holdings,
                                        const std::vector<double>& loan_balances);
+// A price is known when the holding has a market value or a current price for its units.
+bool holding_has_price(const MutualFundStock& holding);
+// Names of the held holdings (units above 0) whose price is not known.
+QStringList unpriced_holdings(const std::vector<MutualFundStock>& holdings);
+// The summary line; holdings without any price count at their cost and are named as such.
 ColouredText portfolio_summary(const std::vector<MutualFundStock>& holdings);
 ColouredText last_price_update_text(const std::vector<MutualFundStock>& holdings);
 QString holding_remarks_text(const MutualFundStock& holding);

@@ -159,6 +159,11 @@ bool PortfolioAnalysisTab::create_portfolio_growth_snapshot(bool)
 {
     try {
         const Stamp now = clock::now();
+        if (const QStringList unpriced = unpriced_holdings(page_.mutual_funds_stocks); !unpriced.isEmpty()) {
+            qCInfo(lcAnalysisTab).noquote() << u"Skipped portfolio growth snapshot: no price for "_s
+                    + unpriced.join(u", "_s);
+            return false;
+        }
         auto snapshot = make_growth_snapshot(page_.mutual_funds_stocks, page_.portfolio_growth_snapshots, now, new_record_id());
         if (!snapshot) {
             qCInfo(lcAnalysisTab).noquote() << u"Skipped creating duplicate snapshot for today"_s;

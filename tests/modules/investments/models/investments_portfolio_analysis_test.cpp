@@ -129,6 +129,16 @@ TEST(GrowthHistory, SnapshotOncePerDayAndBatches)
     EXPECT_FALSE(make_growth_snapshot(holdings, {*snapshot}, Stamp::from(QDate(2025, 3, 1), 23), 8));
     EXPECT_TRUE(make_growth_snapshot(holdings, {*snapshot}, Stamp::from(QDate(2025, 3, 2)), 8));
 
+    // A held holding without a price gives no snapshot rather than a -100 % one.
+    std::vector<MutualFundStock> unpriced = holdings;
+    unpriced.push_back(holding(u"C"_s, 0, 250));
+    unpriced.back().unit_price = 152.05;
+    EXPECT_FALSE(make_growth_snapshot(unpriced, {}, now, 9));
+    unpriced.back().current_price = 150;
+    const auto priced = make_growth_snapshot(unpriced, {}, now, 9);
+    ASSERT_TRUE(priced);
+    EXPECT_DOUBLE_EQ(priced->total_portfolio_value, 1500.0 + 250 * 150);
+
     const auto batch = make_growth_batch(holdings, now, 100);
     ASSERT_EQ(batch.size(), 1u);
     EXPECT_EQ(batch[0].id, 100);

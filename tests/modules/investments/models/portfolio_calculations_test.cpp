@@ -2,6 +2,7 @@
 #include "modules/investments/models/portfolio_calculations.h"
 
 #include <QTemporaryDir>
+#include <array>
 #include <gtest/gtest.h>
 
 #include <set>
@@ -130,6 +131,65 @@ TEST_F(PortfolioCalculationsTest, SummaryAndRemarksCarryTheirSigns)
     EXPECT_EQ(holding_remarks_text(loss), u"P&L: ₹-100.00 (-10.00%)"_s);
     gain.remarks = u"core"_s;
     EXPECT_EQ(holding_remarks_text(gain), u"core | P&L: +₹200.00 (+20.00%)"_s);
+}
+
+struct SummaryCase {
+    const char* name;
+    std::vector<std::array<double, 3>> holdings; // units, unit price, current price
+    const char* text;
+    const char* colour;
+};
+
+class PortfolioSummaryTable : public ::testing::TestWithParam<SummaryCase> {
+protected:
+    static MutualFundStock holding(double units, double unit_price, double current_price)
+    {
+        MutualFundStock h;
+        h.name = u"H"_s;
+        h.units = units;
+        h.unit_price = unit_price;
+        h.current_price = current_price;
+        h.prepare();
+        return h;
+    }
+};
+
+TEST_P(PortfolioSummaryTable, UnpricedHoldingsCountAtCostAndAreNamed)
+{
+    std::vector<MutualFundStock> holdings;
+    for (const auto& [units, unit_price, price] : GetParam().holdings)
+        holdings.push_back(holding(units, unit_price, price));
+    const ColouredText summary = portfolio_summary(holdings);
+    EXPECT_EQ(summary.text, QString::fromUtf8(GetParam().text));
+    EXPECT_EQ(summary.colour, QString::fromUtf8(GetParam().colour));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Holdings, PortfolioSummaryTable,
+    ::testing::Values(
+        SummaryCase{"OnlyUnpriced", {{250, 152.05, 0}}, "Total Portfolio Value: ₹38,012.50 at cost (price unavailable)",
+                    "#666666"},
+        SummaryCase{"OneOfTwoUnpriced",
+                    {{10, 100, 90}, {250, 152.05, 0}},
+                    "Total Portfolio Value: ₹38,912.50 (₹-100.00, -0.26%) · price unavailable for 1 holding, valued at cost",
+                    "#C62828"},
+        SummaryCase{"TwoUnpriced",
+                    {{10, 100, 120}, {1, 50, 0}, {2, 25, 0}},
+                    "Total Portfolio Value: ₹1,300.00 (+₹200.00, +18.18%) · price unavailable for 2 holdings, valued at cost",
+                    "#2E7D32"},
+        SummaryCase{"AllPriced", {{10, 100, 120}, {5, 10, 10}}, "Total Portfolio Value: ₹1,250.00 (+₹200.00, +19.05%)",
+                    "#2E7D32"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PortfolioCalculationsTest, OnlyHeldHoldingsWithoutAnyPriceAreUnpriced)
+{
+    MutualFundStock valued = holding(u"Valued"_s, 2, 10, 0), priced = holding(u"Priced"_s, 2, 10, 11),
+                    unheld = holding(u"Sold"_s, 0, 10, 0), bare = holding(u"Bare"_s, 2, 10, 0);
+    valued.current_amount = 25;
+    EXPECT_TRUE(holding_has_price(valued));
+    EXPECT_TRUE(holding_has_price(priced));
+    EXPECT_FALSE(holding_has_price(bare));
+    EXPECT_EQ(unpriced_holdings({valued, priced, unheld, bare}), QStringList{u"Bare"_s});
 }
 
 TEST_F(PortfolioCalculationsTest, AllocationDefaultsOnlyForAnEmptyFile)
