@@ -402,37 +402,28 @@ ColouredText integrated_summary(const std::vector<MutualFundStock>& holdings, co
             net > 0 ? u"#2E7D32"_s : net < 0 ? u"#C62828"_s : u"#FF8F00"_s};
 }
 
-QByteArray portfolio_export_csv(const std::vector<MutualFundStock>& holdings, const std::vector<LoanDetails>& loans,
-                                const std::vector<AssetLiability>& items)
+Table portfolio_export_table(const std::vector<MutualFundStock>& holdings, const std::vector<LoanDetails>& loans,
+                             const std::vector<AssetLiability>& items)
 {
-    QList<QStringList> rows;
+    Table table({u"Name"_s, u"Type"_s, u"Category"_s, u"Sub-Category"_s, u"Geographic Classification"_s, u"Amount"_s,
+                 u"Units"_s, u"Unit Price"_s, u"Current Price"_s, u"Symbol"_s, u"Remarks"_s});
+    // Numbers stay numbers, so only texts pass the exporter's formula guard.
+    for (const int column : {5, 6, 7, 8})
+        table.convert_column(column, ColumnKind::Float);
     for (const auto& h : holdings)
-        rows.append({h.name, u"Asset"_s, h.category, h.sub_category, h.geographic_classification,
-                     format_float_repr(h.current_amount), format_float_repr(h.units), format_float_repr(h.unit_price),
-                     format_float_repr(h.current_price), h.symbol, h.remarks});
+        table.append_row({h.name, u"Asset"_s, h.category, h.sub_category, h.geographic_classification,
+                          h.current_amount, h.units, h.unit_price, h.current_price, h.symbol, h.remarks});
     for (const auto& l : loans)
-        rows.append({l.loan_name, u"Liability"_s, u"Loan"_s, {}, {}, format_float_repr(l.outstanding_amount), {}, {}, {},
-                     {},
-                     u"Interest: "_s + format_float_repr(l.interest_rate) + u"%, EMI: ₹"_s
-                         + format_float_repr(l.emi_amount) + u", Remaining: "_s
-                         + QString::number(l.remaining_period_months) + u" months"_s});
+        table.append_row({l.loan_name, u"Liability"_s, u"Loan"_s, Cell(), Cell(), l.outstanding_amount, Cell(), Cell(),
+                          Cell(), Cell(),
+                          QString(u"Interest: "_s + format_float_repr(l.interest_rate) + u"%, EMI: ₹"_s
+                                  + format_float_repr(l.emi_amount) + u", Remaining: "_s
+                                  + QString::number(l.remaining_period_months) + u" months"_s)});
     for (const auto& item : items)
         if (is_hand_added_item(item) && item.category.toLower() != u"loans"_s)
-            rows.append({item.name, item.type, item.category, {}, {}, u"0.0"_s, {}, {}, {}, {},
-                         u"Allocation: "_s + format_float_repr(item.percentage) + u'%'});
-    if (rows.isEmpty())
-        return {};
-    QByteArray out = "Name,Type,Category,Sub-Category,Geographic Classification,Amount,Units,Unit Price,"
-                     "Current Price,Symbol,Remarks\n";
-    for (const QStringList& row : rows) {
-        for (qsizetype i = 0; i < row.size(); ++i) {
-            if (i)
-                out += ',';
-            append_csv_field(out, row[i].toUtf8());
-        }
-        out += '\n';
-    }
-    return out;
+            table.append_row({item.name, item.type, item.category, Cell(), Cell(), 0.0, Cell(), Cell(), Cell(), Cell(),
+                              QString(u"Allocation: "_s + format_float_repr(item.percentage) + u'%')});
+    return table;
 }
 
 GoalProjection project_goal(double current_cost, int years)

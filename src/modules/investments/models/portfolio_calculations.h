@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/table/table.h"
 #include "modules/investments/models/portfolio_records.h"
 
 #include <QString>
@@ -63,9 +64,9 @@ std::vector<AssetLiability> generate_integrated_asset_liability_items(const std:
 bool is_hand_added_item(const AssetLiability& item);
 std::vector<double> display_shares(const std::vector<AssetLiability>& items,
                                    const std::vector<AllocationSettings>& settings);
-// The export file: holdings, loans, then the hand-added items; empty when there is nothing.
-QByteArray portfolio_export_csv(const std::vector<MutualFundStock>& holdings, const std::vector<LoanDetails>& loans,
-                                const std::vector<AssetLiability>& items);
+// The export's rows: holdings, loans, then the hand-added items; no row when there is nothing.
+Table portfolio_export_table(const std::vector<MutualFundStock>& holdings, const std::vector<LoanDetails>& loans,
+                             const std::vector<AssetLiability>& items);
 ColouredText integrated_summary(const std::vector<MutualFundStock>& holdings, const std::vector<LoanDetails>& loans);
 
 // ---- goals ----

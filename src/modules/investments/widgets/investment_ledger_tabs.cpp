@@ -7,6 +7,7 @@
 #include "modules/investments/widgets/category_management_dialog.h"
 #include "modules/investments/widgets/record_dialogs.h"
 #include "kit/common/tab_pages.h"
+#include "kit/common/table_export.h"
 
 #include <QDateTime>
 #include <QFileDialog>
@@ -14,7 +15,6 @@
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -311,15 +311,14 @@ void InvestmentTrackerWidget::export_portfolio_data(const QString& chosen)
             u"CSV Files (*.csv)"_s);
     if (path.isEmpty())
         return;
-    const QByteArray csv = portfolio_export_csv(mutual_funds_stocks, loan_details, asset_liability_items);
-    if (csv.isEmpty()) {
+    const Table rows = portfolio_export_table(mutual_funds_stocks, loan_details, asset_liability_items);
+    if (rows.row_count() == 0) {
         prompts_.tell(this, QMessageBox::Warning, u"No Data"_s, u"No portfolio data available to export."_s);
         return;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(csv) != csv.size() || !file.commit()) {
+    if (const auto written = table_export::export_csv(rows, path); !written.ok) {
         prompts_.tell(this, QMessageBox::Critical, u"Export Error"_s,
-                      u"Failed to export portfolio data:\n"_s + file.errorString());
+                      u"Failed to export portfolio data:\n"_s + written.error);
         return;
     }
     prompts_.tell(this, QMessageBox::Information, u"Export Successful"_s,

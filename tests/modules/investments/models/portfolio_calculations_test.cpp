@@ -1,6 +1,8 @@
 #include "modules/investments/models/investment_csv_manager.h"
 #include "modules/investments/models/portfolio_calculations.h"
 
+#include "core/table/csv_codec.h"
+
 #include <QTemporaryDir>
 #include <array>
 #include <gtest/gtest.h>
@@ -245,7 +247,7 @@ TEST_F(PortfolioCalculationsTest, RebuildOfAThousandHoldingsKeepsAHandMadeItemAn
         ids.insert(item.id);
     EXPECT_EQ(ids.size(), items.size());
 
-    const QByteArray csv = portfolio_export_csv(holdings, {}, items);
+    const QByteArray csv = write_csv_bytes(portfolio_export_table(holdings, {}, items));
     EXPECT_EQ(csv.count('\n'), 1002);
     EXPECT_TRUE(csv.endsWith("House,Asset,Real Estate,,,0.0,,,,,Allocation: 12.5%\n"));
 }

@@ -374,4 +374,21 @@ TEST_F(InvestmentPageTest, ExportListsHoldingsLoansAndHandMadeItems)
     EXPECT_EQ(lines[2], "House,Asset,Real Estate,,,0.0,,,,,Allocation: 0.0%");
 }
 
+TEST_F(InvestmentPageTest, ExportQuotesTextsASpreadsheetWouldRunAsFormulas)
+{
+    seed_holdings({{u"=HYPERLINK(\"http://127.0.0.1/x\")"_s, u"@SUM(A1)"_s, 2}, {u"-Plain"_s, u"+91"_s, 1}});
+    const auto page = open_page();
+    const QString path = dir.filePath(u"export.csv"_s);
+    page->export_portfolio_data(path);
+    EXPECT_TRUE(told.last().startsWith(u"Export Successful\n"_s));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_TRUE(lines[1].startsWith("\"'=HYPERLINK(\"\"http://127.0.0.1/x\"\")\",Asset,")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[1].contains(",'@SUM(A1),")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].startsWith("'-Plain,Asset,")) << lines[2].toStdString();
+    EXPECT_TRUE(lines[2].contains(",'+91,")) << lines[2].toStdString();
+}
+
 } // namespace
