@@ -18,7 +18,25 @@ constexpr const char* kColumnNames[kColumns] = {"scheme_code", "scheme_name",   
                                                 "nav_date",    "isin_div_payout", "isin_div_reinvest", "last_updated"};
 enum Column { Code, Name, Amc, Nav, NavDate, Payout, Reinvest, Updated };
 
-void append_field(QString& out, const QString& field)
+// The field's UTF-8 bytes, written straight into the file's buffer: nearly
+// every cache field is ASCII, which needs no conversion pass of its own.
+void append_utf8(QByteArray& out, QStringView text)
+{
+    const qsizetype start = out.size();
+    out.resize(start + text.size());
+    char* p = out.data() + start;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x80) {
+            out.resize(start + i);
+            out += text.sliced(i).toUtf8();
+            return;
+        }
+        p[i] = char(c);
+    }
+}
+
+void append_field(QByteArray& out, const QString& field)
 {
     bool quote = false;
     // The four characters that need quotes all sort at or below ','.
@@ -28,26 +46,24 @@ void append_field(QString& out, const QString& field)
             break;
         }
     if (!quote) {
-        out += field;
+        append_utf8(out, field);
         return;
     }
-    out += u'"';
-    for (const QChar c : field) {
-        if (c == u'"')
-            out += u'"';
-        out += c;
-    }
-    out += u'"';
+    QString escaped = field;
+    escaped.replace(u'"', u"\"\""_s);
+    out += '"';
+    append_utf8(out, escaped);
+    out += '"';
 }
 
-void append_number(QString& out, double value)
+void append_number(QByteArray& out, double value)
 {
     char digits[32];
     const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
     const qsizetype size = error == std::errc() ? end - digits : 0;
-    out += QLatin1StringView(digits, size);
+    out.append(digits, size);
     if (std::isfinite(value) && !std::memchr(digits, '.', size_t(size)) && !std::memchr(digits, 'e', size_t(size)))
-        out += u".0"_s;
+        out += ".0";
 }
 
 // One CSV record's fields as views; a quoted field with doubled quotes is
@@ -139,29 +155,29 @@ struct SharedText {
 
 QByteArray amfi_cache_bytes(const std::vector<AmfiScheme>& schemes)
 {
-    QString out;
+    QByteArray out;
     out.reserve(qsizetype(schemes.size()) * 160 + 128);
     for (int c = 0; c < kColumns; ++c) {
         if (c)
-            out += u',';
-        out += QLatin1StringView(kColumnNames[c]);
+            out += ',';
+        out += kColumnNames[c];
     }
-    out += u'\n';
+    out += '\n';
     for (const AmfiScheme& s : schemes) {
         // In the order of kColumnNames; the NAV (fourth) is the one number.
         const QString* texts[] = {&s.scheme_code, &s.scheme_name,       &s.amc_name,          nullptr,
                                   &s.nav_date,    &s.isin_div_payout,   &s.isin_div_reinvest, &s.last_updated};
         for (int c = 0; c < kColumns; ++c) {
             if (c)
-                out += u',';
+                out += ',';
             if (texts[c])
                 append_field(out, *texts[c]);
             else
                 append_number(out, s.nav);
         }
-        out += u'\n';
+        out += '\n';
     }
-    return out.toUtf8();
+    return out;
 }
 
 std::vector<AmfiScheme> read_amfi_cache(QByteArrayView bytes, QString* error)
