@@ -273,16 +273,22 @@ double InvestmentTrackerWidget::calculate_loan_current_balance(const LoanDetails
     return investments::calculate_loan_current_balance(*csv_manager_, loan);
 }
 
+std::vector<double> InvestmentTrackerWidget::loan_current_balances()
+{
+    // One read of the payment file serves every loan.
+    std::vector<double> balances;
+    if (loan_details.empty())
+        return balances;
+    const auto payments = csv_manager_->load_data<LoanPayment>(QString::fromLatin1(LoanPayment::key));
+    balances.reserve(loan_details.size());
+    for (const auto& loan : loan_details)
+        balances.push_back(investments::calculate_loan_current_balance(loan, payments));
+    return balances;
+}
+
 double InvestmentTrackerWidget::calculate_total_portfolio_value()
 {
-    // One read of the payment file serves every loan of the total.
-    std::vector<double> balances;
-    if (!loan_details.empty()) {
-        const auto payments = csv_manager_->load_data<LoanPayment>(QString::fromLatin1(LoanPayment::key));
-        for (const auto& loan : loan_details)
-            balances.push_back(investments::calculate_loan_current_balance(loan, payments));
-    }
-    return investments::calculate_total_portfolio_value(mutual_funds_stocks, balances);
+    return investments::calculate_total_portfolio_value(mutual_funds_stocks, loan_current_balances());
 }
 
 } // namespace kestrova::investments

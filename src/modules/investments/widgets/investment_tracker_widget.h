@@ -88,6 +88,8 @@ public:
     void save_categories_to_csv();
     double calculate_total_portfolio_value();
     double calculate_loan_current_balance(const LoanDetails& loan);
+    // The current balance of every loan, in loan order, from one read of the payments.
+    std::vector<double> loan_current_balances();
 
     // Price update.
     void update_all_prices();

@@ -154,10 +154,11 @@ void LoansTab::refresh_loan_table()
 {
     const auto& loans = page_.loan_details;
     loan_table->setUpdatesEnabled(false);
+    const std::vector<double> balances = page_.loan_current_balances();
     begin_fill(loan_table, int(loans.size()));
     for (int row = 0; row < int(loans.size()); ++row) {
         const LoanDetails& loan = loans[std::size_t(row)];
-        const double balance = page_.calculate_loan_current_balance(loan);
+        const double balance = balances[std::size_t(row)];
         loan_table->setItem(row, Name, text_item(loan.loan_name, loan.id));
         loan_table->setItem(row, Balance, number_item(format_money(balance), loan.id));
         loan_table->setItem(row, Rate, number_item(format_fixed(loan.interest_rate, 2) + u'%', loan.id));

@@ -117,10 +117,7 @@ PortfolioAnalysisTab::PortfolioAnalysisTab(InvestmentTrackerWidget& page, QWidge
 
 std::vector<double> PortfolioAnalysisTab::loan_balances()
 {
-    std::vector<double> balances;
-    for (const auto& loan : page_.loan_details)
-        balances.push_back(page_.calculate_loan_current_balance(loan));
-    return balances;
+    return page_.loan_current_balances();
 }
 
 void PortfolioAnalysisTab::update_net_worth_display()
