@@ -3,7 +3,7 @@
 // against the core's CSV writer and reader on the same table and file work.
 #include "core/base/atomic_file.h"
 #include "core/table/csv_codec.h"
-#include "modules/investments/models/amfi_data_fetcher.h"
+#include "modules/investments/market/models/amfi_data_fetcher.h"
 
 #include <QDate>
 #include <QStringList>

@@ -1,0 +1,483 @@
+// The net-worth ledger tabs, the allocation tab and the goal tab of the investments page.
+#include "modules/investments/page/widgets/investment_tracker_widget.h"
+
+#include "core/base/number_format.h"
+#include "modules/investments/portfolio/models/portfolio_calculations.h"
+#include "modules/investments/portfolio/widgets/allocation_settings_widget.h"
+#include "modules/investments/common/widgets/category_management_dialog.h"
+#include "modules/investments/portfolio/widgets/record_dialogs.h"
+#include "kit/common/tab_pages.h"
+#include "kit/common/table_export.h"
+
+#include <QDateTime>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <exception>
+
+Q_LOGGING_CATEGORY(lcInvestmentLedger, "src.modules.investments.widgets.InvestmentTrackerWidget.ledger")
+
+using namespace Qt::StringLiterals;
+
+namespace kestrova::investments {
+namespace {
+
+QLabel* section_title(const QString& text)
+{
+    auto* label = new QLabel(text);
+    label->setStyleSheet(u"font-weight: bold; font-size: 14pt;"_s);
+    return label;
+}
+
+struct RowButtons {
+    QPushButton* edit;
+    QPushButton* remove;
+};
+
+RowButtons row_buttons(QVBoxLayout* layout, const QString& edit_text, const QString& delete_text, QWidget* tail = nullptr)
+{
+    auto* row = new QHBoxLayout;
+    RowButtons b{new QPushButton(edit_text), new QPushButton(delete_text)};
+    b.edit->setEnabled(false);
+    b.remove->setEnabled(false);
+    row->addWidget(b.edit);
+    row->addWidget(b.remove);
+    row->addStretch();
+    if (tail)
+        row->addWidget(tail);
+    layout->addLayout(row);
+    return b;
+}
+
+void enable_on_selection(QTableWidget* table, RowButtons buttons)
+{
+    QObject::connect(table, &QTableWidget::itemSelectionChanged, table, [table, buttons] {
+        const bool any = !table->selectedItems().isEmpty();
+        buttons.edit->setEnabled(any);
+        buttons.remove->setEnabled(any);
+    });
+}
+
+QTableWidgetItem* tinted(QTableWidgetItem* item, const QString& background, const QString& text)
+{
+    item->setBackground(QColor(background));
+    item->setForeground(QColor(text));
+    return item;
+}
+
+} // namespace
+
+// ---- current resources ----
+
+QWidget* InvestmentTrackerWidget::build_current_resource_tab()
+{
+    auto* widget = new QWidget(tab_page_parent(tabs_));
+    auto* layout = new QVBoxLayout(widget);
+    auto* header = new QHBoxLayout;
+    header->addWidget(section_title(u"💰 Current Resource"_s));
+    header->addStretch();
+    auto* add = new QPushButton(u"➕ Add Resource"_s);
+    header->addWidget(add);
+    layout->addLayout(header);
+    resource_table = new QTableWidget;
+    setup_record_table(resource_table, {u"Category"_s, u"Amount (In Lakhs)"_s, u"Allocation %"_s}, true);
+    use_cell_colours(resource_table);
+    layout->addWidget(resource_table);
+    const RowButtons buttons = row_buttons(layout, u"✏️ Edit Resource"_s, u"🗑️ Delete Resource"_s);
+    enable_on_selection(resource_table, buttons);
+    connect(add, &QPushButton::clicked, this, &InvestmentTrackerWidget::add_current_resource);
+    connect(buttons.edit, &QPushButton::clicked, this, &InvestmentTrackerWidget::edit_selected_resource);
+    connect(buttons.remove, &QPushButton::clicked, this, [this, buttons] {
+        delete_selected_resource();
+        if (resource_table->selectedItems().isEmpty()) {
+            buttons.edit->setEnabled(false);
+            buttons.remove->setEnabled(false);
+        }
+    });
+    return widget;
+}
+
+void InvestmentTrackerWidget::refresh_current_resource_table()
+{
+    recalculate_allocation_percentages(current_resources);
+    save(current_resources);
+    const int n = int(current_resources.size());
+    begin_fill(resource_table, n ? n + 1 : 0);
+    double amount_sum = 0, share_sum = 0;
+    for (int row = 0; row < n; ++row) {
+        const auto& r = current_resources[std::size_t(row)];
+        resource_table->setItem(row, 0, text_item(r.category, r.id));
+        resource_table->setItem(row, 1, number_item(format_fixed(r.amount_lakhs, 2), r.id));
+        resource_table->setItem(row, 2, number_item(format_fixed(r.allocation_percent, 2) + u'%', r.id));
+        amount_sum += r.amount_lakhs;
+        share_sum += r.allocation_percent;
+    }
+    if (n) {
+        QFont bold = resource_table->font();
+        bold.setBold(true);
+        auto* label = tinted(text_item(u"TOTAL"_s), u"#f0f0f0"_s, u"#212121"_s);
+        QFont small = bold;
+        small.setPointSize(9);
+        label->setFont(small);
+        auto* amount = tinted(number_item(format_fixed(amount_sum, 2)), u"#f0f0f0"_s, u"#212121"_s);
+        amount->setFont(bold);
+        QString background, tooltip;
+        const ColouredText share = resource_share_total_style(share_sum, &background, &tooltip);
+        auto* total = tinted(number_item(share.text), background, share.colour);
+        total->setFont(bold);
+        total->setToolTip(tooltip);
+        resource_table->setItem(n, 0, label);
+        resource_table->setItem(n, 1, amount);
+        resource_table->setItem(n, 2, total);
+    }
+    end_fill(resource_table, true);
+}
+
+void InvestmentTrackerWidget::add_current_resource()
+{
+    CurrentResourceDialog dialog(nullptr, current_resources, this);
+    if (!prompts_.run_dialog(dialog))
+        return;
+    current_resources.push_back(dialog.get_resource());
+    refresh_current_resource_table();
+}
+
+void InvestmentTrackerWidget::edit_selected_resource()
+{
+    // No selection, or the totals row (its items carry no id): nothing to edit.
+    if (edit_selected<CurrentResource, CurrentResourceDialog>(
+            resource_table, current_resources,
+            [this](CurrentResource* r) { return new CurrentResourceDialog(r, current_resources, this); },
+            [](CurrentResourceDialog& d) { return d.get_resource(); }))
+        refresh_current_resource_table();
+}
+
+void InvestmentTrackerWidget::delete_selected_resource()
+{
+    if (delete_selected<CurrentResource>(resource_table, current_resources, u"Delete Resource"_s, [](const CurrentResource& r) -> QString {
+            return u"Are you sure you want to delete the resource '"_s + r.category + u"'?"_s;
+        }))
+        refresh_current_resource_table();
+}
+
+// ---- ideal allocation: overview and settings ----
+
+QWidget* InvestmentTrackerWidget::build_allocation_tab()
+{
+    auto* widget = new QWidget(tab_page_parent(tabs_));
+    auto* layout = new QVBoxLayout(widget);
+    auto* header = new QHBoxLayout;
+    header->addWidget(section_title(u"⚖️ Portfolio Management"_s));
+    header->addStretch();
+    auto* refresh = new QPushButton(u"🔄 Refresh Portfolio"_s);
+    header->addWidget(refresh);
+    layout->addLayout(header);
+    connect(refresh, &QPushButton::clicked, this, &InvestmentTrackerWidget::refresh_integrated_portfolio);
+
+    auto* sub_tabs = new QTabWidget;
+    auto* overview = new QWidget;
+    auto* ov = new QVBoxLayout(overview);
+    auto* actions = new QHBoxLayout;
+    auto* add = new QPushButton(u"➕ Add Asset/Liability"_s);
+    auto* manage = new QPushButton(u"🏷️ Manage Categories"_s);
+    auto* exporter = new QPushButton(u"📊 Export Portfolio"_s);
+    actions->addWidget(add);
+    actions->addWidget(manage);
+    actions->addStretch();
+    actions->addWidget(exporter);
+    ov->addLayout(actions);
+    overview_table = new QTableWidget;
+    setup_record_table(overview_table,
+                       {u"Name"_s, u"Type"_s, u"Category"_s, u"Sub-Category"_s, u"Geographic Classification"_s,
+                        u"Amount"_s, u"Percentage"_s, u"Amount to be Spent"_s},
+                       true);
+    use_cell_colours(overview_table);
+    ov->addWidget(overview_table);
+    overview_summary_label = new QLabel(u"Portfolio Summary: Loading..."_s);
+    overview_summary_label->setStyleSheet(u"font-weight: bold; font-size: 10pt;"_s);
+    const RowButtons buttons = row_buttons(ov, u"✏️ Edit Item"_s, u"🗑️ Delete Item"_s, overview_summary_label);
+    enable_on_selection(overview_table, buttons);
+    connect(add, &QPushButton::clicked, this, &InvestmentTrackerWidget::add_asset_liability);
+    connect(manage, &QPushButton::clicked, this, &InvestmentTrackerWidget::manage_categories);
+    connect(exporter, &QPushButton::clicked, this, [this] { export_portfolio_data(); });
+    connect(buttons.edit, &QPushButton::clicked, this, &InvestmentTrackerWidget::edit_selected_asset_liability);
+    connect(buttons.remove, &QPushButton::clicked, this, &InvestmentTrackerWidget::delete_selected_asset_liability);
+    sub_tabs->addTab(overview, u"Portfolio Overview"_s);
+    allocation_widget = new AllocationSettingsWidget(this);
+    sub_tabs->addTab(allocation_widget, u"Allocation Settings"_s);
+    layout->addWidget(sub_tabs);
+    return widget;
+}
+
+void InvestmentTrackerWidget::refresh_asset_liability_table()
+{
+    const auto shares = display_shares(asset_liability_items, allocation_settings);
+    begin_fill(overview_table, int(asset_liability_items.size()));
+    for (int row = 0; row < int(asset_liability_items.size()); ++row) {
+        const auto& item = asset_liability_items[std::size_t(row)];
+        const qint64 id = item.id;
+        const bool asset = item.type == u"Asset"_s;
+        overview_table->setItem(row, 0, text_item(item.name, id));
+        overview_table->setItem(row, 1, asset ? tinted(text_item(item.type, id), u"#2d5a2d"_s, u"#90ee90"_s)
+                                              : tinted(text_item(item.type, id), u"#5a2d2d"_s, u"#ffb3b3"_s));
+        overview_table->setItem(row, 2, text_item(item.category, id));
+        overview_table->setItem(row, 3, text_item(item.sub_category, id));
+        overview_table->setItem(row, 4, text_item(item.geographic_classification, id));
+        overview_table->setItem(row, 5, number_item(item.amount > 0 ? rupees(item.amount) : u"-"_s, id));
+        const double share = shares[std::size_t(row)];
+        overview_table->setItem(row, 6, number_item(asset ? format_fixed(share, 2) + u'%' : u"-"_s, id));
+        if (asset && share > 0)
+            overview_table->setItem(row, 7, tinted(number_item(rupees(monthly_savings_target.target_amount * share / 100), id),
+                                                   u"#e8f5e8"_s, u"#212121"_s));
+        else
+            overview_table->setItem(row, 7, number_item(u"-"_s, id));
+    }
+    end_fill(overview_table, true);
+    overview_table->resizeColumnsToContents();
+}
+
+void InvestmentTrackerWidget::refresh_integrated_portfolio()
+{
+    try {
+        asset_liability_items =
+            generate_integrated_asset_liability_items(asset_liability_items, mutual_funds_stocks, loan_details);
+        if (!save(asset_liability_items))
+            qCWarning(lcInvestmentLedger).noquote() << u"Could not save the integrated asset/liability list"_s;
+        refresh_asset_liability_table();
+        const ColouredText summary = integrated_summary(mutual_funds_stocks, loan_details);
+        overview_summary_label->setText(summary.text);
+        overview_summary_label->setStyleSheet(u"font-weight: bold; font-size: 10pt; color: %1;"_s.arg(summary.colour));
+        update_portfolio_summary();
+    } catch (const std::exception& e) {
+        prompts_.tell(this, QMessageBox::Warning, u"Error"_s,
+                      u"Failed to refresh portfolio: "_s + QString::fromUtf8(e.what()));
+    }
+}
+
+void InvestmentTrackerWidget::add_asset_liability()
+{
+    AssetLiabilityDialog dialog(nullptr, asset_liability_categories, this);
+    if (!prompts_.run_dialog(dialog))
+        return;
+    const AssetLiability item = dialog.get_item();
+    if (!item.category.isEmpty() && !asset_liability_categories.contains(item.category))
+        asset_liability_categories << item.category;
+    asset_liability_items.push_back(item);
+    save(asset_liability_items);
+    refresh_asset_liability_table();
+}
+
+void InvestmentTrackerWidget::edit_selected_asset_liability()
+{
+    if (!edit_selected<AssetLiability, AssetLiabilityDialog>(
+            overview_table, asset_liability_items,
+            [this](AssetLiability* i) { return new AssetLiabilityDialog(i, asset_liability_categories, this); },
+            [](AssetLiabilityDialog& d) { return d.get_item(); }))
+        return;
+    save(asset_liability_items);
+    refresh_asset_liability_table();
+}
+
+void InvestmentTrackerWidget::delete_selected_asset_liability()
+{
+    if (!delete_selected<AssetLiability>(overview_table, asset_liability_items, u"Delete Item"_s, [](const AssetLiability& i) -> QString {
+            return u"Are you sure you want to delete the item '"_s + i.name + u"'?"_s;
+        }))
+        return;
+    save(asset_liability_items);
+    refresh_asset_liability_table();
+}
+
+void InvestmentTrackerWidget::manage_categories()
+{
+    CategoryManagementDialog dialog(asset_liability_categories, this, prompts_);
+    if (prompts_.run_dialog(dialog))
+        asset_liability_categories = dialog.get_categories();
+}
+
+void InvestmentTrackerWidget::export_portfolio_data(const QString& chosen)
+{
+    QString path = chosen;
+    if (path.isEmpty())
+        path = QFileDialog::getSaveFileName(
+            this, u"Export Portfolio Data"_s,
+            u"portfolio_export_"_s + QDateTime::currentDateTime().toString(u"yyyyMMdd_HHmmss"_s) + u".csv"_s,
+            u"CSV Files (*.csv)"_s);
+    if (path.isEmpty())
+        return;
+    const Table rows = portfolio_export_table(mutual_funds_stocks, loan_details, asset_liability_items);
+    if (rows.row_count() == 0) {
+        prompts_.tell(this, QMessageBox::Warning, u"No Data"_s, u"No portfolio data available to export."_s);
+        return;
+    }
+    if (const auto written = table_export::export_csv(rows, path); !written.ok) {
+        prompts_.tell(this, QMessageBox::Critical, u"Export Error"_s,
+                      u"Failed to export portfolio data:\n"_s + written.error);
+        return;
+    }
+    prompts_.tell(this, QMessageBox::Information, u"Export Successful"_s,
+                  u"Portfolio data exported successfully to:\n"_s + path);
+}
+
+// ---- owned assets ----
+
+QWidget* InvestmentTrackerWidget::build_owned_assets_tab()
+{
+    auto* widget = new QWidget(tab_page_parent(tabs_));
+    auto* layout = new QVBoxLayout(widget);
+    auto* header = new QHBoxLayout;
+    header->addWidget(section_title(u"🏠 Owned Assets Management"_s));
+    header->addStretch();
+    auto* add = new QPushButton(u"➕ Add Asset"_s);
+    header->addWidget(add);
+    layout->addLayout(header);
+    auto* info = new QLabel(u"Manage your physical assets to get accurate net worth calculations for portfolio analysis."_s);
+    info->setWordWrap(true);
+    info->setStyleSheet(u"color: grey;"_s);
+    layout->addWidget(info);
+    owned_table = new QTableWidget;
+    setup_record_table(owned_table,
+                       {u"Name"_s, u"Category"_s, u"Sub-Category"_s, u"Purchase Value"_s, u"Current Value"_s,
+                        u"Location"_s, u"Purchase Date"_s, u"Notes"_s},
+                       false);
+    layout->addWidget(owned_table);
+    owned_total_label = new QLabel(u"Total Assets Value: ₹0"_s);
+    owned_total_label->setStyleSheet(u"font-weight: bold;"_s);
+    const RowButtons buttons = row_buttons(layout, u"✏️ Edit Asset"_s, u"🗑️ Delete Asset"_s, owned_total_label);
+    enable_on_selection(owned_table, buttons);
+    connect(add, &QPushButton::clicked, this, &InvestmentTrackerWidget::add_owned_asset);
+    connect(buttons.edit, &QPushButton::clicked, this, &InvestmentTrackerWidget::edit_selected_owned_asset);
+    connect(buttons.remove, &QPushButton::clicked, this, &InvestmentTrackerWidget::delete_selected_owned_asset);
+    return widget;
+}
+
+void InvestmentTrackerWidget::refresh_owned_assets_table()
+{
+    begin_fill(owned_table, int(owned_assets.size()));
+    double total = 0;
+    for (int row = 0; row < int(owned_assets.size()); ++row) {
+        const auto& a = owned_assets[std::size_t(row)];
+        owned_table->setItem(row, 0, text_item(a.name, a.id));
+        owned_table->setItem(row, 1, text_item(a.category, a.id));
+        owned_table->setItem(row, 2, text_item(a.sub_category, a.id));
+        owned_table->setItem(row, 3, number_item(rupees(a.purchase_value), a.id));
+        owned_table->setItem(row, 4, number_item(rupees(a.current_value), a.id));
+        owned_table->setItem(row, 5, text_item(a.location, a.id));
+        owned_table->setItem(row, 6, text_item(a.purchase_date ? a.purchase_date->date().toString(u"yyyy-MM-dd"_s) : QString(), a.id));
+        owned_table->setItem(row, 7, text_item(a.notes, a.id));
+        total += a.current_value;
+    }
+    end_fill(owned_table, false);
+    owned_total_label->setText(u"Total Assets Value: "_s + rupees(total));
+}
+
+void InvestmentTrackerWidget::add_owned_asset()
+{
+    OwnedAssetDialog dialog(nullptr, owned_asset_categories, this);
+    if (!prompts_.run_dialog(dialog))
+        return;
+    owned_assets.push_back(dialog.get_asset());
+    save(owned_assets);
+    refresh_owned_assets_table();
+}
+
+void InvestmentTrackerWidget::edit_selected_owned_asset()
+{
+    if (!edit_selected<OwnedAsset, OwnedAssetDialog>(
+            owned_table, owned_assets,
+            [this](OwnedAsset* a) { return new OwnedAssetDialog(a, owned_asset_categories, this); },
+            [](OwnedAssetDialog& d) { return d.get_asset(); }))
+        return;
+    save(owned_assets);
+    refresh_owned_assets_table();
+}
+
+void InvestmentTrackerWidget::delete_selected_owned_asset()
+{
+    if (!delete_selected<OwnedAsset>(owned_table, owned_assets, u"Delete Asset"_s, [](const OwnedAsset& a) -> QString {
+            return u"Are you sure you want to delete '"_s + a.name + u"'?"_s;
+        }))
+        return;
+    save(owned_assets);
+    refresh_owned_assets_table();
+}
+
+// ---- goals ----
+
+QWidget* InvestmentTrackerWidget::build_goal_tab()
+{
+    auto* widget = new QWidget(tab_page_parent(tabs_));
+    auto* layout = new QVBoxLayout(widget);
+    auto* header = new QHBoxLayout;
+    header->addWidget(section_title(u"🎯 Goal Planning & SIP Calculator"_s));
+    header->addStretch();
+    auto* add = new QPushButton(u"➕ Add Goal"_s);
+    header->addWidget(add);
+    layout->addLayout(header);
+    goal_table = new QTableWidget;
+    setup_record_table(goal_table,
+                       {u"Goal Name"_s, u"Current Cost"_s, u"Years Until Goal"_s, u"Future Value"_s,
+                        u"Monthly SIP Required"_s, u"Time Horizon"_s, u"Action for Plan"_s},
+                       true);
+    layout->addWidget(goal_table);
+    const RowButtons buttons = row_buttons(layout, u"✏️ Edit Goal"_s, u"🗑️ Delete Goal"_s);
+    enable_on_selection(goal_table, buttons);
+    connect(add, &QPushButton::clicked, this, &InvestmentTrackerWidget::add_goal);
+    connect(buttons.edit, &QPushButton::clicked, this, &InvestmentTrackerWidget::edit_selected_goal);
+    connect(buttons.remove, &QPushButton::clicked, this, &InvestmentTrackerWidget::delete_selected_goal);
+    return widget;
+}
+
+void InvestmentTrackerWidget::refresh_goal_planning_table()
+{
+    begin_fill(goal_table, int(financial_goals.size()));
+    for (int row = 0; row < int(financial_goals.size()); ++row) {
+        const auto& g = financial_goals[std::size_t(row)];
+        goal_table->setItem(row, 0, text_item(g.goal_name, g.id));
+        goal_table->setItem(row, 1, number_item(rupees(g.current_cost), g.id));
+        goal_table->setItem(row, 2, number_item(QString::number(g.years_until_goal), g.id));
+        goal_table->setItem(row, 3, number_item(rupees(g.future_value), g.id));
+        goal_table->setItem(row, 4, number_item(rupees(g.monthly_sip_required), g.id));
+        goal_table->setItem(row, 5, text_item(g.time_horizon, g.id));
+        goal_table->setItem(row, 6, text_item(g.action_plan, g.id));
+    }
+    end_fill(goal_table, true);
+}
+
+void InvestmentTrackerWidget::add_goal()
+{
+    GoalPlanningDialog dialog(nullptr, this);
+    if (!prompts_.run_dialog(dialog))
+        return;
+    financial_goals.push_back(dialog.get_goal());
+    save(financial_goals);
+    refresh_goal_planning_table();
+}
+
+void InvestmentTrackerWidget::edit_selected_goal()
+{
+    if (!edit_selected<FinancialGoal, GoalPlanningDialog>(
+            goal_table, financial_goals, [this](FinancialGoal* g) { return new GoalPlanningDialog(g, this); },
+            [](GoalPlanningDialog& d) { return d.get_goal(); }))
+        return;
+    save(financial_goals);
+    refresh_goal_planning_table();
+}
+
+void InvestmentTrackerWidget::delete_selected_goal()
+{
+    if (!delete_selected<FinancialGoal>(goal_table, financial_goals, u"Delete Goal"_s, [](const FinancialGoal& g) -> QString {
+            return u"Are you sure you want to delete the goal '"_s + g.goal_name + u"'?"_s;
+        }))
+        return;
+    save(financial_goals);
+    refresh_goal_planning_table();
+}
+
+} // namespace kestrova::investments
