@@ -2,6 +2,8 @@
 
 #include "modules/investments/market/models/amfi_data_fetcher.h"
 
+#include <QStringEncoder>
+
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -18,41 +20,31 @@ constexpr const char* kColumnNames[kColumns] = {"scheme_code", "scheme_name",   
                                                 "nav_date",    "isin_div_payout", "isin_div_reinvest", "last_updated"};
 enum Column { Code, Name, Amc, Nav, NavDate, Payout, Reinvest, Updated };
 
-// The field's UTF-8 bytes, written straight into the file's buffer: nearly
-// every cache field is ASCII, which needs no conversion pass of its own.
-void append_utf8(QByteArray& out, QStringView text)
+// A field's UTF-8 bytes, converted straight into the file's buffer; quoted
+// (and converted again with its quotes doubled) only when it holds a comma, a
+// quote or a line break.
+void append_field(QByteArray& out, const QString& field, QStringEncoder& utf8)
 {
     const qsizetype start = out.size();
-    out.resize(start + text.size());
-    char* p = out.data() + start;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (c >= 0x80) {
-            out.resize(start + i);
-            out += text.sliced(i).toUtf8();
-            return;
-        }
-        p[i] = char(c);
-    }
-}
-
-void append_field(QByteArray& out, const QString& field)
-{
+    out.resize(start + field.size() * 3);
+    char* const begin = out.data() + start;
+    char* const end = utf8.appendToBuffer(begin, field);
     bool quote = false;
     // The four characters that need quotes all sort at or below ','.
-    for (const QChar c : field)
-        if (c.unicode() <= u',' && (c == u',' || c == u'"' || c == u'\n' || c == u'\r')) {
+    for (const char* p = begin; p < end; ++p)
+        if (uchar(*p) <= ',' && (*p == ',' || *p == '"' || *p == '\n' || *p == '\r')) {
             quote = true;
             break;
         }
     if (!quote) {
-        append_utf8(out, field);
+        out.resize(end - out.data());
         return;
     }
+    out.resize(start);
     QString escaped = field;
     escaped.replace(u'"', u"\"\""_s);
     out += '"';
-    append_utf8(out, escaped);
+    out += escaped.toUtf8();
     out += '"';
 }
 
@@ -157,6 +149,7 @@ QByteArray amfi_cache_bytes(const std::vector<AmfiScheme>& schemes)
 {
     QByteArray out;
     out.reserve(qsizetype(schemes.size()) * 160 + 128);
+    QStringEncoder utf8(QStringEncoder::Utf8);
     for (int c = 0; c < kColumns; ++c) {
         if (c)
             out += ',';
@@ -171,7 +164,7 @@ QByteArray amfi_cache_bytes(const std::vector<AmfiScheme>& schemes)
             if (c)
                 out += ',';
             if (texts[c])
-                append_field(out, *texts[c]);
+                append_field(out, *texts[c], utf8);
             else
                 append_number(out, s.nav);
         }

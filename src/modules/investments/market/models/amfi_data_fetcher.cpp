@@ -120,8 +120,12 @@ void AMFIDataFetcher::index_schemes()
     index_.reserve(schemes_.size());
     for (size_t i = 0; i < schemes_.size(); ++i)
         index_.push_back({code_key(schemes_[i].scheme_code), qsizetype(i)});
-    std::sort(index_.begin(), index_.end(),
-              [](const CodeEntry& a, const CodeEntry& b) { return a.key != b.key ? a.key < b.key : a.position < b.position; });
+    const auto before = [](const CodeEntry& a, const CodeEntry& b) {
+        return a.key != b.key ? a.key < b.key : a.position < b.position;
+    };
+    // A cache written by this fetcher lists its codes in order already.
+    if (!std::is_sorted(index_.begin(), index_.end(), before))
+        std::sort(index_.begin(), index_.end(), before);
     // A repeated code replaces its first record in place: the later line wins, the order stays.
     std::vector<bool> dropped;
     for (size_t from = 0; from < index_.size();) {
