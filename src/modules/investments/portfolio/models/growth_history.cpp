@@ -71,7 +71,8 @@ std::vector<IndividualInvestmentGrowth> make_growth_batch(const std::vector<Mutu
 {
     std::vector<IndividualInvestmentGrowth> batch;
     for (const auto& h : holdings) {
-        if (h.units <= 0)
+        // Without a price the record would chart the holding at ₹0.
+        if (h.units <= 0 || !holding_has_price(h))
             continue;
         IndividualInvestmentGrowth r;
         r.id = id_base + qint64(batch.size());

@@ -16,7 +16,7 @@ namespace kestrova::investments {
 std::optional<PortfolioGrowthSnapshot> make_growth_snapshot(const std::vector<MutualFundStock>& holdings,
                                                             const std::vector<PortfolioGrowthSnapshot>& snapshots,
                                                             const Stamp& now, qint64 id);
-// One growth record per held holding, all at one moment; ids id_base, id_base + 1, ...
+// One growth record per held holding with a price, all at one moment; ids id_base, id_base + 1, ...
 std::vector<IndividualInvestmentGrowth> make_growth_batch(const std::vector<MutualFundStock>& holdings,
                                                           const Stamp& moment, qint64 id_base);
 

@@ -138,6 +138,11 @@ TEST(GrowthHistory, SnapshotOncePerDayAndBatches)
     const auto priced = make_growth_snapshot(unpriced, {}, now, 9);
     ASSERT_TRUE(priced);
     EXPECT_DOUBLE_EQ(priced->total_portfolio_value, 1500.0 + 250 * 150);
+    // Growth records leave out a held holding without a price.
+    unpriced.back().current_price = 0;
+    const auto records = make_growth_batch(unpriced, now, 100);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].investment_name, u"A"_s);
 
     const auto batch = make_growth_batch(holdings, now, 100);
     ASSERT_EQ(batch.size(), 1u);
