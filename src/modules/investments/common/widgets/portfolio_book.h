@@ -21,7 +21,6 @@ public:
     std::vector<CurrentResource> current_resources;
     std::vector<AssetLiability> asset_liability_items;
     std::vector<OwnedAsset> owned_assets;
-    std::vector<FinancialGoal> financial_goals;
     std::vector<InsurancePolicy> insurance_policies;
     std::vector<LICPolicy> lic_policies;
     std::vector<LoanDetails> loan_details;

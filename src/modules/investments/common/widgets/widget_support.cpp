@@ -1,12 +1,47 @@
 #include "modules/investments/common/widgets/widget_support.h"
 
 #include <QDialog>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QPushButton>
 #include <QTableWidget>
+#include <QVBoxLayout>
 
 namespace kestrova::investments {
+
+QLabel* section_title(const QString& text)
+{
+    auto* label = new QLabel(text);
+    label->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 14pt;"));
+    return label;
+}
+
+RowButtons row_buttons(QVBoxLayout* layout, const QString& edit_text, const QString& delete_text, QWidget* tail)
+{
+    auto* row = new QHBoxLayout;
+    RowButtons b{new QPushButton(edit_text), new QPushButton(delete_text)};
+    b.edit->setEnabled(false);
+    b.remove->setEnabled(false);
+    row->addWidget(b.edit);
+    row->addWidget(b.remove);
+    row->addStretch();
+    if (tail)
+        row->addWidget(tail);
+    layout->addLayout(row);
+    return b;
+}
+
+void enable_on_selection(QTableWidget* table, RowButtons buttons)
+{
+    QObject::connect(table, &QTableWidget::itemSelectionChanged, table, [table, buttons] {
+        const bool any = !table->selectedItems().isEmpty();
+        buttons.edit->setEnabled(any);
+        buttons.remove->setEnabled(any);
+    });
+}
 
 QTableWidgetItem* text_item(const QString& text, qint64 id)
 {

@@ -9,7 +9,10 @@
 #include <vector>
 
 class QDialog;
+class QLabel;
+class QPushButton;
 class QTableWidget;
+class QVBoxLayout;
 class QWidget;
 
 namespace kestrova::investments {
@@ -30,6 +33,18 @@ void setup_record_table(QTableWidget* table, const QStringList& headers, bool so
 // Paints a cell's own background and text colours, which the themes' item
 // rules would otherwise cover (they paint every item transparent and white).
 void use_cell_colours(QTableWidget* table);
+
+// A tab's bold section heading.
+QLabel* section_title(const QString& text);
+
+// The edit and delete buttons under a record table, enabled while a row is selected.
+struct RowButtons {
+    QPushButton* edit;
+    QPushButton* remove;
+};
+RowButtons row_buttons(QVBoxLayout* layout, const QString& edit_text, const QString& delete_text,
+                       QWidget* tail = nullptr);
+void enable_on_selection(QTableWidget* table, RowButtons buttons);
 
 // The record of a list with that id, or none.
 template <class R>

@@ -1,4 +1,4 @@
-// The net-worth ledger tabs, the allocation tab and the goal tab of the investments page.
+// The net-worth ledger tabs and the allocation tab of the investments page.
 #include "modules/investments/page/widgets/investment_tracker_widget.h"
 
 #include "core/base/number_format.h"
@@ -27,42 +27,6 @@ using namespace Qt::StringLiterals;
 
 namespace kestrova::investments {
 namespace {
-
-QLabel* section_title(const QString& text)
-{
-    auto* label = new QLabel(text);
-    label->setStyleSheet(u"font-weight: bold; font-size: 14pt;"_s);
-    return label;
-}
-
-struct RowButtons {
-    QPushButton* edit;
-    QPushButton* remove;
-};
-
-RowButtons row_buttons(QVBoxLayout* layout, const QString& edit_text, const QString& delete_text, QWidget* tail = nullptr)
-{
-    auto* row = new QHBoxLayout;
-    RowButtons b{new QPushButton(edit_text), new QPushButton(delete_text)};
-    b.edit->setEnabled(false);
-    b.remove->setEnabled(false);
-    row->addWidget(b.edit);
-    row->addWidget(b.remove);
-    row->addStretch();
-    if (tail)
-        row->addWidget(tail);
-    layout->addLayout(row);
-    return b;
-}
-
-void enable_on_selection(QTableWidget* table, RowButtons buttons)
-{
-    QObject::connect(table, &QTableWidget::itemSelectionChanged, table, [table, buttons] {
-        const bool any = !table->selectedItems().isEmpty();
-        buttons.edit->setEnabled(any);
-        buttons.remove->setEnabled(any);
-    });
-}
 
 QTableWidgetItem* tinted(QTableWidgetItem* item, const QString& background, const QString& text)
 {
@@ -406,78 +370,6 @@ void InvestmentTrackerWidget::delete_selected_owned_asset()
         return;
     save(owned_assets);
     refresh_owned_assets_table();
-}
-
-// ---- goals ----
-
-QWidget* InvestmentTrackerWidget::build_goal_tab()
-{
-    auto* widget = new QWidget(tab_page_parent(tabs_));
-    auto* layout = new QVBoxLayout(widget);
-    auto* header = new QHBoxLayout;
-    header->addWidget(section_title(u"🎯 Goal Planning & SIP Calculator"_s));
-    header->addStretch();
-    auto* add = new QPushButton(u"➕ Add Goal"_s);
-    header->addWidget(add);
-    layout->addLayout(header);
-    goal_table = new QTableWidget;
-    setup_record_table(goal_table,
-                       {u"Goal Name"_s, u"Current Cost"_s, u"Years Until Goal"_s, u"Future Value"_s,
-                        u"Monthly SIP Required"_s, u"Time Horizon"_s, u"Action for Plan"_s},
-                       true);
-    layout->addWidget(goal_table);
-    const RowButtons buttons = row_buttons(layout, u"✏️ Edit Goal"_s, u"🗑️ Delete Goal"_s);
-    enable_on_selection(goal_table, buttons);
-    connect(add, &QPushButton::clicked, this, &InvestmentTrackerWidget::add_goal);
-    connect(buttons.edit, &QPushButton::clicked, this, &InvestmentTrackerWidget::edit_selected_goal);
-    connect(buttons.remove, &QPushButton::clicked, this, &InvestmentTrackerWidget::delete_selected_goal);
-    return widget;
-}
-
-void InvestmentTrackerWidget::refresh_goal_planning_table()
-{
-    begin_fill(goal_table, int(financial_goals.size()));
-    for (int row = 0; row < int(financial_goals.size()); ++row) {
-        const auto& g = financial_goals[std::size_t(row)];
-        goal_table->setItem(row, 0, text_item(g.goal_name, g.id));
-        goal_table->setItem(row, 1, number_item(rupees(g.current_cost), g.id));
-        goal_table->setItem(row, 2, number_item(QString::number(g.years_until_goal), g.id));
-        goal_table->setItem(row, 3, number_item(rupees(g.future_value), g.id));
-        goal_table->setItem(row, 4, number_item(rupees(g.monthly_sip_required), g.id));
-        goal_table->setItem(row, 5, text_item(g.time_horizon, g.id));
-        goal_table->setItem(row, 6, text_item(g.action_plan, g.id));
-    }
-    end_fill(goal_table, true);
-}
-
-void InvestmentTrackerWidget::add_goal()
-{
-    GoalPlanningDialog dialog(nullptr, this);
-    if (!prompts_.run_dialog(dialog))
-        return;
-    financial_goals.push_back(dialog.get_goal());
-    save(financial_goals);
-    refresh_goal_planning_table();
-}
-
-void InvestmentTrackerWidget::edit_selected_goal()
-{
-    if (!edit_selected<FinancialGoal, GoalPlanningDialog>(
-            goal_table, financial_goals, [this](FinancialGoal* g) { return new GoalPlanningDialog(g, this); },
-            [](GoalPlanningDialog& d) { return d.get_goal(); }))
-        return;
-    save(financial_goals);
-    refresh_goal_planning_table();
-}
-
-void InvestmentTrackerWidget::delete_selected_goal()
-{
-    if (!delete_selected<FinancialGoal>(goal_table, financial_goals, u"Delete Goal"_s, [](const FinancialGoal& g) -> QString {
-            return u"Are you sure you want to delete the goal '"_s + g.goal_name + u"'?"_s;
-        }))
-        return;
-    save(financial_goals);
-    refresh_goal_planning_table();
 }
 
 } // namespace kestrova::investments

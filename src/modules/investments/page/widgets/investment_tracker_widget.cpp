@@ -1,5 +1,7 @@
 #include "modules/investments/page/widgets/investment_tracker_widget.h"
 
+#include "modules/investments/goals/widgets/goals_tab.h"
+
 #include "core/store/data_manager.h"
 #include "modules/investments/portfolio/models/portfolio_calculations.h"
 #include "modules/investments/market/models/price_fetcher.h"
@@ -91,7 +93,10 @@ void InvestmentTrackerWidget::setup_ui()
         {u"Current Resource"_s, u"Current Resource"_s, [this] { return build_current_resource_tab(); }},
         {u"Asset/Liability Tracking"_s, u"Ideal Allocation"_s, [this] { return build_allocation_tab(); }},
         {u"Owned Assets"_s, u"Owned Assets"_s, [this] { return build_owned_assets_tab(); }},
-        {u"Goal Planning & SIP Calculator"_s, u"Goal Planning"_s, [this] { return build_goal_tab(); }},
+        {u"Goal Planning & SIP Calculator"_s, u"Goal Planning"_s, [this] {
+             goals_tab_ = new GoalsTab(*csv_manager_, prompts_, tab_page_parent(tabs_));
+             return goals_tab_;
+         }},
         {u"Policy Tracking"_s, u"Policy Tracking"_s, [this] { return extensions_->build_policy_tab(*this); }},
         {u"Loan Details Tracking"_s, u"Loan Details"_s, [this] { return extensions_->build_loan_tab(*this); }},
         {u"Mutual Funds and Stock Tracking"_s, u"Mutual Funds & Stocks"_s, [this] { return build_holdings_tab(); }},
@@ -154,7 +159,8 @@ void InvestmentTrackerWidget::setup_connections()
                                   u"Plots"_s,       u"Cars"_s,      u"Bikes"_s,            u"Gold"_s,
                                   u"Crypto"_s,      u"Equity"_s,    u"Debt"_s,             u"Physical Assets"_s,
                                   u"Other"_s};
-    financial_goals = store.load_data<FinancialGoal>(u"financial_goals"_s);
+    if (goals_tab_)
+        goals_tab_->load_goals();
     insurance_policies = store.load_data<InsurancePolicy>(u"insurance_policies"_s);
     policy_types = {u"Vehicle Insurance"_s, u"Health Insurance"_s, u"Life Insurance"_s, u"Property Insurance"_s};
     lic_policies = store.load_data<LICPolicy>(u"lic_policies"_s);
@@ -213,7 +219,7 @@ void InvestmentTrackerWidget::setup_connections()
         << u"Loaded %1 resources, %2 asset/liability items, %3 goals, %4 policies, %5 loans, %6 holdings, %7 snapshots"_s
                .arg(current_resources.size())
                .arg(asset_liability_items.size())
-               .arg(financial_goals.size())
+               .arg(goals_tab_ ? goals_tab_->financial_goals.size() : 0)
                .arg(insurance_policies.size())
                .arg(loan_details.size())
                .arg(mutual_funds_stocks.size())
@@ -231,7 +237,8 @@ void InvestmentTrackerWidget::refresh_data()
 {
     refresh_current_resource_table();
     refresh_asset_liability_table();
-    refresh_goal_planning_table();
+    if (goals_tab_)
+        goals_tab_->refresh_goal_planning_table();
     extensions_->fill_policy_tables();
     extensions_->fill_loan_table();
     refresh_mutual_funds_table();

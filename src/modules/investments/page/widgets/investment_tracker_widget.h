@@ -29,6 +29,7 @@ class DataManager;
 namespace kestrova::investments {
 
 class AllocationSettingsWidget;
+class GoalsTab;
 class PriceFetcher;
 class PriceUpdateRunner;
 
@@ -52,6 +53,8 @@ public:
     UserPrompts& prompts() override { return prompts_; }
     PriceFetcher& price_fetcher() { return *price_fetcher_; }
     QTabWidget* tabs() const { return tabs_; }
+    // The goal planning tab, which holds the goals; none when it failed to build.
+    GoalsTab* goals_tab() const { return goals_tab_; }
 
     // Holdings.
     void add_mutual_fund();
@@ -93,10 +96,6 @@ public:
     void edit_selected_owned_asset();
     void delete_selected_owned_asset();
     void refresh_owned_assets_table();
-    void add_goal();
-    void edit_selected_goal();
-    void delete_selected_goal();
-    void refresh_goal_planning_table();
     void on_monthly_savings_target_changed(const MonthlySavingsTarget& target) override;
     void on_main_tab_changed(int index);
     void refresh_all_portfolio_data();
@@ -105,7 +104,7 @@ public:
 
     // Widgets the tests and the other parts reach.
     QTableWidget *funds_table = nullptr, *purchase_table = nullptr, *resource_table = nullptr,
-                 *overview_table = nullptr, *owned_table = nullptr, *goal_table = nullptr;
+                 *overview_table = nullptr, *owned_table = nullptr;
     QPushButton *update_prices_btn = nullptr, *edit_fund_btn = nullptr, *delete_fund_btn = nullptr,
                 *add_fund_btn = nullptr;
     QProgressBar *price_update_progress = nullptr, *main_progress_bar = nullptr;
@@ -154,7 +153,6 @@ private:
     QWidget* build_current_resource_tab();
     QWidget* build_allocation_tab();
     QWidget* build_owned_assets_tab();
-    QWidget* build_goal_tab();
     QWidget* build_holdings_tab();
     QWidget* build_holdings_sub_tab();
     QWidget* build_purchase_sub_tab();
@@ -175,6 +173,7 @@ private:
     std::unique_ptr<PriceFetcher> price_fetcher_;
     std::unique_ptr<PriceUpdateRunner> price_runner_;
     QTabWidget* tabs_ = nullptr;
+    GoalsTab* goals_tab_ = nullptr;
     bool update_in_progress_ = false;
     int update_symbol_count_ = 0;
     QHash<qint64, QString> update_symbols_by_id_;

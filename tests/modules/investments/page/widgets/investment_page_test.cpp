@@ -1,6 +1,7 @@
 #include "modules/investments/market_stand_in.h"
 #include "modules/investments/portfolio/widgets/allocation_settings_widget.h"
 #include "modules/investments/common/widgets/category_management_dialog.h"
+#include "modules/investments/goals/widgets/goals_tab.h"
 #include "modules/investments/page/widgets/investment_tracker_widget.h"
 #include "modules/investments/portfolio/widgets/record_dialogs.h"
 
@@ -274,11 +275,11 @@ TEST_F(InvestmentPageTest, GoalCostBackToZeroStoresZero)
         dialog.cost->setValue(0);
         return true;
     };
-    page->add_goal();
-    ASSERT_EQ(page->financial_goals.size(), 1u);
-    EXPECT_EQ(page->financial_goals[0].future_value, 0.0);
-    EXPECT_EQ(page->financial_goals[0].monthly_sip_required, 0.0);
-    EXPECT_EQ(page->goal_table->item(0, 3)->text(), u"₹0.00"_s);
+    page->goals_tab()->add_goal();
+    ASSERT_EQ(page->goals_tab()->financial_goals.size(), 1u);
+    EXPECT_EQ(page->goals_tab()->financial_goals[0].future_value, 0.0);
+    EXPECT_EQ(page->goals_tab()->financial_goals[0].monthly_sip_required, 0.0);
+    EXPECT_EQ(page->goals_tab()->goal_table->item(0, 3)->text(), u"₹0.00"_s);
 }
 
 // The button's whole flow against a stand-in: editing is off while the worker fetches.
