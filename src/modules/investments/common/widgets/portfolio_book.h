@@ -18,7 +18,6 @@ class PortfolioBook {
 public:
     virtual ~PortfolioBook() = default;
 
-    std::vector<CurrentResource> current_resources;
     std::vector<AssetLiability> asset_liability_items;
     std::vector<OwnedAsset> owned_assets;
     std::vector<InsurancePolicy> insurance_policies;

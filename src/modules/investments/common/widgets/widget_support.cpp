@@ -12,6 +12,13 @@
 
 namespace kestrova::investments {
 
+QTableWidgetItem* tinted(QTableWidgetItem* item, const QString& background, const QString& text)
+{
+    item->setBackground(QColor(background));
+    item->setForeground(QColor(text));
+    return item;
+}
+
 QLabel* section_title(const QString& text)
 {
     auto* label = new QLabel(text);

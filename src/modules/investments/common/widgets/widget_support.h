@@ -34,6 +34,9 @@ void setup_record_table(QTableWidget* table, const QStringList& headers, bool so
 // rules would otherwise cover (they paint every item transparent and white).
 void use_cell_colours(QTableWidget* table);
 
+// The item with its own background and text colours (names or #RRGGBB).
+QTableWidgetItem* tinted(QTableWidgetItem* item, const QString& background, const QString& text);
+
 // A tab's bold section heading.
 QLabel* section_title(const QString& text);
 

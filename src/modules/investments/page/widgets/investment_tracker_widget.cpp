@@ -1,6 +1,7 @@
 #include "modules/investments/page/widgets/investment_tracker_widget.h"
 
 #include "modules/investments/goals/widgets/goals_tab.h"
+#include "modules/investments/ledger/widgets/current_resources_tab.h"
 
 #include "core/store/data_manager.h"
 #include "modules/investments/portfolio/models/portfolio_calculations.h"
@@ -90,7 +91,10 @@ void InvestmentTrackerWidget::setup_ui()
     layout->addWidget(tabs_);
 
     const std::vector<std::tuple<QString, QString, std::function<QWidget*()>>> builders{
-        {u"Current Resource"_s, u"Current Resource"_s, [this] { return build_current_resource_tab(); }},
+        {u"Current Resource"_s, u"Current Resource"_s, [this] {
+             resources_tab_ = new CurrentResourcesTab(*csv_manager_, prompts_, tab_page_parent(tabs_));
+             return resources_tab_;
+         }},
         {u"Asset/Liability Tracking"_s, u"Ideal Allocation"_s, [this] { return build_allocation_tab(); }},
         {u"Owned Assets"_s, u"Owned Assets"_s, [this] { return build_owned_assets_tab(); }},
         {u"Goal Planning & SIP Calculator"_s, u"Goal Planning"_s, [this] {
@@ -152,7 +156,8 @@ void InvestmentTrackerWidget::create_error_tab(const QString& name, const QStrin
 void InvestmentTrackerWidget::setup_connections()
 {
     auto& store = *csv_manager_;
-    current_resources = store.load_data<CurrentResource>(u"current_resources"_s);
+    if (resources_tab_)
+        resources_tab_->load_resources();
     asset_liability_items = store.load_data<AssetLiability>(u"asset_liability"_s);
     asset_liability_categories = {u"Real Estate"_s, u"Vehicles"_s,  u"Investments"_s,      u"Cash & Bank"_s,
                                   u"Personal Property"_s, u"Credit Cards"_s, u"Loans"_s, u"Mortgages"_s,
@@ -217,7 +222,7 @@ void InvestmentTrackerWidget::setup_connections()
     portfolio_snapshots = store.load_data<PortfolioSnapshot>(u"portfolio_snapshots"_s);
     qCInfo(lcInvestmentPage).noquote()
         << u"Loaded %1 resources, %2 asset/liability items, %3 goals, %4 policies, %5 loans, %6 holdings, %7 snapshots"_s
-               .arg(current_resources.size())
+               .arg(resources_tab_ ? resources_tab_->current_resources.size() : 0)
                .arg(asset_liability_items.size())
                .arg(goals_tab_ ? goals_tab_->financial_goals.size() : 0)
                .arg(insurance_policies.size())
@@ -235,7 +240,8 @@ void InvestmentTrackerWidget::setup_connections()
 
 void InvestmentTrackerWidget::refresh_data()
 {
-    refresh_current_resource_table();
+    if (resources_tab_)
+        resources_tab_->refresh_current_resource_table();
     refresh_asset_liability_table();
     if (goals_tab_)
         goals_tab_->refresh_goal_planning_table();

@@ -29,6 +29,7 @@ class DataManager;
 namespace kestrova::investments {
 
 class AllocationSettingsWidget;
+class CurrentResourcesTab;
 class GoalsTab;
 class PriceFetcher;
 class PriceUpdateRunner;
@@ -55,6 +56,8 @@ public:
     QTabWidget* tabs() const { return tabs_; }
     // The goal planning tab, which holds the goals; none when it failed to build.
     GoalsTab* goals_tab() const { return goals_tab_; }
+    // The current resource tab, which holds the resources; none when it failed to build.
+    CurrentResourcesTab* resources_tab() const { return resources_tab_; }
 
     // Holdings.
     void add_mutual_fund();
@@ -81,10 +84,6 @@ public:
     void update_last_price_update_display();
 
     // Ledger, allocation and goals.
-    void add_current_resource();
-    void edit_selected_resource();
-    void delete_selected_resource();
-    void refresh_current_resource_table();
     void add_asset_liability();
     void edit_selected_asset_liability();
     void delete_selected_asset_liability();
@@ -103,7 +102,7 @@ public:
     void update_net_worth_display() { extensions_->update_net_worth_display(); }
 
     // Widgets the tests and the other parts reach.
-    QTableWidget *funds_table = nullptr, *purchase_table = nullptr, *resource_table = nullptr,
+    QTableWidget *funds_table = nullptr, *purchase_table = nullptr,
                  *overview_table = nullptr, *owned_table = nullptr;
     QPushButton *update_prices_btn = nullptr, *edit_fund_btn = nullptr, *delete_fund_btn = nullptr,
                 *add_fund_btn = nullptr;
@@ -150,7 +149,6 @@ private:
         return true;
     }
 
-    QWidget* build_current_resource_tab();
     QWidget* build_allocation_tab();
     QWidget* build_owned_assets_tab();
     QWidget* build_holdings_tab();
@@ -174,6 +172,7 @@ private:
     std::unique_ptr<PriceUpdateRunner> price_runner_;
     QTabWidget* tabs_ = nullptr;
     GoalsTab* goals_tab_ = nullptr;
+    CurrentResourcesTab* resources_tab_ = nullptr;
     bool update_in_progress_ = false;
     int update_symbol_count_ = 0;
     QHash<qint64, QString> update_symbols_by_id_;

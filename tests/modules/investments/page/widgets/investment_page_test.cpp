@@ -2,6 +2,7 @@
 #include "modules/investments/portfolio/widgets/allocation_settings_widget.h"
 #include "modules/investments/common/widgets/category_management_dialog.h"
 #include "modules/investments/goals/widgets/goals_tab.h"
+#include "modules/investments/ledger/widgets/current_resources_tab.h"
 #include "modules/investments/page/widgets/investment_tracker_widget.h"
 #include "modules/investments/portfolio/widgets/record_dialogs.h"
 
@@ -248,9 +249,9 @@ TEST_F(InvestmentPageTest, ResourcesSharesAndTheTotalsRow)
             dialog.amount->setValue(1);
             return true;
         };
-        page->add_current_resource();
+        page->resources_tab()->add_current_resource();
     }
-    QTableWidget* table = page->resource_table;
+    QTableWidget* table = page->resources_tab()->resource_table;
     ASSERT_EQ(table->rowCount(), 4);
     EXPECT_EQ(table->item(0, 0)->text(), u"<b>Bank 0</b>"_s);
     EXPECT_EQ(table->item(2, 2)->text(), u"33.34%"_s);
@@ -259,8 +260,8 @@ TEST_F(InvestmentPageTest, ResourcesSharesAndTheTotalsRow)
     EXPECT_EQ(table->item(3, 2)->text(), u"100.00%"_s);
     EXPECT_EQ(table->item(3, 2)->toolTip(), u"Allocation percentages sum to 100%"_s);
     table->selectRow(3); // the totals row: edit and delete do nothing
-    page->delete_selected_resource();
-    EXPECT_EQ(page->current_resources.size(), 3u);
+    page->resources_tab()->delete_selected_resource();
+    EXPECT_EQ(page->resources_tab()->current_resources.size(), 3u);
 }
 
 TEST_F(InvestmentPageTest, GoalCostBackToZeroStoresZero)
