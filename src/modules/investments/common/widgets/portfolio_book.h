@@ -19,7 +19,6 @@ public:
     virtual ~PortfolioBook() = default;
 
     std::vector<AssetLiability> asset_liability_items;
-    std::vector<OwnedAsset> owned_assets;
     std::vector<InsurancePolicy> insurance_policies;
     std::vector<LICPolicy> lic_policies;
     std::vector<LoanDetails> loan_details;
@@ -31,11 +30,13 @@ public:
     std::vector<IndividualInvestmentGrowth> individual_investment_growth;
     std::vector<AllocationSettings> allocation_settings;
     MonthlySavingsTarget monthly_savings_target;
-    QStringList asset_liability_categories, owned_asset_categories, policy_types, lic_policy_types, fund_categories,
+    QStringList asset_liability_categories, policy_types, lic_policy_types, fund_categories,
         fund_subcategories;
 
     virtual InvestmentCSVManager& csv_manager() = 0;
     virtual UserPrompts& prompts() = 0;
+    // The owned assets (held by their tab), which the net worth counts.
+    virtual const std::vector<OwnedAsset>& owned_assets() const = 0;
     // The current balance of every loan, in loan order, from one read of the payments.
     virtual std::vector<double> loan_current_balances() = 0;
 

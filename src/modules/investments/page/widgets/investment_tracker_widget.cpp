@@ -2,6 +2,7 @@
 
 #include "modules/investments/goals/widgets/goals_tab.h"
 #include "modules/investments/ledger/widgets/current_resources_tab.h"
+#include "modules/investments/ledger/widgets/owned_assets_tab.h"
 
 #include "core/store/data_manager.h"
 #include "modules/investments/portfolio/models/portfolio_calculations.h"
@@ -96,7 +97,10 @@ void InvestmentTrackerWidget::setup_ui()
              return resources_tab_;
          }},
         {u"Asset/Liability Tracking"_s, u"Ideal Allocation"_s, [this] { return build_allocation_tab(); }},
-        {u"Owned Assets"_s, u"Owned Assets"_s, [this] { return build_owned_assets_tab(); }},
+        {u"Owned Assets"_s, u"Owned Assets"_s, [this] {
+             owned_tab_ = new OwnedAssetsTab(*csv_manager_, prompts_, tab_page_parent(tabs_));
+             return owned_tab_;
+         }},
         {u"Goal Planning & SIP Calculator"_s, u"Goal Planning"_s, [this] {
              goals_tab_ = new GoalsTab(*csv_manager_, prompts_, tab_page_parent(tabs_));
              return goals_tab_;
@@ -208,9 +212,8 @@ void InvestmentTrackerWidget::setup_connections()
     } else {
         monthly_savings_target = targets.front();
     }
-    owned_assets = store.load_data<OwnedAsset>(u"owned_assets"_s);
-    owned_asset_categories = {u"Real Estate"_s,  u"Vehicle"_s,   u"Gold & Jewelry"_s,     u"Cash & Bank"_s,
-                              u"Electronics"_s,  u"Furniture"_s, u"Art & Collectibles"_s, u"Other"_s};
+    if (owned_tab_)
+        owned_tab_->load_assets();
     if (initialize_default_allocation_settings(allocation_settings)) {
         if (save(allocation_settings))
             qCInfo(lcInvestmentPage).noquote() << u"Default allocation settings saved"_s;
@@ -260,8 +263,8 @@ void InvestmentTrackerWidget::refresh_data()
 void InvestmentTrackerWidget::on_main_tab_changed(int index)
 {
     try {
-        if (index == 2)
-            refresh_owned_assets_table();
+        if (index == 2 && owned_tab_)
+            owned_tab_->refresh_owned_assets_table();
         else if (index == 7)
             refresh_all_portfolio_data();
     } catch (const std::exception& e) {
@@ -272,13 +275,20 @@ void InvestmentTrackerWidget::on_main_tab_changed(int index)
 void InvestmentTrackerWidget::refresh_all_portfolio_data()
 {
     extensions_->refresh_portfolio_analysis();
-    refresh_owned_assets_table();
+    if (owned_tab_)
+        owned_tab_->refresh_owned_assets_table();
 }
 
 void InvestmentTrackerWidget::on_monthly_savings_target_changed(const MonthlySavingsTarget& target)
 {
     monthly_savings_target = target;
     extensions_->refresh_portfolio_analysis();
+}
+
+const std::vector<OwnedAsset>& InvestmentTrackerWidget::owned_assets() const
+{
+    static const std::vector<OwnedAsset> none;
+    return owned_tab_ ? owned_tab_->owned_assets : none;
 }
 
 double InvestmentTrackerWidget::calculate_loan_current_balance(const LoanDetails& loan)

@@ -31,6 +31,7 @@ namespace kestrova::investments {
 class AllocationSettingsWidget;
 class CurrentResourcesTab;
 class GoalsTab;
+class OwnedAssetsTab;
 class PriceFetcher;
 class PriceUpdateRunner;
 
@@ -58,6 +59,9 @@ public:
     GoalsTab* goals_tab() const { return goals_tab_; }
     // The current resource tab, which holds the resources; none when it failed to build.
     CurrentResourcesTab* resources_tab() const { return resources_tab_; }
+    // The owned assets tab, which holds the assets; none when it failed to build.
+    OwnedAssetsTab* owned_assets_tab() const { return owned_tab_; }
+    const std::vector<OwnedAsset>& owned_assets() const override;
 
     // Holdings.
     void add_mutual_fund();
@@ -91,10 +95,6 @@ public:
     void refresh_asset_liability_table();
     void refresh_integrated_portfolio() override;
     void export_portfolio_data(const QString& path = {});
-    void add_owned_asset();
-    void edit_selected_owned_asset();
-    void delete_selected_owned_asset();
-    void refresh_owned_assets_table();
     void on_monthly_savings_target_changed(const MonthlySavingsTarget& target) override;
     void on_main_tab_changed(int index);
     void refresh_all_portfolio_data();
@@ -103,12 +103,11 @@ public:
 
     // Widgets the tests and the other parts reach.
     QTableWidget *funds_table = nullptr, *purchase_table = nullptr,
-                 *overview_table = nullptr, *owned_table = nullptr;
+                 *overview_table = nullptr;
     QPushButton *update_prices_btn = nullptr, *edit_fund_btn = nullptr, *delete_fund_btn = nullptr,
                 *add_fund_btn = nullptr;
     QProgressBar *price_update_progress = nullptr, *main_progress_bar = nullptr;
-    QLabel *portfolio_summary_label = nullptr, *last_update_label = nullptr, *overview_summary_label = nullptr,
-           *owned_total_label = nullptr;
+    QLabel *portfolio_summary_label = nullptr, *last_update_label = nullptr, *overview_summary_label = nullptr;
     AllocationSettingsWidget* allocation_widget = nullptr;
 
 private:
@@ -150,7 +149,6 @@ private:
     }
 
     QWidget* build_allocation_tab();
-    QWidget* build_owned_assets_tab();
     QWidget* build_holdings_tab();
     QWidget* build_holdings_sub_tab();
     QWidget* build_purchase_sub_tab();
@@ -173,6 +171,7 @@ private:
     QTabWidget* tabs_ = nullptr;
     GoalsTab* goals_tab_ = nullptr;
     CurrentResourcesTab* resources_tab_ = nullptr;
+    OwnedAssetsTab* owned_tab_ = nullptr;
     bool update_in_progress_ = false;
     int update_symbol_count_ = 0;
     QHash<qint64, QString> update_symbols_by_id_;

@@ -123,7 +123,7 @@ std::vector<double> PortfolioAnalysisTab::loan_balances()
 void PortfolioAnalysisTab::update_net_worth_display()
 {
     const NetWorthLabel label =
-        net_worth_label_for(calculate_net_worth(page_.mutual_funds_stocks, page_.owned_assets, loan_balances()));
+        net_worth_label_for(calculate_net_worth(page_.mutual_funds_stocks, page_.owned_assets(), loan_balances()));
     net_worth_label->setText(label.text);
     net_worth_label->setStyleSheet(label.style);
     net_worth_label->setToolTip(label.tooltip);
