@@ -63,6 +63,7 @@ InvestmentTrackerWidget::InvestmentTrackerWidget(DataManager* data_manager, cons
     if (!csv_manager_->is_ready())
         throw std::runtime_error("the investments folder could not be created");
     setup_ui();
+    const RefreshPass pass(*this);
     setup_connections();
     try {
         refresh_data();
@@ -243,6 +244,7 @@ void InvestmentTrackerWidget::setup_connections()
 
 void InvestmentTrackerWidget::refresh_data()
 {
+    const RefreshPass pass(*this);
     if (resources_tab_)
         resources_tab_->refresh_current_resource_table();
     refresh_asset_liability_table();
@@ -302,7 +304,12 @@ std::vector<double> InvestmentTrackerWidget::loan_current_balances()
     std::vector<double> balances;
     if (loan_details.empty())
         return balances;
-    const auto payments = csv_manager_->load_data<LoanPayment>(QString::fromLatin1(LoanPayment::key));
+    std::vector<LoanPayment> read;
+    if (!pass_payments_)
+        read = csv_manager_->load_data<LoanPayment>(QString::fromLatin1(LoanPayment::key));
+    if (pass_depth_ > 0 && !pass_payments_)
+        pass_payments_ = std::move(read);
+    const std::vector<LoanPayment>& payments = pass_payments_ ? *pass_payments_ : read;
     balances.reserve(loan_details.size());
     for (const auto& loan : loan_details)
         balances.push_back(investments::calculate_loan_current_balance(loan, payments));

@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -168,6 +169,21 @@ private:
     UserPrompts prompts_;
     std::unique_ptr<PriceFetcher> price_fetcher_;
     std::unique_ptr<PriceUpdateRunner> price_runner_;
+    // While one refresh runs, nothing writes the payments: one read of the
+    // file serves every balance the refresh asks for.
+    struct RefreshPass {
+        explicit RefreshPass(InvestmentTrackerWidget& page) : page(page) { ++page.pass_depth_; }
+        ~RefreshPass()
+        {
+            if (--page.pass_depth_ == 0)
+                page.pass_payments_.reset();
+        }
+        RefreshPass(const RefreshPass&) = delete;
+        RefreshPass& operator=(const RefreshPass&) = delete;
+        InvestmentTrackerWidget& page;
+    };
+    int pass_depth_ = 0;
+    std::optional<std::vector<LoanPayment>> pass_payments_;
     QTabWidget* tabs_ = nullptr;
     GoalsTab* goals_tab_ = nullptr;
     CurrentResourcesTab* resources_tab_ = nullptr;

@@ -101,6 +101,31 @@ TEST_F(LoansTabTest, ShowsEachLoanWithItsCurrentBalance)
     EXPECT_TRUE(tab->delete_btn->isEnabled());
 }
 
+TEST_F(LoansTabTest, APaymentWrittenAfterTheStartIsReadByTheNextRefresh)
+{
+    seed();
+    auto page = open_page();
+    LoansTab* tab = extensions->loans_tab();
+    ASSERT_NE(tab, nullptr);
+    const int home = row_of(tab->loan_table, u"Home <&> Loan"_s);
+    ASSERT_GE(home, 0);
+    const qint64 home_id = page->loan_details[std::size_t(home)].id;
+    // A later payment on file, as the payment dialog writes it.
+    InvestmentCSVManager store(dir.path());
+    auto payments = store.load_data<LoanPayment>(u"loan_payment_history"_s);
+    LoanPayment later = new_record<LoanPayment>();
+    later.loan_id = home_id;
+    later.payment_date = QDate(2024, 3, 5);
+    later.total_payment = 21696;
+    later.remaining_balance = 2456000.25;
+    payments.push_back(later);
+    ASSERT_TRUE(store.save_data(u"loan_payment_history"_s, payments));
+
+    EXPECT_EQ(page->loan_current_balances()[std::size_t(home)], 2456000.25);
+    tab->refresh_loan_table();
+    EXPECT_EQ(tab->loan_table->item(row_of(tab->loan_table, u"Home <&> Loan"_s), 1)->text(), u"₹2,456,000.25"_s);
+}
+
 TEST_F(LoansTabTest, AddKeepsTheDialogOpenUntilValidThenSaves)
 {
     auto page = open_page();
