@@ -7,8 +7,8 @@
 //     of the update itself (0.1 s spacing and pause per symbol, target <= 1.15x),
 //     with the longest pause of the GUI thread's event loop (target <= 100 ms).
 #include "modules/investments/market_stand_in.h"
-#include "modules/investments/models/investment_csv_manager.h"
-#include "modules/investments/widgets/investment_tracker_widget.h"
+#include "modules/investments/common/models/investment_csv_manager.h"
+#include "modules/investments/page/widgets/investment_tracker_widget.h"
 
 #include "core/store/data_manager.h"
 

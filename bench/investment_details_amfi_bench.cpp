@@ -3,7 +3,7 @@
 // against the core's CSV writer and reader on the same table and file work.
 #include "core/base/atomic_file.h"
 #include "core/table/csv_codec.h"
-#include "modules/investments/models/amfi_data_fetcher.h"
+#include "modules/investments/market/models/amfi_data_fetcher.h"
 
 #include <QDate>
 #include <QStringList>
@@ -61,14 +61,14 @@ void BM_AmfiParse(benchmark::State& state)
         benchmark::DoNotOptimize(fetcher.parse_nav_text(nav_file()));
     state.counters["schemes"] = double(fetcher.schemes().size());
 }
-BENCHMARK(BM_AmfiParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AmfiParse)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 void BM_AmfiParseReference(benchmark::State& state)
 {
     for (auto _ : state)
         benchmark::DoNotOptimize(reference_parse(nav_file()));
 }
-BENCHMARK(BM_AmfiParseReference)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AmfiParseReference)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 void BM_AmfiCacheRoundTrip(benchmark::State& state)
 {
@@ -80,7 +80,7 @@ void BM_AmfiCacheRoundTrip(benchmark::State& state)
         benchmark::DoNotOptimize(fetcher.load_cache());
     }
 }
-BENCHMARK(BM_AmfiCacheRoundTrip)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AmfiCacheRoundTrip)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 Table cache_table(const AMFIDataFetcher& fetcher)
 {
@@ -107,7 +107,7 @@ void BM_AmfiCacheRoundTripReference(benchmark::State& state)
         benchmark::DoNotOptimize(read_csv_bytes(file.readAll()));
     }
 }
-BENCHMARK(BM_AmfiCacheRoundTripReference)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AmfiCacheRoundTripReference)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 // The codec alone, in memory, for comparison: no file is written or read.
 void BM_AmfiCacheCodecInMemory(benchmark::State& state)
@@ -122,7 +122,7 @@ void BM_AmfiCacheCodecInMemory(benchmark::State& state)
         benchmark::DoNotOptimize(read_csv_bytes(bytes));
     }
 }
-BENCHMARK(BM_AmfiCacheCodecInMemory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AmfiCacheCodecInMemory)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 } // namespace
 
@@ -134,8 +134,15 @@ int main(int argc, char** argv)
         void ReportRuns(const std::vector<Run>& runs) override
         {
             ConsoleReporter::ReportRuns(runs);
-            for (const Run& r : runs)
-                ms[r.benchmark_name()] = r.GetAdjustedRealTime();
+            // The fastest of the repetitions, for figure and reference alike: the
+            // machine is shared, and that run is the one least disturbed by other work.
+            for (const Run& r : runs) {
+                if (r.run_type != Run::RT_Iteration)
+                    continue;
+                const std::string name = r.run_name.function_name;
+                const double time = r.GetAdjustedRealTime();
+                ms[name] = ms.count(name) ? std::min(ms[name], time) : time;
+            }
         }
     } reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -2,11 +2,11 @@
 // charts drawn, offscreen) against the same for a 12-month loan.
 #include "trackers_bench_report.h"
 
-#include "modules/investments/models/investment_csv_manager.h"
-#include "modules/investments/widgets/loan_chart_widget.h"
-#include "modules/investments/widgets/loan_payment_history_dialog.h"
-#include "modules/investments/widgets/loan_visualization_view.h"
-#include "modules/investments/widgets/widget_support.h"
+#include "modules/investments/common/models/investment_csv_manager.h"
+#include "modules/investments/loans/widgets/loan_chart_widget.h"
+#include "modules/investments/loans/widgets/loan_payment_history_dialog.h"
+#include "modules/investments/loans/widgets/loan_visualization_view.h"
+#include "modules/investments/common/widgets/widget_support.h"
 
 #include <QTemporaryDir>
 

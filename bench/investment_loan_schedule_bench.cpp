@@ -2,7 +2,7 @@
 // same loop in doubles and against the Python decimal reference script.
 #include "trackers_bench_report.h"
 
-#include "modules/investments/models/loan_calculations.h"
+#include "modules/investments/loans/models/loan_calculations.h"
 
 #include <QProcess>
 #include <QStandardPaths>

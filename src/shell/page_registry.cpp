@@ -14,7 +14,7 @@
 #include "modules/habits/dashboard/habit_analytics_dashboard.h"
 #include "modules/habits/widgets/habit_tracker_widget.h"
 #include "modules/income/widgets/income_tracker_widget.h"
-#include "modules/investments/widgets/investment_tracker_widget.h"
+#include "modules/investments/page/widgets/investment_tracker_widget.h"
 #include "modules/todos/dashboard/todo_analytics_dashboard.h"
 #include "modules/todos/widgets/todo_tracker_widget.h"
 #include "modules/trading/widgets/trading_widget.h"

@@ -7,7 +7,7 @@
 #include "core/store/data_manager.h"
 #include "core/cloud/direct_firebase_client.h"
 #include "core/config/secure_config.h"
-#include "modules/investments/models/investment_market_services.h"
+#include "modules/investments/market/models/investment_market_services.h"
 #include "kit/charts/web_chart_warmup.h"
 #include "shell/direct_firebase_auth_dialog.h"
 #include "shell/loading_screen.h"

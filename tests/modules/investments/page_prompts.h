@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/store/data_manager.h"
-#include "modules/investments/widgets/investment_tracker_widget.h"
-#include "modules/investments/widgets/widget_support.h"
+#include "modules/investments/page/widgets/investment_tracker_widget.h"
+#include "modules/investments/common/widgets/widget_support.h"
 
 #include <QDialog>
 #include <QStringList>

@@ -1,0 +1,213 @@
+#pragma once
+
+#include "modules/investments/common/models/portfolio_records.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QLoggingCategory>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <algorithm>
+#include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+Q_DECLARE_LOGGING_CATEGORY(lcInvestmentCsv)
+
+namespace kestrova::investments {
+
+// The cells of one data row of a record file, by the file's column positions.
+struct RowCells {
+    const std::string_view* cells = nullptr;
+    std::size_t count = 0;
+    std::size_t size() const { return count; }
+    const std::string_view& operator[](std::size_t i) const { return cells[i]; }
+};
+
+// Calls on_row for each row of [begin, end), blank lines skipped; the cells are
+// valid during the call only. False on an unclosed quote.
+bool for_each_csv_row(const char* begin, const char* end, const std::function<void(const RowCells&)>& on_row);
+
+// Runs work(first, last) over [0, count) in contiguous parts on several threads
+// when the count is large, in order of the parts' positions.
+// Runs work(0) .. work(count - 1) on threads of their own (work(0) on the caller's).
+void run_in_parallel(std::size_t count, const std::function<void(std::size_t)>& work);
+
+void for_row_ranges(std::size_t count, const std::function<void(std::size_t, std::size_t, std::size_t part)>& work,
+                    std::size_t* parts_out);
+
+// The record store of the investments page: one CSV file per record kind in
+// the investments folder, loaded whole and saved whole. Rows that cannot be
+// read back are kept as read and written back by the next save of their kind.
+class InvestmentCSVManager {
+public:
+    explicit InvestmentCSVManager(const QString& data_folder);
+
+    bool is_ready() const { return ready_; } // the folder exists
+    QString folder() const { return folder_; }
+    QString file_path(const QString& key) const;
+
+    template <class R>
+    bool save_data(const QString& key, const std::vector<R>& list);
+    template <class R>
+    std::vector<R> load_data(const QString& key);
+
+    // fund_categories: plain rows.
+    bool save_data(const QString& key, const QList<PlainRow>& rows);
+    QList<PlainRow> load_plain(const QString& key);
+
+    // Rows of a kind that are held back unread (for tests and the log).
+    int held_row_count(const QString& key) const { return int(held_.value(key).size()); }
+
+private:
+    bool known_key(const QString& key, const char* expected) const;
+    bool write_file(const QString& key, const QByteArray& bytes, qsizetype records);
+    bool write_empty(const QString& key, const QStringList& header);
+    void append_held_rows(const QString& key, QByteArray& out) const;
+
+    // Reads the file into its header and rows; false (logged) when it is absent or unreadable.
+    struct ParsedFile;
+    bool parse_file(const QString& key, ParsedFile& parsed);
+    std::vector<int> column_map(const QString& key, const QStringList& fields, const QStringList& header) const;
+    static QStringList cells_in_field_order(const RowCells& row, const std::vector<int>& columns);
+    void hold_row(const QString& key, const char* type_name, QStringList cells, const QString& error,
+                  qsizetype row_number);
+    void log_loaded(const QString& key, qsizetype count);
+    void mark_unreadable(const QString& key, const QString& error);
+
+    QString folder_;
+    bool ready_ = false;
+    QHash<QString, std::vector<QStringList>> held_; // in the kind's field order
+    QSet<QString> unreadable_;                       // files that could not be parsed: never overwritten
+};
+
+// A record file cut into parts of whole lines, for reading on several threads.
+struct InvestmentCSVManager::ParsedFile {
+    QByteArray bytes;
+    QStringList header;
+    std::vector<std::pair<const char*, const char*>> parts; // the data lines, after the header
+    std::vector<std::size_t> row_bounds;                     // at most this many rows in each part
+};
+
+struct HeldRow {
+    std::size_t slot = 0;
+    QStringList cells;
+    QString error;
+};
+
+template <class R>
+bool InvestmentCSVManager::save_data(const QString& key, const std::vector<R>& list)
+{
+    if (!known_key(key, R::key))
+        return false;
+    if (list.empty() && held_.value(key).empty())
+        return write_empty(key, R::empty_header());
+    const auto& fields = R::fields();
+    QByteArray out;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i)
+            out += ',';
+        out += fields[i].name;
+    }
+    out += "\r\n";
+    std::vector<QByteArray> parts(16);
+    std::size_t part_count = 0;
+    for_row_ranges(list.size(), [&](std::size_t first, std::size_t last, std::size_t part) {
+        QByteArray& chunk = parts[part];
+        chunk.reserve(qsizetype(last - first) * qsizetype(fields.size()) * 14);
+        for (std::size_t r = first; r < last; ++r) {
+            for (std::size_t i = 0; i < fields.size(); ++i) {
+                if (i)
+                    chunk += ',';
+                fields[i].write(list[r], chunk);
+            }
+            chunk += "\r\n";
+        }
+    }, &part_count);
+    qsizetype total = out.size();
+    for (std::size_t p = 0; p < part_count; ++p)
+        total += parts[p].size();
+    out.reserve(total + 64);
+    for (std::size_t p = 0; p < part_count; ++p)
+        out += parts[p];
+    append_held_rows(key, out);
+    return write_file(key, out, qsizetype(list.size()));
+}
+
+template <class R>
+std::vector<R> InvestmentCSVManager::load_data(const QString& key)
+{
+    std::vector<R> list;
+    if (!known_key(key, R::key))
+        return list;
+    held_.remove(key);
+    ParsedFile parsed;
+    if (!parse_file(key, parsed))
+        return list;
+    const auto& fields = R::fields();
+    const std::vector<int> columns = column_map(key, field_names<R>(), parsed.header);
+    // Each part is read on a thread of its own, every row straight into its slot.
+    std::vector<std::size_t> offsets(parsed.parts.size() + 1, 0);
+    for (std::size_t p = 0; p < parsed.parts.size(); ++p)
+        offsets[p + 1] = offsets[p] + parsed.row_bounds[p];
+    list.resize(offsets.back());
+    std::vector<char> kept(list.size(), 0);
+    std::vector<std::vector<HeldRow>> held(parsed.parts.size());
+    std::vector<std::vector<std::size_t>> unnumbered(parsed.parts.size()); // local row numbers of rows without id
+    std::vector<std::size_t> rows_in_part(parsed.parts.size(), 0);
+    std::vector<char> split_ok(parsed.parts.size(), 1);
+    run_in_parallel(parsed.parts.size(), [&](std::size_t p) {
+        std::size_t local = 0;
+        QString error;
+        split_ok[p] = for_each_csv_row(parsed.parts[p].first, parsed.parts[p].second, [&](const RowCells& row) {
+            const std::size_t slot = offsets[p] + local;
+            if (slot >= offsets[p + 1])
+                return;
+            R& record = list[slot];
+            bool ok = true;
+            for (std::size_t f = 0; f < fields.size() && ok; ++f) {
+                const int c = columns[f];
+                if (c >= 0 && std::size_t(c) < row.size() && !row[c].empty())
+                    ok = fields[f].read(record, row[c], error);
+            }
+            if (!ok)
+                held[p].push_back({slot, cells_in_field_order(row, columns), error});
+            else if (record.id == 0
+                     && (columns[0] < 0 || std::size_t(columns[0]) >= row.size() || row[columns[0]].empty())) {
+                unnumbered[p].push_back(local);
+                kept[slot] = 1;
+            } else {
+                record.prepare();
+                kept[slot] = 1;
+            }
+            ++local;
+        });
+        rows_in_part[p] = local;
+    });
+    if (std::find(split_ok.begin(), split_ok.end(), 0) != split_ok.end()) {
+        mark_unreadable(key, QStringLiteral("unclosed quoted field"));
+        return {};
+    }
+    // A row without id takes its 1-based position among the data rows.
+    std::size_t before = 0;
+    for (std::size_t p = 0; p < parsed.parts.size(); ++p) {
+        for (const std::size_t local : unnumbered[p]) {
+            R& record = list[offsets[p] + local];
+            record.id = qint64(before + local + 1);
+            record.prepare();
+        }
+        for (const HeldRow& h : held[p])
+            hold_row(key, R::type_name, h.cells, h.error, qsizetype(before + (h.slot - offsets[p]) + 1));
+        before += rows_in_part[p];
+    }
+    std::size_t at = 0;
+    list.erase(std::remove_if(list.begin(), list.end(), [&](const R&) { return !kept[at++]; }), list.end());
+    log_loaded(key, qsizetype(list.size()));
+    return list;
+}
+
+} // namespace kestrova::investments

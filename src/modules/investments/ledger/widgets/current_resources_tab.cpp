@@ -1,0 +1,122 @@
+#include "modules/investments/ledger/widgets/current_resources_tab.h"
+
+#include "core/base/number_format.h"
+#include "modules/investments/common/models/investment_csv_manager.h"
+#include "modules/investments/common/widgets/widget_support.h"
+#include "modules/investments/portfolio/models/portfolio_calculations.h"
+#include "modules/investments/portfolio/widgets/record_dialogs.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace kestrova::investments {
+
+void CurrentResourcesTab::load_resources()
+{
+    current_resources = store_.load_data<CurrentResource>(QString::fromLatin1(CurrentResource::key));
+}
+
+CurrentResourcesTab::CurrentResourcesTab(InvestmentCSVManager& store, UserPrompts& prompts, QWidget* parent)
+    : QWidget(parent), store_(store), prompts_(prompts)
+{
+    auto* layout = new QVBoxLayout(this);
+    auto* header = new QHBoxLayout;
+    header->addWidget(section_title(u"💰 Current Resource"_s));
+    header->addStretch();
+    auto* add = new QPushButton(u"➕ Add Resource"_s);
+    header->addWidget(add);
+    layout->addLayout(header);
+    resource_table = new QTableWidget;
+    setup_record_table(resource_table, {u"Category"_s, u"Amount (In Lakhs)"_s, u"Allocation %"_s}, true);
+    use_cell_colours(resource_table);
+    layout->addWidget(resource_table);
+    const RowButtons buttons = row_buttons(layout, u"✏️ Edit Resource"_s, u"🗑️ Delete Resource"_s);
+    enable_on_selection(resource_table, buttons);
+    connect(add, &QPushButton::clicked, this, &CurrentResourcesTab::add_current_resource);
+    connect(buttons.edit, &QPushButton::clicked, this, &CurrentResourcesTab::edit_selected_resource);
+    connect(buttons.remove, &QPushButton::clicked, this, [this, buttons] {
+        delete_selected_resource();
+        if (resource_table->selectedItems().isEmpty()) {
+            buttons.edit->setEnabled(false);
+            buttons.remove->setEnabled(false);
+        }
+    });
+}
+
+void CurrentResourcesTab::refresh_current_resource_table()
+{
+    recalculate_allocation_percentages(current_resources);
+    store_.save_data(QString::fromLatin1(CurrentResource::key), current_resources);
+    const int n = int(current_resources.size());
+    begin_fill(resource_table, n ? n + 1 : 0);
+    double amount_sum = 0, share_sum = 0;
+    for (int row = 0; row < n; ++row) {
+        const auto& r = current_resources[std::size_t(row)];
+        resource_table->setItem(row, 0, text_item(r.category, r.id));
+        resource_table->setItem(row, 1, number_item(format_fixed(r.amount_lakhs, 2), r.id));
+        resource_table->setItem(row, 2, number_item(format_fixed(r.allocation_percent, 2) + u'%', r.id));
+        amount_sum += r.amount_lakhs;
+        share_sum += r.allocation_percent;
+    }
+    if (n) {
+        QFont bold = resource_table->font();
+        bold.setBold(true);
+        auto* label = tinted(text_item(u"TOTAL"_s), u"#f0f0f0"_s, u"#212121"_s);
+        QFont small = bold;
+        small.setPointSize(9);
+        label->setFont(small);
+        auto* amount = tinted(number_item(format_fixed(amount_sum, 2)), u"#f0f0f0"_s, u"#212121"_s);
+        amount->setFont(bold);
+        QString background, tooltip;
+        const ColouredText share = resource_share_total_style(share_sum, &background, &tooltip);
+        auto* total = tinted(number_item(share.text), background, share.colour);
+        total->setFont(bold);
+        total->setToolTip(tooltip);
+        resource_table->setItem(n, 0, label);
+        resource_table->setItem(n, 1, amount);
+        resource_table->setItem(n, 2, total);
+    }
+    end_fill(resource_table, true);
+}
+
+void CurrentResourcesTab::add_current_resource()
+{
+    CurrentResourceDialog dialog(nullptr, current_resources, this);
+    if (!prompts_.run_dialog(dialog))
+        return;
+    current_resources.push_back(dialog.get_resource());
+    refresh_current_resource_table();
+}
+
+void CurrentResourcesTab::edit_selected_resource()
+{
+    // No selection, or the totals row (its items carry no id): nothing to edit.
+    const qint64 id = selected_record_id(resource_table);
+    CurrentResource* resource = id ? find_by_id(current_resources, id) : nullptr;
+    if (!resource)
+        return;
+    CurrentResourceDialog dialog(resource, current_resources, this);
+    if (!prompts_.run_dialog(dialog))
+        return;
+    *find_by_id(current_resources, id) = dialog.get_resource();
+    refresh_current_resource_table();
+}
+
+void CurrentResourcesTab::delete_selected_resource()
+{
+    const qint64 id = selected_record_id(resource_table);
+    const CurrentResource* resource = id ? find_by_id(current_resources, id) : nullptr;
+    if (!resource
+        || !prompts_.ask_yes_no(this, u"Delete Resource"_s,
+                                u"Are you sure you want to delete the resource '"_s + resource->category + u"'?"_s))
+        return;
+    std::erase_if(current_resources, [id](const CurrentResource& r) { return r.id == id; });
+    refresh_current_resource_table();
+}
+
+} // namespace kestrova::investments

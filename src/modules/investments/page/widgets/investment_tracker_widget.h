@@ -1,0 +1,196 @@
+#pragma once
+
+#include "modules/investments/common/models/investment_csv_manager.h"
+#include "modules/investments/market/models/market_service_settings.h"
+#include "modules/investments/common/models/portfolio_records.h"
+#include "modules/investments/page/widgets/investment_page_extensions.h"
+#include "modules/investments/common/widgets/portfolio_book.h"
+#include "modules/investments/common/widgets/widget_support.h"
+
+#include "core/config/app_config.h"
+
+#include <QHash>
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+class QTableWidget;
+
+namespace kestrova {
+class DataManager;
+}
+
+namespace kestrova::investments {
+
+class AllocationSettingsWidget;
+class CurrentResourcesTab;
+class GoalsTab;
+class OwnedAssetsTab;
+class PriceFetcher;
+class PriceUpdateRunner;
+
+struct InvestmentPageOptions {
+    std::unique_ptr<InvestmentPageExtensions> extensions; // the placeholder when empty
+    UserPrompts prompts = UserPrompts::interactive();
+    std::optional<MarketServiceSettings> services;         // config/market_services.json when empty
+};
+
+// The investments page: holds the portfolio book and assembles its eight tabs.
+class InvestmentTrackerWidget final : public QWidget, public PortfolioBook {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(InvestmentTrackerWidget)
+public:
+    InvestmentTrackerWidget(DataManager* data_manager, const AppConfig& config, QWidget* parent = nullptr);
+    InvestmentTrackerWidget(DataManager* data_manager, const AppConfig& config, QWidget* parent,
+                            InvestmentPageOptions options);
+    ~InvestmentTrackerWidget() override;
+
+    InvestmentCSVManager& csv_manager() override { return *csv_manager_; }
+    UserPrompts& prompts() override { return prompts_; }
+    PriceFetcher& price_fetcher() { return *price_fetcher_; }
+    QTabWidget* tabs() const { return tabs_; }
+    // The goal planning tab, which holds the goals; none when it failed to build.
+    GoalsTab* goals_tab() const { return goals_tab_; }
+    // The current resource tab, which holds the resources; none when it failed to build.
+    CurrentResourcesTab* resources_tab() const { return resources_tab_; }
+    // The owned assets tab, which holds the assets; none when it failed to build.
+    OwnedAssetsTab* owned_assets_tab() const { return owned_tab_; }
+    const std::vector<OwnedAsset>& owned_assets() const override;
+
+    // Holdings.
+    void add_mutual_fund();
+    void edit_selected_mutual_fund();
+    void delete_selected_mutual_fund();
+    void on_mutual_fund_double_clicked();
+    void manage_fund_categories();
+    void manage_fund_subcategories();
+    void add_purchase_transaction();
+    void edit_selected_transaction();
+    void delete_selected_transaction();
+    void refresh_mutual_funds_table() override;
+    void refresh_purchase_history_table() override;
+    void update_portfolio_summary();
+    void save_categories_to_csv();
+    double calculate_total_portfolio_value();
+    double calculate_loan_current_balance(const LoanDetails& loan);
+    // The current balance of every loan, in loan order, from one read of the payments.
+    std::vector<double> loan_current_balances() override;
+
+    // Price update.
+    void update_all_prices();
+    bool price_update_in_progress() const { return update_in_progress_; }
+    void update_last_price_update_display();
+
+    // Ledger, allocation and goals.
+    void add_asset_liability();
+    void edit_selected_asset_liability();
+    void delete_selected_asset_liability();
+    void manage_categories();
+    void refresh_asset_liability_table();
+    void refresh_integrated_portfolio() override;
+    void export_portfolio_data(const QString& path = {});
+    void on_monthly_savings_target_changed(const MonthlySavingsTarget& target) override;
+    void on_main_tab_changed(int index);
+    void refresh_all_portfolio_data();
+    // The net-worth label follows a change of the loans or holdings.
+    void update_net_worth_display() { extensions_->update_net_worth_display(); }
+
+    // Widgets the tests and the other parts reach.
+    QTableWidget *funds_table = nullptr, *purchase_table = nullptr,
+                 *overview_table = nullptr;
+    QPushButton *update_prices_btn = nullptr, *edit_fund_btn = nullptr, *delete_fund_btn = nullptr,
+                *add_fund_btn = nullptr;
+    QProgressBar *price_update_progress = nullptr, *main_progress_bar = nullptr;
+    QLabel *portfolio_summary_label = nullptr, *last_update_label = nullptr, *overview_summary_label = nullptr;
+    AllocationSettingsWidget* allocation_widget = nullptr;
+
+private:
+    void setup_ui();
+    void create_error_tab(const QString& name, const QString& error);
+    void setup_connections();
+    void refresh_data();
+    template <class R>
+    bool save(const std::vector<R>& list)
+    {
+        return csv_manager_->save_data(QString::fromLatin1(R::key), list);
+    }
+    // Opens the dialog on the record of the selected row and, on Save, puts the
+    // dialog's record in its place; true when the list changed.
+    template <class R, class Dialog, class Take>
+    bool edit_selected(QTableWidget* table, std::vector<R>& list, const std::function<Dialog*(R*)>& make, Take take)
+    {
+        const qint64 id = selected_record_id(table);
+        R* record = id ? find_by_id(list, id) : nullptr;
+        if (!record)
+            return false;
+        std::unique_ptr<Dialog> dialog(make(record));
+        if (!prompts_.run_dialog(*dialog))
+            return false;
+        *find_by_id(list, id) = take(*dialog);
+        return true;
+    }
+    // Asks, then removes the record of the selected row; true when it was removed.
+    template <class R>
+    bool delete_selected(QTableWidget* table, std::vector<R>& list, const QString& title,
+                         const std::function<QString(const R&)>& question)
+    {
+        const qint64 id = selected_record_id(table);
+        const R* record = id ? find_by_id(list, id) : nullptr;
+        if (!record || !prompts_.ask_yes_no(this, title, question(*record)))
+            return false;
+        std::erase_if(list, [id](const R& r) { return r.id == id; });
+        return true;
+    }
+
+    QWidget* build_allocation_tab();
+    QWidget* build_holdings_tab();
+    QWidget* build_holdings_sub_tab();
+    QWidget* build_purchase_sub_tab();
+
+    void apply_category(const QString& category, const QString& subcategory);
+    void record_unit_change(const MutualFundStock& after, double old_units);
+    void set_holdings_busy(bool busy);
+    void on_price_fetching(int index, const QString& symbol);
+    void on_prices_fetched(const QVariantMap& prices, const QString& critical);
+    void set_bars(int value, const QString& text);
+    MutualFundStock* holding_by_id(qint64 id);
+
+    DataManager* data_manager_;
+    AppConfig config_;
+    std::unique_ptr<InvestmentCSVManager> csv_manager_;
+    std::unique_ptr<InvestmentPageExtensions> extensions_;
+    UserPrompts prompts_;
+    std::unique_ptr<PriceFetcher> price_fetcher_;
+    std::unique_ptr<PriceUpdateRunner> price_runner_;
+    // While one refresh runs, nothing writes the payments: one read of the
+    // file serves every balance the refresh asks for.
+    struct RefreshPass {
+        explicit RefreshPass(InvestmentTrackerWidget& page) : page(page) { ++page.pass_depth_; }
+        ~RefreshPass()
+        {
+            if (--page.pass_depth_ == 0)
+                page.pass_payments_.reset();
+        }
+        RefreshPass(const RefreshPass&) = delete;
+        RefreshPass& operator=(const RefreshPass&) = delete;
+        InvestmentTrackerWidget& page;
+    };
+    int pass_depth_ = 0;
+    std::optional<std::vector<LoanPayment>> pass_payments_;
+    QTabWidget* tabs_ = nullptr;
+    GoalsTab* goals_tab_ = nullptr;
+    CurrentResourcesTab* resources_tab_ = nullptr;
+    OwnedAssetsTab* owned_tab_ = nullptr;
+    bool update_in_progress_ = false;
+    int update_symbol_count_ = 0;
+    QHash<qint64, QString> update_symbols_by_id_;
+};
+
+} // namespace kestrova::investments
