@@ -2,11 +2,12 @@
 // (each page shown and each tab opened once), over a 2,000-row expense file.
 // The figure is the time the window's thread is busy from the request until
 // the pages have taken the theme and the window has repainted, for each switch
-// between the three themes. The reference, measured in the same run, is one
-// application sheet set on a bare window holding as many widgets of the common
-// kinds, and repainted. Target: each switch within 300 ms.
+// between the three themes. The reference, measured in the same run, is the
+// application sheet set once with only a bare window of as many widgets of the
+// common kinds, and repainted. Target: each switch within 300 ms.
 #include "core/store/data_manager.h"
 #include "expense_file_generator.h"
+#include "shell/application_startup.h"
 #include "shell/main_window.h"
 #include "shell/optimized_style_manager.h"
 #include "support/page_walk.h"
@@ -44,6 +45,8 @@ namespace {
 constexpr double kTargetMs = 300.0;
 // Longer than the window's two delays (100 and 200 ms) before the pages get the theme.
 constexpr int kSettleMs = 450;
+// About as many widgets as the main window holds with every page built.
+constexpr int kReferenceWidgets = 4800;
 
 struct Busy {
     double total_ms = 0;
@@ -89,7 +92,7 @@ struct WindowFixture {
         window = std::make_unique<MainWindow>(store.get(), config, std::move(factories));
         window->resize(1400, 900);
         window->show();
-        QTest::qWaitForWindowExposed(window.get());
+        (void)QTest::qWaitForWindowExposed(window.get());
         testing_support::walk_every_page(*window);
         Busy ignored;
         measure_events(ignored, kSettleMs);
@@ -103,35 +106,12 @@ WindowFixture& window_fixture()
     return f;
 }
 
-// One switch: the request, then the event loop until the pages have their theme.
-void BM_ThemeSwitchEveryPageBuilt(benchmark::State& state)
-{
-    static const QStringList order{QStringLiteral("light"), QStringLiteral("colorwave"), QStringLiteral("dark")};
-    WindowFixture& f = window_fixture();
-    int next = 0;
-    double longest = 0;
-    for (auto _ : state) {
-        const QString theme = order[next++ % order.size()];
-        Busy busy;
-        QElapsedTimer request;
-        request.start();
-        f.window->change_theme(theme);
-        busy.total_ms = double(request.nsecsElapsed()) / 1e6;
-        busy.longest_ms = busy.total_ms;
-        measure_events(busy, kSettleMs);
-        longest = std::max(longest, busy.longest_ms);
-        state.SetIterationTime(busy.total_ms / 1000.0);
-    }
-    state.counters["widgets"] = f.widget_count;
-    state.counters["longest_block_ms"] = longest;
-}
-BENCHMARK(BM_ThemeSwitchEveryPageBuilt)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
-
-// The reference: a bare window with as many widgets of the common kinds, given
-// the application sheet once and repainted.
+// The reference, run before the main window exists: a bare window with as
+// many widgets of the common kinds, the application sheet set once on the
+// application object and the window repainted.
 void BM_ReferenceOneSheetOnBareWindow(benchmark::State& state)
 {
-    const int count = std::max(window_fixture().widget_count, 100);
+    const int count = kReferenceWidgets;
     OptimizedStyleManager source(nullptr);
     const QStringList themes{QStringLiteral("light"), QStringLiteral("colorwave"), QStringLiteral("dark")};
     QWidget bare;
@@ -148,24 +128,54 @@ void BM_ReferenceOneSheetOnBareWindow(benchmark::State& state)
         }
         grid->addWidget(w, i / 40, i % 40);
     }
+    qApp->setStyleSheet(source.get_stylesheet(QStringLiteral("dark")));
     bare.resize(1400, 900);
     bare.show();
-    QTest::qWaitForWindowExposed(&bare);
+    (void)QTest::qWaitForWindowExposed(&bare);
     int next = 0;
     for (auto _ : state) {
         const QString sheet = source.get_stylesheet(themes[next++ % themes.size()]);
         Busy busy;
         QElapsedTimer apply;
         apply.start();
-        bare.setStyleSheet(sheet);
+        qApp->setStyleSheet(sheet);
         bare.repaint();
         busy.total_ms = double(apply.nsecsElapsed()) / 1e6;
         measure_events(busy, 50);
         state.SetIterationTime(busy.total_ms / 1000.0);
     }
+    qApp->setStyleSheet(QString());
     state.counters["widgets"] = count;
 }
 BENCHMARK(BM_ReferenceOneSheetOnBareWindow)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
+
+// One switch: the request, then the event loop until the pages have their theme.
+void BM_ThemeSwitchEveryPageBuilt(benchmark::State& state)
+{
+    static const QStringList order{QStringLiteral("light"), QStringLiteral("colorwave"), QStringLiteral("dark")};
+    WindowFixture& f = window_fixture();
+    int next = 0;
+    double longest = 0;
+    for (auto _ : state) {
+        const QString theme = order[next++ % order.size()];
+        Busy busy;
+        QElapsedTimer request;
+        request.start();
+        f.window->change_theme(theme);
+        busy.total_ms = double(request.nsecsElapsed()) / 1e6;
+        busy.longest_ms = busy.total_ms;
+        const double request_ms = busy.total_ms;
+        measure_events(busy, kSettleMs);
+        if (qEnvironmentVariableIsSet("THEME_BENCH_TRACE"))
+            std::fprintf(stderr, "%s: request %.1f ms, after it %.1f ms, longest %.1f ms\n", qPrintable(theme),
+                         request_ms, busy.total_ms - request_ms, busy.longest_ms);
+        longest = std::max(longest, busy.longest_ms);
+        state.SetIterationTime(busy.total_ms / 1000.0);
+    }
+    state.counters["widgets"] = f.widget_count;
+    state.counters["longest_block_ms"] = longest;
+}
+BENCHMARK(BM_ThemeSwitchEveryPageBuilt)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
 
 // Prints the switch beside the reference and against the 300 ms target.
 class RatioReporter final : public benchmark::ConsoleReporter {
@@ -206,6 +216,7 @@ int main(int argc, char** argv)
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false\n*.warning=false"));
     QApplication app(argc, argv);
+    configure_application(app);
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

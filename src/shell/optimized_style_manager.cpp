@@ -171,8 +171,14 @@ void OptimizedStyleManager::apply_theme_optimized(const QString& theme, const QS
     try {
         // Setting an identical sheet or palette again would repolish every
         // widget for nothing.
-        if (app_->styleSheet() != sheet)
+        if (app_->styleSheet() != sheet) {
+            // Replacing one application sheet by another makes Qt restyle each
+            // widget once for every ancestor it has; going through the plain
+            // style restyles each polished widget once, and twice is far less.
+            if (!app_->styleSheet().isEmpty())
+                app_->setStyleSheet(QString());
             app_->setStyleSheet(sheet);
+        }
         if (!(QApplication::palette() == palette))
             app_->setPalette(palette);
         repolish_visible_windows();
