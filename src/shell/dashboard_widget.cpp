@@ -369,7 +369,8 @@ QWidget* DashboardWidget::create_expense_tracker_tab()
     auto* frame_layout = new QVBoxLayout(frame);
     auto* fixed = plain_label(u"Category breakdown will be displayed here based on your expense data."_s, frame);
     fixed->setAlignment(Qt::AlignCenter);
-    fixed->setStyleSheet(u"font-style: italic; padding: 20px; color: palette(text);"_s);
+    // No colour of its own: the application sheet's label colour follows the theme.
+    fixed->setStyleSheet(u"font-style: italic; padding: 20px;"_s);
     frame_layout->addWidget(fixed);
     tracker_tabs_->addTab(scrolled_section(u"Category Breakdown"_s, frame), u"📂 Categories"_s);
 

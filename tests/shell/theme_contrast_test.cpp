@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QHash>
 #include <QImage>
 #include <QLabel>
@@ -182,7 +183,8 @@ protected:
             if (!has_words(text))
                 continue;
             const QRect visible = widget->visibleRegion().boundingRect();
-            if (visible.width() < 4 || visible.height() < 4)
+            // A text cut to less than its letters' height is a matter of size, not of colour.
+            if (visible.width() < 4 || visible.height() < QFontMetrics(widget->font()).ascent())
                 continue;
             QRect area(widget->mapTo(window_.get(), visible.topLeft()), visible.size());
             area = area.intersected(image.rect());

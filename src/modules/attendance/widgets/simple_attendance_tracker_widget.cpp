@@ -157,7 +157,8 @@ QWidget* SimpleAttendanceTrackerWidget::create_date_group()
     day_label_ = new QLabel(group);
     day_label_->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: bold;"));
     status_label_ = new QLabel(QStringLiteral("Status: Not marked"), group);
-    status_label_->setStyleSheet(QStringLiteral("font-size: 12px; color: #666;"));
+    status_label_->setProperty("tone", QStringLiteral("muted")); // a grey that reads in every theme
+    status_label_->setStyleSheet(QStringLiteral("font-size: 12px; "));
     side->addWidget(day_label_);
     side->addWidget(status_label_);
     side->addStretch();

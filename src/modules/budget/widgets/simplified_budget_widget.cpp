@@ -112,7 +112,7 @@ void SimplifiedBudgetWidget::setup_ui()
     header->addWidget(arial(QStringLiteral("💰 Budget Planning"), 16, this));
     header->addStretch();
     total_label_ = arial(QStringLiteral("Total Budget: ₹0"), 14, this);
-    total_label_->setStyleSheet(QStringLiteral("color: #2e7d32;"));
+    total_label_->setProperty("tone", QStringLiteral("success"));
     header->addWidget(total_label_);
     layout->addLayout(header);
 
@@ -123,7 +123,7 @@ void SimplifiedBudgetWidget::setup_ui()
     planned_label_ = arial(QStringLiteral("Planned: ₹0"), 12, overview);
     actual_label_ = arial(QStringLiteral("Actual: ₹0"), 12, overview);
     remaining_label_ = arial(QStringLiteral("Remaining: ₹0"), 12, overview);
-    remaining_label_->setStyleSheet(QStringLiteral("color: #2e7d32;"));
+    remaining_label_->setProperty("tone", QStringLiteral("success"));
     overview_layout->addWidget(planned_label_);
     overview_layout->addWidget(actual_label_);
     overview_layout->addWidget(remaining_label_);
@@ -147,7 +147,8 @@ void SimplifiedBudgetWidget::setup_ui()
     cards_layout_->setSpacing(8);
     empty_note_ = new QLabel(QStringLiteral("No budget categories found.\nClick 'Add Category' to get started."), list);
     empty_note_->setAlignment(Qt::AlignCenter);
-    empty_note_->setStyleSheet(QStringLiteral("color: #666666; font-size: 14px; border: 2px dashed #dee2e6;"
+    empty_note_->setProperty("tone", QStringLiteral("muted")); // a grey that reads in every theme
+    empty_note_->setStyleSheet(QStringLiteral("font-size: 14px; border: 2px dashed #dee2e6;"
                                               " border-radius: 8px; padding: 20px;"));
     cards_layout_->addWidget(empty_note_);
     cards_layout_->addStretch();
@@ -364,10 +365,13 @@ void SimplifiedBudgetWidget::update_totals()
     actual_label_->setText(QStringLiteral("Actual: ") + format_money(actual, 0));
     total_label_->setText(QStringLiteral("Total Budget: ") + format_money(planned, 0));
     remaining_label_->setText(QStringLiteral("Remaining: ") + format_money(remaining, 0));
-    const QString colour = remaining < 0 ? QStringLiteral("#f44336")
-                           : remaining < 1000 ? QStringLiteral("#ff9800")
-                                              : QStringLiteral("#2e7d32");
-    remaining_label_->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(colour));
+    // A tone, not a fixed colour: the application sheet gives it a shade that reads in the theme.
+    const QString tone = remaining < 0      ? QStringLiteral("error")
+                         : remaining < 1000 ? QStringLiteral("warning")
+                                            : QStringLiteral("success");
+    remaining_label_->setProperty("tone", tone);
+    // Setting the sheet repolishes the label, so the new tone takes effect.
+    remaining_label_->setStyleSheet(QStringLiteral("font-weight: bold;"));
 }
 
 void SimplifiedBudgetWidget::update_actual_from_income()
