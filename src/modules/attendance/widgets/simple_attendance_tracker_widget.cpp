@@ -172,9 +172,9 @@ QWidget* SimpleAttendanceTrackerWidget::create_marking_group()
     auto* group = new QGroupBox(QStringLiteral("Mark Attendance"));
     auto* layout = new QVBoxLayout(group);
     auto* quick = new QHBoxLayout();
-    auto* all_present = coloured_button(QStringLiteral("Mark All Present"), "#4CAF50");
+    auto* all_present = coloured_button(QStringLiteral("Mark All Present"), "#2e7d32");
     auto* all_absent = coloured_button(QStringLiteral("Mark All Absent"), "#f44336");
-    auto* holiday = coloured_button(QStringLiteral("Mark as Holiday"), "#FF9800");
+    auto* holiday = coloured_button(QStringLiteral("Mark as Holiday"), "#b35c00");
     for (QPushButton* button : {all_present, all_absent, holiday})
         quick->addWidget(button);
     quick->addStretch();
