@@ -166,6 +166,8 @@ void BM_ThemeSwitchEveryPageBuilt(benchmark::State& state)
         busy.longest_ms = busy.total_ms;
         const double request_ms = busy.total_ms;
         measure_events(busy, kSettleMs);
+        // THEME_BENCH_TRACE=1 splits each switch into the request (sheet and
+        // palette) and what follows it (the pages' update_theme, repaints).
         if (qEnvironmentVariableIsSet("THEME_BENCH_TRACE"))
             std::fprintf(stderr, "%s: request %.1f ms, after it %.1f ms, longest %.1f ms\n", qPrintable(theme),
                          request_ms, busy.total_ms - request_ms, busy.longest_ms);
