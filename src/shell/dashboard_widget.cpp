@@ -234,7 +234,7 @@ DashboardWidget::TabDesign DashboardWidget::design_for(const QString& name)
                 dashboard::build_tab(QString::fromLatin1(key), {data_manager_, config_, current_theme_, parent});
             if (themed) {
                 if (auto* aware = dynamic_cast<ThemeAware*>(widget))
-                    aware->update_theme(config_.theme);
+                    aware->update_theme(current_theme_);
                 themed_tabs_.append(widget);
             }
             return widget;
@@ -245,12 +245,18 @@ DashboardWidget::TabDesign DashboardWidget::design_for(const QString& name)
     if (name == u"Income Analytics"_s)
         return {u"📈 Income Analytics"_s, name, 'A', u"Retry Loading Analytics"_s, [this](QWidget* parent) {
                     // Made when first opened, so the home page costs little at start-up.
-                    return new dashboard::LazyTab(
+                    auto* lazy = new dashboard::LazyTab(
                         [this](QWidget* tab) {
                             return dashboard::build_income_analytics_tab(data_manager_, config_, current_theme_, tab,
                                                                          options_.clock);
                         },
-                        {}, parent);
+                        [](QWidget* made, const QString& theme) {
+                            if (auto* aware = dynamic_cast<ThemeAware*>(made))
+                                aware->update_theme(theme);
+                        },
+                        parent);
+                    themed_tabs_.append(lazy);
+                    return lazy;
                 }};
     if (name == u"Habit Analytics"_s)
         return {u"🎯 Habit Analytics"_s, name, 'C', u"🔄 Retry Habit Analytics"_s,
@@ -363,7 +369,8 @@ QWidget* DashboardWidget::create_expense_tracker_tab()
     auto* frame_layout = new QVBoxLayout(frame);
     auto* fixed = plain_label(u"Category breakdown will be displayed here based on your expense data."_s, frame);
     fixed->setAlignment(Qt::AlignCenter);
-    fixed->setStyleSheet(u"font-style: italic; padding: 20px; color: palette(text);"_s);
+    // No colour of its own: the application sheet's label colour follows the theme.
+    fixed->setStyleSheet(u"font-style: italic; padding: 20px;"_s);
     frame_layout->addWidget(fixed);
     tracker_tabs_->addTab(scrolled_section(u"Category Breakdown"_s, frame), u"📂 Categories"_s);
 

@@ -171,10 +171,23 @@ void OptimizedStyleManager::apply_theme_optimized(const QString& theme, const QS
     try {
         // Setting an identical sheet or palette again would repolish every
         // widget for nothing.
-        if (app_->styleSheet() != sheet)
+        if (app_->styleSheet() != sheet) {
+            // Replacing one application sheet by another makes Qt restyle each
+            // widget once for every ancestor it has; going through the plain
+            // style restyles each polished widget once, and twice is far less.
+            if (!app_->styleSheet().isEmpty())
+                app_->setStyleSheet(QString());
+            // The palette goes in while no sheet is set: a widget the sheet
+            // restyles keeps the palette it had when the sheet came, so with
+            // the old palette still in place parts that the new sheet leaves
+            // alone (a calendar's header, colours taken from the palette)
+            // would keep the previous theme's colours.
+            if (!(QApplication::palette() == palette))
+                app_->setPalette(palette);
             app_->setStyleSheet(sheet);
-        if (!(QApplication::palette() == palette))
+        } else if (!(QApplication::palette() == palette)) {
             app_->setPalette(palette);
+        }
         repolish_visible_windows();
         QCoreApplication::processEvents();
     } catch (...) {

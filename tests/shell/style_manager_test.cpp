@@ -56,16 +56,18 @@ struct ThemeLook {
 void PrintTo(const ThemeLook& look, std::ostream* os) { *os << look.theme; }
 
 const ThemeLook kLooks[] = {
+    // Accent texts (the chart title) in a lighter blue that reads on the dark backgrounds.
     {"dark", "#252526", "#0e639c", "#252526", "#0e639c", "#0e639c", "#555555", "#1e1e1e", "#0e639c",
-     "#ffffff", "#1e1e1e", "#0e639c", "#2d2d30", "#252526", "#252526", "#1e1e1e", "#1e1e1e", "#0e639c",
+     "#ffffff", "#1e1e1e", "#4da6ff", "#2d2d30", "#252526", "#252526", "#1e1e1e", "#1e1e1e", "#0e639c",
      "#0e639c", "#252526", "#3e3e42", "#0e639c"},
     {"light", "#f3f3f3", "#0078d4", "#f3f3f3", "#0078d4", "#0078d4", "#cccccc", "#ffffff", "#0078d4",
      "#000000", "#ffffff", "#000000", "#ffffff", "#ffffff", "#ffffff", "#ffffff", "#0078d4", "#0078d4",
      "#0078d4", "#ffffff", "#e0e0e0", "#0078d4"},
-    // Colorwave styles widget kinds only: object names fall back to the generic rules.
-    {"colorwave", "#1a1a2e", "#c2185b", "#c2185b", "#c2185b", "#888888", "#888888", "#1a1a2e", "#c2185b",
+    // Colorwave styles widget kinds, the sidebar's entries (so the current page stands out) and the
+    // home tabs: other object names fall back to the generic rules.
+    {"colorwave", "#1a1a2e", "#c2185b", "#1a1a2e", "#c2185b", "#888888", "#888888", "#1a1a2e", "#c2185b",
      "#ffffff", "#0a0a1a", "#ffffff", "#1a1a2e", "#1a1a2e", "#0a0a1a", "#1a1a2e", "#c2185b", "#c2185b",
-     "#00bcd4", "#2d1b3d", "#e91e63", "#e91e63"},
+     "#00bcd4", "#2d1b3d", "#2d1b3d", "#c2185b"},
 };
 
 template <typename W>

@@ -21,7 +21,7 @@ struct CardColours {
 const CardColours* colours_of(const QString& theme)
 {
     static const CardColours dark{u"#3e3e42", u"#0e639c", u"#cccccc", u"#ffffff", u"#aaaaaa"};
-    static const CardColours light{u"#e0e0e0", u"#0078d4", u"#666666", u"#333333", u"#888888"};
+    static const CardColours light{u"#e0e0e0", u"#0078d4", u"#666666", u"#333333", u"#6e6e6e"};
     static const CardColours colorwave{u"#4a3c5a", u"#e91e63", u"#e0e0e0", u"#ffffff", u"#d0d0d0"};
     if (theme == u"dark")
         return &dark;

@@ -8,8 +8,8 @@ namespace kestrova::dashboard {
 QWidget* build_income_analytics_tab(DataManager* data_manager, const AppConfig& config, const QString& theme,
                                     QWidget* parent, const std::function<QDateTime()>& clock)
 {
-    // The tab keeps the theme it was built with, the configuration's at first.
-    return new income::analytics::IncomeAnalyticsDashboard(data_manager, config.theme.isEmpty() ? theme : config.theme,
+    // The theme in force when the tab is first opened; later changes reach it through update_theme.
+    return new income::analytics::IncomeAnalyticsDashboard(data_manager, theme.isEmpty() ? config.theme : theme,
                                                            parent, clock);
 }
 

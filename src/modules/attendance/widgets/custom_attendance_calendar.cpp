@@ -6,8 +6,23 @@
 
 #include <QAbstractItemView>
 #include <QPainter>
+#include <QTextCharFormat>
 
 namespace kestrova::attendance {
+
+namespace {
+
+// Saturday and Sunday in a red that reads on the theme's header and cells
+// (the calendar's own pure red is too faint on the light and colorwave ones).
+void colour_weekends(QCalendarWidget* calendar, const QString& theme)
+{
+    QTextCharFormat weekend;
+    weekend.setForeground(QColor(theme == u"light" ? QStringLiteral("#c62828") : QStringLiteral("#ff6b6b")));
+    for (Qt::DayOfWeek day : {Qt::Saturday, Qt::Sunday})
+        calendar->setWeekdayTextFormat(day, weekend);
+}
+
+} // namespace
 
 CustomAttendanceCalendar::CustomAttendanceCalendar(QWidget* parent)
     : QCalendarWidget(parent)
@@ -47,6 +62,7 @@ void CustomAttendanceCalendar::set_attendance_data(const QList<SimpleAttendanceR
         }
         days_.insert(date, look);
     }
+    colour_weekends(this, theme_);
     updateCells();
 }
 

@@ -157,7 +157,8 @@ QWidget* SimpleAttendanceTrackerWidget::create_date_group()
     day_label_ = new QLabel(group);
     day_label_->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: bold;"));
     status_label_ = new QLabel(QStringLiteral("Status: Not marked"), group);
-    status_label_->setStyleSheet(QStringLiteral("font-size: 12px; color: #666;"));
+    status_label_->setProperty("tone", QStringLiteral("muted")); // a grey that reads in every theme
+    status_label_->setStyleSheet(QStringLiteral("font-size: 12px; "));
     side->addWidget(day_label_);
     side->addWidget(status_label_);
     side->addStretch();
@@ -171,9 +172,9 @@ QWidget* SimpleAttendanceTrackerWidget::create_marking_group()
     auto* group = new QGroupBox(QStringLiteral("Mark Attendance"));
     auto* layout = new QVBoxLayout(group);
     auto* quick = new QHBoxLayout();
-    auto* all_present = coloured_button(QStringLiteral("Mark All Present"), "#4CAF50");
+    auto* all_present = coloured_button(QStringLiteral("Mark All Present"), "#2e7d32");
     auto* all_absent = coloured_button(QStringLiteral("Mark All Absent"), "#f44336");
-    auto* holiday = coloured_button(QStringLiteral("Mark as Holiday"), "#FF9800");
+    auto* holiday = coloured_button(QStringLiteral("Mark as Holiday"), "#b35c00");
     for (QPushButton* button : {all_present, all_absent, holiday})
         quick->addWidget(button);
     quick->addStretch();

@@ -86,10 +86,11 @@ QWidget* BudgetPlannerWidget::build_history_tab()
         const char16_t* title;
         const char16_t* initial;
         const char* colour;
-    } designs[] = {{u"Current Month", u"0%", "#2196f3"},
-                 {u"Best Month", u"0%", "#4caf50"},
-                 {u"Average", u"0%", "#ff9800"},
-                 {u"Categories Achieved", u"0", "#9c27b0"}};
+        const char* tone; // the text's shade, from the application sheet
+    } designs[] = {{u"Current Month", u"0%", "#2196f3", "info"},
+                 {u"Best Month", u"0%", "#4caf50", "success"},
+                 {u"Average", u"0%", "#ff9800", "warning"},
+                 {u"Categories Achieved", u"0", "#9c27b0", ""}};
     for (int i = 0; i < 4; ++i) {
         const QString colour = QString::fromLatin1(designs[i].colour);
         auto* card = new QFrame(cards);
@@ -103,7 +104,10 @@ QWidget* BudgetPlannerWidget::build_history_tab()
         value->setFont(QFont(QStringLiteral("Arial"), 18, QFont::Bold));
         for (QLabel* label : {caption, value}) {
             label->setAlignment(Qt::AlignCenter);
-            label->setStyleSheet(QStringLiteral("color: %1; border: none;").arg(colour));
+            // The card's colour marks its border; its texts take a tone that reads in every theme.
+            if (*designs[i].tone)
+                label->setProperty("tone", QString::fromLatin1(designs[i].tone));
+            label->setStyleSheet(QStringLiteral("border: none;"));
             card_layout->addWidget(label);
         }
         cards_layout->addWidget(card);

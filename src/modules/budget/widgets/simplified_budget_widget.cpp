@@ -41,6 +41,9 @@ namespace {
 
 const QString kCardStyle = QStringLiteral("QFrame#budgetCategoryCard { border: 1px solid #e0e0e0; border-radius: 8px; }"
                                           "QFrame#budgetCategoryCard:hover { border: 2px solid #2196f3; }");
+// Small icon buttons: no padding, so the icon shows, on a neutral face.
+const QString kIconButtonStyle = QStringLiteral("QPushButton { padding: 0px; min-height: 0px; background-color: transparent;"
+                                                " border: 1px solid #888888; border-radius: 4px; }");
 const QString kSavedStyle = QStringLiteral("QFrame#budgetCategoryCard { border: 2px solid #4caf50; border-radius: 8px; }");
 
 // Parsing a sheet is the costly part of a card: a bar is restyled only when its colour changes.
@@ -57,12 +60,6 @@ void set_bar_colour(CategoryCard& card, const QString& colour)
 int progress_of(double actual, double planned)
 {
     return planned > 0 ? int(std::min(100.0, actual / planned * 100.0)) : 0;
-}
-
-// The card texts' fixed greys are unreadable on the dark theme's frames.
-bool dark_theme()
-{
-    return QCoreApplication::instance() && QCoreApplication::instance()->property("current_theme").toString() == u"dark";
 }
 
 QLabel* arial(const QString& text, int size, QWidget* parent)
@@ -115,7 +112,7 @@ void SimplifiedBudgetWidget::setup_ui()
     header->addWidget(arial(QStringLiteral("💰 Budget Planning"), 16, this));
     header->addStretch();
     total_label_ = arial(QStringLiteral("Total Budget: ₹0"), 14, this);
-    total_label_->setStyleSheet(QStringLiteral("color: #2e7d32;"));
+    total_label_->setProperty("tone", QStringLiteral("success"));
     header->addWidget(total_label_);
     layout->addLayout(header);
 
@@ -126,7 +123,7 @@ void SimplifiedBudgetWidget::setup_ui()
     planned_label_ = arial(QStringLiteral("Planned: ₹0"), 12, overview);
     actual_label_ = arial(QStringLiteral("Actual: ₹0"), 12, overview);
     remaining_label_ = arial(QStringLiteral("Remaining: ₹0"), 12, overview);
-    remaining_label_->setStyleSheet(QStringLiteral("color: #2e7d32;"));
+    remaining_label_->setProperty("tone", QStringLiteral("success"));
     overview_layout->addWidget(planned_label_);
     overview_layout->addWidget(actual_label_);
     overview_layout->addWidget(remaining_label_);
@@ -150,7 +147,8 @@ void SimplifiedBudgetWidget::setup_ui()
     cards_layout_->setSpacing(8);
     empty_note_ = new QLabel(QStringLiteral("No budget categories found.\nClick 'Add Category' to get started."), list);
     empty_note_->setAlignment(Qt::AlignCenter);
-    empty_note_->setStyleSheet(QStringLiteral("color: #666666; font-size: 14px; border: 2px dashed #dee2e6;"
+    empty_note_->setProperty("tone", QStringLiteral("muted")); // a grey that reads in every theme
+    empty_note_->setStyleSheet(QStringLiteral("font-size: 14px; border: 2px dashed #dee2e6;"
                                               " border-radius: 8px; padding: 20px;"));
     cards_layout_->addWidget(empty_note_);
     cards_layout_->addStretch();
@@ -262,8 +260,9 @@ void SimplifiedBudgetWidget::add_card(const BudgetCategory& category)
     auto* layout = new QVBoxLayout(card);
     auto* header = new QHBoxLayout;
     QLabel* name = arial(category.name, 12, card);
-    name->setStyleSheet(QStringLiteral("color: %1; border: none;")
-                            .arg(dark_theme() ? QStringLiteral("#ffffff") : QStringLiteral("#333333")));
+    // The colours come from the application sheet, so they follow every theme change.
+    name->setObjectName(QStringLiteral("budgetCategoryName"));
+    name->setStyleSheet(QStringLiteral("border: none;"));
     header->addWidget(name);
     if (category.is_essential) {
         auto* star = new QLabel(QStringLiteral("⭐"), card);
@@ -275,7 +274,9 @@ void SimplifiedBudgetWidget::add_card(const BudgetCategory& category)
     auto* remove = new QPushButton(QStringLiteral("🗑️"), card);
     remove->setFixedSize(32, 32);
     remove->setToolTip(QStringLiteral("Delete category"));
-    remove->setStyleSheet(QStringLiteral("QPushButton:hover { background-color: #ff5722; color: white; }"));
+    remove->setObjectName(QStringLiteral("budgetDeleteButton"));
+    // The generic button padding leaves no room for the icon on a 32 px button.
+    remove->setStyleSheet(kIconButtonStyle + QStringLiteral("QPushButton:hover { background-color: #ff5722; }"));
     header->addWidget(remove);
     layout->addLayout(header);
 
@@ -287,9 +288,10 @@ void SimplifiedBudgetWidget::add_card(const BudgetCategory& category)
         auto* top = new QHBoxLayout;
         auto* label = new QLabel(caption, card);
         label->setFont(QFont(QStringLiteral("Arial"), 9, QFont::Bold));
-        label->setStyleSheet(QStringLiteral("color: %1; border: none;")
-                                 .arg(dark_theme() ? QStringLiteral("#cccccc") : QStringLiteral("#666666")));
+        label->setObjectName(QStringLiteral("budgetCardCaption"));
+        label->setStyleSheet(QStringLiteral("border: none;"));
         button = new QPushButton(QStringLiteral("✏️"), card);
+        button->setStyleSheet(kIconButtonStyle + QStringLiteral("QPushButton:hover { background-color: #2196f3; }"));
         button->setFixedSize(20, 20);
         button->setToolTip(tip);
         top->addWidget(label);
@@ -363,10 +365,13 @@ void SimplifiedBudgetWidget::update_totals()
     actual_label_->setText(QStringLiteral("Actual: ") + format_money(actual, 0));
     total_label_->setText(QStringLiteral("Total Budget: ") + format_money(planned, 0));
     remaining_label_->setText(QStringLiteral("Remaining: ") + format_money(remaining, 0));
-    const QString colour = remaining < 0 ? QStringLiteral("#f44336")
-                           : remaining < 1000 ? QStringLiteral("#ff9800")
-                                              : QStringLiteral("#2e7d32");
-    remaining_label_->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(colour));
+    // A tone, not a fixed colour: the application sheet gives it a shade that reads in the theme.
+    const QString tone = remaining < 0      ? QStringLiteral("error")
+                         : remaining < 1000 ? QStringLiteral("warning")
+                                            : QStringLiteral("success");
+    remaining_label_->setProperty("tone", tone);
+    // Setting the sheet repolishes the label, so the new tone takes effect.
+    remaining_label_->setStyleSheet(QStringLiteral("font-weight: bold;"));
 }
 
 void SimplifiedBudgetWidget::update_actual_from_income()
@@ -428,7 +433,7 @@ void SimplifiedBudgetWidget::toggle_edit(const QString& name, bool planned)
         spin->setStyleSheet(QStringLiteral("QDoubleSpinBox { border: 2px solid #2196f3; }"));
         button->setText(QStringLiteral("💾"));
         button->setToolTip(QStringLiteral("Click to save changes"));
-        button->setStyleSheet(QStringLiteral("background-color: #4caf50;"));
+        button->setStyleSheet(kIconButtonStyle + QStringLiteral("QPushButton { background-color: #4caf50; }"));
         spin->setFocus();
         spin->selectAll();
         editing = true;
@@ -439,7 +444,7 @@ void SimplifiedBudgetWidget::toggle_edit(const QString& name, bool planned)
     spin->setStyleSheet(QString());
     button->setText(QStringLiteral("✏️"));
     button->setToolTip(planned ? QStringLiteral("Click to edit planned amount") : QStringLiteral("Click to edit actual amount"));
-    button->setStyleSheet(QString());
+    button->setStyleSheet(kIconButtonStyle + QStringLiteral("QPushButton:hover { background-color: #2196f3; }"));
     editing = false;
     (planned ? entry->category.planned_amount : entry->category.actual_amount) = spin->exact_value();
     save_category(*entry);

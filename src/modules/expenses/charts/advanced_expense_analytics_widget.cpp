@@ -20,11 +20,29 @@ namespace kestrova::expenses {
 
 namespace {
 
+// The status colours of the panels, as tones: the application sheet gives each
+// a shade that reads on the theme's background (the fixed ones do not on all).
+QString with_tone(QLabel* l, QString style)
+{
+    static const QList<QPair<QString, const char*>> tones{{QStringLiteral("color: #666;"), "muted"},
+                                                         {QStringLiteral("color: #4CAF50;"), "success"},
+                                                         {QStringLiteral("color: #2196F3;"), "info"},
+                                                         {QStringLiteral("color: #FF9800;"), "warning"},
+                                                         {QStringLiteral("color: #F44336;"), "error"}};
+    for (const auto& [colour, tone] : tones) {
+        if (style.contains(colour, Qt::CaseInsensitive)) {
+            style.remove(colour, Qt::CaseInsensitive);
+            l->setProperty("tone", QString::fromLatin1(tone));
+        }
+    }
+    return style;
+}
+
 QLabel* label(const QString& text, const QString& style, QWidget* parent, bool wrap = false)
 {
     auto* l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText); // category names are the user's own text
-    l->setStyleSheet(style);
+    l->setStyleSheet(with_tone(l, style));
     l->setWordWrap(wrap);
     return l;
 }

@@ -306,7 +306,8 @@ CategoryEditDialog::CategoryEditDialog(ExpenseDataModel* data_model, const QStri
     form->addRow(u"Sub-category:"_s, subcategory_combo_);
     layout->addLayout(form);
     info_ = new QLabel(u"Select a category to see available subcategories, or type to create new ones."_s, this);
-    info_->setStyleSheet(u"color: #666; font-size: 11px; padding: 5px;"_s);
+    info_->setProperty("tone", QStringLiteral("muted")); // a grey that reads in every theme
+    info_->setStyleSheet(u"font-size: 11px; padding: 5px;"_s);
     info_->setWordWrap(true);
     info_->setTextFormat(Qt::PlainText);
     layout->addWidget(info_);

@@ -276,7 +276,8 @@ QGroupBox* FilterTabWidget::create_action_box()
     connect(clear, &QPushButton::clicked, this, &FilterTabWidget::on_clear_all);
     layout->addWidget(clear);
     active_label_ = new QLabel(u"(0 active)"_s, box);
-    active_label_->setStyleSheet(u"color: #666; font-style: italic; font-size: 8pt;"_s);
+    active_label_->setProperty("tone", QStringLiteral("muted")); // a grey that reads in every theme
+    active_label_->setStyleSheet(u"font-style: italic; font-size: 8pt;"_s);
     active_label_->setWordWrap(true);
     active_label_->setAlignment(Qt::AlignCenter);
     layout->addWidget(active_label_);

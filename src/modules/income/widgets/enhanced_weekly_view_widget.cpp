@@ -62,10 +62,11 @@ EnhancedWeeklyViewWidget::EnhancedWeeklyViewWidget(IncomeDataModel* model, QWidg
         const char16_t* title;
         const char* colour;
         const char16_t* initial;
-    } designs[] = {{u"Total Earned", "#4CAF50", u"₹0.00"},
-                 {u"Weekly Goal", "#2196F3", u"₹0.00"},
-                 {u"Progress", "#FF9800", u"0%"},
-                 {u"Daily Average", "#9C27B0", u"₹0.00"}};
+        const char* tone; // the value's shade, from the application sheet
+    } designs[] = {{u"Total Earned", "#4CAF50", u"₹0.00", "success"},
+                 {u"Weekly Goal", "#2196F3", u"₹0.00", "info"},
+                 {u"Progress", "#FF9800", u"0%", "warning"},
+                 {u"Daily Average", "#9C27B0", u"₹0.00", ""}};
     for (const auto& design : designs) {
         const QString title = QString::fromUtf16(design.title);
         const QString colour = QString::fromLatin1(design.colour);
@@ -82,7 +83,10 @@ EnhancedWeeklyViewWidget::EnhancedWeeklyViewWidget(IncomeDataModel* model, QWidg
         const QString name = QStringLiteral("card") + QString(title).remove(u' ') + QStringLiteral("Value");
         value->setObjectName(name);
         value->setAlignment(Qt::AlignCenter);
-        value->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 16pt; color: %1;").arg(colour));
+        // The card's colour marks its border; the value takes a tone that reads in every theme.
+        if (*design.tone)
+            value->setProperty("tone", QString::fromLatin1(design.tone));
+        value->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 16pt;"));
         card_layout->addWidget(caption);
         card_layout->addWidget(value);
         cards->addWidget(card);

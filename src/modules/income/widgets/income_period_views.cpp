@@ -23,6 +23,13 @@ Q_LOGGING_CATEGORY(lcPeriodViews, "src.modules.income.widgets.income_period_view
 
 namespace {
 
+// The bonus green on the rows' surface: the lighter one on dark, a deeper one on the light surfaces.
+QString bonus_colour(const QString& theme)
+{
+    return theme == u"dark" ? QStringLiteral("#4caf50") : QStringLiteral("#1e7e34");
+}
+
+
 double settings_target_over(const BaseIncomeSettings& base, const QDate& first, const QDate& last)
 {
     double total = 0.0;
@@ -392,13 +399,14 @@ void MonthlyViewWidget::apply_theme(const QString& theme)
                        " padding: 5px; background-color: %2; color: %3; }"
                        "QFrame#incomeWeekWidget:hover { border-color: %4; }"
                        "QFrame#incomeWeekWidget QLabel { color: %3; background: transparent; border: none; }"
-                       "QFrame#incomeWeekWidget QLabel#incomeWeekBonus { color: #27ae60; font-weight: bold; font-size: 10px; }"
+                       "QFrame#incomeWeekWidget QLabel#incomeWeekBonus { color: {bonus}; font-weight: bold; font-size: 10px; }"
                        "QFrame#incomeWeekWidget QProgressBar { border: 2px solid %1; border-radius: 5px; text-align: center;"
                        " font-weight: bold; font-size: 11px; background-color: %5; color: %3;"
                        " min-height: 25px; max-height: 35px; }"
                        "QFrame#incomeWeekWidget QProgressBar::chunk { background-color: %4; border-radius: 3px; }")
             .arg(c[QStringLiteral("border")], c[QStringLiteral("surface")], c[QStringLiteral("text")],
-                 c[QStringLiteral("progress_chunk")], c[QStringLiteral("progress_bg")]);
+                 c[QStringLiteral("progress_chunk")], c[QStringLiteral("progress_bg")])
+            .replace(QStringLiteral("{bonus}"), bonus_colour(theme));
     if (weeks_frame_->styleSheet() != sheet)
         weeks_frame_->setStyleSheet(sheet);
 }
@@ -546,13 +554,14 @@ void YearlyViewWidget::apply_theme_to_month_widgets(const QString& theme)
                        " margin: 5px 0; padding: 15px; color: %3; }"
                        "QFrame#incomeMonthWidget:hover { border-color: %4; }"
                        "QFrame#incomeMonthWidget QLabel { color: %3; background: transparent; border: none; }"
-                       "QFrame#incomeMonthWidget QLabel#incomeMonthBonus { color: #27ae60; font-weight: bold; font-size: 10px; }"
+                       "QFrame#incomeMonthWidget QLabel#incomeMonthBonus { color: {bonus}; font-weight: bold; font-size: 10px; }"
                        "QFrame#incomeMonthWidget QProgressBar { border: 2px solid %2; border-radius: 6px; text-align: center;"
                        " font-weight: bold; font-size: 10px; background-color: %5; color: %3;"
                        " min-height: 30px; max-height: 40px; }"
                        "QFrame#incomeMonthWidget QProgressBar::chunk { background-color: %6; border-radius: 4px; }")
             .arg(c[QStringLiteral("surface")], c[QStringLiteral("border")], c[QStringLiteral("text")],
-                 c[QStringLiteral("accent")], c[QStringLiteral("progress_bg")], c[QStringLiteral("progress_chunk")]);
+                 c[QStringLiteral("accent")], c[QStringLiteral("progress_bg")], c[QStringLiteral("progress_chunk")])
+            .replace(QStringLiteral("{bonus}"), bonus_colour(theme));
     if (months_frame_->styleSheet() != sheet)
         months_frame_->setStyleSheet(sheet);
     qCDebug(lcPeriodViews).noquote() << QStringLiteral("Styled %1 month rows").arg(month_row_count());

@@ -162,8 +162,9 @@ QWidget* IncomeTodayTab::build_progress_band()
             auto* button = new QPushButton(QString::fromUtf16(style->button), group);
             button->setObjectName(QStringLiteral("modernActionButton_") + QString::fromLatin1(key));
             button->setMinimumHeight(40);
+            // Dark text: white is unreadable on the sources' light brand colours.
             button->setStyleSheet(
-                QStringLiteral("QPushButton { background-color: %1; color: white; font-weight: bold; font-size: 11px;"
+                QStringLiteral("QPushButton { background-color: %1; color: #1a1a1a; font-weight: bold; font-size: 11px;"
                                " border: none; border-radius: 6px; padding: 8px; }"
                                "QPushButton:hover { background-color: %2; }"
                                "QPushButton:pressed { background-color: %3; }")

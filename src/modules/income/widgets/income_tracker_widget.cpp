@@ -206,8 +206,9 @@ void IncomeTrackerWidget::apply_theme(const QString& theme)
     current_theme_ = theme;
     const QHash<QString, QString> c = get_theme_colors(theme);
     auto k = [&c](const char* key) { return c.value(QString::fromLatin1(key)); };
-    // Band titles in the theme's text colour: the fixed dark blue is unreadable on the dark theme.
-    const QString title_colour = theme == u"dark" ? k("text") : QStringLiteral("#2c3e50");
+    // Band titles in the theme's text colour: the dark blue of the light theme is unreadable
+    // on the dark and colorwave backgrounds.
+    const QString title_colour = theme == u"light" ? QStringLiteral("#2c3e50") : QStringLiteral("#ffffff");
     for (QLabel* caption : findChildren<QLabel*>(QStringLiteral("incomeActionsCaption")))
         caption->setStyleSheet(QStringLiteral("font-weight: bold; color: %1; font-size: 12px;")
                                    .arg(theme == u"dark" ? k("text_secondary") : QStringLiteral("#495057")));

@@ -9,12 +9,28 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QLoggingCategory>
+#include <QEvent>
 #include <QPainter>
+#include <QTextCharFormat>
 #include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
 
 namespace kestrova::todos {
+
+namespace {
+
+// Saturday and Sunday in a red that reads on the theme's header and cells
+// (the calendar's own pure red is too faint on the light and colorwave ones).
+void colour_weekends(QCalendarWidget* calendar, const QString& theme)
+{
+    QTextCharFormat weekend;
+    weekend.setForeground(QColor(theme == u"light" ? QStringLiteral("#c62828") : QStringLiteral("#ff6b6b")));
+    for (Qt::DayOfWeek day : {Qt::Saturday, Qt::Sunday})
+        calendar->setWeekdayTextFormat(day, weekend);
+}
+
+} // namespace
 
 Q_LOGGING_CATEGORY(lcTodoCalendar, "src.trackers.todo_calendar_widget.TodoCalendarWidget")
 
@@ -71,6 +87,20 @@ void CustomTodoCalendar::set_marks(QHash<QDate, DayMarks> marks, const QString& 
 {
     marks_ = std::move(marks);
     theme_ = theme;
+    colour_weekends(this, theme_);
+    updateCells();
+}
+
+void CustomTodoCalendar::changeEvent(QEvent* event)
+{
+    QCalendarWidget::changeEvent(event);
+    if (event->type() != QEvent::PaletteChange)
+        return;
+    const QString theme = get_current_theme();
+    if (theme == theme_)
+        return;
+    theme_ = theme;
+    colour_weekends(this, theme_);
     updateCells();
 }
 

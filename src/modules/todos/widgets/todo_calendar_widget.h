@@ -37,6 +37,8 @@ public:
 
 protected:
     void paintCell(QPainter* painter, const QRect& rect, QDate date) const override;
+    // A theme change reaches the application palette: the day fills follow it.
+    void changeEvent(QEvent* event) override;
 
 private:
     QHash<QDate, DayMarks> marks_;

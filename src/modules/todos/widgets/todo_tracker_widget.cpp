@@ -171,17 +171,20 @@ QWidget* TodoTrackerWidget::build_management_tab()
     strip->setFrameShape(QFrame::StyledPanel);
     auto* strip_layout = new QHBoxLayout(strip);
     const QList<QPair<QString, QString>> labels{{QStringLiteral("Total: 0"), QString()},
-                                                {QStringLiteral("Completed: 0"), QStringLiteral("#28a745")},
-                                                {QStringLiteral("Pending: 0"), QStringLiteral("#ffc107")},
-                                                {QStringLiteral("In Progress: 0"), QStringLiteral("#17a2b8")},
-                                                {QStringLiteral("Overdue: 0"), QStringLiteral("#dc3545")},
+                                                {QStringLiteral("Completed: 0"), QStringLiteral("success")},
+                                                {QStringLiteral("Pending: 0"), QStringLiteral("warning")},
+                                                {QStringLiteral("In Progress: 0"), QStringLiteral("info")},
+                                                {QStringLiteral("Overdue: 0"), QStringLiteral("error")},
                                                 {QStringLiteral("Completion Rate: 0%"), QString()}};
-    for (const auto& [text, colour] : labels) {
+    for (const auto& [text, tone] : labels) {
         auto* label = new QLabel(text, strip);
         if (stats_.isEmpty())
             label->setFont(sized(label->font(), 12, true));
-        if (!colour.isEmpty())
-            label->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(colour));
+        if (!tone.isEmpty()) {
+            // The application sheet gives each tone a shade that reads in the theme in force.
+            label->setProperty("tone", tone);
+            label->setStyleSheet(QStringLiteral("font-weight: bold;"));
+        }
         strip_layout->addWidget(label);
         stats_ << label;
     }

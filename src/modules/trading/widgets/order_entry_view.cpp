@@ -176,7 +176,7 @@ QWidget* OrderEntryView::build_form()
     current_price_ = new QLabel(u"Current Price: --"_s, group);
     current_price_->setStyleSheet(u"font-weight: bold; color: #2196F3;"_s);
     form->addRow(current_price_);
-    auto* place = coloured_button(u"Place Order"_s, u"#4CAF50"_s, group);
+    auto* place = coloured_button(u"Place Order"_s, u"#2e7d32"_s, group);
     connect(place, &QPushButton::clicked, this, &OrderEntryView::place_order);
     form->addRow(place);
     return group;
@@ -203,9 +203,9 @@ QWidget* OrderEntryView::build_panel()
                                   u"Risk Level:"_s});
     auto* quick = new QGroupBox(u"Quick Orders"_s, panel);
     auto* grid = new QGridLayout(quick);
-    auto* buy = coloured_button(u"Quick Buy"_s, u"#4CAF50"_s, quick);
+    auto* buy = coloured_button(u"Quick Buy"_s, u"#2e7d32"_s, quick);
     auto* sell = coloured_button(u"Quick Sell"_s, u"#f44336"_s, quick);
-    auto* square = coloured_button(u"Square Off All"_s, u"#ff9800"_s, quick);
+    auto* square = coloured_button(u"Square Off All"_s, u"#b35c00"_s, quick);
     connect(buy, &QPushButton::clicked, this, [this] { quick_order(u"BUY"_s); });
     connect(sell, &QPushButton::clicked, this, [this] { quick_order(u"SELL"_s); });
     connect(square, &QPushButton::clicked, this, &OrderEntryView::square_off_all_positions);

@@ -117,7 +117,7 @@ QWidget* OrderViews::build_active_tab()
     auto* row = new QHBoxLayout(group);
     auto* refresh = new QPushButton(u"Refresh Orders"_s, group);
     connect(refresh, &QPushButton::clicked, this, &OrderViews::refresh_orders_data);
-    auto* cancel_all = coloured_button(u"Cancel All Pending"_s, u"#ff6b6b"_s, group);
+    auto* cancel_all = coloured_button(u"Cancel All Pending"_s, u"#c62828"_s, group);
     connect(cancel_all, &QPushButton::clicked, this, &OrderViews::cancel_all_pending_orders);
     row->addWidget(refresh);
     row->addWidget(cancel_all);

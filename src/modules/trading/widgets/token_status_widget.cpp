@@ -17,7 +17,8 @@ TokenStatusWidget::TokenStatusWidget(std::shared_ptr<TimeSource> time, QWidget* 
     connection_label_ = new QLabel(u"🔴 Trading: Not Connected"_s, this);
     connection_label_->setStyleSheet(u"font-weight: bold; font-size: 12px;"_s);
     expiry_label_ = new QLabel(u"Token expires: Not available"_s, this);
-    expiry_label_->setStyleSheet(u"font-size: 10px; color: #666;"_s);
+    expiry_label_->setProperty("tone", QStringLiteral("muted")); // a grey that reads in every theme
+    expiry_label_->setStyleSheet(u"font-size: 10px; "_s);
     countdown_label_ = new QLabel(this);
     countdown_label_->setStyleSheet(u"font-size: 10px; color: #888;"_s);
     layout->addWidget(connection_label_);
@@ -41,7 +42,8 @@ void TokenStatusWidget::update_status(bool connected, const QJsonObject& token_i
         connection_label_->setText(u"🔴 Trading: Not Connected"_s);
         connection_label_->setStyleSheet(u"font-weight: bold; font-size: 12px; color: #DC3545;"_s);
         expiry_label_->setText(u"Token expires: Not available"_s);
-        expiry_label_->setStyleSheet(u"font-size: 10px; color: #666;"_s);
+        expiry_label_->setProperty("tone", QStringLiteral("muted")); // a grey that reads in every theme
+        expiry_label_->setStyleSheet(u"font-size: 10px; "_s);
     }
     update_display();
 }

@@ -39,7 +39,7 @@ QPushButton* styled_button(const QString& text, const QString& style, QWidget* p
     return b;
 }
 
-const QString kSaveStyle = u"QPushButton { background-color: #4CAF50; color: white; font-weight: bold;"
+const QString kSaveStyle = u"QPushButton { background-color: #2e7d32; color: white; font-weight: bold;"
                            " padding: 8px 16px; border-radius: 4px; }"_s;
 
 QSpinBox* spin(int low, int high, int value, const QString& suffix, QWidget* parent)
@@ -115,7 +115,7 @@ QWidget* TradingSettingsTab::build_api_tab()
     requests_value = value_row(5, u"Requests Made:"_s, u"0"_s);
     auto* test = styled_button(u"Test Connection"_s, QString(), status);
     auto* clear = styled_button(u"Clear Credentials"_s,
-                                u"QPushButton { background-color: #ff6b6b; color: white; padding: 6px 12px; }"_s, status);
+                                u"QPushButton { background-color: #c62828; color: white; padding: 6px 12px; }"_s, status);
     auto* refresh = styled_button(u"Refresh API Status"_s, QString(), status);
     connect(test, &QPushButton::clicked, this, &TradingSettingsTab::test_api_connection);
     connect(clear, &QPushButton::clicked, this, &TradingSettingsTab::clear_api_credentials);
@@ -246,7 +246,7 @@ QWidget* TradingSettingsTab::build_account_tab()
     auto* reset = new QGroupBox(u"Reset && Logout"_s, tab);
     auto* rl = new QHBoxLayout(reset);
     auto* reset_button = styled_button(u"Reset All Settings"_s,
-                                       u"QPushButton { background-color: #ff9800; color: white; padding: 6px 12px; }"_s,
+                                       u"QPushButton { background-color: #b35c00; color: white; padding: 6px 12px; }"_s,
                                        reset);
     auto* logout = styled_button(u"Logout && Clear Session"_s,
                                  u"QPushButton { background-color: #f44336; color: white; padding: 6px 12px; }"_s, reset);

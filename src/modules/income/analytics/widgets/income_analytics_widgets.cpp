@@ -71,7 +71,7 @@ struct CardColours {
 const CardColours* card_colours(const QString& theme)
 {
     static const CardColours dark{u"#3e3e42", u"#0e639c", u"#cccccc", u"#ffffff", u"#aaaaaa"};
-    static const CardColours light{u"#e0e0e0", u"#0078d4", u"#666666", u"#333333", u"#888888"};
+    static const CardColours light{u"#e0e0e0", u"#0078d4", u"#666666", u"#333333", u"#6e6e6e"};
     static const CardColours colorwave{u"#4a3c5a", u"#e91e63", u"#e0e0e0", u"#ffffff", u"#d0d0d0"};
     if (theme == u"dark"_s)
         return &dark;
@@ -118,14 +118,23 @@ IncomeSummaryCard::IncomeSummaryCard(const QString& title, const QString& value,
     layout->addSpacing(5);
     layout->addWidget(subtitle_);
     layout->addStretch(2);
-    if (const CardColours* c = card_colours(theme)) {
-        setStyleSheet(u"QFrame#summaryCard { border: 2px solid %1; border-radius: 8px; padding: 10px; }"
-                      u" QFrame#summaryCard:hover { border-color: %2; }"_s.arg(QString::fromUtf16(c->border),
-                                                                              QString::fromUtf16(c->hover)));
-        title_->setStyleSheet(u"color: "_s + QString::fromUtf16(c->title) + u";"_s);
-        value_->setStyleSheet(u"color: "_s + QString::fromUtf16(c->value) + u";"_s);
-        subtitle_->setStyleSheet(u"color: "_s + QString::fromUtf16(c->subtitle) + u";"_s);
-    }
+    apply_theme(theme);
+}
+
+void IncomeSummaryCard::apply_theme(const QString& theme)
+{
+    const CardColours* c = card_colours(theme);
+    if (!c)
+        return;
+    // One sheet on the card for the frame and its three texts.
+    setStyleSheet(u"QFrame#summaryCard { border: 2px solid %1; border-radius: 8px; padding: 10px; }"
+                  u" QFrame#summaryCard:hover { border-color: %2; }"
+                  u" QLabel#summaryCardTitle { color: %3; } QLabel#summaryCardValue { color: %4; }"
+                  u" QLabel#summaryCardSubtitle { color: %5; }"_s.arg(QString::fromUtf16(c->border),
+                                                                     QString::fromUtf16(c->hover),
+                                                                     QString::fromUtf16(c->title),
+                                                                     QString::fromUtf16(c->value),
+                                                                     QString::fromUtf16(c->subtitle)));
 }
 
 void IncomeSummaryCard::update_value(const QString& value, const std::optional<QString>& subtitle)
@@ -552,6 +561,19 @@ IncomeSummaryCard* IncomeAnalyticsDashboard::card(const QString& title) const
 QString IncomeAnalyticsDashboard::insights_text() const
 {
     return insights_->toPlainText();
+}
+
+void IncomeAnalyticsDashboard::update_theme(const QString& theme)
+{
+    if (theme.isEmpty() || theme == theme_)
+        return;
+    theme_ = theme;
+    for (IncomeSummaryCard* card : std::as_const(cards_))
+        card->apply_theme(theme);
+    advanced_->set_theme(theme);
+    // The panels' texts take their colours when drawn; a hidden dashboard redraws when shown.
+    if (isVisible())
+        refresh_data();
 }
 
 void IncomeAnalyticsDashboard::showEvent(QShowEvent* event)

@@ -2,6 +2,7 @@
 
 #include "modules/income/analytics/income_analytics.h"
 #include "modules/income/charts/interactive_chart_widget.h"
+#include "kit/common/page_contract.h"
 
 #include <QDateTime>
 #include <QFrame>
@@ -33,6 +34,8 @@ public:
     void update_value(const QString& value, const std::optional<QString>& subtitle = std::nullopt);
     QString value_text() const;
     QString subtitle_text() const;
+    // The border and text colours of a theme.
+    void apply_theme(const QString& theme);
 
 private:
     QLabel* title_ = nullptr;
@@ -64,7 +67,7 @@ public:
 };
 
 // The income analytics view of the home page.
-class IncomeAnalyticsDashboard final : public QWidget {
+class IncomeAnalyticsDashboard final : public QWidget, public ThemeAware {
     Q_OBJECT
 public:
     using Clock = std::function<QDateTime()>;
@@ -75,6 +78,8 @@ public:
 
     void refresh_data();
     void set_date_range(const QDate& start, const QDate& end);
+    // Cards and panels take the theme's colours; a shown dashboard redraws at once.
+    void update_theme(const QString& theme) override;
     const Table& current_data() const { return current_data_; }
     bool showing_sample() const { return showing_sample_; }
     IncomeSummaryCard* card(const QString& title) const;

@@ -78,7 +78,8 @@ QWidget* InvestmentTrackerWidget::build_holdings_sub_tab()
     portfolio_summary_label->setStyleSheet(u"color: #2E7D32;"_s);
     last_update_label = new QLabel(u"Last Updated: Never"_s);
     last_update_label->setFont(QFont(u"Arial"_s, 10));
-    last_update_label->setStyleSheet(u"color: #666;"_s);
+    last_update_label->setProperty("tone", QStringLiteral("muted")); // a grey that reads in every theme
+    last_update_label->setStyleSheet(u""_s);
     price_update_progress = new QProgressBar;
     main_progress_bar = new QProgressBar;
     for (auto* bar : {price_update_progress, main_progress_bar}) {

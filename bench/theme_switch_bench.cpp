@@ -1,0 +1,228 @@
+// A theme change from the View menu with every page of the main window built
+// (each page shown and each tab opened once), over a 2,000-row expense file.
+// The figure is the time the window's thread is busy from the request until
+// the pages have taken the theme and the window has repainted, for each switch
+// between the three themes. The reference, measured in the same run, is the
+// application sheet set once with only a bare window of as many widgets of the
+// common kinds, and repainted. Target: each switch within 300 ms.
+#include "core/store/data_manager.h"
+#include "expense_file_generator.h"
+#include "shell/application_startup.h"
+#include "shell/main_window.h"
+#include "shell/optimized_style_manager.h"
+#include "support/page_walk.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFrame>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace kestrova;
+
+namespace {
+
+constexpr double kTargetMs = 300.0;
+// Longer than the window's two delays (100 and 200 ms) before the pages get the theme.
+constexpr int kSettleMs = 450;
+// About as many widgets as the main window holds with every page built.
+constexpr int kReferenceWidgets = 4800;
+
+struct Busy {
+    double total_ms = 0;
+    double longest_ms = 0;
+};
+
+// Runs the event loop for `span_ms`, adding up the time spent handling events
+// (the idle waits between them are not counted).
+void measure_events(Busy& busy, int span_ms)
+{
+    QElapsedTimer span;
+    span.start();
+    while (span.elapsed() < span_ms) {
+        QElapsedTimer step;
+        step.start();
+        QApplication::processEvents(QEventLoop::AllEvents);
+        QApplication::sendPostedEvents();
+        const double ms = double(step.nsecsElapsed()) / 1e6;
+        busy.total_ms += ms;
+        busy.longest_ms = std::max(busy.longest_ms, ms);
+        QThread::msleep(1);
+    }
+}
+
+struct WindowFixture {
+    QTemporaryDir dir;
+    std::unique_ptr<DataManager> store;
+    AppConfig config;
+    std::unique_ptr<MainWindow> window;
+    int widget_count = 0;
+
+    WindowFixture()
+    {
+        QDir::setCurrent(dir.path());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath(QStringLiteral("settings")));
+        const QString data = dir.filePath(QStringLiteral("data"));
+        QDir().mkpath(data + QStringLiteral("/expenses"));
+        bench::write_expense_file(data + QStringLiteral("/expenses/expenses.csv"), 2000);
+        store = std::make_unique<DataManager>(data);
+        config.theme = QStringLiteral("dark");
+        ShellFactories factories;
+        factories.sync_engine = [](DataManager*) { return std::shared_ptr<FirebaseSyncEngine>(); };
+        window = std::make_unique<MainWindow>(store.get(), config, std::move(factories));
+        window->resize(1400, 900);
+        window->show();
+        (void)QTest::qWaitForWindowExposed(window.get());
+        testing_support::walk_every_page(*window);
+        Busy ignored;
+        measure_events(ignored, kSettleMs);
+        widget_count = int(window->findChildren<QWidget*>().size());
+    }
+};
+
+WindowFixture& window_fixture()
+{
+    static WindowFixture f;
+    return f;
+}
+
+// The reference, run before the main window exists: a bare window with as
+// many widgets of the common kinds, the application sheet set once on the
+// application object and the window repainted.
+void BM_ReferenceOneSheetOnBareWindow(benchmark::State& state)
+{
+    const int count = kReferenceWidgets;
+    OptimizedStyleManager source(nullptr);
+    const QStringList themes{QStringLiteral("light"), QStringLiteral("colorwave"), QStringLiteral("dark")};
+    QWidget bare;
+    auto* grid = new QGridLayout(&bare);
+    for (int i = 0; i < count; ++i) {
+        QWidget* w = nullptr;
+        switch (i % 6) {
+        case 0: w = new QLabel(QStringLiteral("Label %1").arg(i)); break;
+        case 1: w = new QPushButton(QStringLiteral("Button")); break;
+        case 2: w = new QLineEdit(QStringLiteral("text")); break;
+        case 3: w = new QComboBox; break;
+        case 4: w = new QFrame; break;
+        default: w = new QCheckBox(QStringLiteral("Check")); break;
+        }
+        grid->addWidget(w, i / 40, i % 40);
+    }
+    qApp->setStyleSheet(source.get_stylesheet(QStringLiteral("dark")));
+    bare.resize(1400, 900);
+    bare.show();
+    (void)QTest::qWaitForWindowExposed(&bare);
+    int next = 0;
+    for (auto _ : state) {
+        const QString sheet = source.get_stylesheet(themes[next++ % themes.size()]);
+        Busy busy;
+        QElapsedTimer apply;
+        apply.start();
+        qApp->setStyleSheet(sheet);
+        bare.repaint();
+        busy.total_ms = double(apply.nsecsElapsed()) / 1e6;
+        measure_events(busy, 50);
+        state.SetIterationTime(busy.total_ms / 1000.0);
+    }
+    qApp->setStyleSheet(QString());
+    state.counters["widgets"] = count;
+}
+BENCHMARK(BM_ReferenceOneSheetOnBareWindow)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
+
+// One switch: the request, then the event loop until the pages have their theme.
+void BM_ThemeSwitchEveryPageBuilt(benchmark::State& state)
+{
+    static const QStringList order{QStringLiteral("light"), QStringLiteral("colorwave"), QStringLiteral("dark")};
+    WindowFixture& f = window_fixture();
+    int next = 0;
+    double longest = 0;
+    for (auto _ : state) {
+        const QString theme = order[next++ % order.size()];
+        Busy busy;
+        QElapsedTimer request;
+        request.start();
+        f.window->change_theme(theme);
+        busy.total_ms = double(request.nsecsElapsed()) / 1e6;
+        busy.longest_ms = busy.total_ms;
+        const double request_ms = busy.total_ms;
+        measure_events(busy, kSettleMs);
+        // THEME_BENCH_TRACE=1 splits each switch into the request (sheet and
+        // palette) and what follows it (the pages' update_theme, repaints).
+        if (qEnvironmentVariableIsSet("THEME_BENCH_TRACE"))
+            std::fprintf(stderr, "%s: request %.1f ms, after it %.1f ms, longest %.1f ms\n", qPrintable(theme),
+                         request_ms, busy.total_ms - request_ms, busy.longest_ms);
+        longest = std::max(longest, busy.longest_ms);
+        state.SetIterationTime(busy.total_ms / 1000.0);
+    }
+    state.counters["widgets"] = f.widget_count;
+    state.counters["longest_block_ms"] = longest;
+}
+BENCHMARK(BM_ThemeSwitchEveryPageBuilt)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
+
+// Prints the switch beside the reference and against the 300 ms target.
+class RatioReporter final : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            figures_[run.benchmark_name()] = run.GetAdjustedRealTime();
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        double figure = 0, reference = 0;
+        for (const auto& [name, ms] : figures_) {
+            if (name.find("ThemeSwitch") != std::string::npos)
+                figure = ms;
+            else if (name.find("Reference") != std::string::npos)
+                reference = ms;
+        }
+        if (figure > 0 && reference > 0)
+            std::printf("  theme switch with every page built: %.1f ms, reference (one sheet on a bare window) "
+                        "%.1f ms, ratio %.1fx; target %.0f ms: %s\n",
+                        figure, reference, figure / reference, kTargetMs, figure <= kTargetMs ? "met" : "missed");
+    }
+
+private:
+    std::map<std::string, double> figures_;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false\n*.warning=false"));
+    QApplication app(argc, argv);
+    configure_application(app);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    window_fixture().window.reset();
+    return 0;
+}
