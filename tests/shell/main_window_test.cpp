@@ -26,7 +26,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -512,6 +514,48 @@ TEST_F(MainWindowTest, MenusHoldTheirEntriesInOrderWithShortcuts)
     };
     for (const auto& [where, keys] : shortcuts)
         EXPECT_EQ(action(where.first, where.second)->shortcut(), QKeySequence(keys)) << where.second.toStdString();
+}
+
+// "Records: N" shows the rows the store holds when the window opens and
+// follows every later change of any module.
+TEST_F(MainWindowTest, RecordsLabelFollowsWhatIsStored)
+{
+    const auto put = [this](const QString& module, const QString& file, const QByteArray& bytes) {
+        QFile out(tmp.filePath(u"data/"_s + module + u"/"_s + file));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    };
+    put(u"expenses"_s, u"expenses.csv"_s, "id,date,amount\n1,2025-03-01,180\n2,2025-03-02,15499\n");
+    put(u"habits"_s, u"habits.csv"_s, "id,name\n1,Read\n2,Walk\n3,Stretch\n");
+    put(u"config"_s, u"settings.csv"_s, "key,value\na,1\nb,2\n"); // settings, not records
+    build();
+    QLabel* label = window->main_status_bar()->records_label();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return label->text() == u"Records: 5"_s; })) << label->text().toStdString();
+
+    struct Step {
+        const char* what;
+        std::function<bool()> change;
+        QString shown;
+    };
+    const std::vector<Step> steps = {
+        {"an appended expense",
+         [this] {
+             return data_manager->append_row(u"expenses"_s, u"expenses.csv"_s, {{u"date"_s, u"2025-03-03"_s}, {u"amount"_s, 50}},
+                                             {u"id"_s, u"date"_s, u"amount"_s});
+         },
+         u"Records: 6"_s},
+        {"a to-do in a module that had no file",
+         [this] {
+             return data_manager->append_row(u"todos"_s, u"todos.csv"_s, {{u"title"_s, u"Pay rent"_s}}, {u"id"_s, u"title"_s});
+         },
+         u"Records: 7"_s},
+        {"a deleted habit", [this] { return data_manager->delete_row(u"habits"_s, u"habits.csv"_s, 2); }, u"Records: 6"_s},
+    };
+    for (const Step& step : steps) {
+        ASSERT_TRUE(step.change()) << step.what;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return label->text() == step.shown; }))
+            << step.what << ": " << label->text().toStdString();
+    }
 }
 
 TEST_F(MainWindowTest, ComingSoonEntriesOnlySetTheStatus)

@@ -3,6 +3,7 @@
 #include "kit/common/summary_card_widget.h"
 #include "kit/common/table_export.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
@@ -169,6 +170,45 @@ TEST(TableExport, XlsxCutsTextsBeyondTheCellLimitInsteadOfDroppingThem)
     unzip.start(u"unzip"_s, {u"-p"_s, path, u"xl/sharedStrings.xml"_s});
     ASSERT_TRUE(unzip.waitForFinished(10000));
     EXPECT_TRUE(unzip.readAllStandardOutput().contains(QByteArray(32767, 'x')));
+}
+
+// An export over an older file either replaces it whole or leaves it as it
+// was, and leaves no scratch file beside it.
+TEST(TableExport, XlsxOverAnOlderFileReplacesItWholeOrNotAtAll)
+{
+    struct Case {
+        const char* what;
+        std::vector<table_export::Sheet> sheets;
+        bool ok;
+    };
+    const std::vector<Case> cases = {
+        {"a good workbook", {{u"Expenses"_s, export_fixture()}}, true},
+        {"a sheet name the format refuses", {{u"Expenses"_s, export_fixture()}, {u"bad/name"_s, export_fixture()}}, false},
+        {"a sheet name too long", {{QString(40, u's'), export_fixture()}}, false},
+        {"the same sheet name twice", {{u"One"_s, export_fixture()}, {u"One"_s, export_fixture()}}, false},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"report.xlsx"_s);
+        const QByteArray older = "the older export, kept until a new one is complete";
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(older);
+        }
+        const auto result = table_export::export_xlsx_sheets(c.sheets, path);
+        EXPECT_EQ(result.ok, c.ok) << c.what << ": " << result.error.toStdString();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.what;
+        const QByteArray now = file.readAll();
+        if (c.ok)
+            EXPECT_TRUE(now.startsWith("PK")) << c.what << ": a zip archive in place of the older file";
+        else {
+            EXPECT_EQ(now, older) << c.what;
+            EXPECT_FALSE(result.error.isEmpty()) << c.what;
+        }
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{u"report.xlsx"_s}) << c.what;
+    }
 }
 
 TEST(TableExport, MissingFolderIsReportedAndNothingWritten)
