@@ -1,5 +1,7 @@
 #include "kit/common/static_charts.h"
 
+#include "kit/charts/chart_text.h"
+
 #include "core/base/number_format.h"
 #include "core/table/table_column.h"
 
@@ -303,7 +305,9 @@ void PieChartWidget::update_chart(const Table& data, const QString& value_column
     for (int i = 0; i < series_.size(); ++i) {
         const auto& [name, sum] = series_[i];
         const double percent = total > 0 ? sum / total * 100 : 0;
-        QPieSlice* slice = pie->append(name + u": "_s + rupees(sum) + u" ("_s + format_fixed(percent, 1) + u"%)"_s, sum);
+        // The slice text shows in the legend, which Qt Charts reads as HTML.
+        QPieSlice* slice = pie->append(
+            charts::chart_text(name + u": "_s + rupees(sum) + u" ("_s + format_fixed(percent, 1) + u"%)"_s), sum);
         slice->setBrush(wedge_colours[i]);
         slice->setPen(QPen(Qt::white, 1));
         slice->setExploded(true);
@@ -394,7 +398,7 @@ void BarChartWidget::update_chart(const Table& data, const QString& x_column, co
                                             : static_cast<QAbstractBarSeries*>(new QBarSeries);
     double largest = 0;
     for (int i = 0; i < series_.size(); ++i) {
-        labels.append(series_[i].first);
+        labels.append(charts::chart_text(series_[i].first)); // tick texts are read as HTML
         largest = std::max(largest, series_[i].second);
     }
     // Horizontal bars are laid out from the bottom: reversed, the largest stands on top.

@@ -2,6 +2,7 @@
 
 #include "modules/income/analytics/income_analytics.h"
 #include "kit/themes/chart_templates.h"
+#include "kit/charts/chart_text.h"
 
 #include <QJsonDocument>
 
@@ -179,7 +180,7 @@ Figure labels_of(const std::vector<std::pair<QString, double>>& points)
 {
     Figure out = Figure::array();
     for (const auto& p : points)
-        out.push_back(utf8(p.first));
+        out.push_back(utf8(kestrova::charts::chart_text(p.first)));
     return out;
 }
 
@@ -461,7 +462,7 @@ std::optional<ChartFigure> scatter_figure(const Table& table, const ScatterOptio
     for (const Group& g : groups)
         data.push_back({{"type", "scatter"},
                         {"mode", "markers"},
-                        {"name", utf8(g.label)},
+                        {"name", utf8(kestrova::charts::chart_text(g.label))},
                         {"x", g.x},
                         {"y", g.y},
                         {"customdata", g.custom},

@@ -1,5 +1,7 @@
 #include "modules/trackers/charts/tracker_figure.h"
 
+#include "kit/charts/chart_text.h"
+
 #include <QHash>
 #include <QJsonDocument>
 
@@ -133,17 +135,7 @@ QJsonValue color_scale(const QString& name)
 
 QString plot_text(const QString& text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case u'&': out += QStringLiteral("&amp;"); break;
-        case u'<': out += QStringLiteral("&lt;"); break;
-        case u'>': out += QStringLiteral("&gt;"); break;
-        default: out += c;
-        }
-    }
-    return out;
+    return charts::chart_text(text);
 }
 
 QJsonArray plot_texts(const QList<QString>& texts)
