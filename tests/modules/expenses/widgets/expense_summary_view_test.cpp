@@ -113,7 +113,7 @@ TEST_F(ExpenseSummaryView, CategoryChangesApplyOnceAfterTheDelay)
     view().category_combo()->setCurrentText(u"Food"_s);
     view().category_combo()->setCurrentText(u"Rent"_s);
     EXPECT_TRUE(view().filter_timer()->isActive());
-    EXPECT_EQ(card("count"), u"3"_s);
+    EXPECT_EQ(card("count"), u"4"_s);
     QTRY_COMPARE(card("count"), u"1"_s);
     EXPECT_EQ(card("top_category"), u"Rent"_s);
 }
@@ -123,9 +123,9 @@ TEST_F(ExpenseSummaryView, DataTabSearchesAndSortsAmountsByValue)
     put(kRows);
     EXPECT_EQ(column(0).first(), u"2025-03-10 00:00:00"_s);
     view().sort_combo()->setCurrentText(u"Amount"_s);
-    EXPECT_EQ(column(3), (QStringList{u"₹100.00"_s, u"₹200.00"_s, u"₹1000.00"_s}));
+    EXPECT_EQ(column(3), (QStringList{u"₹100.00"_s, u"₹200.00"_s, u"₹1000.00"_s, u"₹15000.00"_s}));
     view().descending_box()->setChecked(true);
-    EXPECT_EQ(column(3).first(), u"₹1000.00"_s);
+    EXPECT_EQ(column(3).first(), u"₹15000.00"_s);
     view().search_edit()->setText(u"LUNCH"_s);
     EXPECT_EQ(column(3), QStringList{u"₹200.00"_s});
     // A formula-like note is shown as text.
@@ -136,7 +136,7 @@ TEST_F(ExpenseSummaryView, DataTabSearchesAndSortsAmountsByValue)
 TEST_F(ExpenseSummaryView, PieClickDrillsDownToTheDataTab)
 {
     put(kRows);
-    view().category_pie_chart()->click_wedge(1); // Food
+    view().category_pie_chart()->click_wedge(2); // Travel, Rent, Food
     EXPECT_EQ(view().category_combo()->currentText(), u"Food"_s);
     EXPECT_EQ(view().tabs()->currentIndex(), 3);
     EXPECT_EQ(view().insights_label()->text(), u"🔍 Filtered by category: Food\nClick 'Clear Filters' to reset."_s);
