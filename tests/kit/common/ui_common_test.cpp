@@ -4,6 +4,10 @@
 #include "kit/common/table_export.h"
 
 #include <QDir>
+#include <QtCharts/QBarCategoryAxis>
+#include <QtCharts/QChart>
+#include <QtCharts/QPieSeries>
+#include <QtCharts/QPieSlice>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
@@ -57,6 +61,41 @@ TEST(StaticCharts, PieFoldsBeyondTenIntoOthers)
     pie.update_chart(expense_table(10));
     EXPECT_EQ(pie.category_names().size(), 10);
     EXPECT_FALSE(pie.category_names().contains(u"Others"_s));
+}
+
+// Qt Charts reads slice, legend and tick texts as HTML: a name the user typed
+// is shown as typed (escaped on screen), while clicks hand back the name itself.
+TEST(StaticCharts, TypedNamesAreShownAsTypedAndClicksGiveThemBack)
+{
+    const QStringList names = {u"<b>Food</b>"_s, u"<a href=\"https://x.example\">Bills</a>"_s, u"Tea & Snacks"_s};
+    Table table({u"category"_s, u"amount"_s});
+    for (int i = 0; i < names.size(); ++i)
+        table.append_row({Cell(names[i]), Cell(double(300 - 100 * i))});
+
+    PieChartWidget pie;
+    pie.update_chart(table);
+    ASSERT_EQ(pie.chart()->series().size(), 1);
+    const auto* slices = qobject_cast<QPieSeries*>(pie.chart()->series().first());
+    ASSERT_NE(slices, nullptr);
+    ASSERT_EQ(slices->count(), 3);
+    BarChartWidget bar;
+    bar.update_chart(table, u"category"_s);
+    const auto axes = bar.chart()->axes(Qt::Horizontal);
+    const QBarCategoryAxis* ticks = axes.isEmpty() ? nullptr : qobject_cast<QBarCategoryAxis*>(axes.first());
+    ASSERT_NE(ticks, nullptr);
+    ASSERT_EQ(ticks->count(), 3);
+    QSignalSpy pie_clicks(&pie, &PieChartWidget::category_clicked);
+    QSignalSpy bar_clicks(&bar, &BarChartWidget::bar_clicked);
+    for (int i = 0; i < names.size(); ++i) {
+        const QString shown = names[i].toHtmlEscaped().replace(u"&quot;"_s, u"\""_s);
+        EXPECT_TRUE(slices->slices()[i]->label().startsWith(shown + u": "_s)) << slices->slices()[i]->label().toStdString();
+        EXPECT_EQ(ticks->at(i), shown);
+        EXPECT_FALSE(slices->slices()[i]->label().contains(u'<'));
+        pie.click_wedge(i);
+        bar.click_bar(i);
+        EXPECT_EQ(pie_clicks.last().at(0).toString(), names[i]);
+        EXPECT_EQ(bar_clicks.last().at(0).toString(), names[i]);
+    }
 }
 
 TEST(StaticCharts, RedrawnPieEmitsOneClickAndTheOutlineGoesBack)

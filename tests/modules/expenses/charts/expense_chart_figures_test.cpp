@@ -116,6 +116,37 @@ TEST(ExpenseChartFigures, ScatterGroupsWithRoundedMetrics)
     EXPECT_DOUBLE_EQ(trace["marker"]["sizeref"].get<double>(), 4.0 / 1600);
 }
 
+// plotly.js reads labels, categories and names through its HTML-like
+// reader: every figure carries the user's names escaped, never as markup.
+TEST(ExpenseChartFigures, TypedNamesReachEveryFigureEscaped)
+{
+    const Table t = table_of({{day(0, 9), "<b>Food</b>", "<a href=\"https://x.example\">Bills</a>", "Cash & Card", 120},
+                              {day(1, 10), "Rent", "Flat", "UPI", 900}});
+    struct Case {
+        const char* what;
+        Figure figure;
+    };
+    const Case cases[] = {
+        {"category pie", pie_figure(t, false)},
+        {"sub-category pie", pie_figure(t, true)},
+        {"category bars", bar_figure(t, GroupKey::Category, true, 10)},
+        {"sub-category bars", bar_figure(t, GroupKey::SubCategory, true, 10)},
+        {"mode bars", bar_figure(t, GroupKey::TransactionMode, true, 10)},
+        {"scatter", scatter_figure(t, Metric::Amount, Metric::Frequency, GroupKey::Category)},
+        {"heatmap", heatmap_figure(t, HeatmapType::CategoryWeekday)},
+    };
+    for (const Case& c : cases) {
+        const std::string data = c.figure["data"].dump();
+        EXPECT_EQ(data.find("<b>Food"), std::string::npos) << c.what;
+        EXPECT_EQ(data.find("<a href"), std::string::npos) << c.what;
+        EXPECT_EQ(data.find("Cash & Card"), std::string::npos) << c.what;
+        const bool names_shown = data.find("&lt;b&gt;Food&lt;/b&gt;") != std::string::npos ||
+                                 data.find("&lt;a href=\\\"https://x.example\\\"&gt;Bills&lt;/a&gt;") != std::string::npos ||
+                                 data.find("Cash &amp; Card") != std::string::npos;
+        EXPECT_TRUE(names_shown) << c.what << ": " << data;
+    }
+}
+
 TEST(ExpenseChartFigures, MissingColumnReachesTheCaller)
 {
     Table t({QStringLiteral("amount")});
