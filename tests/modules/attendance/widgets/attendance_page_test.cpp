@@ -1,5 +1,6 @@
 #include "modules/attendance/widgets/attendance_records_tab.h"
 #include "modules/attendance/widgets/custom_attendance_calendar.h"
+#include "modules/attendance/models/semester_manager.h"
 #include "modules/attendance/widgets/simple_attendance_tracker_widget.h"
 
 #include "core/config/app_config.h"
@@ -149,8 +150,13 @@ TEST_F(AttendancePageTest, DayInSemesterEightRangeTakesActiveSemester)
     period(1)->click();
     QSignalSpy saved(page.get(), &SimpleAttendanceTrackerWidget::data_changed);
     ASSERT_TRUE(saved.wait(5000));
-    EXPECT_EQ(stored(QDate(2028, 3, 1))->semester, 1);
-    EXPECT_EQ(stored(QDate(2028, 3, 1))->academic_year, QStringLiteral("2024-2025"));
+    // The new plan's active semester is the one that holds today (semester 1
+    // before the degree starts); semester 8 is not active, so the day takes it.
+    const auto active = SemesterManager(dir.path(), nullptr).get_active_semester();
+    ASSERT_TRUE(active);
+    ASSERT_NE(active->semester_number, 8);
+    EXPECT_EQ(stored(QDate(2028, 3, 1))->semester, active->semester_number);
+    EXPECT_EQ(stored(QDate(2028, 3, 1))->academic_year, active->academic_year);
 }
 
 // The colour and share text of a day, read back from the grabbed calendar.
