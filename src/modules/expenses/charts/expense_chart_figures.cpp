@@ -4,6 +4,7 @@
 #include "core/table/table_column.h"
 #include "modules/expenses/models/expense_record.h"
 #include "kit/charts/chart_text.h"
+#include "kit/charts/day_ticks.h"
 
 #include <QHash>
 
@@ -430,14 +431,23 @@ Figure time_series_figure(const Table& table, Aggregation aggregation, const QDa
                         {"hovertemplate", "<b>Date:</b> %{x}<br><b>7-Day Avg:</b> ₹%{y:,.0f}<br><extra></extra>"}});
     }
     const char* name = aggregation == Aggregation::Daily ? "Daily" : aggregation == Aggregation::Weekly ? "Weekly" : "Monthly";
+    Figure x_axis = {{"title", {{"text", std::string(name) + " Period"}}},
+                     {"showgrid", true},
+                     {"type", aggregation == Aggregation::Daily ? "date" : "category"},
+                     {"rangeslider", {{"visible", true}}}};
+    if (aggregation == Aggregation::Daily) {
+        // Whole days only: no 06:00 or 12:00 ticks between the days, and one day spans its day.
+        const QDate first = QDate::fromJulianDay(sums.begin()->first), last = QDate::fromJulianDay(sums.rbegin()->first);
+        const auto [from, to] = kestrova::charts::day_range(first, last);
+        x_axis["range"] = Figure::array({utf8(from), utf8(to)});
+        x_axis["tick0"] = utf8(first.toString(Qt::ISODate));
+        x_axis["dtick"] = kestrova::charts::day_tick_days(first.daysTo(last) + 1) * kestrova::charts::kDayMs;
+        x_axis["tickformat"] = "%Y-%m-%d";
+    }
     return {{"data", data},
             {"layout",
              {{"title", centred_title(title)},
-              {"xaxis",
-               {{"title", {{"text", std::string(name) + " Period"}}},
-                {"showgrid", true},
-                {"type", aggregation == Aggregation::Daily ? "date" : "category"},
-                {"rangeslider", {{"visible", true}}}}},
+              {"xaxis", x_axis},
               {"yaxis", {{"title", {{"text", "Amount (₹)"}}}, {"showgrid", true}, {"tickformat", ",.0f"}}},
               {"hovermode", "x unified"},
               {"legend", {{"orientation", "h"}, {"yanchor", "bottom"}, {"y", 1.02}, {"xanchor", "right"}, {"x", 1}}}}}};

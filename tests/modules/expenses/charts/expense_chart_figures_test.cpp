@@ -6,6 +6,8 @@
 #include <QSpinBox>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace kestrova;
 using namespace kestrova::expenses;
 using namespace kestrova::expenses::charts;
@@ -74,6 +76,37 @@ TEST(ExpenseChartFigures, DailySeriesMovingAverageOnlyWhereTheWindowIsFull)
     EXPECT_EQ(weekly["data"][0]["x"][0], "2025-02-24/2025-03-02");
     EXPECT_EQ(weekly["data"].size(), 1u);
     EXPECT_EQ(time_series_figure(table_of(rows), Aggregation::Daily, QDate(2030, 1, 1), QDate(2030, 2, 1))["data"].size(), 0u);
+}
+
+// A daily series ticks on whole days and spans the days of its data, also
+// when it holds a single day.
+TEST(ExpenseChartFigures, DailySeriesTicksOnWholeDays)
+{
+    struct Case {
+        std::vector<int> days;
+        const char* from;
+        const char* to;
+    };
+    const Case cases[] = {
+        {{0}, "2025-02-28 12:00:00", "2025-03-01 12:00:00"},
+        {{0, 2}, "2025-02-28 12:00:00", "2025-03-03 12:00:00"},
+        {{0, 29}, "2025-02-28 12:00:00", "2025-03-30 12:00:00"},
+    };
+    for (const Case& c : cases) {
+        std::vector<Row> rows;
+        for (int d : c.days)
+            rows.push_back({day(d, 9), "Food", "x", "Cash", 100});
+        const Figure f = time_series_figure(table_of(rows), Aggregation::Daily, day(0).date(), day(40).date());
+        const Figure& x = f["layout"]["xaxis"];
+        EXPECT_EQ(x["range"], Figure::array({c.from, c.to})) << c.days.back();
+        const double dtick = x["dtick"].get<double>();
+        EXPECT_GE(dtick, 86400000.0) << c.days.back();
+        EXPECT_EQ(std::fmod(dtick, 86400000.0), 0.0) << c.days.back();
+        EXPECT_EQ(x["tickformat"], "%Y-%m-%d");
+    }
+    EXPECT_FALSE(time_series_figure(table_of({{day(0), "Food", "x", "Cash", 1}}), Aggregation::Monthly, day(0).date(),
+                                    day(1).date())["layout"]["xaxis"]
+                     .contains("dtick"));
 }
 
 TEST(ExpenseChartFigures, BarsLowestFirstCutToTop)
