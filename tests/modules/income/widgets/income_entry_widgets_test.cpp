@@ -3,6 +3,12 @@
 #include "modules/income/widgets/income_entry_dialog.h"
 #include "modules/income/widgets/income_records_tab.h"
 #include "modules/income/widgets/income_today_tab.h"
+#include "kit/themes/theme_palettes.h"
+#include "kit/themes/theme_resources.h"
+
+#include <QApplication>
+#include <QDoubleSpinBox>
+#include <QTest>
 
 #include <QDateEdit>
 #include <QLabel>
@@ -20,6 +26,37 @@ using kestrova::income::testing::IncomeWidgetFixture;
 namespace {
 
 using IncomeEntry = IncomeWidgetFixture;
+
+// In each theme, at the dialog's own size, every amount box is as tall as its
+// text needs: the form scrolls instead of squeezing them flat.
+class IncomeEntryGeometry : public IncomeWidgetFixture, public ::testing::WithParamInterface<const char*> {
+protected:
+    void TearDown() override
+    {
+        qApp->setStyleSheet({});
+        qApp->setPalette(QPalette());
+        IncomeWidgetFixture::TearDown();
+    }
+};
+
+TEST_P(IncomeEntryGeometry, AmountBoxesKeepTheirHeight)
+{
+    const QString theme = QString::fromLatin1(GetParam());
+    init_theme_resources();
+    qApp->setPalette(theme_palette(theme));
+    qApp->setStyleSheet(read_theme_sheet(theme));
+    IncomeEntryDialog dialog(model_.get());
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const auto boxes = dialog.findChildren<QDoubleSpinBox*>();
+    ASSERT_EQ(boxes.size(), 11);
+    for (const QDoubleSpinBox* box : boxes) {
+        EXPECT_GE(box->height(), box->sizeHint().height()) << box->objectName().toStdString();
+        EXPECT_GE(box->height(), box->fontMetrics().height()) << box->objectName().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, IncomeEntryGeometry, ::testing::Values("dark", "light", "colorwave"));
 
 struct LiveCase {
     double goal;
