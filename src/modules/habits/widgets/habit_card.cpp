@@ -62,8 +62,10 @@ HabitCard::HabitCard(const HabitRecord& record, const HabitDefinition* definitio
     name_font.setPointSize(11);
     name_font.setBold(true);
     name_label_->setFont(name_font);
-    // A long name is cut with "…" inside the card instead of widening the grid past its view.
+    // A long name wraps onto a second line inside the card (and only a name
+    // longer than two lines is cut with "…") instead of widening the grid past its view.
     name_label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    name_label_->setWordWrap(true);
     name_ = record.habit_name;
     progress_label_ = new QLabel(this);
     progress_label_->setObjectName(QStringLiteral("habitProgress"));
@@ -118,7 +120,20 @@ void HabitCard::resizeEvent(QResizeEvent* event)
 {
     QFrame::resizeEvent(event);
     const int room = std::max(20, name_label_->contentsRect().width());
-    name_label_->setText(name_label_->fontMetrics().elidedText(name_, Qt::ElideRight, room));
+    const QFontMetrics metrics = name_label_->fontMetrics();
+    const int two_lines = 2 * metrics.lineSpacing();
+    QString shown = name_;
+    if (metrics.boundingRect(QRect(0, 0, room, 10 * two_lines), Qt::TextWordWrap, shown).height() > two_lines) {
+        // Keep what fits on two lines: the whole name up to the last fitting character, then "…".
+        qsizetype fits = shown.size();
+        while (fits > 1
+               && metrics.boundingRect(QRect(0, 0, room, 10 * two_lines), Qt::TextWordWrap, name_.left(fits) + u'…')
+                          .height()
+                      > two_lines)
+            --fits;
+        shown = name_.left(fits) + u'…';
+    }
+    name_label_->setText(shown);
 }
 
 void HabitCard::mousePressEvent(QMouseEvent* event)
