@@ -8,6 +8,7 @@
 #include "core/config/app_config.h"
 #include "core/store/data_manager.h"
 #include "shell/modal_answerer.h"
+#include "kit/themes/theme_resources.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -86,6 +87,9 @@ TEST_F(HabitPageTest, FreshFolderShowsTwelveCardsInRowsOfThree)
 // whole, wrapped within its card rather than cut.
 TEST_F(HabitPageTest, CardNamesAreShownWholeAtTheDefaultWindowSize)
 {
+    for (const char* theme : {"light", "dark", "colorwave"}) {
+    init_theme_resources();
+    qApp->setStyleSheet(read_theme_sheet(QString::fromLatin1(theme)));
     auto page = make_page();
     page->resize(1400 - AppConfig{}.sidebar_width, 900);
     page->show();
@@ -97,8 +101,12 @@ TEST_F(HabitPageTest, CardNamesAreShownWholeAtTheDefaultWindowSize)
             continue;
         EXPECT_FALSE(name->text().endsWith(u'…')) << name->text().toStdString();
         EXPECT_GE(name->height(), name->heightForWidth(name->width())) << name->text().toStdString();
-        EXPECT_TRUE(name->parentWidget()->rect().contains(name->geometry())) << name->text().toStdString();
+        EXPECT_TRUE(name->parentWidget()->contentsRect().contains(name->geometry())) << name->text().toStdString();
+        EXPECT_GE(name->parentWidget()->height(), name->parentWidget()->layout()->totalHeightForWidth(name->parentWidget()->width()))
+            << theme << ": " << name->text().toStdString();
     }
+    }
+    qApp->setStyleSheet({});
 }
 
 TEST_F(HabitPageTest, SevenHabitsLayOutAsThreeThreeOne)
