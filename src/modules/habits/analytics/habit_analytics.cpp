@@ -352,8 +352,8 @@ int habit_range_days(const QString& range)
 
 HabitCardFigures habit_card_figures(const HabitStatistics& stats, const QList<HabitRow>& rows, int active_habits)
 {
-    if (active_habits <= 0)
-        return {stats.total_habits, stats.overall_completion_rate};
+    if (active_habits <= 0 || rows.isEmpty())
+        return {stats.total_habits, stats.overall_completion_rate}; // nothing recorded in the range: the empty cards
     QSet<qint64> days;
     for (const HabitRow& row : rows)
         days.insert(row.date.toJulianDay());

@@ -79,7 +79,8 @@ HabitStatistics calculate_habit_statistics(const QList<HabitRow>& rows, bool has
 // the figures of the records alone count only the habits once touched and
 // read near 100 %. With `active_habits` above zero, Total Habits is that
 // number and the rate is the completed records over every active habit on
-// each day that has records (at most 100 %); otherwise the records' figures.
+// each day that has records (at most 100 %); otherwise (or with no records)
+// the records' figures.
 struct HabitCardFigures {
     int total_habits = 0;
     double completion_rate = 0.0;
