@@ -1,6 +1,7 @@
 #include "income_widgets_test_support.h"
 
 #include "modules/income/widgets/income_entry_dialog.h"
+#include "modules/income/widgets/income_goal_widgets.h"
 #include "modules/income/widgets/income_records_tab.h"
 #include "modules/income/widgets/income_today_tab.h"
 #include "kit/themes/theme_palettes.h"
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 #include <QDoubleSpinBox>
+#include <QGroupBox>
 #include <QTest>
 
 #include <QDateEdit>
@@ -54,6 +56,33 @@ TEST_P(IncomeEntryGeometry, AmountBoxesKeepTheirHeight)
         EXPECT_GE(box->height(), box->sizeHint().height()) << box->objectName().toStdString();
         EXPECT_GE(box->height(), box->fontMetrics().height()) << box->objectName().toStdString();
     }
+}
+
+// The daily goal panel's rows each get a line of their font in every theme.
+TEST_P(IncomeEntryGeometry, GoalPanelRowsShowTheirText)
+{
+    const QString theme = QString::fromLatin1(GetParam());
+    init_theme_resources();
+    qApp->setPalette(theme_palette(theme));
+    qApp->setStyleSheet(read_theme_sheet(theme));
+    EnhancedDailyGoalWidget panel(model_.get());
+    panel.resize(600, 900);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    int rows = 0;
+    for (QGroupBox* group : panel.findChildren<QGroupBox*>()) {
+        for (QLabel* label : group->findChildren<QLabel*>()) {
+            if (!label->isVisible() || label->text().isEmpty())
+                continue;
+            ++rows;
+            EXPECT_GE(label->height(), label->fontMetrics().height())
+                << group->title().toStdString() << ": " << label->text().toStdString();
+            if (label->parentWidget() == group)
+                EXPECT_TRUE(group->contentsRect().contains(label->geometry()))
+                    << group->title().toStdString() << ": " << label->text().toStdString();
+        }
+    }
+    EXPECT_GT(rows, 10);
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, IncomeEntryGeometry, ::testing::Values("dark", "light", "colorwave"));
