@@ -417,6 +417,12 @@ void BarChartWidget::update_chart(const Table& data, const QString& x_column, co
     series->setLabelsFormat(u"₹@value"_s);
     series->setLabelsPrecision(12);
     series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
+    // Beside each other, many upright bars leave each value less room than its
+    // text needs: the values then stand on end above their bars, with the
+    // headroom that takes, so no two overlap.
+    const bool crowded = !horizontal && series_.size() > 5;
+    if (crowded)
+        series->setLabelsAngle(-90);
     connect(set, &QBarSet::clicked, this,
             [this](int index) { click_bar(horizontal_ ? int(series_.size()) - 1 - index : index); });
     bars_.append(set);
@@ -426,7 +432,7 @@ void BarChartWidget::update_chart(const Table& data, const QString& x_column, co
     names->append(labels);
     auto* amounts = new QValueAxis;
     amounts->setLabelFormat(u"%.0f"_s); // the axis title carries the ₹: Qt's printf formats are Latin-1
-    amounts->setRange(0, largest > 0 ? largest * 1.15 : 1);
+    amounts->setRange(0, largest > 0 ? largest * (crowded ? 1.45 : 1.15) : 1);
     const QString capitalised = x_column.isEmpty() ? QString() : x_column.left(1).toUpper() + x_column.mid(1);
     names->setTitleText(x_label.isEmpty() ? capitalised : x_label);
     amounts->setTitleText(y_label.isEmpty() ? u"Amount (₹)"_s : y_label);

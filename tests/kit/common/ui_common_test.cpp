@@ -4,6 +4,8 @@
 #include "kit/common/table_export.h"
 
 #include <QDir>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
 #include <QtCharts/QBarCategoryAxis>
 #include <QtCharts/QChart>
 #include <QtCharts/QPieSeries>
@@ -96,6 +98,37 @@ TEST(StaticCharts, TypedNamesAreShownAsTypedAndClicksGiveThemBack)
         EXPECT_EQ(pie_clicks.last().at(0).toString(), names[i]);
         EXPECT_EQ(bar_clicks.last().at(0).toString(), names[i]);
     }
+}
+
+// Twelve categories of large amounts in a half-page chart: no two texts of
+// the chart (bar values, category ticks, amount ticks) are drawn over each other.
+TEST(StaticCharts, CrowdedBarsDrawNoTextOverAnother)
+{
+    const QStringList names = {u"Food & Dining"_s, u"Transportation"_s, u"Shopping"_s,      u"Entertainment"_s,
+                               u"Bills & Utilities"_s, u"Healthcare"_s, u"Education"_s,     u"Travel"_s,
+                               u"Personal Care"_s, u"Gifts & Donations"_s, u"Investments"_s, u"Miscellaneous"_s};
+    Table table({u"category"_s, u"amount"_s});
+    for (int i = 0; i < names.size(); ++i)
+        table.append_row({Cell(names[i]), Cell(125460.0 - 7000 * i)});
+    BarChartWidget bar;
+    bar.resize(500, 420);
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    bar.update_chart(table, u"category"_s);
+    QTest::qWait(50);
+    QList<QRectF> texts;
+    for (QGraphicsItem* item : bar.chart()->scene()->items()) {
+        if (!item->isVisible())
+            continue;
+        if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && !text->toPlainText().isEmpty())
+            texts.append(text->sceneBoundingRect().adjusted(1, 1, -1, -1));
+    }
+    ASSERT_GE(texts.size(), 12);
+    int overlaps = 0;
+    for (int i = 0; i < texts.size(); ++i)
+        for (int j = i + 1; j < texts.size(); ++j)
+            overlaps += texts[i].intersects(texts[j]) ? 1 : 0;
+    EXPECT_EQ(overlaps, 0);
 }
 
 TEST(StaticCharts, RedrawnPieEmitsOneClickAndTheOutlineGoesBack)
