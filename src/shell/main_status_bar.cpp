@@ -1,5 +1,6 @@
 #include "shell/main_status_bar.h"
 
+#include "core/store/data_manager.h"
 #include "kit/common/page_contract.h"
 
 #include <QLabel>
@@ -10,6 +11,9 @@ using namespace Qt::StringLiterals;
 
 namespace kestrova {
 namespace {
+
+// A burst of changes (an import, a sync) is counted once it settles.
+constexpr int kRecountDelayMs = 300;
 
 const QString kTradingStyle = u"color: #DC3545; font-size: 10px;"_s;
 
@@ -40,6 +44,57 @@ MainStatusBar::MainStatusBar(QStatusBar* status_bar)
     status_bar->addPermanentWidget(records_label_);
     status_bar->addPermanentWidget(trading_label_);
     status_bar->addPermanentWidget(auto_save_label_);
+    counter_.setMaxThreadCount(1);
+}
+
+qint64 MainStatusBar::count_records(DataManager& store)
+{
+    static const QStringList modules = {u"expenses"_s, u"income"_s,      u"budget"_s, u"habits"_s,
+                                        u"attendance"_s, u"todos"_s, u"investments"_s};
+    qint64 records = 0;
+    for (const QString& module : modules)
+        records += store.get_module_summary(module).value(u"total_records"_s).toLongLong();
+    return records;
+}
+
+void MainStatusBar::follow_store(DataManager* store)
+{
+    store_ = store;
+    if (!store_)
+        return;
+    if (!recount_timer_) {
+        recount_timer_ = new QTimer(this);
+        recount_timer_->setSingleShot(true);
+        recount_timer_->setInterval(kRecountDelayMs);
+        connect(recount_timer_, &QTimer::timeout, this, &MainStatusBar::start_count);
+    }
+    connect(store_, &DataManager::data_changed, recount_timer_, qOverload<>(&QTimer::start));
+    start_count();
+}
+
+void MainStatusBar::start_count()
+{
+    if (counting_) {
+        count_again_ = true; // the change came after the running count read its files
+        return;
+    }
+    counting_ = true;
+    count_again_ = false;
+    DataManager* store = store_;
+    // The bar outlives the task (its destructor waits for it), and a result
+    // posted to it is dropped if the bar is gone by the time it is delivered.
+    counter_.start([this, store] {
+        const qint64 records = count_records(*store);
+        QMetaObject::invokeMethod(this, [this, records] { show_count(records); }, Qt::QueuedConnection);
+    });
+}
+
+void MainStatusBar::show_count(qint64 records)
+{
+    counting_ = false;
+    records_label_->setText(u"Records: "_s + QString::number(records));
+    if (count_again_)
+        start_count();
 }
 
 void MainStatusBar::set_status(const QString& text)

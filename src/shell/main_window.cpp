@@ -96,6 +96,7 @@ MainWindow::MainWindow(DataManager* data_manager, const AppConfig& config, Shell
 
     report(82, u"Setting up status bar"_s, u"Configuring status indicators and information display"_s);
     status_bar_ = new MainStatusBar(statusBar());
+    status_bar_->follow_store(data_manager_);
 
     report(84, u"Connecting UI signals"_s, u"Linking interface components and event handlers"_s);
     setup_connections();

@@ -100,11 +100,16 @@ QWidget* build_expense_sub_tab(const QString& key, const dashboard::TabBuildCont
     }
     if (key == QLatin1StringView(dashboard::kAdvancedExpenseAnalytics)) {
         auto* widget = new AdvancedExpenseAnalyticsWidget;
-        const auto fill = [widget](const Table& expenses) {
-            // The monthly amounts the home page compares spending with.
-            static const Budget budget{{u"Food"_s, 15000}, {u"Transportation"_s, 5000}, {u"Entertainment"_s, 3000},
-                                       {u"Shopping"_s, 8000}, {u"Bills"_s, 10000}};
-            widget->update_analysis(expenses, budget);
+        DataManager* store = context.data_manager;
+        const auto fill = [widget, store](const Table& expenses) {
+            // The monthly amounts the home page compares spending with where
+            // the user's Budget Planning has none of its own.
+            static const Budget fixed{{u"Food"_s, 15000}, {u"Transportation"_s, 5000}, {u"Entertainment"_s, 3000},
+                                      {u"Shopping"_s, 8000}, {u"Bills"_s, 10000}};
+            const Table planned = store && store->file_exists(u"budget"_s, u"budget_categories.csv"_s)
+                                      ? store->read_csv(u"budget"_s, u"budget_categories.csv"_s)
+                                      : Table();
+            widget->update_analysis(expenses, comparison_budget(expenses, planned, fixed));
         };
         return new HomeExpenseTab(context.data_manager, widget, fill, {}, context.parent);
     }

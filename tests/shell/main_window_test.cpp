@@ -26,7 +26,9 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 #include <stdexcept>
 
 using namespace Qt::StringLiterals;
@@ -514,6 +516,58 @@ TEST_F(MainWindowTest, MenusHoldTheirEntriesInOrderWithShortcuts)
         EXPECT_EQ(action(where.first, where.second)->shortcut(), QKeySequence(keys)) << where.second.toStdString();
 }
 
+// "Records: N" shows the rows the store holds when the window opens and
+// follows every later change of any module.
+TEST_F(MainWindowTest, RecordsLabelFollowsWhatIsStored)
+{
+    const auto put = [this](const QString& module, const QString& file, const QByteArray& bytes) {
+        QFile out(tmp.filePath(u"data/"_s + module + u"/"_s + file));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    };
+    put(u"expenses"_s, u"expenses.csv"_s, "id,date,amount\n1,2025-03-01,180\n2,2025-03-02,15499\n");
+    put(u"habits"_s, u"habits.csv"_s, "id,name\n1,Read\n2,Walk\n3,Stretch\n");
+    put(u"config"_s, u"settings.csv"_s, "key,value\na,1\nb,2\n"); // settings, not records
+    build();
+    QLabel* label = window->main_status_bar()->records_label();
+    // The pages write their default files (categories, plans) as they load;
+    // the label settles on what the folders then hold.
+    qint64 stored = -1;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        stored = MainStatusBar::count_records(*data_manager);
+        return label->text() == u"Records: "_s + QString::number(stored);
+    })) << label->text().toStdString();
+    ASSERT_GE(stored, 5);
+
+    struct Step {
+        const char* what;
+        std::function<bool()> change;
+        qint64 delta;
+    };
+    const std::vector<Step> steps = {
+        {"an appended expense",
+         [this] {
+             return data_manager->append_row(u"expenses"_s, u"expenses.csv"_s, {{u"date"_s, u"2025-03-03"_s}, {u"amount"_s, 50}},
+                                             {u"id"_s, u"date"_s, u"amount"_s});
+         },
+         1},
+        {"a row in a file of its own",
+         [this] {
+             return data_manager->append_row(u"todos"_s, u"kestrova_probe.csv"_s, {{u"title"_s, u"Pay rent"_s}},
+                                             {u"id"_s, u"title"_s});
+         },
+         1},
+        {"a deleted habit", [this] { return data_manager->delete_row(u"habits"_s, u"habits.csv"_s, 2); }, -1},
+    };
+    for (const Step& step : steps) {
+        ASSERT_TRUE(step.change()) << step.what;
+        stored += step.delta;
+        const QString shown = u"Records: "_s + QString::number(stored);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return label->text() == shown; }))
+            << step.what << ": " << label->text().toStdString();
+    }
+}
+
 TEST_F(MainWindowTest, ComingSoonEntriesOnlySetTheStatus)
 {
     build();
@@ -533,7 +587,8 @@ TEST_F(MainWindowTest, StatusBarLabels)
     build();
     MainStatusBar* bar = window->main_status_bar();
     EXPECT_EQ(bar->status_label(), window->status_label());
-    EXPECT_EQ(bar->records_label()->text(), u"Records: 0"_s);
+    // The count itself follows the store (RecordsLabelFollowsWhatIsStored).
+    EXPECT_TRUE(bar->records_label()->text().startsWith(u"Records: "_s));
     EXPECT_EQ(bar->trading_label()->text(), u"🔴 Trading: Not Connected"_s);
     EXPECT_EQ(bar->trading_label()->styleSheet(), u"color: #DC3545; font-size: 10px;"_s);
     EXPECT_EQ(bar->trading_label()->toolTip(), u"Trading connection status - click Trading tab to connect"_s);

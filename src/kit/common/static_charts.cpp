@@ -1,5 +1,7 @@
 #include "kit/common/static_charts.h"
 
+#include "kit/charts/chart_text.h"
+
 #include "core/base/number_format.h"
 #include "core/table/table_column.h"
 
@@ -303,7 +305,9 @@ void PieChartWidget::update_chart(const Table& data, const QString& value_column
     for (int i = 0; i < series_.size(); ++i) {
         const auto& [name, sum] = series_[i];
         const double percent = total > 0 ? sum / total * 100 : 0;
-        QPieSlice* slice = pie->append(name + u": "_s + rupees(sum) + u" ("_s + format_fixed(percent, 1) + u"%)"_s, sum);
+        // The slice text shows in the legend, which Qt Charts reads as HTML.
+        QPieSlice* slice = pie->append(
+            charts::chart_text(name + u": "_s + rupees(sum) + u" ("_s + format_fixed(percent, 1) + u"%)"_s), sum);
         slice->setBrush(wedge_colours[i]);
         slice->setPen(QPen(Qt::white, 1));
         slice->setExploded(true);
@@ -394,7 +398,7 @@ void BarChartWidget::update_chart(const Table& data, const QString& x_column, co
                                             : static_cast<QAbstractBarSeries*>(new QBarSeries);
     double largest = 0;
     for (int i = 0; i < series_.size(); ++i) {
-        labels.append(series_[i].first);
+        labels.append(charts::chart_text(series_[i].first)); // tick texts are read as HTML
         largest = std::max(largest, series_[i].second);
     }
     // Horizontal bars are laid out from the bottom: reversed, the largest stands on top.
@@ -413,6 +417,12 @@ void BarChartWidget::update_chart(const Table& data, const QString& x_column, co
     series->setLabelsFormat(u"₹@value"_s);
     series->setLabelsPrecision(12);
     series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
+    // Beside each other, many upright bars leave each value less room than its
+    // text needs: the values then stand on end above their bars, with the
+    // headroom that takes, so no two overlap.
+    const bool crowded = !horizontal && series_.size() > 5;
+    if (crowded)
+        series->setLabelsAngle(-90);
     connect(set, &QBarSet::clicked, this,
             [this](int index) { click_bar(horizontal_ ? int(series_.size()) - 1 - index : index); });
     bars_.append(set);
@@ -422,7 +432,7 @@ void BarChartWidget::update_chart(const Table& data, const QString& x_column, co
     names->append(labels);
     auto* amounts = new QValueAxis;
     amounts->setLabelFormat(u"%.0f"_s); // the axis title carries the ₹: Qt's printf formats are Latin-1
-    amounts->setRange(0, largest > 0 ? largest * 1.15 : 1);
+    amounts->setRange(0, largest > 0 ? largest * (crowded ? 1.45 : 1.15) : 1);
     const QString capitalised = x_column.isEmpty() ? QString() : x_column.left(1).toUpper() + x_column.mid(1);
     names->setTitleText(x_label.isEmpty() ? capitalised : x_label);
     amounts->setTitleText(y_label.isEmpty() ? u"Amount (₹)"_s : y_label);

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <xlsxwriter.h>
 
@@ -80,19 +81,29 @@ QString formula_safe_text(const QString& text)
     return needs_quote(text) ? u"'"_s + text : text;
 }
 
-ExportResult export_csv(const Table& table, const QString& path)
+namespace {
+
+// The bytes go to a file beside `path` that is renamed over it only when all
+// were written, so a failed export leaves the older file as it was.
+ExportResult replace_with_bytes(const QString& path, const QByteArray& bytes)
 {
-    if (const QString problem = folder_problem(path); !problem.isEmpty())
-        return failure(problem);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return failure(file.errorString());
-    const QByteArray bytes = write_csv_bytes(safe_copy(table));
     if (file.write(bytes) != bytes.size())
         return failure(file.errorString());
     if (!file.commit())
         return failure(file.errorString());
     return {true, {}};
+}
+
+} // namespace
+
+ExportResult export_csv(const Table& table, const QString& path)
+{
+    if (const QString problem = folder_problem(path); !problem.isEmpty())
+        return failure(problem);
+    return replace_with_bytes(path, write_csv_bytes(safe_copy(table)));
 }
 
 ExportResult export_xlsx(const Table& table, const QString& path, const QString& sheet_name)
@@ -104,7 +115,14 @@ ExportResult export_xlsx_sheets(const std::vector<Sheet>& sheets, const QString&
 {
     if (const QString problem = folder_problem(path); !problem.isEmpty())
         return failure(problem);
-    const QByteArray file_name = QFile::encodeName(path);
+    // The workbook writer puts its file straight at the name it is given (even
+    // when a sheet failed), so it writes a scratch file in the same folder;
+    // that is removed whatever happens.
+    QTemporaryFile scratch(path + u".XXXXXX.part"_s);
+    if (!scratch.open())
+        return failure(scratch.errorString());
+    scratch.close();
+    const QByteArray file_name = QFile::encodeName(scratch.fileName());
     lxw_workbook* workbook = workbook_new(file_name.constData());
     if (!workbook)
         return failure(u"cannot create workbook"_s);
@@ -158,7 +176,14 @@ ExportResult export_xlsx_sheets(const std::vector<Sheet>& sheets, const QString&
     const lxw_error closed = workbook_close(workbook);
     if (closed != LXW_NO_ERROR)
         return failure(QString::fromUtf8(lxw_strerror(closed)));
-    return {true, {}};
+    QFile written(scratch.fileName());
+    if (!written.open(QIODevice::ReadOnly))
+        return failure(written.errorString());
+    const QByteArray bytes = written.readAll();
+    written.close();
+    if (bytes.isEmpty())
+        return failure(u"the workbook came out empty"_s);
+    return replace_with_bytes(path, bytes);
 }
 
 ExportResult export_table(const Table& table, const QString& path)

@@ -3,6 +3,13 @@
 #include "kit/common/summary_card_widget.h"
 #include "kit/common/table_export.h"
 
+#include <QDir>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
+#include <QtCharts/QBarCategoryAxis>
+#include <QtCharts/QChart>
+#include <QtCharts/QPieSeries>
+#include <QtCharts/QPieSlice>
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
@@ -56,6 +63,72 @@ TEST(StaticCharts, PieFoldsBeyondTenIntoOthers)
     pie.update_chart(expense_table(10));
     EXPECT_EQ(pie.category_names().size(), 10);
     EXPECT_FALSE(pie.category_names().contains(u"Others"_s));
+}
+
+// Qt Charts reads slice, legend and tick texts as HTML: a name the user typed
+// is shown as typed (escaped on screen), while clicks hand back the name itself.
+TEST(StaticCharts, TypedNamesAreShownAsTypedAndClicksGiveThemBack)
+{
+    const QStringList names = {u"<b>Food</b>"_s, u"<a href=\"https://x.example\">Bills</a>"_s, u"Tea & Snacks"_s};
+    Table table({u"category"_s, u"amount"_s});
+    for (int i = 0; i < names.size(); ++i)
+        table.append_row({Cell(names[i]), Cell(double(300 - 100 * i))});
+
+    PieChartWidget pie;
+    pie.update_chart(table);
+    ASSERT_EQ(pie.chart()->series().size(), 1);
+    const auto* slices = qobject_cast<QPieSeries*>(pie.chart()->series().first());
+    ASSERT_NE(slices, nullptr);
+    ASSERT_EQ(slices->count(), 3);
+    BarChartWidget bar;
+    bar.update_chart(table, u"category"_s);
+    const auto axes = bar.chart()->axes(Qt::Horizontal);
+    const QBarCategoryAxis* ticks = axes.isEmpty() ? nullptr : qobject_cast<QBarCategoryAxis*>(axes.first());
+    ASSERT_NE(ticks, nullptr);
+    ASSERT_EQ(ticks->count(), 3);
+    QSignalSpy pie_clicks(&pie, &PieChartWidget::category_clicked);
+    QSignalSpy bar_clicks(&bar, &BarChartWidget::bar_clicked);
+    for (int i = 0; i < names.size(); ++i) {
+        const QString shown = names[i].toHtmlEscaped().replace(u"&quot;"_s, u"\""_s);
+        EXPECT_TRUE(slices->slices()[i]->label().startsWith(shown + u": "_s)) << slices->slices()[i]->label().toStdString();
+        EXPECT_EQ(ticks->at(i), shown);
+        EXPECT_FALSE(slices->slices()[i]->label().contains(u'<'));
+        pie.click_wedge(i);
+        bar.click_bar(i);
+        EXPECT_EQ(pie_clicks.last().at(0).toString(), names[i]);
+        EXPECT_EQ(bar_clicks.last().at(0).toString(), names[i]);
+    }
+}
+
+// Twelve categories of large amounts in a half-page chart: no two texts of
+// the chart (bar values, category ticks, amount ticks) are drawn over each other.
+TEST(StaticCharts, CrowdedBarsDrawNoTextOverAnother)
+{
+    const QStringList names = {u"Food & Dining"_s, u"Transportation"_s, u"Shopping"_s,      u"Entertainment"_s,
+                               u"Bills & Utilities"_s, u"Healthcare"_s, u"Education"_s,     u"Travel"_s,
+                               u"Personal Care"_s, u"Gifts & Donations"_s, u"Investments"_s, u"Miscellaneous"_s};
+    Table table({u"category"_s, u"amount"_s});
+    for (int i = 0; i < names.size(); ++i)
+        table.append_row({Cell(names[i]), Cell(125460.0 - 7000 * i)});
+    BarChartWidget bar;
+    bar.resize(500, 420);
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    bar.update_chart(table, u"category"_s);
+    QTest::qWait(50);
+    QList<QRectF> texts;
+    for (QGraphicsItem* item : bar.chart()->scene()->items()) {
+        if (!item->isVisible())
+            continue;
+        if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && !text->toPlainText().isEmpty())
+            texts.append(text->sceneBoundingRect().adjusted(1, 1, -1, -1));
+    }
+    ASSERT_GE(texts.size(), 12);
+    int overlaps = 0;
+    for (int i = 0; i < texts.size(); ++i)
+        for (int j = i + 1; j < texts.size(); ++j)
+            overlaps += texts[i].intersects(texts[j]) ? 1 : 0;
+    EXPECT_EQ(overlaps, 0);
 }
 
 TEST(StaticCharts, RedrawnPieEmitsOneClickAndTheOutlineGoesBack)
@@ -169,6 +242,45 @@ TEST(TableExport, XlsxCutsTextsBeyondTheCellLimitInsteadOfDroppingThem)
     unzip.start(u"unzip"_s, {u"-p"_s, path, u"xl/sharedStrings.xml"_s});
     ASSERT_TRUE(unzip.waitForFinished(10000));
     EXPECT_TRUE(unzip.readAllStandardOutput().contains(QByteArray(32767, 'x')));
+}
+
+// An export over an older file either replaces it whole or leaves it as it
+// was, and leaves no scratch file beside it.
+TEST(TableExport, XlsxOverAnOlderFileReplacesItWholeOrNotAtAll)
+{
+    struct Case {
+        const char* what;
+        std::vector<table_export::Sheet> sheets;
+        bool ok;
+    };
+    const std::vector<Case> cases = {
+        {"a good workbook", {{u"Expenses"_s, export_fixture()}}, true},
+        {"a sheet name the format refuses", {{u"Expenses"_s, export_fixture()}, {u"bad/name"_s, export_fixture()}}, false},
+        {"a sheet name too long", {{QString(40, u's'), export_fixture()}}, false},
+        {"the same sheet name twice", {{u"One"_s, export_fixture()}, {u"One"_s, export_fixture()}}, false},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"report.xlsx"_s);
+        const QByteArray older = "the older export, kept until a new one is complete";
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(older);
+        }
+        const auto result = table_export::export_xlsx_sheets(c.sheets, path);
+        EXPECT_EQ(result.ok, c.ok) << c.what << ": " << result.error.toStdString();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.what;
+        const QByteArray now = file.readAll();
+        if (c.ok)
+            EXPECT_TRUE(now.startsWith("PK")) << c.what << ": a zip archive in place of the older file";
+        else {
+            EXPECT_EQ(now, older) << c.what;
+            EXPECT_FALSE(result.error.isEmpty()) << c.what;
+        }
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{u"report.xlsx"_s}) << c.what;
+    }
 }
 
 TEST(TableExport, MissingFolderIsReportedAndNothingWritten)

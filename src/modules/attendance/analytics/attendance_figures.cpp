@@ -170,12 +170,15 @@ QJsonObject attendance_time_series_figure(const Table& records, const Attendance
             {QStringLiteral("y0"), 75}, {QStringLiteral("y1"), 75},
             {QStringLiteral("line"), QJsonObject{{QStringLiteral("color"), QStringLiteral("red")},
                                                  {QStringLiteral("dash"), QStringLiteral("dash")}}}}};
-    QJsonObject x = titled_axis(QStringLiteral("Date")), y = titled_axis(QStringLiteral("Attendance (%)"));
+    QJsonObject x = options.aggregation == u"Daily"
+                        ? tracker_charts::day_axis(QStringLiteral("Date"), groups.begin()->first, groups.rbegin()->first)
+                        : titled_axis(QStringLiteral("Date"));
+    QJsonObject y = titled_axis(QStringLiteral("Attendance (%)"));
     x[QStringLiteral("anchor")] = QStringLiteral("y");
-    y[QStringLiteral("domain")] = QJsonArray{0.37, 1.0};
+    y[QStringLiteral("domain")] = QJsonArray{tracker_charts::kUpperPartStart, 1.0};
     QJsonObject x2 = titled_axis(QStringLiteral("Periods")), y2 = titled_axis(QStringLiteral("Present Days"));
     x2[QStringLiteral("anchor")] = QStringLiteral("y2");
-    y2[QStringLiteral("domain")] = QJsonArray{0.0, 0.27};
+    y2[QStringLiteral("domain")] = QJsonArray{0.0, tracker_charts::kLowerPartEnd};
     layout[QStringLiteral("xaxis")] = x;
     layout[QStringLiteral("yaxis")] = y;
     layout[QStringLiteral("xaxis2")] = x2;
@@ -186,7 +189,7 @@ QJsonObject attendance_time_series_figure(const Table& records, const Attendance
                            {QStringLiteral("y"), at}, {QStringLiteral("yanchor"), QStringLiteral("bottom")},
                            {QStringLiteral("showarrow"), false}};
     };
-    QJsonArray notes{note(QStringLiteral("Daily Attendance Percentage"), 1.0), note(QStringLiteral("Period-wise Attendance"), 0.27)};
+    QJsonArray notes{note(QStringLiteral("Daily Attendance Percentage"), 1.0), note(QStringLiteral("Period-wise Attendance"), tracker_charts::kLowerPartEnd)};
     if (options.show_threshold)
         notes.append(QJsonObject{{QStringLiteral("text"), QStringLiteral("75% Threshold")},
                                  {QStringLiteral("xref"), QStringLiteral("x domain")}, {QStringLiteral("yref"), QStringLiteral("y")},

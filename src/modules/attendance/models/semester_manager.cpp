@@ -51,10 +51,20 @@ QList<SemesterInfo> SemesterManager::default_plan(int joining_year, const QDateT
             info.start_date = QStringLiteral("%1-01-01").arg(base + 1);
             info.end_date = QStringLiteral("%1-06-30").arg(base + 1);
         }
-        info.is_active = n == 1;
         info.normalise(now);
         plan.append(info);
     }
+    // The user has chosen no semester yet: the current one is the one that
+    // holds today, and semester 1 when today lies outside the plan.
+    int active = 1;
+    for (const SemesterInfo& info : plan) {
+        if (info.is_date_in_semester(now.date())) {
+            active = info.semester_number;
+            break;
+        }
+    }
+    for (SemesterInfo& info : plan)
+        info.is_active = info.semester_number == active;
     return plan;
 }
 

@@ -5,6 +5,7 @@
 #include "modules/attendance/models/simple_attendance_data_manager.h"
 #include "modules/attendance/widgets/attendance_theme.h"
 #include "modules/attendance/widgets/state_cell_delegate.h"
+#include "kit/common/header_fit.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -334,6 +335,7 @@ void AttendanceRecordsTab::fill_table(const QList<SimpleAttendanceRecord>& input
     }
     table_->setSortingEnabled(true);
     filling_ = false;
+    widen_columns_to_headers(table_);
     update_buttons();
 }
 

@@ -4,6 +4,7 @@
 #include "core/store/data_manager.h"
 #include "modules/attendance/models/semester_manager.h"
 #include "modules/attendance/widgets/semester_edit_dialog.h"
+#include "kit/common/header_fit.h"
 
 #include <QFileInfo>
 #include <QGroupBox>
@@ -128,6 +129,7 @@ void SemesterManagementWidget::load_semesters()
     }
     active_label_->setText(active ? active->get_semester_name() + QStringLiteral(" (") + active->academic_year + u')'
                                   : QStringLiteral("No active semester"));
+    widen_columns_to_headers(table_);
 }
 
 int SemesterManagementWidget::current_number() const

@@ -101,6 +101,19 @@ SimplifiedBudgetWidget::SimplifiedBudgetWidget(BudgetDataModel* budget_model, Da
     income_timer_->setInterval(kIncomeRefreshMs);
     connect(income_timer_, &QTimer::timeout, this, &SimplifiedBudgetWidget::update_actual_from_income);
     income_timer_->start();
+    income_follow_ = new QTimer(this);
+    income_follow_->setSingleShot(true);
+    income_follow_->setInterval(200);
+    connect(income_follow_, &QTimer::timeout, this, &SimplifiedBudgetWidget::update_actual_from_income);
+    if (data_manager_) {
+        connect(data_manager_, &DataManager::data_changed, this, [this](const QString& module, const QString&) {
+            if (module != u"income")
+                return;
+            if (income_model_)
+                income_model_->invalidate_caches(); // its 30 s cache predates the change
+            income_follow_->start();
+        });
+    }
 }
 
 SimplifiedBudgetWidget::~SimplifiedBudgetWidget() = default;

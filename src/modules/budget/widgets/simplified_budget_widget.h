@@ -82,6 +82,9 @@ private:
     DataManager* data_manager_;
     std::unique_ptr<income::IncomeDataModel> income_model_;
     QTimer* income_timer_ = nullptr;
+    // A change of the income files fills the actual amounts shortly after,
+    // once per burst of changes, besides the periodic fill.
+    QTimer* income_follow_ = nullptr;
     QLabel* total_label_ = nullptr;
     QLabel* planned_label_ = nullptr;
     QLabel* actual_label_ = nullptr;

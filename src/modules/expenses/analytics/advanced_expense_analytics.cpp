@@ -4,6 +4,7 @@
 #include "modules/expenses/analytics/expense_rows_view.h"
 
 #include <QLoggingCategory>
+#include <QSet>
 
 #include <algorithm>
 #include <exception>
@@ -358,6 +359,87 @@ std::vector<SpendingPattern> AdvancedExpenseAnalytics::analyze_spending_patterns
         log_failure("Error analyzing spending patterns: ", error);
         return {};
     }
+}
+
+namespace {
+
+QString name_key(const QString& name)
+{
+    return name.trimmed().toCaseFolded();
+}
+
+// The spent category a fixed budget name stands for, or the name itself.
+QString spent_name_for(const QString& fixed, const QStringList& spent)
+{
+    const QString key = name_key(fixed);
+    for (const QString& name : spent)
+        if (name_key(name) == key)
+            return name;
+    for (const QString& name : spent) {
+        const QString other = name_key(name);
+        if (other.startsWith(key) && other.size() > key.size() && !other.at(key.size()).isLetterOrNumber())
+            return name;
+    }
+    return fixed;
+}
+
+} // namespace
+
+Budget comparison_budget(const Budget& planned, const Budget& fixed, const QStringList& spent_categories)
+{
+    Budget out;
+    QSet<QString> covered;
+    for (const auto& [name, amount] : planned) {
+        if (!(amount > 0) || name.trimmed().isEmpty())
+            continue;
+        QString shown = name.trimmed();
+        for (const QString& spent : spent_categories)
+            if (name_key(spent) == name_key(name))
+                shown = spent;
+        if (covered.contains(name_key(shown)))
+            continue; // one budget line per category: the first planned amount
+        covered.insert(name_key(shown));
+        out.emplace_back(shown, amount);
+    }
+    for (const auto& [name, amount] : fixed) {
+        const QString shown = spent_name_for(name, spent_categories);
+        if (covered.contains(name_key(shown)))
+            continue;
+        covered.insert(name_key(shown));
+        out.emplace_back(shown, amount);
+    }
+    return out;
+}
+
+Budget comparison_budget(const Table& expenses, const Table& budget_categories, const Budget& fixed)
+{
+    QStringList spent;
+    const int category = expenses.column_index(QStringLiteral("category"));
+    if (category >= 0) {
+        QSet<QString> seen;
+        for (qsizetype row = 0; row < expenses.row_count(); ++row) {
+            const Cell cell = expenses.cell(row, category);
+            if (cell.is_missing())
+                continue;
+            const QString name = cell.to_display_text();
+            if (!name.trimmed().isEmpty() && !seen.contains(name)) {
+                seen.insert(name);
+                spent.append(name);
+            }
+        }
+    }
+    Budget planned;
+    const int name = budget_categories.column_index(QStringLiteral("name"));
+    const int amount = budget_categories.column_index(QStringLiteral("planned_amount"));
+    if (name >= 0 && amount >= 0) {
+        for (qsizetype row = 0; row < budget_categories.row_count(); ++row) {
+            const Cell label = budget_categories.cell(row, name);
+            const std::optional<double> value = budget_categories.cell(row, amount).to_double();
+            if (!label.is_missing() && value)
+                planned.emplace_back(label.to_display_text(), *value);
+        }
+    }
+    return comparison_budget(planned, fixed, spent);
 }
 
 std::vector<BudgetComparison> AdvancedExpenseAnalytics::compare_with_budget(const Table& data, const Budget& budget) const

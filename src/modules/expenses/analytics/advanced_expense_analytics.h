@@ -45,6 +45,18 @@ struct OptimizationSuggestion {
 // Category name to budget amount, in the order the budget lists them.
 using Budget = std::vector<std::pair<QString, double>>;
 
+// The budget to compare spending with, under the user's own category names
+// (`spent_categories`, as the expense rows spell them): first every planned
+// amount above zero of the user's budget categories (matched to a spent
+// category ignoring case and outer spaces), then each fixed amount for a
+// category the user has planned nothing for. A fixed name stands for the
+// user's category that equals it or starts with it as a word ("Food" for
+// "Food & Dining", "Bills" for "Bills & Utilities").
+Budget comparison_budget(const Budget& planned, const Budget& fixed, const QStringList& spent_categories);
+// The same from the tables: the categories of `expenses` and the `name` and
+// `planned_amount` columns of the user's budget categories.
+Budget comparison_budget(const Table& expenses, const Table& budget_categories, const Budget& fixed);
+
 struct ComprehensiveAnalysis {
     std::vector<SpendingPattern> spending_patterns;
     std::vector<BudgetComparison> budget_comparisons;

@@ -1,6 +1,7 @@
 #include "modules/expenses/basic/basic_charts.h"
 
 #include "core/base/number_format.h"
+#include "kit/charts/chart_text.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -121,7 +122,7 @@ void BasicPieChartWidget::draw(const Table& data, const QString& title)
     for (qsizetype i = 0; i < wedges_.size(); ++i) {
         // Qt Charts reads legend and tick texts as HTML: the user's names are escaped to show as typed.
         auto* slice = series->append(
-            QString(wedges_[i].label + QStringLiteral(": ") + basic::rupees(wedges_[i].amount)).toHtmlEscaped(),
+            kestrova::charts::chart_text(wedges_[i].label + QStringLiteral(": ") + basic::rupees(wedges_[i].amount)),
             std::max(wedges_[i].amount, 0.0));
         slice->setBrush(QColor(colours_[i]));
         slice->setBorderColor(c.figure_facecolor);
@@ -227,7 +228,7 @@ void BasicBarChartWidget::draw(const Table& data, const QString& title)
     auto* x_axis = new QBarCategoryAxis;
     QStringList ticks;
     for (const QString& tick : tick_labels())
-        ticks.append(tick.toHtmlEscaped());
+        ticks.append(kestrova::charts::chart_text(tick));
     x_axis->append(ticks);
     x_axis->setLabelsAngle(-45);
     x_axis->setTruncateLabels(false); // the names are already cut to 15 characters

@@ -3,6 +3,8 @@
 #include "core/base/number_format.h"
 #include "core/table/table_column.h"
 #include "modules/expenses/models/expense_record.h"
+#include "kit/charts/chart_text.h"
+#include "kit/charts/day_ticks.h"
 
 #include <QHash>
 
@@ -246,7 +248,7 @@ Figure labels_of(const std::vector<std::pair<QString, double>>& sums)
 {
     Figure out = Figure::array();
     for (const auto& [k, v] : sums)
-        out.push_back(utf8(k));
+        out.push_back(utf8(kestrova::charts::chart_text(k)));
     return out;
 }
 
@@ -429,14 +431,23 @@ Figure time_series_figure(const Table& table, Aggregation aggregation, const QDa
                         {"hovertemplate", "<b>Date:</b> %{x}<br><b>7-Day Avg:</b> ₹%{y:,.0f}<br><extra></extra>"}});
     }
     const char* name = aggregation == Aggregation::Daily ? "Daily" : aggregation == Aggregation::Weekly ? "Weekly" : "Monthly";
+    Figure x_axis = {{"title", {{"text", std::string(name) + " Period"}}},
+                     {"showgrid", true},
+                     {"type", aggregation == Aggregation::Daily ? "date" : "category"},
+                     {"rangeslider", {{"visible", true}}}};
+    if (aggregation == Aggregation::Daily) {
+        // Whole days only: no 06:00 or 12:00 ticks between the days, and one day spans its day.
+        const QDate first = QDate::fromJulianDay(sums.begin()->first), last = QDate::fromJulianDay(sums.rbegin()->first);
+        const auto [from, to] = kestrova::charts::day_range(first, last);
+        x_axis["range"] = Figure::array({utf8(from), utf8(to)});
+        x_axis["tick0"] = utf8(first.toString(Qt::ISODate));
+        x_axis["dtick"] = kestrova::charts::day_tick_days(first.daysTo(last) + 1) * kestrova::charts::kDayMs;
+        x_axis["tickformat"] = "%Y-%m-%d";
+    }
     return {{"data", data},
             {"layout",
              {{"title", centred_title(title)},
-              {"xaxis",
-               {{"title", {{"text", std::string(name) + " Period"}}},
-                {"showgrid", true},
-                {"type", aggregation == Aggregation::Daily ? "date" : "category"},
-                {"rangeslider", {{"visible", true}}}}},
+              {"xaxis", x_axis},
               {"yaxis", {{"title", {{"text", "Amount (₹)"}}}, {"showgrid", true}, {"tickformat", ",.0f"}}},
               {"hovermode", "x unified"},
               {"legend", {{"orientation", "h"}, {"yanchor", "bottom"}, {"y", 1.02}, {"xanchor", "right"}, {"x", 1}}}}}};
@@ -509,7 +520,7 @@ Figure scatter_figure(const Table& table, Metric x, Metric y, GroupKey colour_by
         ys.push_back(metric(g, y));
         sizes.push_back(2 * g.count);
         colours.push_back(round_half_even(g.total, 2));
-        names.push_back(utf8(g.name));
+        names.push_back(utf8(kestrova::charts::chart_text(g.name)));
         hover.push_back(utf8(QStringLiteral("%1: %2<br>%3: %4<br>Total Amount: ₹%5<br>Frequency: %6")
                                  .arg(QString::fromLatin1(metric_name(x)), format_grouped(metric(g, x), 2),
                                       QString::fromLatin1(metric_name(y)), format_grouped(metric(g, y), 2),
@@ -582,9 +593,9 @@ Figure heatmap_figure(const Table& table, HeatmapType type, const QString& title
     const std::vector<std::int32_t> row_order = pivot_order(rows, row_used), column_order = pivot_order(columns, column_used);
     Figure z = Figure::array(), xs = Figure::array(), ys = Figure::array();
     for (const std::int32_t c : column_order)
-        xs.push_back(utf8(columns.names[size_t(c)]));
+        xs.push_back(utf8(kestrova::charts::chart_text(columns.names[size_t(c)])));
     for (const std::int32_t r : row_order) {
-        ys.push_back(utf8(rows.names[size_t(r)]));
+        ys.push_back(utf8(kestrova::charts::chart_text(rows.names[size_t(r)])));
         Figure line = Figure::array();
         for (const std::int32_t c : column_order)
             line.push_back(cells[size_t(r) * width + size_t(c)]);

@@ -3,6 +3,7 @@
 #include "core/base/number_format.h"
 #include "modules/expenses/analytics/expense_rows_view.h"
 #include "modules/expenses/charts/expense_chart_figures.h"
+#include "kit/charts/chart_text.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -265,7 +266,7 @@ void InteractiveDashboardWidget::update_mini_charts(const Table& data,
             categories.resize(5);
         Figure labels = Figure::array(), values = Figure::array();
         for (const auto& [k, v] : categories) {
-            labels.push_back(utf8(k));
+            labels.push_back(utf8(kestrova::charts::chart_text(k)));
             values.push_back(v);
         }
         pie_chart->update_chart({{"data", Figure::array({{{"type", "pie"}, {"labels", labels}, {"values", values}, {"hole", 0.4},

@@ -136,7 +136,16 @@ void CategoryManagementDialog::load_categories()
 {
     table_->setSortingEnabled(false);
     table_->setRowCount(0);
-    const Table categories = data_model_->get_categories(category_type_);
+    // The default pairs of a new install carry no type and are expense
+    // categories: the expense list shows them with the typed expense pairs.
+    const Table all = data_model_->get_categories();
+    const int type_column = all.column_index(u"category_type"_s);
+    const bool untyped_belong = category_type_ == u"expense";
+    const Table categories = all.filter([&](const Table& t, qsizetype row) {
+        const Cell cell = t.cell(row, type_column);
+        const QString type = cell.is_missing() ? QString() : cell.to_display_text().trimmed();
+        return type == category_type_ || (untyped_belong && (type.isEmpty() || type == u"nan"));
+    });
     const int id_column = categories.column_index(u"id"_s);
     for (qsizetype row = 0; row < categories.row_count(); ++row) {
         const qint64 id = categories.cell(row, id_column).to_int().value_or(-1);
@@ -419,21 +428,8 @@ LabelManagementDialog::LabelManagementDialog(QList<qint64> ids, ExpenseDataModel
     existing_->setHorizontalHeaderLabels({u"Label"_s, u"Color"_s, u"Count"_s});
     existing_->setSelectionBehavior(QAbstractItemView::SelectRows);
     existing_->horizontalHeader()->setStretchLastSection(true);
-    const std::tuple<const char16_t*, const char16_t*, int> examples[] = {{u"Business", u"#2196f3", 15},
-                                                                         {u"Personal", u"#4caf50", 23},
-                                                                         {u"Tax Deductible", u"#ff9800", 8},
-                                                                         {u"Emergency", u"#f44336", 3},
-                                                                         {u"Recurring", u"#9c27b0", 12}};
-    for (const auto& [name, code, uses] : examples) {
-        const int row = existing_->rowCount();
-        existing_->insertRow(row);
-        existing_->setItem(row, 0, plain_item(QString::fromUtf16(name)));
-        QTableWidgetItem* colour = plain_item(QString::fromUtf16(code));
-        colour->setBackground(QColor(QString::fromUtf16(code)));
-        colour->setForeground(Qt::white);
-        existing_->setItem(row, 1, colour);
-        existing_->setItem(row, 2, plain_item(QString::number(uses)));
-    }
+    // Only labels the user has: none are stored in any file yet, so the list
+    // is empty rather than filled with made-up names and counts.
     connect(existing_, &QTableWidget::cellDoubleClicked, this,
             [this](int row) { label_edit_->setText(existing_->item(row, 0)->text()); });
     layout->addWidget(existing_, 1);

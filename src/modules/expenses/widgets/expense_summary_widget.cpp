@@ -39,6 +39,7 @@ namespace {
 Q_LOGGING_CATEGORY(lcExpenseSummary, "src.modules.expenses.widgets.ExpenseSummaryWidget")
 
 const QString kAllCategories = u"All Categories"_s;
+const QString kNoUpperLimit = u"No limit"_s;
 
 QString whole_rupees(double value)
 {
@@ -261,7 +262,10 @@ QWidget* ExpenseSummaryWidget::create_filters()
         spin->setRange(0, 999999);
         spin->setPrefix(u"₹"_s);
     }
-    max_spin_->setValue(10000);
+    // Max starts without an upper limit, so no large purchase drops silently
+    // out of the totals; its lowest value reads "No limit".
+    max_spin_->setSpecialValueText(kNoUpperLimit);
+    max_spin_->setValue(0);
     auto* apply = new QPushButton(u"Apply Filters"_s, box);
     auto* clear = new QPushButton(u"Clear Filters"_s, box);
     connect(apply, &QPushButton::clicked, this, &ExpenseSummaryWidget::apply_filters);
@@ -445,7 +449,9 @@ void ExpenseSummaryWidget::apply_filters()
         filters.date_filter = DateRange{u"range"_s, from_edit_->date(), to_edit_->date()};
         if (category_combo_->currentText() != kAllCategories)
             filters.categories = QStringList{category_combo_->currentText()};
-        filters.amount_range = AmountRange{double(min_spin_->value()), double(max_spin_->value())};
+        filters.amount_range = AmountRange{double(min_spin_->value()), std::nullopt};
+        if (max_spin_->value() != max_spin_->minimum())
+            filters.amount_range->second = double(max_spin_->value());
         if (!all_rows_index_)
             all_rows_index_ = std::make_shared<ExpenseIndex>(build_expense_index(all_rows_));
         const ExpenseIndex& index = *all_rows_index_;
@@ -464,7 +470,7 @@ void ExpenseSummaryWidget::clear_filters()
     to_edit_->setDate(today);
     category_combo_->setCurrentIndex(0);
     min_spin_->setValue(0);
-    max_spin_->setValue(10000);
+    max_spin_->setValue(0);
     apply_filters();
 }
 

@@ -25,6 +25,7 @@ public:
     void set_rows(std::shared_ptr<const ExpenseSnapshot> snapshot, std::vector<qsizetype> rows);
     void clear();
     qint64 id_at(int row) const; // -1 when the row has no whole-number id
+    const std::shared_ptr<const ExpenseSnapshot>& snapshot() const { return snapshot_; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

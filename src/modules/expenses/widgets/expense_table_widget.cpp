@@ -2,11 +2,14 @@
 
 #include "modules/expenses/widgets/expense_table_model.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QLoggingCategory>
 #include <QMenu>
+#include <QStyle>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -17,7 +20,9 @@ namespace {
 Q_LOGGING_CATEGORY(lcExpenseTable, "src.modules.expenses.widgets.ExpenseTableWidget")
 
 constexpr int kMinimumWidth = 80;
-const int kInitialWidths[] = {0, 100, 80, 150, 150, 100, 100};
+// Category and sub-category start at 120 so that, beside the statistics
+// panel, the table shows every column up to the amount in a 1400 px window.
+const int kInitialWidths[] = {0, 100, 80, 120, 120, 100, 100};
 
 } // namespace
 
@@ -97,6 +102,7 @@ void ExpenseTableWidget::show_rows(std::shared_ptr<const ExpenseSnapshot> snapsh
     model_->set_rows(std::move(snapshot), std::move(rows));
     // The application sheet styles the table by its object name.
     setStyleSheet(QString());
+    fit_short_columns();
     viewport()->update();
 }
 
@@ -139,6 +145,48 @@ void ExpenseTableWidget::reset_column_widths()
 {
     for (int column = ExpenseTableModel::Date; column <= ExpenseTableModel::Amount; ++column)
         setColumnWidth(column, kInitialWidths[column]);
+}
+
+void ExpenseTableWidget::fit_short_columns()
+{
+    const std::shared_ptr<const ExpenseSnapshot>& snapshot = model_->snapshot();
+    if (!snapshot)
+        return;
+    ensurePolished();
+    const QFontMetrics metrics(font());
+    // The cell's own margins and the sort arrow's room in the header.
+    const int padding = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 16;
+    const auto widest = [&metrics](const QStringList& texts) {
+        int width = 0;
+        for (const QString& text : texts)
+            width = std::max(width, metrics.horizontalAdvance(text));
+        return width;
+    };
+    const ExpenseIndex& index = snapshot->index;
+    double largest = 0, lowest = 0;
+    for (const double amount : index.amounts) {
+        if (std::isnan(amount))
+            continue;
+        largest = std::max(largest, amount);
+        lowest = std::min(lowest, amount);
+    }
+    const QStringList amounts = {ExpenseTableModel::amount_text(largest), ExpenseTableModel::amount_text(lowest)};
+    const struct {
+        int column;
+        int width;
+    } needs[] = {
+        {ExpenseTableModel::Date, metrics.horizontalAdvance(ExpenseTableModel::date_text(QDate(2000, 12, 31).toJulianDay()))},
+        {ExpenseTableModel::Type, widest(index.type_names)},
+        {ExpenseTableModel::Mode, widest(index.mode_names)},
+        {ExpenseTableModel::Amount, widest(amounts)},
+    };
+    QHeaderView* header = horizontalHeader();
+    for (const auto& need : needs) {
+        const QString title = model_->headerData(need.column, Qt::Horizontal).toString();
+        const int width = std::max({need.width, header->fontMetrics().horizontalAdvance(title)}) + padding;
+        if (columnWidth(need.column) < width)
+            setColumnWidth(need.column, width);
+    }
 }
 
 void ExpenseTableWidget::on_selection_changed()

@@ -44,6 +44,10 @@ signals:
     void label_requested(const QList<qint64>& ids);
 
 private:
+    // Date, type, mode and amount columns at least as wide as the widest text
+    // they show in the table's font, so no amount is ever cut.
+    void fit_short_columns();
+
     void setup_header();
     void on_selection_changed();
     void fit_column(int column);

@@ -40,14 +40,32 @@ QGroupBox { font-weight: bold; font-size: 10pt; border: 2px solid #cccccc; borde
             margin-top: 5px; padding-top: 5px; }
 QGroupBox::title { subcontrol-origin: margin; left: 10px; padding: 0 5px 0 5px; }
 QRadioButton, QCheckBox { font-size: 9pt; font-weight: normal; }
-QPushButton, QSpinBox, QDoubleSpinBox, QDateEdit { font-size: 8pt; font-weight: normal; max-height: 20px;
+QPushButton, QSpinBox, QDoubleSpinBox, QDateEdit { font-size: 8pt; font-weight: normal;
     min-height: 0px; padding: 0px 4px; margin: 0px; }
-QComboBox { max-height: 22px; min-height: 0px; padding: 1px 4px; font-weight: normal; }
+QComboBox { min-height: 0px; padding: 1px 4px; font-weight: normal; }
 QLabel { font-weight: normal; }
 )"_s;
 
 enum DateChoice { AllDates, Today, ThisWeek, LastWeek, ThisMonth, LastMonth };
 enum AmountChoice { AllAmounts, UpTo50, From50To200, From200To500, From500 };
+
+// A label never shorter than a line of its font: with some fonts a plain
+// label asks for a pixel less than the font's height, and a box that gives it
+// no more than it asks cuts the text at the bottom.
+class LineLabel final : public QLabel {
+public:
+    LineLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {}
+    QSize sizeHint() const override { return at_least_a_line(QLabel::sizeHint()); }
+    QSize minimumSizeHint() const override { return at_least_a_line(QLabel::minimumSizeHint()); }
+    int heightForWidth(int width) const override
+    {
+        return std::max(QLabel::heightForWidth(width), line_height());
+    }
+
+private:
+    int line_height() const { return fontMetrics().height() + contentsMargins().top() + contentsMargins().bottom(); }
+    QSize at_least_a_line(QSize size) const { return {size.width(), std::max(size.height(), line_height())}; }
+};
 
 // Refills a combo while keeping its text when still offered; the refill passes through its handlers.
 void refill(QComboBox* combo, const QString& first, const QStringList& names)
@@ -77,12 +95,13 @@ FilterTabWidget::FilterTabWidget(ExpenseFilterWidget* filter_widget, QWidget* pa
     });
     // The three tall boxes stand side by side; the four short ones share a two-by-two
     // grid beside them, so the bar fits a window of 1400 px without clipping a control
-    // and is no taller than its date box.
+    // and is no taller than its date box. Every control and box is as tall as its
+    // text needs in the font in use (fixed vertically), so no fixed height cuts it.
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(5, 5, 5, 5);
     layout->setSpacing(6);
     for (QGroupBox* box : {create_date_box(), create_transaction_box(), create_amount_box()})
-        layout->addWidget(box, 1);
+        layout->addWidget(box, 1, Qt::AlignTop);
     auto* short_boxes = new QGridLayout;
     short_boxes->setSpacing(6);
     short_boxes->addWidget(create_category_box(), 0, 0);
@@ -90,6 +109,7 @@ FilterTabWidget::FilterTabWidget(ExpenseFilterWidget* filter_widget, QWidget* pa
     short_boxes->addWidget(create_preset_box(), 1, 0);
     short_boxes->addWidget(create_action_box(), 1, 1);
     short_boxes->setRowStretch(2, 1);
+    short_boxes->setAlignment(Qt::AlignTop);
     layout->addLayout(short_boxes, 2);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     is_initializing_ = false;
@@ -104,16 +124,15 @@ QGroupBox* FilterTabWidget::make_box(const QString& title, int minimum_width)
 {
     auto* box = new QGroupBox(title, this);
     box->setMinimumWidth(minimum_width);
-    box->setMaximumHeight(250);
     box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     return box;
 }
 
 QPushButton* FilterTabWidget::small_button(const QString& text, QWidget* parent)
 {
-    auto* button = new QPushButton(text, parent);
-    button->setMaximumHeight(20);
-    return button;
+    // Small through its compact padding and 8 pt text, never through a
+    // fixed pixel height: that would cut the text of a taller font.
+    return new QPushButton(text, parent);
 }
 
 QGroupBox* FilterTabWidget::create_date_box()
@@ -131,14 +150,14 @@ QGroupBox* FilterTabWidget::create_date_box()
     }
     connect(date_group_, &QButtonGroup::idClicked, this, &FilterTabWidget::on_date_choice);
     auto* last_row = new QHBoxLayout;
-    last_row->addWidget(new QLabel(u"Last"_s, box));
+    last_row->addWidget(new LineLabel(u"Last"_s, box));
     last_days_spin_ = new QSpinBox(box);
     last_days_spin_->setRange(1, 365);
     last_days_spin_->setValue(30);
     // Fields take the width their widest value needs, so no digit is cut off.
     last_days_spin_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     last_row->addWidget(last_days_spin_);
-    last_row->addWidget(new QLabel(u"days"_s, box));
+    last_row->addWidget(new LineLabel(u"days"_s, box));
     layout->addLayout(last_row);
     QPushButton* apply_days = small_button(u"Apply"_s, box);
     apply_days->setObjectName(u"expenseFilterLastDaysApply"_s);
@@ -150,11 +169,10 @@ QGroupBox* FilterTabWidget::create_date_box()
     for (QDateEdit* edit : {from_edit_, to_edit_}) {
         edit->setCalendarPopup(true);
         edit->setDisplayFormat(u"dd/MM/yyyy"_s);
-        edit->setMaximumHeight(20);
     }
-    grid->addWidget(new QLabel(u"From:"_s, box), 0, 0);
+    grid->addWidget(new LineLabel(u"From:"_s, box), 0, 0);
     grid->addWidget(from_edit_, 0, 1);
-    grid->addWidget(new QLabel(u"To:"_s, box), 1, 0);
+    grid->addWidget(new LineLabel(u"To:"_s, box), 1, 0);
     grid->addWidget(to_edit_, 1, 1);
     layout->addLayout(grid);
     QPushButton* apply_range = small_button(u"Apply Range"_s, box);
@@ -197,7 +215,7 @@ QGroupBox* FilterTabWidget::create_amount_box()
         layout->addWidget(radio);
     }
     connect(amount_group_, &QButtonGroup::idClicked, this, &FilterTabWidget::on_amount_choice);
-    auto* custom = new QLabel(u"Custom:"_s, box);
+    auto* custom = new LineLabel(u"Custom:"_s, box);
     custom->setStyleSheet(u"font-weight: bold; font-size: 8pt;"_s);
     layout->addWidget(custom);
     auto* grid = new QGridLayout;
@@ -209,9 +227,9 @@ QGroupBox* FilterTabWidget::create_amount_box()
         spin->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
     max_spin_->setValue(1000);
-    grid->addWidget(new QLabel(u"Min:"_s, box), 0, 0);
+    grid->addWidget(new LineLabel(u"Min:"_s, box), 0, 0);
     grid->addWidget(min_spin_, 0, 1);
-    grid->addWidget(new QLabel(u"Max:"_s, box), 1, 0);
+    grid->addWidget(new LineLabel(u"Max:"_s, box), 1, 0);
     grid->addWidget(max_spin_, 1, 1);
     layout->addLayout(grid);
     QPushButton* apply_custom = small_button(u"Apply"_s, box);
@@ -251,7 +269,7 @@ QGroupBox* FilterTabWidget::create_preset_box()
 {
     QGroupBox* box = make_box(u"⚡ Preset"_s, 140);
     auto* layout = new QVBoxLayout(box);
-    layout->addWidget(new QLabel(u"Select:"_s, box));
+    layout->addWidget(new LineLabel(u"Select:"_s, box));
     preset_combo_ = new QComboBox(box);
     preset_combo_->setStyleSheet(u"font-size: 8pt;"_s);
     preset_combo_->addItem(kSelectPreset);
@@ -271,11 +289,11 @@ QGroupBox* FilterTabWidget::create_action_box()
     auto* clear = new QPushButton(u"Clear All"_s, box);
     clear->setObjectName(u"expenseFilterClearAll"_s);
     clear->setStyleSheet(u"QPushButton { background-color: #f44336; color: white; font-weight: bold; font-size: 8pt;"
-                         " border: none; border-radius: 3px; max-height: 22px; }"
+                         " border: none; border-radius: 3px; }"
                          " QPushButton:hover { background-color: #d32f2f; }"_s);
     connect(clear, &QPushButton::clicked, this, &FilterTabWidget::on_clear_all);
     layout->addWidget(clear);
-    active_label_ = new QLabel(u"(0 active)"_s, box);
+    active_label_ = new LineLabel(u"(0 active)"_s, box);
     active_label_->setProperty("tone", QStringLiteral("muted")); // a grey that reads in every theme
     active_label_->setStyleSheet(u"font-style: italic; font-size: 8pt;"_s);
     active_label_->setWordWrap(true);

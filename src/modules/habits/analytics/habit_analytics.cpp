@@ -1,5 +1,7 @@
 #include "modules/habits/analytics/habit_analytics.h"
 
+#include <QSet>
+
 #include "core/base/number_format.h"
 #include "modules/habits/models/habit_records.h"
 
@@ -346,6 +348,34 @@ int habit_range_days(const QString& range)
     static const int spans[] = {7, 30, 90, 3650};
     const qsizetype index = habit_range_names().indexOf(range);
     return index >= 0 ? spans[index] : 30;
+}
+
+HabitCardFigures habit_card_figures(const HabitStatistics& stats, const QList<HabitRow>& rows, int active_habits)
+{
+    if (active_habits <= 0 || rows.isEmpty())
+        return {stats.total_habits, stats.overall_completion_rate}; // nothing recorded in the range: the empty cards
+    QSet<qint64> days;
+    for (const HabitRow& row : rows)
+        days.insert(row.date.toJulianDay());
+    const double possible = double(active_habits) * double(days.size());
+    const double rate = possible > 0 ? std::min(100.0, double(stats.total_completions) / possible * 100.0) : 0.0;
+    return {active_habits, rate};
+}
+
+int active_habit_count(const Table& definitions)
+{
+    const int active = definitions.column_index(QStringLiteral("is_active"));
+    const int name = definitions.column_index(QStringLiteral("name"));
+    int count = 0;
+    for (qsizetype row = 0; row < definitions.row_count(); ++row) {
+        if (name >= 0 && definitions.cell(row, name).is_missing())
+            continue;
+        const Cell flag = active >= 0 ? definitions.cell(row, active) : Cell();
+        const QString text = flag.is_missing() ? QString() : flag.to_display_text().trimmed().toLower();
+        if (flag.is_missing() || text == u"true" || text == u"1" || text == u"yes")
+            ++count;
+    }
+    return count;
 }
 
 } // namespace kestrova::habits::analytics

@@ -74,6 +74,21 @@ HabitStreak streak_of(const QList<bool>& completed_in_date_order);
 HabitStatistics calculate_habit_statistics(const Table& records, const QDate& today);
 HabitStatistics calculate_habit_statistics(const QList<HabitRow>& rows, bool has_category, const QDate& today);
 
+// The dashboard's "Total Habits" and "Completion Rate" cards measured against
+// the habits the user tracks: a habit that was never ticked has no record, so
+// the figures of the records alone count only the habits once touched and
+// read near 100 %. With `active_habits` above zero, Total Habits is that
+// number and the rate is the completed records over every active habit on
+// each day that has records (at most 100 %); otherwise (or with no records)
+// the records' figures.
+struct HabitCardFigures {
+    int total_habits = 0;
+    double completion_rate = 0.0;
+};
+HabitCardFigures habit_card_figures(const HabitStatistics& stats, const QList<HabitRow>& rows, int active_habits);
+// The active habits of a definitions table (`is_active` true or missing).
+int active_habit_count(const Table& definitions);
+
 QStringList get_habit_insights(const Table& records, const QDate& today);
 QStringList habit_insights_of(const HabitStatistics& stats);
 

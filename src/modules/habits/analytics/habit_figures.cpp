@@ -259,14 +259,16 @@ QJsonObject habit_time_series_figure(const Table& records, const HabitTimeSeries
                            {QStringLiteral("y"), y}, {QStringLiteral("xanchor"), QStringLiteral("center")},
                            {QStringLiteral("yanchor"), QStringLiteral("bottom")}, {QStringLiteral("showarrow"), false}};
     };
-    QJsonObject x = titled_axis(QStringLiteral("Date"));
+    QJsonObject x = aggregation == u"Daily" ? tracker_charts::day_axis(QStringLiteral("Date"), groups.begin()->first,
+                                                                        groups.rbegin()->first)
+                                            : titled_axis(QStringLiteral("Date"));
     x[QStringLiteral("anchor")] = QStringLiteral("y");
     QJsonObject y = titled_axis(QStringLiteral("Completion Rate (%)"));
-    y[QStringLiteral("domain")] = QJsonArray{0.37, 1.0};
+    y[QStringLiteral("domain")] = QJsonArray{tracker_charts::kUpperPartStart, 1.0};
     QJsonObject x2 = titled_axis(QStringLiteral("Habits"));
     x2[QStringLiteral("anchor")] = QStringLiteral("y2");
     QJsonObject y2 = titled_axis(QStringLiteral("Streak (days)"));
-    y2[QStringLiteral("domain")] = QJsonArray{0.0, 0.27};
+    y2[QStringLiteral("domain")] = QJsonArray{0.0, tracker_charts::kLowerPartEnd};
     return make_figure(data, QJsonObject{{QStringLiteral("title"), titled(QStringLiteral("Habit Completion Trends Over Time"))},
                                     {QStringLiteral("height"), 600},
                                     {QStringLiteral("showlegend"), true},
@@ -276,7 +278,7 @@ QJsonObject habit_time_series_figure(const Table& records, const HabitTimeSeries
                                     {QStringLiteral("yaxis2"), y2},
                                     {QStringLiteral("annotations"),
                                      QJsonArray{subplot_title(QStringLiteral("Daily Completion Rate"), 1.0),
-                                                subplot_title(QStringLiteral("Habit Streaks"), 0.27)}}});
+                                                subplot_title(QStringLiteral("Habit Streaks"), tracker_charts::kLowerPartEnd)}}});
 }
 
 QJsonObject habit_bar_figure(const Table& records, const HabitBarOptions& options)
@@ -482,6 +484,9 @@ QJsonObject habit_heatmap_figure(const Table& records, const HabitHeatmapOptions
         {QStringLiteral("x"), plot_texts(column_keys)},
         {QStringLiteral("y"), plot_texts(y_labels)},
         {QStringLiteral("colorscale"), tracker_charts::color_scale(options.color_scale)},
+        // Rates on the whole scale: a 100 % cell is the strongest colour, whatever else is shown.
+        {QStringLiteral("zmin"), 0},
+        {QStringLiteral("zmax"), 100},
         {QStringLiteral("hovertemplate"), whole_values ? QStringLiteral("%{y}<br>%{x}<br>%{z:.0f}<extra></extra>")
                                                        : QStringLiteral("%{y}<br>%{x}<br>%{z:.1f}<extra></extra>")}};
     QJsonObject y_axis = titled_axis(y_title);

@@ -158,8 +158,9 @@ void HabitAnalyticsDashboard::refresh_data()
         const HabitStatistics stats =
             calculate_habit_statistics(rows, current_data_->has_column(QStringLiteral("category")), today);
 
-        set_card(QStringLiteral("total_habits"), QString::number(stats.total_habits));
-        set_card(QStringLiteral("completion_rate"), percent(stats.overall_completion_rate));
+        const HabitCardFigures figures = habit_card_figures(stats, rows, active_habit_count(habits_file_->table()));
+        set_card(QStringLiteral("total_habits"), QString::number(figures.total_habits));
+        set_card(QStringLiteral("completion_rate"), percent(figures.completion_rate));
         set_card(QStringLiteral("current_streak"), QStringLiteral("%1 days").arg(stats.overall_current_streak));
         set_card(QStringLiteral("today_progress"),
                  QStringLiteral("%1/%2").arg(stats.today.completed).arg(stats.today.total));

@@ -12,6 +12,10 @@
 
 namespace kestrova::habits {
 
+namespace {
+constexpr int kCardHeight = 80;
+} // namespace
+
 QString valid_habit_color(const QString& color)
 {
     static const QRegularExpression hex(QStringLiteral("^#[0-9A-Fa-f]{6}$"));
@@ -38,7 +42,7 @@ HabitCard::HabitCard(const HabitRecord& record, const HabitDefinition* definitio
     , color_(valid_habit_color(definition ? definition->color : QString()))
 {
     setObjectName(QStringLiteral("habitCard"));
-    setFixedHeight(80);
+    setFixedHeight(kCardHeight);
     setCursor(Qt::PointingHandCursor);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 6, 10, 6);
@@ -62,9 +66,12 @@ HabitCard::HabitCard(const HabitRecord& record, const HabitDefinition* definitio
     name_font.setPointSize(11);
     name_font.setBold(true);
     name_label_->setFont(name_font);
-    // A long name is cut with "…" inside the card instead of widening the grid past its view.
+    // A long name wraps onto a second line inside the card (and only a name
+    // longer than two lines is cut with "…") instead of widening the grid past its view.
     name_label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    name_label_->setWordWrap(true);
     name_ = record.habit_name;
+    name_label_->installEventFilter(this);
     progress_label_ = new QLabel(this);
     progress_label_->setObjectName(QStringLiteral("habitProgress"));
     progress_label_->setTextFormat(Qt::PlainText);
@@ -117,8 +124,43 @@ void HabitCard::apply_look(bool completed)
 void HabitCard::resizeEvent(QResizeEvent* event)
 {
     QFrame::resizeEvent(event);
+    fit_name();
+}
+
+// The label's own resize comes once the layout has placed it, so its width
+// and height are the ones on screen.
+bool HabitCard::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == name_label_ && event->type() == QEvent::Resize)
+        fit_name();
+    return QFrame::eventFilter(watched, event);
+}
+
+void HabitCard::fit_name()
+{
     const int room = std::max(20, name_label_->contentsRect().width());
-    name_label_->setText(name_label_->fontMetrics().elidedText(name_, Qt::ElideRight, room));
+    const QFontMetrics metrics = name_label_->fontMetrics();
+    const int two_lines = 2 * metrics.lineSpacing();
+    const auto lines_height = [&](const QString& text) {
+        return metrics.boundingRect(QRect(0, 0, room, 10 * two_lines), Qt::TextWordWrap, text).height();
+    };
+    QString shown = name_;
+    if (lines_height(shown) > two_lines) {
+        // Keep what fits on two lines, then "…".
+        qsizetype fits = shown.size();
+        while (fits > 1 && lines_height(name_.left(fits) + u'…') > two_lines)
+            --fits;
+        shown = name_.left(fits) + u'…';
+    }
+    if (name_label_->text() != shown)
+        name_label_->setText(shown);
+    // 80 px, or taller when the name takes two lines in the font and padding
+    // of the theme in use: the card never cuts the lines it shows.
+    const QMargins margins = name_label_->contentsMargins();
+    const int wanted = lines_height(shown) + margins.top() + margins.bottom();
+    const int missing = wanted - name_label_->height();
+    if (missing > 0)
+        setFixedHeight(height() + missing);
 }
 
 void HabitCard::mousePressEvent(QMouseEvent* event)

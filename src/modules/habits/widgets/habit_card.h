@@ -37,8 +37,13 @@ signals:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The name as it fits the label's width (two lines at most) and the card
+    // as tall as those lines need.
+    void fit_name();
+
     void apply_look(bool completed);
 
     qint64 habit_id_;

@@ -2,6 +2,8 @@
 
 #include "modules/income/analytics/income_analytics.h"
 #include "kit/themes/chart_templates.h"
+#include "kit/charts/chart_text.h"
+#include "kit/charts/day_ticks.h"
 
 #include <QJsonDocument>
 
@@ -179,7 +181,7 @@ Figure labels_of(const std::vector<std::pair<QString, double>>& points)
 {
     Figure out = Figure::array();
     for (const auto& p : points)
-        out.push_back(utf8(p.first));
+        out.push_back(utf8(kestrova::charts::chart_text(p.first)));
     return out;
 }
 
@@ -326,13 +328,25 @@ std::optional<ChartFigure> time_series_figure(const Table& table, const TimeSeri
                         {"line", {{"color", "#F44336"}, {"width", 2}, {"dash", "dot"}}},
                         {"hovertemplate", "<b>Trend:</b> ₹%{y:,.0f}<extra></extra>"}});
     }
+    Figure x_axis = {{"title", {{"text", "Date"}}}, {"rangeslider", {{"visible", true}}}};
+    const QDate first = QDate::fromString(buckets.begin()->first, Qt::ISODate);
+    const QDate last = QDate::fromString(buckets.rbegin()->first, Qt::ISODate);
+    if (options.aggregation == Aggregation::Daily && first.isValid() && last.isValid()) {
+        // Whole days only: no 06:00 or 12:00 ticks between the days, and one day spans its day.
+        const auto [from, to] = kestrova::charts::day_range(first, last);
+        x_axis["type"] = "date";
+        x_axis["range"] = Figure::array({utf8(from), utf8(to)});
+        x_axis["tick0"] = utf8(first.toString(Qt::ISODate));
+        x_axis["dtick"] = kestrova::charts::day_tick_days(first.daysTo(last) + 1) * kestrova::charts::kDayMs;
+        x_axis["tickformat"] = "%Y-%m-%d";
+    }
     const char* name = options.aggregation == Aggregation::Daily    ? "Daily"
                        : options.aggregation == Aggregation::Weekly ? "Weekly"
                                                                     : "Monthly";
     return ChartFigure{{{"data", data},
                         {"layout",
                          {{"title", {{"text", std::string("Income Trends (") + name + ")"}}},
-                          {"xaxis", {{"title", {{"text", "Date"}}}, {"rangeslider", {{"visible", true}}}}},
+                          {"xaxis", x_axis},
                           {"yaxis", {{"title", {{"text", "Income (₹)"}}}}},
                           {"hovermode", "x unified"},
                           {"height", 500},
@@ -461,7 +475,7 @@ std::optional<ChartFigure> scatter_figure(const Table& table, const ScatterOptio
     for (const Group& g : groups)
         data.push_back({{"type", "scatter"},
                         {"mode", "markers"},
-                        {"name", utf8(g.label)},
+                        {"name", utf8(kestrova::charts::chart_text(g.label))},
                         {"x", g.x},
                         {"y", g.y},
                         {"customdata", g.custom},

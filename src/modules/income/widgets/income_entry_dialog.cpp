@@ -10,6 +10,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -65,7 +66,12 @@ void IncomeEntryDialog::setup_ui()
     setModal(true);
 
     auto* layout = new QVBoxLayout(this);
-    auto* frame = new QFrame(this);
+    // Thirteen fields need more height than the dialog's size gives with
+    // larger fonts: they keep the height their text needs and the form scrolls.
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* frame = new QFrame(scroll);
     frame->setObjectName(QStringLiteral("incomeFormFrame"));
     auto* form = new QFormLayout(frame);
     form->setSpacing(12);
@@ -120,7 +126,8 @@ void IncomeEntryDialog::setup_ui()
     notes_edit_->setMaximumHeight(80);
     notes_edit_->setPlaceholderText(QStringLiteral("Optional notes about today's income..."));
     form->addRow(QStringLiteral("Notes:"), notes_edit_);
-    layout->addWidget(frame);
+    scroll->setWidget(frame);
+    layout->addWidget(scroll, 1);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this);
     buttons->setObjectName(QStringLiteral("incomeDialogButtonBox"));

@@ -100,6 +100,23 @@ QJsonObject counts_line(const std::map<QDate, int>& counts, const QString& name,
                        {QStringLiteral("marker"), QJsonObject{{QStringLiteral("size"), 6}}}};
 }
 
+int largest(const std::map<QDate, int>& counts)
+{
+    int most = 0;
+    for (const auto& [day, n] : counts)
+        most = std::max(most, n);
+    return most;
+}
+
+// Daily counts on whole days from the first to the last day with data; other
+// periods keep their automatic date ticks.
+QJsonObject dates_axis(const std::map<QDate, int>& counts, const QString& period)
+{
+    if (period != u"Daily" || counts.empty())
+        return titled_axis(QStringLiteral("Date"));
+    return tracker_charts::day_axis(QStringLiteral("Date"), counts.begin()->first, counts.rbegin()->first);
+}
+
 QList<QDate> created_days(const QList<TodoRow>& rows)
 {
     QList<QDate> days;
@@ -474,16 +491,16 @@ QJsonObject todo_time_series_figure(const Table& items, const QString& metric, c
             return todo_no_data_figure();
         data.append(counts_line(counts, QStringLiteral("Tasks Created"), QStringLiteral("#007bff"), true));
         layout[QStringLiteral("title")] = plain_title(QStringLiteral("📈 Task Creation Trends (%1)").arg(period));
-        layout[QStringLiteral("xaxis")] = titled_axis(QStringLiteral("Date"));
-        layout[QStringLiteral("yaxis")] = titled_axis(QStringLiteral("Number of Tasks Created"));
+        layout[QStringLiteral("xaxis")] = dates_axis(counts, period);
+        layout[QStringLiteral("yaxis")] = tracker_charts::count_axis(QStringLiteral("Number of Tasks Created"), largest(counts));
     } else if (metric == u"Completion Only") {
         const auto counts = counts_by_period(completed_days(rows), period);
         if (counts.empty())
             return todo_no_data_figure();
         data.append(counts_line(counts, QStringLiteral("Tasks Completed"), QStringLiteral("#28a745"), true));
         layout[QStringLiteral("title")] = plain_title(QStringLiteral("✅ Task Completion Trends (%1)").arg(period));
-        layout[QStringLiteral("xaxis")] = titled_axis(QStringLiteral("Date"));
-        layout[QStringLiteral("yaxis")] = titled_axis(QStringLiteral("Number of Tasks Completed"));
+        layout[QStringLiteral("xaxis")] = dates_axis(counts, period);
+        layout[QStringLiteral("yaxis")] = tracker_charts::count_axis(QStringLiteral("Number of Tasks Completed"), largest(counts));
     } else if (metric == u"Cumulative Tasks") {
         QList<const TodoRow*> dated;
         for (const TodoRow& r : rows)
@@ -512,8 +529,9 @@ QJsonObject todo_time_series_figure(const Table& items, const QString& metric, c
         data.append(line(QStringLiteral("Total Tasks"), totals, QStringLiteral("#007bff")));
         data.append(line(QStringLiteral("Completed Tasks"), done, QStringLiteral("#28a745")));
         layout[QStringLiteral("title")] = plain_title(QStringLiteral("📊 Cumulative Task Progress"));
-        layout[QStringLiteral("xaxis")] = titled_axis(QStringLiteral("Date"));
-        layout[QStringLiteral("yaxis")] = titled_axis(QStringLiteral("Cumulative Count"));
+        layout[QStringLiteral("xaxis")] = tracker_charts::day_axis(QStringLiteral("Date"), dated.first()->created_at->date(),
+                                                                   dated.last()->created_at->date());
+        layout[QStringLiteral("yaxis")] = tracker_charts::count_axis(QStringLiteral("Cumulative Count"), double(dated.size()));
     } else {
         const auto completed = counts_by_period(completed_days(rows), QStringLiteral("Daily"));
         const auto created = counts_by_period(created_days(rows), QStringLiteral("Daily"));
@@ -524,8 +542,11 @@ QJsonObject todo_time_series_figure(const Table& items, const QString& metric, c
         if (data.isEmpty())
             return todo_no_data_figure();
         layout[QStringLiteral("title")] = centred_title(QStringLiteral("📈 Task Creation & Completion Trends"));
-        layout[QStringLiteral("xaxis")] = titled_axis(QStringLiteral("Date"));
-        layout[QStringLiteral("yaxis")] = titled_axis(QStringLiteral("Number of Tasks"));
+        std::map<QDate, int> both = created;
+        for (const auto& [day, n] : completed)
+            both[day] = std::max(both[day], n);
+        layout[QStringLiteral("xaxis")] = dates_axis(both, QStringLiteral("Daily"));
+        layout[QStringLiteral("yaxis")] = tracker_charts::count_axis(QStringLiteral("Number of Tasks"), largest(both));
         layout[QStringLiteral("legend")] = top_left_legend();
         layout[QStringLiteral("margin")] = margins(60, 20, 60, 60);
         layout[QStringLiteral("hovermode")] = QStringLiteral("x unified");

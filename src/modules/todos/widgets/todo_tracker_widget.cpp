@@ -108,6 +108,16 @@ TodoTrackerWidget::TodoTrackerWidget(DataManager* data_manager, const AppConfig&
     });
     day_timer_->start();
     connect(store_->google_link(), &GoogleTasksIntegration::disconnected, this, [this] { rebuild_google_buttons(false); });
+    store_refresh_ = new QTimer(this);
+    store_refresh_->setSingleShot(true);
+    store_refresh_->setInterval(50);
+    connect(store_refresh_, &QTimer::timeout, this, &TodoTrackerWidget::refresh_data);
+    if (data_manager_) {
+        connect(data_manager_, &DataManager::data_changed, this, [this](const QString& module, const QString&) {
+            if (module == u"todos")
+                store_refresh_->start();
+        });
+    }
     refresh_data();
 }
 
@@ -329,6 +339,8 @@ void TodoTrackerWidget::update_headings()
 
 void TodoTrackerWidget::refresh_data()
 {
+    if (store_refresh_)
+        store_refresh_->stop(); // this read already holds the change that started it
     shown_day_ = today();
     table_ = store_->get_all_todos(); // the one read of a refresh
     keys_ = task_keys(table_);
@@ -427,7 +439,26 @@ void TodoTrackerWidget::after_card_save(qint64 todo_id, bool saved)
     if (const auto stored = store_->get_todo_by_id(todo_id))
         show_everywhere(*stored);
     if (saved)
-        update_statistics(store_->get_all_todos());
+        show_stored_elsewhere();
+}
+
+// The cards on screen were brought up to date in place (rebuilding them would
+// delete the card whose signal is being handled); every other view is drawn
+// again at once from the file.
+void TodoTrackerWidget::show_stored_elsewhere()
+{
+    store_refresh_->stop();
+    table_ = store_->get_all_todos();
+    keys_ = task_keys(table_);
+    const int visible = main_tabs_->currentIndex() == 1 ? task_tabs_->currentIndex() : -1;
+    for (size_t i = 0; i < lists_.size(); ++i) {
+        if (int(i) != visible)
+            lists_[i]->dirty = true;
+    }
+    calendar_->set_table(table_, keys_);
+    history_->set_table(table_);
+    update_statistics(table_);
+    update_status_text();
 }
 
 void TodoTrackerWidget::on_card_deleted(qint64 todo_id)

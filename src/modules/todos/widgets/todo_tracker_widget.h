@@ -80,6 +80,8 @@ private:
     void on_card_edited(qint64 todo_id);
     void on_card_deleted(qint64 todo_id);
     void after_card_save(qint64 todo_id, bool saved);
+    // Calendar, history, statistics and the hidden lists from the file as it now is.
+    void show_stored_elsewhere();
     bool google_ready();
     void run_google(GoogleJob* job, const QString& busy_text, std::function<void(const QVariantMap&)> done);
     QProgressDialog* open_busy(const QString& text, std::function<void()> on_cancel);
@@ -100,6 +102,9 @@ private:
     int month_offset_ = 0;
     QDate shown_day_;
     QTimer* day_timer_ = nullptr;
+    // A change of the to-do file made elsewhere (a sync, another page) is
+    // shown shortly after, once per burst of changes.
+    QTimer* store_refresh_ = nullptr;
 
     QHBoxLayout* header_ = nullptr;
     QLabel* status_label_ = nullptr;

@@ -1,6 +1,8 @@
 #include "modules/trackers/charts/tracker_figure.h"
 
 #include "core/base/script_safe.h"
+#include "kit/charts/chart_text.h"
+#include "kit/charts/day_ticks.h"
 
 #include <QHash>
 #include <QJsonDocument>
@@ -127,25 +129,21 @@ QJsonValue color_scale(const QString& name)
     if (name == u"RdYlGn")
         return stops({"#a50026", "#d73027", "#f46d43", "#fdae61", "#fee08b", "#ffffbf", "#d9ef8b", "#a6d96a",
                       "#66bd63", "#1a9850", "#006837"});
+    // plotly.js's own Blues and Reds run from dark to light, so the best
+    // value would read as the faintest: shipped light-to-dark instead.
+    if (name == u"Blues")
+        return stops({"#f7fbff", "#deebf7", "#c6dbef", "#9ecae1", "#6baed6", "#4292c6", "#2171b5", "#08519c", "#08306b"});
+    if (name == u"Reds")
+        return stops({"#fff5f0", "#fee0d2", "#fcbba1", "#fc9272", "#fb6a4a", "#ef3b2c", "#cb181d", "#a50f15", "#67000d"});
     if (name == u"Plasma")
         return stops({"#0d0887", "#46039f", "#7201a8", "#9c179e", "#bd3786", "#d8576b", "#ed7953", "#fb9f3a",
                       "#fdca26", "#f0f921"});
-    return name; // Viridis, Blues, Reds: built into plotly.js
+    return name; // Viridis: built into plotly.js, dark to bright
 }
 
 QString plot_text(const QString& text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case u'&': out += QStringLiteral("&amp;"); break;
-        case u'<': out += QStringLiteral("&lt;"); break;
-        case u'>': out += QStringLiteral("&gt;"); break;
-        default: out += c;
-        }
-    }
-    return out;
+    return charts::chart_text(text);
 }
 
 QJsonArray plot_texts(const QList<QString>& texts)
@@ -198,6 +196,28 @@ QJsonObject titled(const QString& text)
 QJsonObject titled_axis(const QString& title)
 {
     return QJsonObject{{QStringLiteral("title"), titled(title)}};
+}
+
+QJsonObject day_axis(const QString& title, const QDate& first, const QDate& last)
+{
+    QJsonObject axis = titled_axis(title);
+    const auto [from, to] = charts::day_range(first, last);
+    axis[QStringLiteral("type")] = QStringLiteral("date");
+    axis[QStringLiteral("range")] = QJsonArray{from, to};
+    axis[QStringLiteral("tick0")] = first.toString(Qt::ISODate);
+    axis[QStringLiteral("dtick")] = charts::day_tick_days(first.daysTo(last) + 1) * charts::kDayMs;
+    axis[QStringLiteral("tickformat")] = QStringLiteral("%Y-%m-%d");
+    return axis;
+}
+
+QJsonObject count_axis(const QString& title, double largest)
+{
+    QJsonObject axis = titled_axis(title);
+    axis[QStringLiteral("rangemode")] = QStringLiteral("tozero");
+    axis[QStringLiteral("tick0")] = 0;
+    axis[QStringLiteral("dtick")] = charts::count_tick(largest);
+    axis[QStringLiteral("tickformat")] = QStringLiteral("d");
+    return axis;
 }
 
 QJsonObject category_axis(const QString& title)

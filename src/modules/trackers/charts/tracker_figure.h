@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -59,6 +60,18 @@ QJsonObject titled_axis(const QString& title);
 // An axis of labels: texts such as "2026-08" or "2024" stay labels, in the given order.
 QJsonObject category_axis(const QString& title);
 QJsonObject make_figure(const QJsonArray& data, const QJsonObject& layout);
+
+// A date axis over the days `first` to `last`: ticks on whole days only (one
+// a day or fewer), labelled by date, the range half a day beyond each end.
+QJsonObject day_axis(const QString& title, const QDate& first, const QDate& last);
+// An axis counting whole things up to `largest`: from zero, whole steps only.
+QJsonObject count_axis(const QString& title, double largest);
+
+// A chart of two stacked parts: the upper plot's domain starts high enough
+// that its tick labels and axis title stay clear of the lower part's title,
+// which sits on top of the lower plot.
+inline constexpr double kUpperPartStart = 0.47;
+inline constexpr double kLowerPartEnd = 0.27;
 
 // One marker of a correlation scatter: its colour group, position, size
 // value (scaled to 8 to 30 px against the largest) and hover data.

@@ -101,7 +101,7 @@ TEST(AttendanceFigures, TimeSeriesCountsBackFromTodayAndAggregates)
     EXPECT_EQ(trace(fig)["x"].toArray(), (QJsonArray{"2026-12-07", "2026-12-14"}));
     EXPECT_EQ(trace(fig)["y"].toArray(), (QJsonArray{100.0, 50.0}));
     EXPECT_EQ(trace(fig, 1)["type"].toString(), "bar"); // two points: no trend
-    EXPECT_EQ(fig["layout"].toObject()["yaxis"].toObject()["domain"].toArray(), (QJsonArray{0.37, 1.0}));
+    EXPECT_EQ(fig["layout"].toObject()["yaxis"].toObject()["domain"].toArray(), (QJsonArray{0.47, 1.0})  /* the upper part clear of the lower part's title */);
 }
 
 TEST(AttendanceFigures, HostileSemesterTextStaysData)

@@ -61,6 +61,33 @@ INSTANTIATE_TEST_SUITE_P(Years, DefaultPlanTest,
                              PlanCase{2023, 4, "2024-2025", "2025-01-01", "2025-06-30", "Second Year - Even Semester"},
                              PlanCase{2023, 7, "2026-2027", "2026-07-01", "2026-12-31", "Fourth Year - Odd Semester"}));
 
+// A new plan starts on the semester that holds today; before or after the
+// degree it starts on semester 1.
+TEST_F(SemesterPlanTest, NewPlanIsActiveOnTheSemesterThatHoldsToday)
+{
+    struct Case {
+        QDate today;
+        int active;
+    };
+    const Case cases[] = {
+        {QDate(2024, 7, 1), 1},   {QDate(2024, 12, 31), 1}, {QDate(2025, 1, 1), 2},  {QDate(2026, 12, 27), 5},
+        {QDate(2028, 6, 30), 8},  {QDate(2024, 3, 1), 1},   {QDate(2029, 1, 1), 1},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir folder;
+        kestrova::AppConfig config;
+        config.college_joining_year = 2024;
+        const SemesterManager plan(folder.path(), &config, [&c] { return QDateTime(c.today, QTime(8, 0)); });
+        const auto active = plan.get_active_semester();
+        ASSERT_TRUE(active) << c.today.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(active->semester_number, c.active) << c.today.toString(Qt::ISODate).toStdString();
+        int count = 0;
+        for (const SemesterInfo& info : plan.get_all_semesters())
+            count += info.is_active ? 1 : 0;
+        EXPECT_EQ(count, 1) << c.today.toString(Qt::ISODate).toStdString();
+    }
+}
+
 TEST_F(SemesterPlanTest, YearEdgesFallInDifferentSemestersAndOutsideInNone)
 {
     const SemesterManager plan = manager();

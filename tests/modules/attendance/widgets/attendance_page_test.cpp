@@ -1,11 +1,15 @@
 #include "modules/attendance/widgets/attendance_records_tab.h"
 #include "modules/attendance/widgets/custom_attendance_calendar.h"
+#include "modules/attendance/models/semester_manager.h"
+#include "modules/attendance/widgets/semester_management_widget.h"
+#include "kit/themes/theme_resources.h"
 #include "modules/attendance/widgets/simple_attendance_tracker_widget.h"
 
 #include "core/config/app_config.h"
 #include "core/store/data_manager.h"
 #include "shell/modal_answerer.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QSpinBox>
@@ -149,8 +153,42 @@ TEST_F(AttendancePageTest, DayInSemesterEightRangeTakesActiveSemester)
     period(1)->click();
     QSignalSpy saved(page.get(), &SimpleAttendanceTrackerWidget::data_changed);
     ASSERT_TRUE(saved.wait(5000));
-    EXPECT_EQ(stored(QDate(2028, 3, 1))->semester, 1);
-    EXPECT_EQ(stored(QDate(2028, 3, 1))->academic_year, QStringLiteral("2024-2025"));
+    // The new plan's active semester is the one that holds today (semester 1
+    // before the degree starts); semester 8 is not active, so the day takes it.
+    const auto active = SemesterManager(dir.path(), nullptr).get_active_semester();
+    ASSERT_TRUE(active);
+    ASSERT_NE(active->semester_number, 8);
+    EXPECT_EQ(stored(QDate(2028, 3, 1))->semester, active->semester_number);
+    EXPECT_EQ(stored(QDate(2028, 3, 1))->academic_year, active->academic_year);
+}
+
+// Every column title of the records and semester tables is shown whole, in
+// each theme's sheet: no "Academic Yea" or "ercentage".
+TEST_F(AttendancePageTest, TableHeadersAreShownWhole)
+{
+    for (const char* theme : {"dark", "light", "colorwave"}) {
+        init_theme_resources();
+        qApp->setStyleSheet(read_theme_sheet(QString::fromLatin1(theme)));
+        SemesterManagementWidget semesters(&data, config);
+        semesters.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&semesters));
+        semesters.load_semesters();
+        page->show();
+        auto* records = page->findChild<QTableWidget*>(QStringLiteral("attendanceRecordsTable"));
+        ASSERT_NE(records, nullptr);
+        page->findChild<AttendanceRecordsTab*>()->load_all_records();
+        for (QTableWidget* table : {records, semesters.findChild<QTableWidget*>()}) {
+            ASSERT_NE(table, nullptr);
+            QHeaderView* header = table->horizontalHeader();
+            for (int column = 0; column < header->count(); ++column) {
+                const QString title = table->horizontalHeaderItem(column)->text();
+                if (header->sectionResizeMode(column) == QHeaderView::Stretch || column == header->count() - 1)
+                    continue;
+                EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column)) << theme << ": " << title.toStdString();
+            }
+        }
+    }
+    qApp->setStyleSheet({});
 }
 
 // The colour and share text of a day, read back from the grabbed calendar.

@@ -40,6 +40,8 @@ protected:
 
 TEST_F(SemesterManagementTest, SettingSemesterEightActiveShowsItsPercentage)
 {
+    // The plan was made during semester 1, so semester 1 starts active.
+    SemesterManager(dir.path(), &config, [] { return QDateTime(QDate(2024, 8, 1), QTime(9, 0)); });
     SemesterManagementWidget widget(&data, config);
     QTableWidget* table = widget.table();
     ASSERT_EQ(table->rowCount(), 8);

@@ -10,6 +10,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -130,6 +131,22 @@ TEST_F(BudgetPage, IncomeFillPoursFromTheSmallestPlanned)
     EXPECT_TRUE(contents().contains("Big,Expense,2000.0,42.0"));
     EXPECT_EQ(tab->actual_text(), u"Actual: ₹1,242");
     EXPECT_EQ(tab->remaining_text(), u"Remaining: ₹2,258");
+}
+
+// Income recorded while the page is open reaches the actual amounts shortly
+// after, without waiting for the periodic fill.
+TEST_F(BudgetPage, ActualAmountsFollowNewIncome)
+{
+    put(row("1", "Big", 2000) + row("2", "Mid", 1000) + row("3", "Small", 500));
+    const auto page = build();
+    SimplifiedBudgetWidget* tab = page->simplified_budget_widget();
+    const auto actual = [tab](const char* name) { return tab->card(QString::fromLatin1(name))->actual->exact_value(); };
+    ASSERT_DOUBLE_EQ(actual("Small"), 0.0);
+    earn_today(1200);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return actual("Small") == 500 && actual("Mid") == 700; }))
+        << actual("Small") << ", " << actual("Mid");
+    EXPECT_DOUBLE_EQ(actual("Big"), 0.0);
+    EXPECT_TRUE(tab->income_timer()->isActive()) << "the periodic fill goes on";
 }
 
 TEST_F(BudgetPage, HistoryOfTwelveMonths)

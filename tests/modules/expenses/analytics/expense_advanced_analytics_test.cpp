@@ -182,6 +182,66 @@ TEST(AdvancedExpenseAnalytics, BudgetKeepsItsOwnOrderAndEmptyInputsGiveNothing)
     EXPECT_TRUE(engine.get_comprehensive_analysis(data).budget_comparisons.empty());
 }
 
+// The comparison takes the user's planned amounts where Budget Planning has
+// the category, names each line as the user's categories do, and keeps a
+// fixed amount only for a category the user planned nothing for.
+TEST(AdvancedExpenseAnalytics, ComparisonBudgetUsesTheUsersPlansAndNames)
+{
+    const Budget fixed = {{QStringLiteral("Food"), 15000}, {QStringLiteral("Transportation"), 5000},
+                          {QStringLiteral("Bills"), 10000}, {QStringLiteral("Shopping"), 8000}};
+    struct Case {
+        const char* what;
+        Budget planned;
+        QStringList spent;
+        Budget expected;
+    };
+    const std::vector<Case> cases = {
+        {"no plans: the fixed amounts under the user's names",
+         {},
+         {QStringLiteral("Food & Dining"), QStringLiteral("Bills & Utilities"), QStringLiteral("Transportation")},
+         {{QStringLiteral("Food & Dining"), 15000}, {QStringLiteral("Transportation"), 5000},
+          {QStringLiteral("Bills & Utilities"), 10000}, {QStringLiteral("Shopping"), 8000}}},
+        {"a plan replaces the fixed amount of its category",
+         {{QStringLiteral(" food & dining "), 6000}, {QStringLiteral("Rent"), 20000}},
+         {QStringLiteral("Food & Dining"), QStringLiteral("Rent")},
+         {{QStringLiteral("Food & Dining"), 6000}, {QStringLiteral("Rent"), 20000}, {QStringLiteral("Transportation"), 5000},
+          {QStringLiteral("Bills"), 10000}, {QStringLiteral("Shopping"), 8000}}},
+        {"plans of zero, unnamed or repeated lines are left out",
+         {{QStringLiteral("Transportation"), 0}, {QStringLiteral("  "), 900}, {QStringLiteral("Shopping"), 300},
+          {QStringLiteral("SHOPPING"), 700}},
+         {QStringLiteral("Shopping")},
+         {{QStringLiteral("Shopping"), 300}, {QStringLiteral("Food"), 15000}, {QStringLiteral("Transportation"), 5000},
+          {QStringLiteral("Bills"), 10000}}},
+        {"a word prefix only: Foodstuffs is not Food",
+         {},
+         {QStringLiteral("Foodstuffs")},
+         {{QStringLiteral("Food"), 15000}, {QStringLiteral("Transportation"), 5000}, {QStringLiteral("Bills"), 10000},
+          {QStringLiteral("Shopping"), 8000}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(comparison_budget(c.planned, fixed, c.spent), c.expected) << c.what;
+}
+
+// Spending under the default category names meets its budget line: no
+// "₹0 actual, well under budget" beside real spending.
+TEST(AdvancedExpenseAnalytics, ComparisonFromTheTablesMatchesTheSpending)
+{
+    const Table data = expense_table({{"2025-01-01", "Food & Dining", 6591}, {"2025-01-02", "Rent", 20000}});
+    Table plans({QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("planned_amount")});
+    plans.append_row({Cell(1), Cell(QStringLiteral("Rent")), Cell(18000.0)});
+    const Budget budget = comparison_budget(data, plans, {{QStringLiteral("Food"), 15000}, {QStringLiteral("Bills"), 10000}});
+    const auto comparisons = AdvancedExpenseAnalytics().compare_with_budget(data, budget);
+    ASSERT_EQ(comparisons.size(), 3u);
+    EXPECT_EQ(comparisons[0].category, QStringLiteral("Rent"));
+    EXPECT_DOUBLE_EQ(comparisons[0].budget_amount, 18000);
+    EXPECT_DOUBLE_EQ(comparisons[0].actual_amount, 20000);
+    EXPECT_EQ(comparisons[1].category, QStringLiteral("Food & Dining"));
+    EXPECT_DOUBLE_EQ(comparisons[1].budget_amount, 15000);
+    EXPECT_DOUBLE_EQ(comparisons[1].actual_amount, 6591);
+    EXPECT_EQ(comparisons[2].category, QStringLiteral("Bills"));
+    EXPECT_DOUBLE_EQ(comparisons[2].actual_amount, 0);
+}
+
 TEST(AdvancedExpenseAnalytics, SuggestionsSortByPriorityThenSavingsStably)
 {
     // Snacks: 12 rows of 50 (600, 50%) -> High-Impact (60, p1) and Frequency (30, p2);

@@ -6,6 +6,8 @@
 #include <QSpinBox>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace kestrova;
 using namespace kestrova::expenses;
 using namespace kestrova::expenses::charts;
@@ -76,6 +78,37 @@ TEST(ExpenseChartFigures, DailySeriesMovingAverageOnlyWhereTheWindowIsFull)
     EXPECT_EQ(time_series_figure(table_of(rows), Aggregation::Daily, QDate(2030, 1, 1), QDate(2030, 2, 1))["data"].size(), 0u);
 }
 
+// A daily series ticks on whole days and spans the days of its data, also
+// when it holds a single day.
+TEST(ExpenseChartFigures, DailySeriesTicksOnWholeDays)
+{
+    struct Case {
+        std::vector<int> days;
+        const char* from;
+        const char* to;
+    };
+    const Case cases[] = {
+        {{0}, "2025-02-28 12:00:00", "2025-03-01 12:00:00"},
+        {{0, 2}, "2025-02-28 12:00:00", "2025-03-03 12:00:00"},
+        {{0, 29}, "2025-02-28 12:00:00", "2025-03-30 12:00:00"},
+    };
+    for (const Case& c : cases) {
+        std::vector<Row> rows;
+        for (int d : c.days)
+            rows.push_back({day(d, 9), "Food", "x", "Cash", 100});
+        const Figure f = time_series_figure(table_of(rows), Aggregation::Daily, day(0).date(), day(40).date());
+        const Figure& x = f["layout"]["xaxis"];
+        EXPECT_EQ(x["range"], Figure::array({c.from, c.to})) << c.days.back();
+        const double dtick = x["dtick"].get<double>();
+        EXPECT_GE(dtick, 86400000.0) << c.days.back();
+        EXPECT_EQ(std::fmod(dtick, 86400000.0), 0.0) << c.days.back();
+        EXPECT_EQ(x["tickformat"], "%Y-%m-%d");
+    }
+    EXPECT_FALSE(time_series_figure(table_of({{day(0), "Food", "x", "Cash", 1}}), Aggregation::Monthly, day(0).date(),
+                                    day(1).date())["layout"]["xaxis"]
+                     .contains("dtick"));
+}
+
 TEST(ExpenseChartFigures, BarsLowestFirstCutToTop)
 {
     std::vector<Row> rows;
@@ -114,6 +147,37 @@ TEST(ExpenseChartFigures, ScatterGroupsWithRoundedMetrics)
     EXPECT_DOUBLE_EQ(trace["y"][0].get<double>(), 15.0);
     EXPECT_EQ(trace["marker"]["size"], (Figure{4, 2}));
     EXPECT_DOUBLE_EQ(trace["marker"]["sizeref"].get<double>(), 4.0 / 1600);
+}
+
+// plotly.js reads labels, categories and names through its HTML-like
+// reader: every figure carries the user's names escaped, never as markup.
+TEST(ExpenseChartFigures, TypedNamesReachEveryFigureEscaped)
+{
+    const Table t = table_of({{day(0, 9), "<b>Food</b>", "<a href=\"https://x.example\">Bills</a>", "Cash & Card", 120},
+                              {day(1, 10), "Rent", "Flat", "UPI", 900}});
+    struct Case {
+        const char* what;
+        Figure figure;
+    };
+    const Case cases[] = {
+        {"category pie", pie_figure(t, false)},
+        {"sub-category pie", pie_figure(t, true)},
+        {"category bars", bar_figure(t, GroupKey::Category, true, 10)},
+        {"sub-category bars", bar_figure(t, GroupKey::SubCategory, true, 10)},
+        {"mode bars", bar_figure(t, GroupKey::TransactionMode, true, 10)},
+        {"scatter", scatter_figure(t, Metric::Amount, Metric::Frequency, GroupKey::Category)},
+        {"heatmap", heatmap_figure(t, HeatmapType::CategoryWeekday)},
+    };
+    for (const Case& c : cases) {
+        const std::string data = c.figure["data"].dump();
+        EXPECT_EQ(data.find("<b>Food"), std::string::npos) << c.what;
+        EXPECT_EQ(data.find("<a href"), std::string::npos) << c.what;
+        EXPECT_EQ(data.find("Cash & Card"), std::string::npos) << c.what;
+        const bool names_shown = data.find("&lt;b&gt;Food&lt;/b&gt;") != std::string::npos ||
+                                 data.find("&lt;a href=\\\"https://x.example\\\"&gt;Bills&lt;/a&gt;") != std::string::npos ||
+                                 data.find("Cash &amp; Card") != std::string::npos;
+        EXPECT_TRUE(names_shown) << c.what << ": " << data;
+    }
 }
 
 TEST(ExpenseChartFigures, MissingColumnReachesTheCaller)

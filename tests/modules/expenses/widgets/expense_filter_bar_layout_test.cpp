@@ -1,5 +1,7 @@
 #include "expense_widget_fixture.h"
 
+#include "modules/expenses/widgets/expense_table_model.h"
+#include "modules/expenses/widgets/expense_table_widget.h"
 #include "modules/expenses/widgets/expense_tracker_widget.h"
 #include "modules/expenses/widgets/filter_tab_widget.h"
 #include "kit/themes/theme_palettes.h"
@@ -11,7 +13,9 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
+#include <QStyle>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -24,7 +28,9 @@ const QByteArray kRows =
     "1,2025-03-01,Expense,Food & Dining,Restaurants,Cash,120,Lunch with the team,,\n"
     "2,2025-03-02,Income,Salary,Monthly Salary,Bank Transfer,85000,,,\n"
     "3,2025-03-03,Expense,Bills & Utilities,Electricity,UPI,2450.50,,,\n"
-    "4,2025-03-04,Transfer,Gifts & Donations,Charity,Credit Card,1000000,,,\n";
+    "4,2025-03-04,Transfer,Gifts & Donations,Charity,Credit Card,1000000,,,\n"
+    "5,2025-03-05,Expense,Food & Dining,Groceries,Cash,180,,,\n"
+    "6,2025-03-06,Expense,Shopping,Electronics,Debit Card,15499,,,\n";
 
 // The expense page in a 1400 x 900 main window, beside a sidebar of its
 // configured width, under each theme as the shell applies it.
@@ -106,6 +112,30 @@ TEST_P(ExpenseFilterBarLayout, EveryControlShowsItsText)
         }
     }
     EXPECT_GT(controls, 30);
+}
+
+// Beside the statistics panel, the table shows every column up to the amount
+// whole, each wide enough for its widest text, and Notes starts in view.
+TEST_P(ExpenseFilterBarLayout, TableShowsEveryAmountWhole)
+{
+    ExpenseTableWidget* table = page_->expense_table();
+    QAbstractItemModel* model = table->model();
+    ASSERT_EQ(model->rowCount(), 6);
+    const QFontMetrics metrics(table->font());
+    const int margins = 2 * (table->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, table) + 1);
+    const int view_width = table->viewport()->width();
+    for (int column = ExpenseTableModel::Date; column <= ExpenseTableModel::Amount; ++column) {
+        const std::string title = model->headerData(column, Qt::Horizontal).toString().toStdString();
+        EXPECT_LE(table->columnViewportPosition(column) + table->columnWidth(column), view_width) << title;
+        if (column == ExpenseTableModel::Category || column == ExpenseTableModel::SubCategory)
+            continue; // long names may be elided; the short columns never are
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QString text = model->index(row, column).data().toString();
+            EXPECT_LE(metrics.horizontalAdvance(text) + margins, table->columnWidth(column))
+                << title << ": " << text.toStdString();
+        }
+    }
+    EXPECT_LT(table->columnViewportPosition(ExpenseTableModel::Notes), view_width);
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, ExpenseFilterBarLayout, ::testing::Values("dark", "light", "colorwave"));

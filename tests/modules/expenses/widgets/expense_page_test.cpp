@@ -195,11 +195,13 @@ TEST_F(ExpensePage, LabelDialogSaysTheLabelIsNotSavedAndChangesNoFile)
     EXPECT_EQ(dialog.windowTitle(), u"Add Label to 2 Expense(s)"_s);
     dialog.apply_label();
     EXPECT_EQ(messages_, QStringList{u"Error: Please enter a label name"_s});
-    dialog.existing_labels()->cellDoubleClicked(0, 0);
-    EXPECT_EQ(dialog.label_edit()->text(), u"Business"_s);
+    EXPECT_EQ(dialog.existing_labels()->rowCount(), 0) << "no made-up labels or counts";
+    dialog.label_edit()->setText(u"  Business "_s);
     dialog.apply_label();
     ASSERT_EQ(messages_.size(), 2);
     EXPECT_TRUE(messages_.last().contains(u"not saved"_s));
+    EXPECT_TRUE(messages_.last().contains(u"'Business'"_s));
+    EXPECT_FALSE(messages_.last().contains(u"Success"_s));
     EXPECT_EQ(contents(), before);
 }
 
@@ -207,7 +209,7 @@ TEST_F(ExpensePage, CategoryDialogAddsListsAndDeletesTheRowShown)
 {
     CategoryManagementDialog dialog(&model());
     EXPECT_EQ(dialog.windowTitle(), u"Manage Expense Categories"_s);
-    EXPECT_EQ(dialog.table()->rowCount(), 0);
+    EXPECT_EQ(dialog.table()->rowCount(), 60) << "the default pairs of a new install";
     QSignalSpy updated(&dialog, &CategoryManagementDialog::categories_updated);
     dialog.category_edit()->setText(u"  Pets "_s);
     dialog.add_category();
@@ -219,13 +221,16 @@ TEST_F(ExpensePage, CategoryDialogAddsListsAndDeletesTheRowShown)
     }
     EXPECT_EQ(updated.count(), 2);
     EXPECT_EQ(messages_.last(), u"Success: Expense category added successfully"_s);
-    ASSERT_EQ(dialog.table()->rowCount(), 2);
+    ASSERT_EQ(dialog.table()->rowCount(), 62);
     dialog.table()->sortByColumn(0, Qt::AscendingOrder);
     EXPECT_EQ(dialog.table()->item(0, 0)->text(), u"Animals"_s);
     auto* del = dialog.table()->cellWidget(0, 3)->findChildren<QPushButton*>().at(1);
     del->click();
-    EXPECT_EQ(dialog.table()->rowCount(), 1);
-    EXPECT_EQ(dialog.table()->item(0, 0)->text(), u"Pets"_s);
+    EXPECT_EQ(dialog.table()->rowCount(), 61);
+    dialog.table()->sortByColumn(0, Qt::AscendingOrder);
+    EXPECT_EQ(dialog.table()->item(0, 0)->text(), u"Bills & Utilities"_s);
+    EXPECT_EQ(dialog.table()->findItems(u"Pets"_s, Qt::MatchExactly).size(), 1);
+    EXPECT_TRUE(dialog.table()->findItems(u"Animals"_s, Qt::MatchExactly).isEmpty());
     EXPECT_FALSE(model().get_category_list(u"expense"_s).contains(u"Animals"_s));
     dialog.type_combo()->setCurrentText(u"income"_s);
     EXPECT_EQ(dialog.windowTitle(), u"Manage Income Categories"_s);

@@ -58,25 +58,43 @@ protected:
 TEST_F(ExpenseSummaryView, CardsCountOnlyExpenseRowsOfTheDefaultFilter)
 {
     put(kRows);
-    EXPECT_EQ(card("total"), u"₹1300"_s); // 200 + 1000 + 100; income, transfer, >10000 and old rows left out
-    EXPECT_EQ(card("average"), u"₹433"_s);
-    EXPECT_EQ(card("count"), u"3"_s);
-    EXPECT_EQ(card("top_category"), u"Rent"_s);
+    // 200 + 1000 + 100 + 15000: the filter starts without an upper limit; income, transfer and old rows left out
+    EXPECT_EQ(card("total"), u"₹16300"_s);
+    EXPECT_EQ(card("average"), u"₹4075"_s);
+    EXPECT_EQ(card("count"), u"4"_s);
+    EXPECT_EQ(card("top_category"), u"Travel"_s);
     EXPECT_EQ(card("frequent"), u"Food"_s);
-    EXPECT_EQ(card("categories"), u"2"_s);
-    EXPECT_EQ(view().category_pie_chart()->category_names(), (QStringList{u"Rent"_s, u"Food"_s}));
-    EXPECT_TRUE(view().insights_label()->text().startsWith(u"📊 Total of 3 transactions worth ₹1300\n"_s));
-    EXPECT_TRUE(view().insights_label()->text().contains(u"📅 Highest spending day: Wednesday"_s));
+    EXPECT_EQ(card("categories"), u"3"_s);
+    EXPECT_EQ(view().max_spin()->text(), u"No limit"_s);
+    EXPECT_EQ(view().category_pie_chart()->category_names(), (QStringList{u"Travel"_s, u"Rent"_s, u"Food"_s}));
+    EXPECT_TRUE(view().insights_label()->text().startsWith(u"📊 Total of 4 transactions worth ₹16300\n"_s));
+    EXPECT_TRUE(view().insights_label()->text().contains(u"📅 Highest spending day: Thursday"_s));
     EXPECT_EQ(view().time_line_chart()->title_text(), u"Daily Spending Trends"_s);
 }
 
-TEST_F(ExpenseSummaryView, RaisingMaxBringsTheLargeExpenseIn)
+TEST_F(ExpenseSummaryView, AnUpperLimitLeavesLargerExpensesOutUntilCleared)
 {
     put(kRows);
-    view().max_spin()->setValue(20000);
-    view().apply_filters();
+    struct Case {
+        int max;
+        QString total, top;
+    };
+    const Case cases[] = {
+        {10000, u"₹1300"_s, u"Rent"_s},
+        {999, u"₹300"_s, u"Food"_s},
+        {20000, u"₹16300"_s, u"Travel"_s},
+        {0, u"₹16300"_s, u"Travel"_s}, // back to "No limit"
+    };
+    for (const Case& c : cases) {
+        view().max_spin()->setValue(c.max);
+        view().apply_filters();
+        EXPECT_EQ(card("total"), c.total) << c.max;
+        EXPECT_EQ(card("top_category"), c.top) << c.max;
+    }
+    view().max_spin()->setValue(10000);
+    view().clear_filters();
+    EXPECT_EQ(view().max_spin()->text(), u"No limit"_s);
     EXPECT_EQ(card("total"), u"₹16300"_s);
-    EXPECT_EQ(card("top_category"), u"Travel"_s);
 }
 
 TEST_F(ExpenseSummaryView, ReversedDatesAndSampleOnlyTablesShowNoData)
@@ -95,7 +113,7 @@ TEST_F(ExpenseSummaryView, CategoryChangesApplyOnceAfterTheDelay)
     view().category_combo()->setCurrentText(u"Food"_s);
     view().category_combo()->setCurrentText(u"Rent"_s);
     EXPECT_TRUE(view().filter_timer()->isActive());
-    EXPECT_EQ(card("count"), u"3"_s);
+    EXPECT_EQ(card("count"), u"4"_s);
     QTRY_COMPARE(card("count"), u"1"_s);
     EXPECT_EQ(card("top_category"), u"Rent"_s);
 }
@@ -105,9 +123,9 @@ TEST_F(ExpenseSummaryView, DataTabSearchesAndSortsAmountsByValue)
     put(kRows);
     EXPECT_EQ(column(0).first(), u"2025-03-10 00:00:00"_s);
     view().sort_combo()->setCurrentText(u"Amount"_s);
-    EXPECT_EQ(column(3), (QStringList{u"₹100.00"_s, u"₹200.00"_s, u"₹1000.00"_s}));
+    EXPECT_EQ(column(3), (QStringList{u"₹100.00"_s, u"₹200.00"_s, u"₹1000.00"_s, u"₹15000.00"_s}));
     view().descending_box()->setChecked(true);
-    EXPECT_EQ(column(3).first(), u"₹1000.00"_s);
+    EXPECT_EQ(column(3).first(), u"₹15000.00"_s);
     view().search_edit()->setText(u"LUNCH"_s);
     EXPECT_EQ(column(3), QStringList{u"₹200.00"_s});
     // A formula-like note is shown as text.
@@ -118,7 +136,7 @@ TEST_F(ExpenseSummaryView, DataTabSearchesAndSortsAmountsByValue)
 TEST_F(ExpenseSummaryView, PieClickDrillsDownToTheDataTab)
 {
     put(kRows);
-    view().category_pie_chart()->click_wedge(1); // Food
+    view().category_pie_chart()->click_wedge(2); // Travel, Rent, Food
     EXPECT_EQ(view().category_combo()->currentText(), u"Food"_s);
     EXPECT_EQ(view().tabs()->currentIndex(), 3);
     EXPECT_EQ(view().insights_label()->text(), u"🔍 Filtered by category: Food\nClick 'Clear Filters' to reset."_s);

@@ -93,6 +93,41 @@ TEST(HabitStatistics, CountsRatesAndStreaksPerHabit)
     EXPECT_EQ(s.habit_streaks[1].second.best_streak, 1);
 }
 
+// The cards count the habits the user tracks: thirteen active habits with
+// three ticked today read 13 and 23.1 %, not 3 and 100 %.
+TEST(HabitStatistics, CardsMeasureAgainstTheActiveHabits)
+{
+    Table definitions(QStringList{"id", "name", "is_active"});
+    for (int i = 1; i <= 14; ++i)
+        definitions.append_row({Cell(std::int64_t(i)), QStringLiteral("Habit %1").arg(i), Cell(i != 14)});
+    ASSERT_EQ(active_habit_count(definitions), 13);
+
+    struct Case {
+        const char* what;
+        QList<Rec> recs;
+        int active;
+        int total;
+        double rate;
+    };
+    const QList<Case> cases = {
+        {"three ticked today", {{kToday, "Habit 1", true}, {kToday, "Habit 2", true}, {kToday, "Habit 3", true}}, 13, 13,
+         3.0 / 13 * 100},
+        {"a record un-ticked", {{kToday, "Habit 1", true}, {kToday, "Habit 2", false}}, 13, 13, 1.0 / 13 * 100},
+        {"two days", {{kToday, "Habit 1", true}, {kToday.addDays(-1), "Habit 1", true}, {kToday.addDays(-1), "Habit 2", true}},
+         13, 13, 3.0 / 26 * 100},
+        {"more done than active (a removed habit)", {{kToday, "Habit 1", true}, {kToday, "Old", true}}, 1, 1, 100},
+        {"no definitions: the records' own figures", {{kToday, "Habit 1", true}, {kToday, "Habit 2", false}}, 0, 2, 50},
+    };
+    for (const Case& c : cases) {
+        const Table records = records_of(c.recs);
+        const QList<HabitRow> rows = habit_rows(records);
+        const HabitStatistics stats = calculate_habit_statistics(records, kToday);
+        const HabitCardFigures figures = habit_card_figures(stats, rows, c.active);
+        EXPECT_EQ(figures.total_habits, c.total) << c.what;
+        EXPECT_NEAR(figures.completion_rate, c.rate, 1e-9) << c.what;
+    }
+}
+
 TEST(HabitStatistics, RecordsOutOfDateOrderAreSortedPerHabit)
 {
     QList<Rec> recs{{kToday, "Read", true}, {kToday.addDays(-2), "Read", false}, {kToday.addDays(-1), "Read", true}};

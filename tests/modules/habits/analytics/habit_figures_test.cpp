@@ -176,7 +176,7 @@ TEST(HabitFigures, TimeSeriesGroupsByWeekAndFitsTheTrendOnTheIndex)
     EXPECT_EQ(trend["name"].toString(), "Trend");
     EXPECT_NEAR(trend["y"].toArray()[1].toDouble(), 50.0, 1e-9);
     const QJsonObject layout = fig["layout"].toObject();
-    EXPECT_EQ(layout["yaxis"].toObject()["domain"].toArray(), (QJsonArray{0.37, 1.0}));
+    EXPECT_EQ(layout["yaxis"].toObject()["domain"].toArray(), (QJsonArray{0.47, 1.0})  /* the upper part clear of the lower part's title */);
     EXPECT_EQ(layout["yaxis2"].toObject()["domain"].toArray(), (QJsonArray{0.0, 0.27}));
     EXPECT_EQ(layout["yaxis2"].toObject()["title"].toObject()["text"].toString(), "Streak (days)");
 }

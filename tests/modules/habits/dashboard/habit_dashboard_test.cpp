@@ -23,6 +23,17 @@ const QDateTime kNow(QDate(2026, 12, 16), QTime(12, 0));
 
 class HabitDashboardTest : public ::testing::Test {
 protected:
+    // The habits the user tracks: the cards measure against them.
+    void define(const QStringList& names)
+    {
+        Table t(QStringList{"id", "name", "description", "category", "frequency", "target_count", "is_active", "color",
+                            "icon", "created_at"});
+        int id = 1;
+        for (const QString& name : names)
+            t.append_row({Cell(id++), name, QString(), QString("Health"), QString("Daily"), Cell(1), Cell(true),
+                          QString("#4CAF50"), QString("✓"), QString("2026-01-01 00:00:00")});
+        store.write_csv(HabitDataModel::kModule, HabitDataModel::kDefinitionsFile, t);
+    }
     void write_records(const QList<std::tuple<int, QString, bool>>& recs)
     {
         Table t(QStringList{"id", "habit_id", "habit_name", "date", "is_completed"});
@@ -51,6 +62,7 @@ TEST_F(HabitDashboardTest, AFullRangeThenAnEmptyOneEmptiesEveryCardAndChart)
     QList<std::tuple<int, QString, bool>> recs;
     for (int i = 0; i < 40; ++i)
         recs.append({i + 20, "<b>Stretch</b>", true});
+    define({"<b>Stretch</b>"});
     write_records(recs);
     auto d = open();
     EXPECT_EQ(d->range_list()->currentText(), "Last 90 Days");
@@ -78,6 +90,17 @@ TEST_F(HabitDashboardTest, AFullRangeThenAnEmptyOneEmptiesEveryCardAndChart)
     EXPECT_TRUE(d->mini_pie_chart()->showing_no_data());
 }
 
+// Habits never ticked count as not done: three of four tracked habits done
+// today read 4 habits at 75 %, not the 3 recorded at 100 %.
+TEST_F(HabitDashboardTest, CardsCountEveryTrackedHabit)
+{
+    define({"Read", "Walk", "Stretch", "Journal"});
+    write_records({{0, "Read", true}, {0, "Walk", true}, {0, "Stretch", true}});
+    auto d = open();
+    EXPECT_EQ(card(*d, "total_habits"), "4");
+    EXPECT_EQ(card(*d, "completion_rate"), "75.0%");
+}
+
 TEST_F(HabitDashboardTest, ThemeRestylesTheInsightsOnly)
 {
     write_records({{0, "Run", true}});
@@ -103,6 +126,7 @@ class HabitDashboardReload : public HabitDashboardTest, public ::testing::WithPa
 
 TEST_P(HabitDashboardReload, ARefreshShowsRecordsWrittenSinceTheLast)
 {
+    define({"Run"});
     write_records({{0, "Run", true}, {1, "Run", false}});
     auto d = open();
     EXPECT_EQ(card(*d, "today_progress"), "1/1");

@@ -8,6 +8,7 @@
 #include "core/config/app_config.h"
 #include "core/store/data_manager.h"
 #include "shell/modal_answerer.h"
+#include "kit/themes/theme_resources.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -21,6 +22,7 @@
 
 #include "modules/attendance/tracker_test_files.h"
 
+#include <QApplication>
 #include <gtest/gtest.h>
 
 using namespace kestrova;
@@ -79,6 +81,32 @@ TEST_F(HabitPageTest, FreshFolderShowsTwelveCardsInRowsOfThree)
     EXPECT_EQ(page->progress()->completion_text(), QStringLiteral("0 / 12 habits completed"));
     EXPECT_EQ(page->stats()->values(), QStringList({QStringLiteral("12"), QStringLiteral("0%"), QStringLiteral("0%"),
                                                     QStringLiteral("0 days")}));
+}
+
+// On the page in a 1400 x 900 window every default habit name is shown
+// whole, wrapped within its card rather than cut.
+TEST_F(HabitPageTest, CardNamesAreShownWholeAtTheDefaultWindowSize)
+{
+    for (const char* theme : {"light", "dark", "colorwave"}) {
+    init_theme_resources();
+    qApp->setStyleSheet(read_theme_sheet(QString::fromLatin1(theme)));
+    auto page = make_page();
+    page->resize(1400 - AppConfig{}.sidebar_width, 900);
+    page->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+    QApplication::processEvents();
+    ASSERT_EQ(page->grid()->card_count(), 12);
+    for (QLabel* name : page->findChildren<QLabel*>()) {
+        if (name->objectName() != u"habitName" && name->objectName() != u"habitNameCompleted")
+            continue;
+        EXPECT_FALSE(name->text().endsWith(u'…')) << name->text().toStdString();
+        EXPECT_GE(name->height(), name->heightForWidth(name->width())) << name->text().toStdString();
+        EXPECT_TRUE(name->parentWidget()->contentsRect().contains(name->geometry())) << name->text().toStdString();
+        EXPECT_GE(name->parentWidget()->height(), name->parentWidget()->layout()->totalHeightForWidth(name->parentWidget()->width()))
+            << theme << ": " << name->text().toStdString();
+    }
+    }
+    qApp->setStyleSheet({});
 }
 
 TEST_F(HabitPageTest, SevenHabitsLayOutAsThreeThreeOne)

@@ -214,6 +214,10 @@ TEST(TimeSeriesFigure, DaysSumEarnedAndAverageTheGoalWithinTheRangeOnly)
     EXPECT_EQ(title_of(ts->figure), "Income Trends (Daily)");
     EXPECT_EQ(ts->figure["layout"]["xaxis"]["rangeslider"]["visible"], true);
     EXPECT_EQ(ts->figure["layout"]["hovermode"], "x unified");
+    // Whole days only: the range spans the data's days and ticks fall a whole day apart.
+    EXPECT_EQ(ts->figure["layout"]["xaxis"]["range"], Figure::array({"2025-06-30 12:00:00", "2025-07-04 12:00:00"}));
+    EXPECT_EQ(ts->figure["layout"]["xaxis"]["dtick"], 86400000.0);
+    EXPECT_EQ(ts->figure["layout"]["xaxis"]["type"], "date");
 }
 
 TEST(TimeSeriesFigure, WeeksRunMondayToSundayAndMonthsSumTheGoal)

@@ -1,8 +1,16 @@
 #include "income_widgets_test_support.h"
 
 #include "modules/income/widgets/income_entry_dialog.h"
+#include "modules/income/widgets/income_goal_widgets.h"
 #include "modules/income/widgets/income_records_tab.h"
 #include "modules/income/widgets/income_today_tab.h"
+#include "kit/themes/theme_palettes.h"
+#include "kit/themes/theme_resources.h"
+
+#include <QApplication>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QTest>
 
 #include <QDateEdit>
 #include <QLabel>
@@ -20,6 +28,64 @@ using kestrova::income::testing::IncomeWidgetFixture;
 namespace {
 
 using IncomeEntry = IncomeWidgetFixture;
+
+// In each theme, at the dialog's own size, every amount box is as tall as its
+// text needs: the form scrolls instead of squeezing them flat.
+class IncomeEntryGeometry : public IncomeWidgetFixture, public ::testing::WithParamInterface<const char*> {
+protected:
+    void TearDown() override
+    {
+        qApp->setStyleSheet({});
+        qApp->setPalette(QPalette());
+        IncomeWidgetFixture::TearDown();
+    }
+};
+
+TEST_P(IncomeEntryGeometry, AmountBoxesKeepTheirHeight)
+{
+    const QString theme = QString::fromLatin1(GetParam());
+    init_theme_resources();
+    qApp->setPalette(theme_palette(theme));
+    qApp->setStyleSheet(read_theme_sheet(theme));
+    IncomeEntryDialog dialog(model_.get());
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const auto boxes = dialog.findChildren<QDoubleSpinBox*>();
+    ASSERT_EQ(boxes.size(), 11);
+    for (const QDoubleSpinBox* box : boxes) {
+        EXPECT_GE(box->height(), box->sizeHint().height()) << box->objectName().toStdString();
+        EXPECT_GE(box->height(), box->fontMetrics().height()) << box->objectName().toStdString();
+    }
+}
+
+// The daily goal panel's rows each get a line of their font in every theme.
+TEST_P(IncomeEntryGeometry, GoalPanelRowsShowTheirText)
+{
+    const QString theme = QString::fromLatin1(GetParam());
+    init_theme_resources();
+    qApp->setPalette(theme_palette(theme));
+    qApp->setStyleSheet(read_theme_sheet(theme));
+    EnhancedDailyGoalWidget panel(model_.get());
+    panel.resize(600, 900);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    int rows = 0;
+    for (QGroupBox* group : panel.findChildren<QGroupBox*>()) {
+        for (QLabel* label : group->findChildren<QLabel*>()) {
+            if (!label->isVisible() || label->text().isEmpty())
+                continue;
+            ++rows;
+            EXPECT_GE(label->height(), label->fontMetrics().height())
+                << group->title().toStdString() << ": " << label->text().toStdString();
+            if (label->parentWidget() == group)
+                EXPECT_TRUE(group->contentsRect().contains(label->geometry()))
+                    << group->title().toStdString() << ": " << label->text().toStdString();
+        }
+    }
+    EXPECT_GT(rows, 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, IncomeEntryGeometry, ::testing::Values("dark", "light", "colorwave"));
 
 struct LiveCase {
     double goal;

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace kestrova;
 using namespace kestrova::todos::analytics;
 
@@ -111,6 +113,41 @@ TEST_P(TodoTimeSeries, LinesTitlesAndCounts)
     EXPECT_EQ(strings(trace(fig)["x"]), c.first_xs);
     EXPECT_EQ(numbers(trace(fig)["y"]), c.first_ys);
     EXPECT_EQ(layout(fig)["height"].toInt(), 400);
+    // Whole tasks on the count axis.
+    const QJsonObject y = layout(fig)["yaxis"].toObject();
+    EXPECT_GE(y["dtick"].toDouble(), 1.0);
+    EXPECT_EQ(y["dtick"].toDouble(), std::floor(y["dtick"].toDouble()));
+    EXPECT_EQ(y["tickformat"].toString(), "d");
+    // Days of data on a day axis: whole-day ticks and a range around the data's days.
+    const QJsonObject x = layout(fig)["xaxis"].toObject();
+    const bool daily = QString::fromLatin1(c.period) == u"Daily" || QString::fromLatin1(c.metric) == u"Creation & Completion";
+    EXPECT_EQ(x.contains("range"), daily);
+    if (daily) {
+        const QStringList range = strings(x["range"]);
+        ASSERT_EQ(range.size(), 2);
+        for (const QJsonValue& line : fig["data"].toArray())
+            for (const QString& day : strings(line.toObject()["x"])) {
+                EXPECT_LT(range[0], day);
+                EXPECT_GE(range[1], day.left(10));
+            }
+        EXPECT_EQ(std::fmod(x["dtick"].toDouble(), 86400000.0), 0.0);
+    }
+}
+
+// One day of data spans that day, not a millisecond around midnight.
+TEST(TodoTimeSeriesFilters, OneDaySpansItsDay)
+{
+    const Table items = items_of(kItems);
+    TodoChartFilters filters;
+    filters.period = "Daily";
+    const QJsonObject fig = todo_time_series_figure(items, "Completion Only", filters);
+    const QStringList xs = strings(trace(fig)["x"]);
+    ASSERT_FALSE(xs.isEmpty());
+    const QStringList range = strings(layout(fig)["xaxis"].toObject()["range"]);
+    ASSERT_EQ(range.size(), 2);
+    const QDateTime from = QDateTime::fromString(range[0], "yyyy-MM-dd HH:mm:ss");
+    const QDateTime to = QDateTime::fromString(range[1], "yyyy-MM-dd HH:mm:ss");
+    EXPECT_EQ(from.msecsTo(to), (QDate::fromString(xs.first(), Qt::ISODate).daysTo(QDate::fromString(xs.last(), Qt::ISODate)) + 1) * 86400000LL);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -22,6 +22,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QScopeGuard>
 #include <QTimer>
 
 namespace kestrova::todos::testing {
@@ -320,6 +321,81 @@ TEST_F(TodoPageTest, ConnectingWithoutClientCredentialsSaysHowToAddThem)
     for (const char* name : {"GOOGLE_OAUTH_CLIENT_ID", "GOOGLE_OAUTH_CLIENT_SECRET", "GOOGLE_OAUTH_PROJECT_ID"})
         EXPECT_TRUE(text.contains(QString::fromLatin1(name))) << name;
     EXPECT_FALSE(text.contains(QStringLiteral("Network connectivity")));
+}
+
+// A tick on a card shows at once on the calendar and in Task History; a
+// change of the file made outside the page (a sync, another view) reaches
+// every view of the page too.
+TEST_F(TodoPageTest, EveryViewFollowsTheStoredTasks)
+{
+    add(QStringLiteral("Pay rent"), now.date());
+    add(QStringLiteral("Call bank"), now.date());
+    auto page = make_page();
+    page->show();
+    CustomTodoCalendar* calendar = page->calendar_view()->calendar();
+    TodoHistoryWidget* history = page->history_view();
+    history->date_filter()->setCurrentText(QStringLiteral("This Year"));
+    // Task History as the user opens it, then back to the task lists.
+    const auto history_status = [&](const QString& title) {
+        page->main_tabs()->setCurrentIndex(2);
+        const auto back = qScopeGuard([&] { page->main_tabs()->setCurrentIndex(1); });
+        for (int row = 0; row < history->table()->rowCount(); ++row) {
+            bool titled = false;
+            QString status;
+            for (int column = 0; column < history->table()->columnCount(); ++column) {
+                const QTableWidgetItem* cell = history->table()->item(row, column);
+                const QString text = cell ? cell->text() : QString();
+                titled = titled || text == title;
+                if (text == kPending || text == kCompleted)
+                    status = text;
+            }
+            if (titled)
+                return status;
+        }
+        return QStringLiteral("absent");
+    };
+    ASSERT_EQ(calendar->marks(now.date()).completed, 0);
+    ASSERT_EQ(history_status(QStringLiteral("Pay rent")), kPending);
+
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        int completed_today, total_today;
+        QString pay_rent, call_bank, summary_part;
+    };
+    const std::vector<Step> steps = {
+        {"a tick on the card",
+         [&] {
+             const auto cards = page->cards(QStringLiteral("All Tasks"));
+             for (TodoItemWidget* card : cards)
+                 if (card->todo().title == QStringLiteral("Pay rent"))
+                     card->findChild<QCheckBox*>()->click();
+         },
+         1, 2, kCompleted, kPending, QStringLiteral("Completed: 1 (50.0%)")},
+        {"a change written outside the page",
+         [&] {
+             auto store = make_store();
+             ASSERT_TRUE(store->set_completed(2, true));
+         },
+         2, 2, kCompleted, kCompleted, QStringLiteral("Completed: 2 (100.0%)")},
+        {"a task added outside the page",
+         [&] { add(QStringLiteral("Buy milk"), now.date()); },
+         2, 3, kCompleted, kCompleted, QStringLiteral("Completed: 2 (66.7%)")},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        EXPECT_TRUE(wait_until([&] {
+            const auto marks = calendar->marks(now.date());
+            return marks.completed == step.completed_today && marks.total == step.total_today;
+        })) << step.what << ": " << calendar->marks(now.date()).completed;
+        EXPECT_EQ(history_status(QStringLiteral("Pay rent")), step.pay_rent) << step.what;
+        EXPECT_EQ(history_status(QStringLiteral("Call bank")), step.call_bank) << step.what;
+        page->main_tabs()->setCurrentIndex(2);
+        EXPECT_TRUE(history->summary()->text().contains(step.summary_part))
+            << step.what << ": " << history->summary()->text().toStdString();
+        page->main_tabs()->setCurrentIndex(1);
+    }
+    EXPECT_EQ(page->cards(QStringLiteral("All Tasks")).size(), 3);
 }
 
 class TodoPageGoogleTest : public GoogleFixture {};

@@ -52,7 +52,54 @@ TEST(TrackerFigure, ShippedColourScales)
     const QJsonArray plasma = color_scale("Plasma").toArray();
     ASSERT_EQ(plasma.size(), 10);
     EXPECT_EQ(plasma[9].toArray()[1].toString(), "#f0f921");
-    EXPECT_EQ(color_scale("Blues").toString(), "Blues");
+    // Sequential scales run light to dark: the best value is the strongest colour.
+    for (const char* name : {"Blues", "Reds"}) {
+        const QJsonArray scale = color_scale(QString::fromLatin1(name)).toArray();
+        ASSERT_GE(scale.size(), 2) << name;
+        const auto brightness = [](const QJsonValue& stop) {
+            const QString hex = stop.toArray()[1].toString(); // "#rrggbb"
+            return hex.mid(1, 2).toInt(nullptr, 16) + hex.mid(3, 2).toInt(nullptr, 16) + hex.mid(5, 2).toInt(nullptr, 16);
+        };
+        EXPECT_GT(brightness(scale.first()), brightness(scale.last())) << name;
+        EXPECT_EQ(scale.last().toArray()[0].toDouble(), 1.0) << name;
+    }
+    EXPECT_EQ(color_scale("Viridis").toString(), "Viridis");
+}
+
+// Daily series tick on whole days only, a single day spans a day rather than
+// a millisecond, and counts step in whole numbers.
+TEST(TrackerFigure, DayAndCountAxes)
+{
+    struct DayCase {
+        QDate first, last;
+        const char* from;
+        const char* to;
+        double tick_days;
+    };
+    const DayCase days[] = {
+        {QDate(2026, 12, 27), QDate(2026, 12, 27), "2026-12-26 12:00:00", "2026-12-27 12:00:00", 1},
+        {QDate(2026, 12, 1), QDate(2026, 12, 3), "2026-11-30 12:00:00", "2026-12-03 12:00:00", 1},
+        {QDate(2026, 1, 1), QDate(2026, 12, 31), "2025-12-31 12:00:00", "2026-12-31 12:00:00", 31},
+    };
+    for (const DayCase& c : days) {
+        const QJsonObject axis = day_axis("Date", c.first, c.last);
+        const std::string what = c.first.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(axis["type"].toString(), "date") << what;
+        EXPECT_EQ(axis["range"].toArray(), (QJsonArray{c.from, c.to})) << what;
+        EXPECT_EQ(axis["dtick"].toDouble(), c.tick_days * 86400000.0) << what;
+        EXPECT_EQ(axis["tickformat"].toString(), "%Y-%m-%d") << what;
+        EXPECT_EQ(axis["title"].toObject()["text"].toString(), "Date") << what;
+    }
+    struct CountCase {
+        double largest, step;
+    };
+    for (const CountCase& c : {CountCase{0, 1}, CountCase{1, 1}, CountCase{3, 1}, CountCase{8, 1}, CountCase{9, 2},
+                               CountCase{100, 13}}) {
+        const QJsonObject axis = count_axis("Tasks", c.largest);
+        EXPECT_EQ(axis["dtick"].toDouble(), c.step) << c.largest;
+        EXPECT_EQ(axis["rangemode"].toString(), "tozero") << c.largest;
+        EXPECT_EQ(axis["tickformat"].toString(), "d") << c.largest;
+    }
 }
 
 TEST(TrackerFigure, ScriptSafeJsonReadsBackUnchanged)
