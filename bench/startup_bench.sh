@@ -13,7 +13,9 @@
 # that the start sequence waits on purpose (0.1 s after the first report,
 # 1.5 s at 100%, the 0.3 s fade-out of the loading screen), and prints the
 # medians, the ratio to the reference and the target: at most 3 times the
-# reference.
+# reference. Beside it, the median time the main window took to build (the
+# application's "Main window built in" log line, loading screen repaints
+# included).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BINARY="$(realpath "${1:-build/kestrova}")"
@@ -123,7 +125,7 @@ measure_reference() {
 }
 
 run_case() {
-  local name="$1" with_expenses="$2" dir="$WORK/$1" results=() ms
+  local name="$1" with_expenses="$2" dir="$WORK/$1" results=() builds=() ms built
   mkdir -p "$dir/app" "$dir/work/data" "$dir/home"
   cp "$BINARY" "$dir/app/kestrova"
   [ "$with_expenses" = yes ] && write_expenses "$dir/work"
@@ -134,6 +136,8 @@ run_case() {
       FIREBASE_WEB_CONFIG='{"apiKey":"bench-key","projectId":"demo-kestrova","databaseURL":"","identityUrl":"http://127.0.0.1:9","securetokenUrl":"http://127.0.0.1:9"}' \
       "${RUNNER[@]}" "$dir/app/kestrova")"
     results+=("$((ms - PRESCRIBED_MS))")
+    built="$(grep -o "Main window built in [0-9]* ms" "$dir/out.log" | head -1 | sed 's/[^0-9]//g' || true)"
+    builds+=("${built:-0}")
   done
   local figure verdict
   figure="$(median "${results[@]}")"
@@ -143,6 +147,7 @@ run_case() {
     'BEGIN { print (a <= t * r) ? "within" : "over" }')"
   printf '%-24s %5s ms (runs: %s), %s x the reference, %s the target of %s x\n' \
     "$name" "$figure" "${results[*]}" "$ratio" "$verdict" "$TARGET_RATIO"
+  printf '%-24s %5s ms (runs: %s) of it building the main window\n' "" "$(median "${builds[@]}")" "${builds[*]}"
 }
 
 measure_reference
