@@ -175,7 +175,16 @@ protected:
         };
     }
 
+    // The window with every page built, as the user finds it once the start has settled.
     MainWindow& build(ShellFactories factories = {}, ProgressCallback progress = {})
+    {
+        build_first_view(std::move(factories), std::move(progress));
+        window->build_remaining_pages();
+        return *window;
+    }
+
+    // The window as construction leaves it: the home page built, the others waiting.
+    MainWindow& build_first_view(ShellFactories factories = {}, ProgressCallback progress = {})
     {
         window = std::make_unique<MainWindow>(data_manager.get(), config, std::move(factories), std::move(progress));
         return *window;
