@@ -33,7 +33,7 @@ FileStamp stamp_of(const DataManager* store)
 }
 
 // The read each store's models share. It goes when the store changes an
-// expense file or is destroyed, and the last model holding it frees it.
+// expense file or is destroyed, and with the last model holding it.
 template <typename Read>
 class SharedReads {
 public:
@@ -43,7 +43,7 @@ public:
         const auto entry = entries_.constFind(store);
         if (entry == entries_.cend() || !(entry->stamp == stamp))
             return nullptr;
-        return entry->read;
+        return entry->read.lock();
     }
 
     void publish(DataManager* store, const FileStamp& stamp, std::shared_ptr<Read> read)
@@ -64,7 +64,7 @@ public:
                 watched_.remove(store);
             });
         }
-        entries_.insert(store, {stamp, std::move(read)});
+        entries_.insert(store, {stamp, read});
     }
 
     void drop(const DataManager* store)
@@ -76,7 +76,7 @@ public:
 private:
     struct Entry {
         FileStamp stamp;
-        std::shared_ptr<Read> read;
+        std::weak_ptr<Read> read; // held by the models; freed with the last of them
     };
     QMutex mutex_;
     QHash<const DataManager*, Entry> entries_;
