@@ -116,8 +116,11 @@ void ExpenseDataModel::load_cache()
 {
     // Stamped before reading: a file changed during the read is read again next time.
     const FileStamp stamp = stamp_of(data_manager_);
+    // A first read takes the one the store's other models hold, if the file is still
+    // that one; a cache that has run out reads the file again.
+    const bool first = !cache_;
     cache_time_ = now();
-    if ((cache_ = shared_reads().find(data_manager_, stamp)))
+    if (first && (cache_ = shared_reads().find(data_manager_, stamp)))
         return;
     cache_ = std::make_shared<SharedRead>();
     cache_->snapshot.table = read_normalised();
