@@ -103,8 +103,9 @@ void ExpenseDataModel::report(const QString& message)
 
 static SharedReads<ExpenseDataModel::SharedRead>& shared_reads()
 {
-    static SharedReads<ExpenseDataModel::SharedRead> reads;
-    return reads;
+    // Never destroyed: a store that outlives it (a static one, at exit) still tells it it goes.
+    static auto* reads = new SharedReads<ExpenseDataModel::SharedRead>;
+    return *reads;
 }
 
 bool ExpenseDataModel::cache_fresh() const
