@@ -6,6 +6,7 @@
 #
 #   bench/startup_bench.sh [BINARY] [RUNS] [REFERENCE]
 #
+# REFERENCE defaults to $KESTROVA_BENCH_REFERENCE, else build/bench/startup_reference.
 # Each case runs RUNS times (5 by default) from a private folder: a copy of
 # the binary beside a saved session (so no sign-in is needed and nothing is
 # contacted), an empty data folder or one with a 100,000-row expenses file,
@@ -20,7 +21,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 BINARY="$(realpath "${1:-build/kestrova}")"
 RUNS="${2:-5}"
-REFERENCE="$(realpath "${3:-build/bench/startup_reference}")"
+REFERENCE="$(realpath "${3:-${KESTROVA_BENCH_REFERENCE:-build/bench/startup_reference}}")"
 PRESCRIBED_MS=1900
 TARGET_RATIO=3
 
