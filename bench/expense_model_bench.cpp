@@ -5,6 +5,7 @@
 #include "core/store/data_manager.h"
 #include "expense_file_generator.h"
 #include "modules/expenses/models/expense_data_model.h"
+#include "modules/expenses/models/expense_read_ahead.h"
 #include "modules/expenses/widgets/expense_summary_widget.h"
 #include "modules/expenses/widgets/expense_table_widget.h"
 #include "modules/expenses/widgets/expense_tracker_widget.h"
@@ -152,6 +153,22 @@ void BM_PageFirstLoad(benchmark::State& state)
     }
 }
 
+// The same as the window does it: the page built after the first paint with
+// its file read ahead on a worker, opened once that read is done.
+void BM_PageFirstLoadAfterReadAhead(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        ExpenseTrackerWidget page(bench_data().store.get(), AppConfig{});
+        read_expenses_ahead(bench_data().store.get(), &page).wait();
+        page.show();
+        state.ResumeTiming();
+        while (!page.is_loaded())
+            QCoreApplication::processEvents();
+    }
+}
+
+BENCHMARK(BM_PageFirstLoadAfterReadAhead)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_PageFirstLoad)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_SummaryRedraw)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_SummaryRefreshWithLoad)->Unit(benchmark::kMillisecond)->MinTime(2);
@@ -203,5 +220,9 @@ int main(int argc, char** argv)
                     kRows, full_page, empty_page, full_page - empty_page);
     if (const double first = reporter.ms["BM_PageFirstLoad"]; first > 0)
         std::printf("expense page first load when first shown, at %d rows: %.1f ms\n", kRows, first);
+    if (const double ahead = reporter.ms["BM_PageFirstLoadAfterReadAhead"]; ahead > 0)
+        std::printf("first switch to the expense page, its file read ahead, at %d rows: %.1f ms "
+                    "(target <= 150 ms, %.2f of it); read on the window's thread: %.1f ms\n",
+                    kRows, ahead, ahead / 150.0, reporter.ms["BM_PageFirstLoad"]);
     return 0;
 }

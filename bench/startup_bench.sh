@@ -6,6 +6,7 @@
 #
 #   bench/startup_bench.sh [BINARY] [RUNS] [REFERENCE]
 #
+# REFERENCE defaults to $KESTROVA_BENCH_REFERENCE, else build/bench/startup_reference.
 # Each case runs RUNS times (5 by default) from a private folder: a copy of
 # the binary beside a saved session (so no sign-in is needed and nothing is
 # contacted), an empty data folder or one with a 100,000-row expenses file,
@@ -13,12 +14,14 @@
 # that the start sequence waits on purpose (0.1 s after the first report,
 # 1.5 s at 100%, the 0.3 s fade-out of the loading screen), and prints the
 # medians, the ratio to the reference and the target: at most 3 times the
-# reference.
+# reference. Beside it, the median time the main window took to build (the
+# application's "Main window built in" log line, loading screen repaints
+# included).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BINARY="$(realpath "${1:-build/kestrova}")"
 RUNS="${2:-5}"
-REFERENCE="$(realpath "${3:-build/bench/startup_reference}")"
+REFERENCE="$(realpath "${3:-${KESTROVA_BENCH_REFERENCE:-build/bench/startup_reference}}")"
 PRESCRIBED_MS=1900
 TARGET_RATIO=3
 
@@ -33,49 +36,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A session the client restores without a network call: saved just now,
-# with a fresh token.
-write_session() {
-  local app_dir="$1" now
-  now="$(date +%Y-%m-%dT%H:%M:%S)"
-  mkdir -p "$app_dir/data/config"
-  ( umask 077
-    cat > "$app_dir/data/config/firebase_session.json" <<JSON
-{
-  "user": {
-    "localId": "bench-user",
-    "email": "bench@kestrova.test",
-    "displayName": "",
-    "idToken": "bench-token",
-    "refreshToken": "bench-refresh"
-  },
-  "id_token": "bench-token",
-  "refresh_token": "bench-refresh",
-  "token_issued_at": "$now",
-  "saved_at": "$now",
-  "session_version": "2.0",
-  "user_email": "bench@kestrova.test",
-  "expires_in_days": 30,
-  "remember_session": true
-}
-JSON
-  )
-}
-
-write_expenses() {
-  local folder="$1/data/expenses"
-  mkdir -p "$folder"
-  awk 'BEGIN {
-    print "id,date,type,category,sub_category,transaction_mode,amount,notes,created_at,updated_at";
-    split("Food,Transport,Shopping,Bills,Health", cats, ",");
-    split("Cash,UPI,Credit Card,Debit Card", modes, ",");
-    for (i = 1; i <= 100000; i++) {
-      d = sprintf("2024-%02d-%02d", (i % 12) + 1, (i % 28) + 1);
-      printf "%d,%s,Expense,%s,General,%s,%.2f,row %d,%s 10:00:00,%s 10:00:00\n",
-             i, d, cats[(i % 5) + 1], modes[(i % 4) + 1], (i % 5000) / 3.0 + 1, i, d, d;
-    }
-  }' > "$folder/expenses.csv"
-}
+# write_session, write_expenses.
+source bench/app_case.sh
 
 RUNNER=()
 if command -v xvfb-run >/dev/null 2>&1; then
@@ -123,7 +85,7 @@ measure_reference() {
 }
 
 run_case() {
-  local name="$1" with_expenses="$2" dir="$WORK/$1" results=() ms
+  local name="$1" with_expenses="$2" dir="$WORK/$1" results=() builds=() ms built
   mkdir -p "$dir/app" "$dir/work/data" "$dir/home"
   cp "$BINARY" "$dir/app/kestrova"
   [ "$with_expenses" = yes ] && write_expenses "$dir/work"
@@ -134,6 +96,8 @@ run_case() {
       FIREBASE_WEB_CONFIG='{"apiKey":"bench-key","projectId":"demo-kestrova","databaseURL":"","identityUrl":"http://127.0.0.1:9","securetokenUrl":"http://127.0.0.1:9"}' \
       "${RUNNER[@]}" "$dir/app/kestrova")"
     results+=("$((ms - PRESCRIBED_MS))")
+    built="$(grep -o "Main window built in [0-9]* ms" "$dir/out.log" | head -1 | sed 's/[^0-9]//g' || true)"
+    builds+=("${built:-0}")
   done
   local figure verdict
   figure="$(median "${results[@]}")"
@@ -143,6 +107,7 @@ run_case() {
     'BEGIN { print (a <= t * r) ? "within" : "over" }')"
   printf '%-24s %5s ms (runs: %s), %s x the reference, %s the target of %s x\n' \
     "$name" "$figure" "${results[*]}" "$ratio" "$verdict" "$TARGET_RATIO"
+  printf '%-24s %5s ms (runs: %s) of it building the main window\n' "" "$(median "${builds[@]}")" "${builds[*]}"
 }
 
 measure_reference

@@ -146,7 +146,15 @@ QTabWidget* DashboardWidget::create_main_tabs()
          }},
         tabs);
     tabs->addTab(smart, u"🤖 Smart Dashboard"_s);
-    tabs->addTab(create_expense_tracker_tab(), u"💰 Expense Tracker"_s);
+    // Its cards, static charts and sub-tabs cost more than the rest of the page: made when first opened.
+    tracker_holder_ = new QWidget;
+    auto* holder_layout = new QVBoxLayout(tracker_holder_);
+    holder_layout->setContentsMargins(0, 0, 0, 0);
+    tabs->addTab(tracker_holder_, u"💰 Expense Tracker"_s);
+    connect(tabs, &QTabWidget::currentChanged, this, [this](int index) {
+        if (main_tabs_ && main_tabs_->widget(index) == tracker_holder_)
+            ensure_expense_tracker_tab();
+    });
     for (const QString& name : {u"Expense Analytics"_s, u"Income Analytics"_s, u"Habit Analytics"_s,
                                 u"Attendance Analytics"_s, u"To-Do Analytics"_s})
         retry(name); // the first build takes the same road as a retry, without a tab to remove
@@ -310,9 +318,22 @@ QWidget* DashboardWidget::scrolled_section(const QString& title, QWidget* conten
     return page;
 }
 
-QWidget* DashboardWidget::create_expense_tracker_tab()
+void DashboardWidget::ensure_expense_tracker_tab()
 {
-    auto* tab = new QWidget;
+    if (tracker_tabs_ || !tracker_holder_)
+        return;
+    create_expense_tracker_tab();
+    // Made after the page was shown: it shows with the tab, not by itself.
+    tracker_holder_->layout()->itemAt(0)->widget()->show();
+    // A refresh that came before found nothing to fill.
+    if (refresh_count_ > 0)
+        load_expense_figures();
+}
+
+void DashboardWidget::create_expense_tracker_tab()
+{
+    auto* tab = new QWidget(tracker_holder_);
+    tracker_holder_->layout()->addWidget(tab);
     auto* layout = new QVBoxLayout(tab);
     layout->setContentsMargins(10, 10, 10, 10);
     tracker_tabs_ = new QTabWidget(tab);
@@ -390,7 +411,6 @@ QWidget* DashboardWidget::create_expense_tracker_tab()
         const QString title = QString::fromUtf16(each.title);
         tracker_tabs_->addTab(build_sub_tab(key, QString::fromUtf16(each.name)), title);
     }
-    return tab;
 }
 
 // A sub-tab built by another part of the application, in its frame of margins 10,
@@ -430,6 +450,14 @@ QWidget* DashboardWidget::build_sub_tab(const QString& key, const QString& name)
 void DashboardWidget::refresh_data()
 {
     ++refresh_count_;
+    // Nothing shows the figures before the Expense Tracker tab is first opened.
+    if (tracker_tabs_)
+        load_expense_figures();
+    emit data_refreshed();
+}
+
+void DashboardWidget::load_expense_figures()
+{
     Table spent;
     try {
         expenses::ExpenseDataModel model(data_manager_, options_.clock);
@@ -453,11 +481,9 @@ void DashboardWidget::refresh_data()
         for (const dashboard::CardText& text : dashboard::no_data_cards())
             if (SummaryCardWidget* c = cards_.value(text.key))
                 c->update_values(text.value, text.subtitle);
-        emit data_refreshed();
         return;
     }
     redraw_charts(spent);
-    emit data_refreshed();
 }
 
 void DashboardWidget::fill_cards(const Table& rows, const Table& spent)

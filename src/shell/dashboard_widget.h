@@ -52,11 +52,13 @@ public:
 
     QString current_theme() const { return current_theme_; }
     QTabWidget* main_tabs() const { return main_tabs_; }
-    QTabWidget* expense_tracker_tabs() const { return tracker_tabs_; }
-    SummaryCardWidget* card(const QString& key) const { return cards_.value(key); }
-    PieChartWidget* static_pie() const { return pie_; }
-    BarChartWidget* static_bar() const { return bar_; }
-    LineChartWidget* static_line() const { return line_; }
+    // The Expense Tracker tab's parts are made when the tab is first opened
+    // (or asked for here), with the figures of the latest refresh.
+    QTabWidget* expense_tracker_tabs() { return ensure_expense_tracker_tab(), tracker_tabs_; }
+    SummaryCardWidget* card(const QString& key) { return ensure_expense_tracker_tab(), cards_.value(key); }
+    PieChartWidget* static_pie() { return ensure_expense_tracker_tab(), pie_; }
+    BarChartWidget* static_bar() { return ensure_expense_tracker_tab(), bar_; }
+    LineChartWidget* static_line() { return ensure_expense_tracker_tab(), line_; }
     dashboard::SmartDashboardWidget* smart_dashboard() const { return smart_; }
     QTimer* refresh_timer() const { return timer_; }
     int refresh_count() const { return refresh_count_; }
@@ -72,7 +74,9 @@ private:
     struct TabDesign;
     QWidget* create_header();
     QTabWidget* create_main_tabs();
-    QWidget* create_expense_tracker_tab();
+    void create_expense_tracker_tab();
+    void ensure_expense_tracker_tab();
+    void load_expense_figures();
     QWidget* scrolled_section(const QString& title, QWidget* content);
     QWidget* build_or_placeholder(const TabDesign& design, QWidget* parent);
     QWidget* placeholder(const TabDesign& design, const QString& error, QWidget* parent);
@@ -88,6 +92,7 @@ private:
     Options options_;
     QString current_theme_;
     QTabWidget* main_tabs_ = nullptr;
+    QWidget* tracker_holder_ = nullptr; // the Expense Tracker tab, empty until first opened
     QTabWidget* tracker_tabs_ = nullptr;
     QHash<QString, SummaryCardWidget*> cards_;
     PieChartWidget* pie_ = nullptr;

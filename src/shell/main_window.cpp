@@ -11,6 +11,8 @@
 #include "shell/optimized_style_manager.h"
 #include "shell/sidebar.h"
 #include "shell/theme_switcher.h"
+#include "kit/common/first_paint.h"
+#include "kit/common/page_contract.h"
 
 #include <QAction>
 #include <QApplication>
@@ -176,33 +178,143 @@ void MainWindow::setup_window_frame()
 
 void MainWindow::setup_content_pages()
 {
+    bool first = true;
     for (const PageEntry& entry : factories_.pages) {
         report(entry.percent, u"Creating "_s + entry.name, entry.detail);
-        QWidget* page = nullptr;
-        try {
-            if (!entry.factory)
-                throw std::runtime_error("no page factory");
-            page = entry.factory(data_manager_, config_, stack_);
-            stack_->addWidget(page);
-        } catch (const std::exception& e) {
-            if (entry.required) {
-                qCCritical(lcMainWindow).noquote() << u"Critical error in setup_content_pages: "_s + reason_of(e);
-                throw std::runtime_error("Failed to create " + entry.name.toStdString() + ": " + e.what());
-            }
-            qCCritical(lcMainWindow).noquote() << u"Failed to create "_s + entry.name + u": "_s + reason_of(e);
-            page = nullptr;
+        if (!first) {
+            // Built after the first paint (or when opened), so the window appears sooner.
+            waiting_pages_.append(entry);
+            module_widgets_.append({entry.id, nullptr});
+            continue;
         }
+        first = false;
+        QWidget* page = create_page(entry);
+        if (page)
+            stack_->addWidget(page);
         module_widgets_.append({entry.id, page});
         // Lets the loading screen repaint between pages.
         QCoreApplication::processEvents();
     }
+    if (!waiting_pages_.isEmpty())
+        after_first_paint(this, this, [this] { QTimer::singleShot(0, this, &MainWindow::build_next_waiting_page); });
+}
+
+QWidget* MainWindow::create_page(const PageEntry& entry)
+{
+    try {
+        if (!entry.factory)
+            throw std::runtime_error("no page factory");
+        QWidget* page = entry.factory(data_manager_, config_, stack_);
+        if (!page)
+            throw std::runtime_error("the page factory built nothing");
+        return page;
+    } catch (const std::exception& e) {
+        if (entry.required) {
+            qCCritical(lcMainWindow).noquote() << u"Critical error in setup_content_pages: "_s + reason_of(e);
+            throw std::runtime_error("Failed to create " + entry.name.toStdString() + ": " + e.what());
+        }
+        qCCritical(lcMainWindow).noquote() << u"Failed to create "_s + entry.name + u": "_s + reason_of(e);
+        return nullptr;
+    }
+}
+
+bool MainWindow::page_waiting(const QString& page_id) const
+{
+    return std::any_of(waiting_pages_.cbegin(), waiting_pages_.cend(),
+                       [&](const PageEntry& entry) { return entry.id == page_id; });
+}
+
+void MainWindow::build_waiting_page(const QString& page_id)
+{
+    const auto waiting = std::find_if(waiting_pages_.cbegin(), waiting_pages_.cend(),
+                                      [&](const PageEntry& entry) { return entry.id == page_id; });
+    if (waiting == waiting_pages_.cend())
+        return;
+    const PageEntry entry = *waiting;
+    waiting_pages_.erase(waiting);
+    building_page_ = true;
+    QWidget* page = nullptr;
+    try {
+        page = create_page(entry);
+    } catch (...) {
+        building_page_ = false;
+        throw; // a required page's failure
+    }
+    building_page_ = false;
+    // Into the stack in page order, after the present pages that come before it.
+    int index = 0;
+    for (auto& [id, slot] : module_widgets_) {
+        if (id == page_id) {
+            slot = page;
+            break;
+        }
+        if (slot)
+            ++index;
+    }
+    log_page(page_id, page);
+    if (!page) {
+        if (page_id == u"trading"_s)
+            delete status_bar_->findChild<QTimer*>(u"tradingResetTimer"_s);
+        return;
+    }
+    stack_->insertWidget(index, page);
+    // The theme the pages built at construction were handed.
+    if (auto* themed = dynamic_cast<ThemeAware*>(page)) {
+        try {
+            themed->update_theme(config_.theme);
+        } catch (const std::exception& e) {
+            qCWarning(lcMainWindow).noquote()
+                << u"Failed to apply theme to "_s + page_id + u" module: "_s + reason_of(e);
+        }
+    }
+    if (page_id == u"trading"_s && post_loading_dialogs_asked_)
+        trigger_post_loading_dialogs();
+}
+
+void MainWindow::build_remaining_pages()
+{
+    while (!waiting_pages_.isEmpty())
+        build_waiting_page(waiting_pages_.first().id);
+}
+
+void MainWindow::build_next_waiting_page()
+{
+    if (waiting_pages_.isEmpty())
+        return;
+    try {
+        build_waiting_page(waiting_pages_.first().id);
+    } catch (const std::exception& e) {
+        fail_after_start(reason_of(e));
+        return;
+    }
+    // One page per pass: the window paints and answers in between.
+    if (!waiting_pages_.isEmpty())
+        QTimer::singleShot(0, this, &MainWindow::build_next_waiting_page);
+}
+
+// A required page that fails once the window is up ends the start as it would
+// have during construction: the start-up error box, then exit code 1.
+void MainWindow::fail_after_start(const QString& reason)
+{
+    qCCritical(lcMainWindow).noquote() << u"Error starting application: "_s + reason;
+    QMessageBox box(QMessageBox::Critical, u"Application Error"_s,
+                    u"Failed to start application:\n\n%1\n\nCheck app_debug.log for details."_s.arg(reason),
+                    QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+    QCoreApplication::exit(1);
+}
+
+void MainWindow::log_page(const QString& page_id, const QWidget* page) const
+{
+    qCInfo(lcMainWindow).noquote() << u"Module '"_s + page_id + (page ? u"': ✅ LOADED"_s : u"': ❌ NOT LOADED"_s);
 }
 
 void MainWindow::log_loaded_pages() const
 {
     for (const auto& [id, page] : module_widgets_) {
-        qCInfo(lcMainWindow).noquote() << u"Module '"_s + id
-                + (page ? u"': ✅ LOADED"_s : u"': ❌ NOT LOADED"_s);
+        if (!page_waiting(id))
+            log_page(id, page);
     }
     if (QWidget* home = module_widget(u"dashboard"_s))
         stack_->setCurrentWidget(home);
@@ -257,12 +369,16 @@ void MainWindow::setup_connections()
     connect(sidebar_, &Sidebar::sidebar_toggled, this, &MainWindow::on_sidebar_toggled);
     connect(sidebar_, &Sidebar::settings_requested, this, &MainWindow::open_settings_from_sidebar);
     connect(data_manager_, &DataManager::data_changed, this, [this](const QString& module, const QString& op) {
+        // Files a page writes while it is built (its defaults) came before this connection
+        // when every page was built at construction; they are no news to the user.
+        if (building_page_)
+            return;
         set_status(u"Data "_s + op + u" in "_s + module);
     });
     connect(data_manager_, &DataManager::error_occurred, this, [this](const QString& message) {
         show_error(message);
     });
-    if (module_widget(u"trading"_s))
+    if (module_widget(u"trading"_s) || page_waiting(u"trading"_s))
         status_bar_->schedule_trading_reset(kTradingResetDelayMs);
 }
 
@@ -364,7 +480,15 @@ void MainWindow::switch_module(const QString& page_id)
         set_status(u"Module "_s + page_id + u" not found"_s);
         return;
     }
-    if (QWidget* page = known->second) {
+    if (page_waiting(page_id)) {
+        try {
+            build_waiting_page(page_id);
+        } catch (const std::exception& e) {
+            fail_after_start(reason_of(e));
+            return;
+        }
+    }
+    if (QWidget* page = module_widget(page_id)) {
         stack_->setCurrentWidget(page);
         emit module_changed(page_id);
         set_status(u"Switched to "_s + capitalized(page_id));
@@ -501,6 +625,8 @@ void MainWindow::show_update_unavailable()
 
 void MainWindow::trigger_post_loading_dialogs()
 {
+    // A trading page still waiting is asked once it is built.
+    post_loading_dialogs_asked_ = true;
     QWidget* trading = module_widget(u"trading"_s);
     if (!trading)
         return;

@@ -53,8 +53,17 @@ public:
     DataManager* data_manager() const { return data_manager_; }
     std::shared_ptr<FirebaseSyncEngine> sync_engine() const { return sync_engine_; }
     // Page id to page in page order; null for an optional page that failed to build.
+    // Page id to page in page order; null for an optional page that failed to build
+    // and, until it is built, for a page still waiting (see page_waiting).
     const QList<QPair<QString, QWidget*>>& module_widgets() const { return module_widgets_; }
     QWidget* module_widget(const QString& page_id) const;
+    // Only the home page, the first view, is built before the window appears; the
+    // others are built one per event-loop pass after the window's first paint, or
+    // when first opened, whichever comes first.
+    bool page_waiting(const QString& page_id) const;
+    // Builds every waiting page now, in page order. Throws std::runtime_error
+    // when a required page fails, as the construction does.
+    void build_remaining_pages();
     Sidebar* sidebar() const { return sidebar_; }
     QSplitter* splitter() const { return splitter_; }
     QStackedWidget* page_stack() const { return stack_; }
@@ -82,6 +91,11 @@ private:
     void setup_sync_engine();
     void setup_window_frame();
     void setup_content_pages();
+    QWidget* create_page(const PageEntry& entry); // throws for a required page
+    void build_waiting_page(const QString& page_id); // throws for a required page
+    void build_next_waiting_page();
+    void fail_after_start(const QString& reason);
+    void log_page(const QString& page_id, const QWidget* page) const;
     void log_loaded_pages() const;
     void setup_menus();
     void setup_connections();
@@ -117,6 +131,9 @@ private:
     MainStatusBar* status_bar_ = nullptr;
     QTimer* auto_save_timer_ = nullptr;
     QList<QPair<QString, QWidget*>> module_widgets_;
+    QList<PageEntry> waiting_pages_; // in page order
+    bool post_loading_dialogs_asked_ = false;
+    bool building_page_ = false;
     update::UpdateManager* update_manager_ = nullptr;
 };
 

@@ -10,6 +10,7 @@
 #include "modules/expenses/charts/advanced_expense_analytics_widget.h"
 #include "modules/expenses/dashboard/expense_analytics_dashboard.h"
 #include "modules/expenses/models/expense_data_model.h"
+#include "modules/expenses/models/expense_read_ahead.h"
 #include "modules/expenses/widgets/expense_tracker_widget.h"
 #include "modules/habits/dashboard/habit_analytics_dashboard.h"
 #include "modules/habits/widgets/habit_tracker_widget.h"
@@ -157,6 +158,18 @@ QWidget* build_module_dashboard(const QString& key, const dashboard::TabBuildCon
     return nullptr;
 }
 
+// The expense page, built after the window's first paint: its file is read on
+// a worker meanwhile, so opening the page (or the home page's analytics) shares
+// that read instead of reading the file on the window's thread.
+PageFactory expense_page()
+{
+    return [](DataManager* data_manager, const AppConfig& config, QWidget* parent) -> QWidget* {
+        auto* page = new expenses::ExpenseTrackerWidget(data_manager, config, parent);
+        expenses::read_expenses_ahead(data_manager, page);
+        return page;
+    };
+}
+
 PageFactory home_page()
 {
     return [](DataManager* data_manager, const AppConfig& config, QWidget* parent) -> QWidget* {
@@ -175,7 +188,7 @@ QList<PageEntry> default_page_table()
         {u"dashboard"_s, u"dashboard"_s, 57, u"Setting up main overview and summary widgets"_s, true,
          home_page()},
         {u"expenses"_s, u"expense tracker"_s, 60, u"Setting up expense management and tracking"_s, true,
-         page_factory<expenses::ExpenseTrackerWidget>()},
+         expense_page()},
         {u"income"_s, u"income tracker"_s, 63, u"Setting up income management and tracking"_s, true,
          page_factory<IncomeTrackerWidget>()},
         {u"habits"_s, u"habit tracker"_s, 66, u"Setting up habit tracking and management"_s, true,

@@ -177,7 +177,16 @@ protected:
         };
     }
 
+    // The window with every page built, as the user finds it once the start has settled.
     MainWindow& build(ShellFactories factories = {}, ProgressCallback progress = {})
+    {
+        build_first_view(std::move(factories), std::move(progress));
+        window->build_remaining_pages();
+        return *window;
+    }
+
+    // The window as construction leaves it: the home page built, the others waiting.
+    MainWindow& build_first_view(ShellFactories factories = {}, ProgressCallback progress = {})
     {
         window = std::make_unique<MainWindow>(data_manager.get(), config, std::move(factories), std::move(progress));
         return *window;
@@ -287,6 +296,99 @@ TEST_F(MainWindowTest, PagesNotBuiltYetSayWhichModuleTheyStandFor)
     // Every dashboard of this build stands in its tab.
     for (int i = 0; i < tabs->count(); ++i)
         EXPECT_NE(tabs->widget(i)->objectName(), u"dashboardPlaceholder"_s) << i;
+}
+
+// Only the home page is built before the window appears.
+TEST_F(MainWindowTest, PagesAfterTheHomePageAreBuiltAfterTheFirstPaintInPageOrder)
+{
+    QStringList built;
+    ShellFactories factories;
+    for (PageEntry& entry : factories.pages) {
+        entry.factory = [id = entry.id, &built](DataManager*, const AppConfig&, QWidget* parent) -> QWidget* {
+            built.append(id);
+            return new QWidget(parent);
+        };
+    }
+    build_first_view(std::move(factories));
+    EXPECT_EQ(built, QStringList{u"dashboard"_s});
+    EXPECT_EQ(window->page_stack()->count(), 1);
+    for (const QString& id : kPageIds.mid(1)) {
+        EXPECT_TRUE(window->page_waiting(id)) << id.toStdString();
+        EXPECT_EQ(window->module_widget(id), nullptr) << id.toStdString();
+    }
+    window->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->page_stack()->count() == 9; }, 10000));
+    EXPECT_EQ(built, kPageIds);
+    for (int i = 0; i < kPageIds.size(); ++i) {
+        EXPECT_FALSE(window->page_waiting(kPageIds[i]));
+        EXPECT_EQ(window->page_stack()->widget(i), window->module_widget(kPageIds[i])) << i;
+    }
+    EXPECT_EQ(window->page_stack()->currentWidget(), window->module_widget(u"dashboard"_s));
+    EXPECT_EQ(status(), u"Ready"_s);
+}
+
+struct WaitingPageCase {
+    QString id;
+    bool fails;
+    QString status;       // after choosing it
+    QString dialog_title; // "" when no dialog
+};
+
+class OpeningAWaitingPage : public MainWindowTest, public ::testing::WithParamInterface<WaitingPageCase> {};
+
+// Opened before its turn, a page is built there and then; one that fails is absent from then on.
+TEST_P(OpeningAWaitingPage, BuildsItNowOrExplainsItsAbsence)
+{
+    const WaitingPageCase& c = GetParam();
+    build_first_view(c.fails ? factories_with({{c.id, throwing_factory()}}) : factories_with());
+    ASSERT_TRUE(window->page_waiting(c.id));
+    ModalAnswerer answerer;
+    QTest::mouseClick(window->sidebar()->button(c.id), Qt::LeftButton);
+    EXPECT_FALSE(window->page_waiting(c.id));
+    EXPECT_EQ(status(), c.status);
+    if (c.fails) {
+        EXPECT_EQ(window->module_widget(c.id), nullptr);
+        EXPECT_EQ(qobject_cast<DashboardWidget*>(window->page_stack()->currentWidget()),
+                  window->module_widget(u"dashboard"_s));
+    } else {
+        ASSERT_NE(window->module_widget(c.id), nullptr);
+        EXPECT_EQ(window->page_stack()->currentWidget(), window->module_widget(c.id));
+    }
+    if (c.dialog_title.isEmpty()) {
+        EXPECT_TRUE(answerer.seen.isEmpty());
+    } else {
+        ASSERT_EQ(answerer.seen.size(), 1);
+        EXPECT_EQ(answerer.seen[0].title, c.dialog_title);
+    }
+    // The rest are still built in their turn, the failed page staying out of the stack.
+    window->build_remaining_pages();
+    EXPECT_EQ(window->page_stack()->count(), c.fails ? 8 : 9);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, OpeningAWaitingPage,
+    ::testing::Values(WaitingPageCase{u"budget"_s, false, u"Switched to Budget"_s, {}},
+                      WaitingPageCase{u"todos"_s, true, u"Todos module coming soon..."_s, {}},
+                      WaitingPageCase{u"investments"_s, true, u"Ready"_s, u"Investment Module - Loading Error"_s}),
+    [](const auto& info) { return info.param.id.toStdString() + (info.param.fails ? "_fails" : "_builds"); });
+
+TEST_F(MainWindowTest, APageBuiltLaterTakesTheThemeAndThePendingStartUpDialog)
+{
+    config.theme = u"light"_s;
+    HookedTradingPage* trading = nullptr;
+    build_first_view(factories_with({{u"income"_s, themed(u"income"_s)},
+                                     {u"trading"_s, [&](DataManager*, const AppConfig&, QWidget* parent) -> QWidget* {
+                                          trading = new HookedTradingPage(parent);
+                                          return trading;
+                                      }}}));
+    EXPECT_TRUE(theme_calls.isEmpty());
+    window->trigger_post_loading_dialogs(); // asked before the trading page exists
+    window->build_remaining_pages();
+    ASSERT_EQ(theme_calls.size(), 1);
+    EXPECT_EQ(theme_calls[0].page, u"income"_s);
+    EXPECT_EQ(theme_calls[0].theme, u"light"_s);
+    ASSERT_NE(trading, nullptr);
+    EXPECT_EQ(trading->calls, 1);
 }
 
 TEST_F(MainWindowTest, SplitterStartsAtTheConfiguredWidthsAndFollowsTheSidebar)

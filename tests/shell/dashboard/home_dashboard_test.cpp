@@ -163,6 +163,21 @@ TEST_F(HomeDashboardTest, NothingIsReadUntilThePageIsShown)
     EXPECT_EQ(page->card(u"total_expenses"_s)->value_label()->text(), u"₹400"_s);
 }
 
+TEST_F(HomeDashboardTest, ExpenseTrackerTabIsMadeWhenFirstOpenedWithTheLatestFigures)
+{
+    put_expenses({u"2026-03-02,Expense,Food,400"_s});
+    auto page = make();
+    EXPECT_EQ(page->findChild<QTabWidget*>(u"expenseTrackerTabs"_s), nullptr);
+    EXPECT_EQ(page->refresh_count(), 1);
+    page->main_tabs()->setCurrentIndex(1);
+    auto* tracker = page->findChild<QTabWidget*>(u"expenseTrackerTabs"_s);
+    ASSERT_NE(tracker, nullptr);
+    EXPECT_TRUE(tracker->isVisible());
+    EXPECT_EQ(page->refresh_count(), 1); // filled without another refresh
+    EXPECT_EQ(page->card(u"total_expenses"_s)->value_label()->text(), u"₹400"_s);
+    EXPECT_FALSE(page->static_pie()->showing_no_data());
+}
+
 TEST_F(HomeDashboardTest, RefreshTickReadsTheFileAgain)
 {
     put_expenses({u"2026-03-02,Expense,Food,400"_s});
@@ -218,6 +233,8 @@ TEST_F(HomeDashboardTest, RetryAppendsTheRebuiltTabAndTheBuilderFillsSubTabs)
 {
     auto page = make();
     QTabWidget* tabs = page->main_tabs();
+    // The Expense Tracker tab opened first: its sub-tabs are made with the builder of the time.
+    tabs->setCurrentIndex(1);
     tabs->setCurrentIndex(4); // Habit Analytics
     set_tab_builder([](const QString& key, const TabBuildContext& context) -> QWidget* {
         auto* w = new QLabel(key, context.parent);

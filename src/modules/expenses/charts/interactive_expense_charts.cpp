@@ -8,24 +8,57 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include <exception>
+
 namespace kestrova::expenses {
 
 using namespace kestrova::expenses::charts;
 
 void InteractiveExpenseChart::update_chart(const Table& data, const QString& title)
 {
-    current_data = data;
-    if (!data.has_rows()) {
+    // A redraw of the table already kept (theme, controls) keeps it; another is copied once.
+    update_chart(shown_data_ && &data == shown_data_.get() ? shown_data_ : std::make_shared<const Table>(data), title);
+}
+
+void InteractiveExpenseChart::update_chart(std::shared_ptr<const Table> data, const QString& title)
+{
+    shown_data_ = data ? std::move(data) : std::make_shared<const Table>();
+    if (!shown_data_->has_rows()) {
         clear_chart();
         return;
     }
-    PlotlyWidget::update_chart(build_figure(data, title));
+    PlotlyWidget::update_chart(build_figure(*shown_data_, title));
+}
+
+const Table& InteractiveExpenseChart::shown_data() const
+{
+    static const Table none;
+    return shown_data_ ? *shown_data_ : none;
+}
+
+void InteractiveExpenseChart::redraw_current_data()
+{
+    if (shown_data_)
+        update_chart(*shown_data_);
+}
+
+// The base redraws only a table of its own; this chart keeps its table shared.
+void InteractiveExpenseChart::update_theme(const QString& theme)
+{
+    PlotlyWidget::update_theme(theme);
+    if (!shown_data_ || !shown_data_->has_rows())
+        return;
+    try {
+        redraw_current_data();
+    } catch (const std::exception&) {
+        // As the base does: the chart keeps its last drawing.
+    }
 }
 
 void InteractiveExpenseChart::redraw_on_change()
 {
-    if (current_data.has_rows())
-        update_chart(current_data);
+    if (shown_data_ && shown_data_->has_rows())
+        update_chart(*shown_data_);
 }
 
 QWidget* InteractiveExpenseChart::make_control_row()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "modules/expenses/charts/expense_chart_figures.h"
 #include "kit/charts/plotly_widget.h"
 
@@ -18,15 +20,23 @@ class InteractiveExpenseChart : public PlotlyWidget {
 public:
     using PlotlyWidget::PlotlyWidget;
     using PlotlyWidget::update_chart;
-    // Stores the table and draws it; an empty table clears the chart.
+    // Keeps a copy of the table and draws it; an empty table clears the chart.
     void update_chart(const Table& data, const QString& title);
+    // The same with a table the caller shares with other charts: kept without a copy.
+    void update_chart(std::shared_ptr<const Table> data, const QString& title);
     virtual void update_chart(const Table& data) = 0;
+    void update_theme(const QString& theme) override;
+    // The table drawn last (empty before the first).
+    const Table& shown_data() const;
 
 protected:
     virtual charts::Figure build_figure(const Table& data, const QString& title) const = 0;
-    void redraw_current_data() override { update_chart(current_data); }
-    void redraw_on_change(); // a control changed: draw current_data again with the default title
+    void redraw_current_data() override;
+    void redraw_on_change(); // a control changed: draw the table again with the default title
     QWidget* make_control_row();
+
+private:
+    std::shared_ptr<const Table> shown_data_;
 };
 
 class InteractivePieChartWidget : public InteractiveExpenseChart {

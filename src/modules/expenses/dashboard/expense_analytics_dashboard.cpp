@@ -476,6 +476,8 @@ void ExpenseAnalyticsDashboard::update_cards(const analytics::AnalyticsRows& row
 void ExpenseAnalyticsDashboard::update_charts(const Table& rows, const analytics::AnalyticsRows& spending)
 {
     update_theme(current_theme);
+    // One copy of the rows for every interactive chart, rather than one each.
+    const auto shared = std::make_shared<const Table>(rows);
     try {
         interactive_dashboard->update_dashboard(rows);
     } catch (const std::exception& error) {
@@ -484,8 +486,8 @@ void ExpenseAnalyticsDashboard::update_charts(const Table& rows, const analytics
     }
     try {
         if (category_pie_chart) {
-            category_pie_chart->update_chart(rows, QStringLiteral("Expense Distribution by Category"));
-            category_bar_chart->update_chart(rows, QStringLiteral("Category Spending Analysis"));
+            category_pie_chart->update_chart(shared, QStringLiteral("Expense Distribution by Category"));
+            category_bar_chart->update_chart(shared, QStringLiteral("Category Spending Analysis"));
         } else {
             static_pie_chart->update_chart(rows, QStringLiteral("amount"), QStringLiteral("category"),
                                            QStringLiteral("Expense Distribution by Category"));
@@ -498,12 +500,12 @@ void ExpenseAnalyticsDashboard::update_charts(const Table& rows, const analytics
     }
     try {
         if (time_series_chart)
-            time_series_chart->update_chart(rows, QStringLiteral("Expense Trends Over Time"));
+            time_series_chart->update_chart(shared, QStringLiteral("Expense Trends Over Time"));
         else
             static_line_chart->update_chart(rows, QStringLiteral("date"), QStringLiteral("amount"),
                                             QStringLiteral("Expense Trends Over Time"));
         if (time_heatmap)
-            time_heatmap->update_chart(rows, QStringLiteral("Spending Patterns Heatmap"));
+            time_heatmap->update_chart(shared, QStringLiteral("Spending Patterns Heatmap"));
         else
             heatmap_fallback_label->setText(texts::time_pattern_text(spending));
     } catch (const std::exception& error) {
@@ -511,7 +513,7 @@ void ExpenseAnalyticsDashboard::update_charts(const Table& rows, const analytics
     }
     try {
         if (scatter_plot)
-            scatter_plot->update_chart(rows, QStringLiteral("Expense Correlation Analysis"));
+            scatter_plot->update_chart(shared, QStringLiteral("Expense Correlation Analysis"));
         else
             scatter_fallback_label->setText(texts::correlation_text(spending));
         advanced_insights_label->setText(texts::advanced_insights_text(spending));

@@ -27,7 +27,9 @@ struct ExpenseSnapshot {
 
 // Transactions and categories of the expense module, read and written through
 // the store. Reads are cached for 30 seconds and handed out as copies; the
-// cache is safe to use from the filter worker's thread too.
+// cache is safe to use from the filter worker's thread too. Every model over
+// one store shares one read of the file (and its index) for as long as the
+// store has not changed it and the file on disk is the one that was read.
 class ExpenseDataModel {
 public:
     explicit ExpenseDataModel(DataManager* data_manager, Clock clock = {});
@@ -76,8 +78,12 @@ public:
     bool toggle_category_status(qint64 id, bool is_active);
     void set_category_mirror(std::shared_ptr<CategoryMirror> mirror) { mirror_ = std::move(mirror); }
 
+    // One read of the file that the models over a store share.
+    struct SharedRead;
+
 private:
     bool cache_fresh() const; // under mutex_
+    void load_cache();        // under mutex_
     Table read_normalised();
     bool store_record(const std::optional<qint64>& id, const ExpenseRecord& record);
     void ensure_default_categories();
@@ -88,9 +94,16 @@ private:
     std::shared_ptr<CategoryMirror> mirror_;
 
     mutable QMutex mutex_; // guards the cache: the filter worker reads it from its thread
-    std::optional<Table> cache_;
+    std::shared_ptr<SharedRead> cache_;
     QDateTime cache_time_;
-    std::shared_ptr<const ExpenseSnapshot> processed_;
+};
+
+// One normalised read of a store's expense file, with the index built when
+// first asked for.
+struct ExpenseDataModel::SharedRead {
+    ExpenseSnapshot snapshot;
+    QMutex index_mutex;
+    bool indexed = false;
 };
 
 } // namespace kestrova::expenses

@@ -25,19 +25,23 @@ bool is_expense_type(const QString& type)
 
 std::shared_ptr<const ExpenseSnapshot> ExpenseDataModel::processed_snapshot()
 {
-    const QMutexLocker locker(&mutex_);
-    if (!cache_fresh()) {
-        cache_ = read_normalised();
-        cache_time_ = now();
-        processed_.reset();
+    std::shared_ptr<SharedRead> read;
+    {
+        const QMutexLocker locker(&mutex_);
+        if (!cache_fresh())
+            load_cache();
+        read = cache_;
     }
-    if (!processed_) {
-        auto snapshot = std::make_shared<ExpenseSnapshot>();
-        snapshot->table = *cache_;
-        snapshot->index = build_expense_index(snapshot->table);
-        processed_ = std::move(snapshot);
+    {
+        // The index is built once for every model sharing the read; readers of the
+        // table alone go on meanwhile.
+        const QMutexLocker locker(&read->index_mutex);
+        if (!read->indexed) {
+            read->snapshot.index = build_expense_index(read->snapshot.table);
+            read->indexed = true;
+        }
     }
-    return processed_;
+    return std::shared_ptr<const ExpenseSnapshot>(read, &read->snapshot);
 }
 
 Table ExpenseDataModel::get_processed_expenses()

@@ -1,4 +1,6 @@
 #include "modules/expenses/charts/interactive_dashboard_widget.h"
+#include "modules/expenses/charts/interactive_expense_charts.h"
+#include "kit/charts/chart_figure.h"
 
 #include <QLabel>
 #include <gtest/gtest.h>
@@ -64,4 +66,44 @@ TEST_F(InteractiveDashboard, ChartsShowTheLatestSixMonthsAndThirtyDays)
     const auto& line = dashboard.line_chart->shown_figure()["data"][0]["x"];
     ASSERT_EQ(line.size(), 30u);
     EXPECT_EQ(line.back(), QDate(2024, 9, 1).addDays(39 * 3).toString(Qt::ISODate).toStdString());
+}
+
+namespace {
+
+class SharedTableCharts : public ::testing::Test {
+protected:
+    void SetUp() override { force_chart_mode(ChartMode::Text); }
+    void TearDown() override { force_chart_mode(ChartMode::Auto); }
+};
+
+} // namespace
+
+// Charts handed one shared table keep it without a copy, and a theme change draws it again.
+TEST_F(SharedTableCharts, KeepTheSharedTableAndRedrawItOnATheme)
+{
+    InteractivePieChartWidget pie;
+    InteractiveHeatmapWidget heatmap;
+    const auto shared = std::make_shared<const Table>(
+        rows({{QDate(2025, 3, 1), "Rent", "UPI", 100}, {QDate(2025, 3, 5), "Food", "Cash", 300}}));
+    pie.update_chart(shared, QStringLiteral("Spending"));
+    heatmap.update_chart(shared, QStringLiteral("Patterns"));
+    EXPECT_EQ(&pie.shown_data(), shared.get());
+    EXPECT_EQ(&heatmap.shown_data(), shared.get());
+    const auto labels = pie.shown_figure()["data"][0]["labels"];
+    ASSERT_EQ(labels.size(), 2u);
+
+    pie.update_theme(QStringLiteral("dark"));
+    EXPECT_EQ(&pie.shown_data(), shared.get()); // drawn again from the same table
+    EXPECT_EQ(pie.shown_figure()["data"][0]["labels"], labels);
+    EXPECT_EQ(pie.shown_figure()["layout"]["paper_bgcolor"], kestrova::charts::Figure(kestrova::charts::chart_colors(QStringLiteral("dark")).background.toStdString()));
+
+    // A table of the caller's own is copied: changing it later changes nothing drawn.
+    Table own = rows({{QDate(2025, 3, 1), "Bills", "UPI", 50}});
+    pie.update_chart(own, QStringLiteral("Spending"));
+    EXPECT_NE(&pie.shown_data(), &own);
+    own.set_cell(0, own.column_index(QStringLiteral("category")), Cell(QStringLiteral("Changed")));
+    EXPECT_EQ(pie.shown_data().cell(0, QStringLiteral("category")), Cell(QStringLiteral("Bills")));
+
+    pie.update_chart(std::make_shared<const Table>(), QStringLiteral("Spending"));
+    EXPECT_FALSE(pie.shown_data().has_rows());
 }

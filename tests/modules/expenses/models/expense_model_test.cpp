@@ -1,5 +1,6 @@
 #include "expense_test_fixture.h"
 
+#include "modules/expenses/models/expense_read_ahead.h"
 #include "modules/expenses/models/expense_table.h"
 
 #include <cmath>
@@ -169,6 +170,71 @@ TEST_F(ExpenseModel, CacheServesCopiesForThirtySecondsThenReReads)
     EXPECT_EQ(model().get_all_expenses().cell(0, u"category"_s), Cell(u"Food"_s));
     now_ = now_.addMSecs(1);
     EXPECT_EQ(model().get_all_expenses().cell(0, u"category"_s), Cell(u"Rent"_s));
+}
+
+// Every model over one store shares one read of the file while it is current.
+TEST_F(ExpenseModel, ModelsOverOneStoreShareOneReadAndItGoesWithTheLast)
+{
+    put(kHeader + "1,2025-01-01,Expense,Food,A,Cash,10,,,\n");
+    std::weak_ptr<const ExpenseSnapshot> shared;
+    {
+        const auto first = model().processed_snapshot();
+        ExpenseDataModel other(store_.get(), [this] { return now_; });
+        EXPECT_EQ(other.processed_snapshot().get(), first.get());
+        EXPECT_EQ(other.get_all_expenses().cell(0, u"category"_s), Cell(u"Food"_s));
+        shared = first;
+    }
+    model_.reset();
+    EXPECT_TRUE(shared.expired());
+}
+
+struct ShareEndCase {
+    const char* name;
+    bool through_store; // else the file is edited on disk
+};
+
+void PrintTo(const ShareEndCase& c, std::ostream* os) { *os << c.name; }
+
+class SharedReadEnds : public ExpenseFixture, public ::testing::WithParamInterface<ShareEndCase> {};
+
+TEST_P(SharedReadEnds, ANewModelReadsTheChangedFile)
+{
+    put(kHeader + "1,2025-01-01,Expense,Food,A,Cash,10,,,\n");
+    const auto before = model().processed_snapshot();
+    if (GetParam().through_store) {
+        ExpenseDataModel writer(store_.get(), [this] { return now_; });
+        ASSERT_TRUE(writer.add_expense(record(u"Rent"_s, 99.5)));
+    } else {
+        put(kHeader + "1,2025-01-01,Expense,Food,A,Cash,10,,,\n2,2025-01-02,Expense,Rent,A,Cash,99.5,,,\n");
+    }
+    ExpenseDataModel later(store_.get(), [this] { return now_; });
+    const auto after = later.processed_snapshot();
+    EXPECT_NE(after.get(), before.get());
+    ASSERT_EQ(after->table.row_count(), 2);
+    EXPECT_EQ(after->table.cell(1, u"category"_s), Cell(u"Rent"_s));
+    EXPECT_EQ(before->table.row_count(), 1); // a view holding the old read keeps it whole
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, SharedReadEnds,
+                         ::testing::Values(ShareEndCase{"store_write", true}, ShareEndCase{"edited_on_disk", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ExpenseModel, ReadAheadHoldsTheReadUntilTheStoreChangesTheFile)
+{
+    put(kHeader + "1,2025-01-01,Expense,Food,A,Cash,10,,,\n");
+    QObject holder;
+    read_expenses_ahead(store_.get(), &holder).wait();
+    std::weak_ptr<const ExpenseSnapshot> shared;
+    {
+        ExpenseDataModel view(store_.get(), [this] { return now_; });
+        const auto snapshot = view.processed_snapshot();
+        EXPECT_EQ(snapshot->table.row_count(), 1);
+        shared = snapshot;
+    }
+    EXPECT_FALSE(shared.expired()); // the next view finds it ready
+    ASSERT_TRUE(model().add_expense(record(u"Rent"_s, 99.5)));
+    EXPECT_TRUE(shared.expired());
+    EXPECT_EQ(model().get_all_expenses().row_count(), 2);
 }
 
 TEST_F(ExpenseModel, AddThroughSameInstanceDropsTheCache)

@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# Memory the application holds for its data: the resident size of the main
+# process with a 100,000-row expenses file, less the same with an empty data
+# folder, both measured in this run, against the size of the file: at most
+# 4 times the file.
+#
+#   bench/memory_bench.sh [BINARY] [RUNS] [SETTLE_SECONDS]
+#
+# Each case starts the application RUNS times (3 by default) as
+# bench/startup_bench.sh does (a saved session, a private folder and HOME,
+# under Xvfb when installed), waits for the main window's first paint and
+# then SETTLE_SECONDS more (8 by default: the pages built after the first
+# paint, the home page's first figures and the chart engine's warm-up are
+# done by then), and reads VmRSS of the application's own process (the web
+# engine's helper processes are not counted). Medians are printed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+BINARY="$(realpath "${1:-build/kestrova}")"
+RUNS="${2:-3}"
+SETTLE="${3:-8}"
+TARGET_RATIO=4
+
+[ -x "$BINARY" ] || { echo "no executable at $BINARY (run scripts/build)" >&2; exit 1; }
+if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
+WORK="$(mktemp -d "${TMPDIR:-/tmp}/kestrova-memory.XXXXXX")"
+APP_PID=""
+cleanup() {
+  if [ -n "$APP_PID" ]; then kill -- "-$APP_PID" 2>/dev/null || true; fi
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+# write_session, write_expenses.
+source bench/app_case.sh
+
+RUNNER=()
+if command -v xvfb-run >/dev/null 2>&1; then
+  RUNNER=(xvfb-run -a -s "-screen 0 1920x1080x24")
+else
+  export QT_QPA_PLATFORM=offscreen
+fi
+
+median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+# Starts the application in its own session, waits for its first paint and
+# the settling time, prints the main process's VmRSS in KiB.
+#   resident_kib OUT_LOG COMMAND...
+resident_kib() {
+  local out="$1" shown="" pid="" kib=""
+  shift
+  : > "$out"
+  ( exec setsid "$@" >"$out" 2>&1 ) &
+  APP_PID=$!
+  for _ in $(seq 1 600); do
+    shown="$(grep -o "Main window shown after [0-9]* ms" "$out" || true)"
+    [ -n "$shown" ] && break
+    kill -0 "$APP_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  if [ -n "$shown" ]; then
+    sleep "$SETTLE"
+    # The application's process in the session started above (xvfb-run starts it as a child).
+    pid="$(ps -e -o pid=,sid=,comm= | awk -v s="$APP_PID" '$2 == s && $3 == "kestrova" { print $1; exit }')"
+    [ -n "$pid" ] && kib="$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status" 2>/dev/null || true)"
+  fi
+  kill -- "-$APP_PID" 2>/dev/null || true
+  wait "$APP_PID" 2>/dev/null || true
+  APP_PID=""
+  if [ -z "$kib" ]; then
+    echo "no resident size read; last output:" >&2
+    tail -20 "$out" >&2
+    return 1
+  fi
+  echo "$kib"
+}
+
+run_case() {
+  local name="$1" with_expenses="$2" dir="$WORK/$1" results=()
+  mkdir -p "$dir/app" "$dir/work/data" "$dir/home"
+  cp "$BINARY" "$dir/app/kestrova"
+  [ "$with_expenses" = yes ] && write_expenses "$dir/work"
+  for _ in $(seq 1 "$RUNS"); do
+    write_session "$dir/app"
+    results+=("$(cd "$dir/work" && resident_kib "$dir/out.log" \
+      env HOME="$dir/home" XDG_CONFIG_HOME="$dir/home/.config" \
+      FIREBASE_WEB_CONFIG='{"apiKey":"bench-key","projectId":"demo-kestrova","databaseURL":"","identityUrl":"http://127.0.0.1:9","securetokenUrl":"http://127.0.0.1:9"}' \
+      "${RUNNER[@]}" "$dir/app/kestrova")")
+  done
+  CASE_RUNS="${results[*]}"
+  CASE_KIB="$(median "${results[@]}")"
+  [ "$with_expenses" = yes ] && FILE_BYTES="$(stat -c %s "$dir/work/data/expenses/expenses.csv")"
+  return 0
+}
+
+FILE_BYTES=0
+run_case empty no
+EMPTY_KIB="$CASE_KIB"
+EMPTY_RUNS="$CASE_RUNS"
+run_case expenses yes
+FULL_KIB="$CASE_KIB"
+FULL_RUNS="$CASE_RUNS"
+
+awk -v e="$EMPTY_KIB" -v f="$FULL_KIB" -v b="$FILE_BYTES" -v t="$TARGET_RATIO" \
+    -v er="$EMPTY_RUNS" -v fr="$FULL_RUNS" -v s="$SETTLE" 'BEGIN {
+  file = b / 1048576; extra = (f - e) / 1024; ratio = extra / file;
+  printf "Resident size of the main process %s s after the first paint (medians of runs, KiB):\n", s;
+  printf "  empty data folder        %8.1f MiB (runs: %s)\n", e / 1024, er;
+  printf "  100k-row expenses file   %8.1f MiB (runs: %s)\n", f / 1024, fr;
+  printf "memory held for the data: %.1f MiB, reference the file %.1f MiB, ratio %.2f, %s the target of %s x\n",
+         extra, file, ratio, (ratio <= t) ? "within" : "over", t;
+}'
