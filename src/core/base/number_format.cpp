@@ -125,6 +125,11 @@ QString format_money(double value, int decimals, QStringView symbol)
     return symbol.toString() + format_grouped(value, decimals);
 }
 
+QString format_money_plain(double value, int decimals, QStringView symbol)
+{
+    return symbol.toString() + format_fixed(value, decimals);
+}
+
 double round_half_even(double value, int ndigits)
 {
     if (!std::isfinite(value) || value == 0.0)

@@ -26,6 +26,9 @@ QString format_grouped(double value, int decimals);
 // (a negative amount keeps its sign after the symbol: "₹-50.00").
 QString format_money(double value, int decimals = 2, QStringView symbol = u"\u20B9");
 
+// The money form without grouping, as tables and figures hold it: "₹1234.50".
+QString format_money_plain(double value, int decimals = 2, QStringView symbol = u"\u20B9");
+
 // The binary value rounded half to even at `ndigits` decimals (ndigits may
 // be negative: -2 rounds to hundreds). 2.675 gives 2.67, since its binary
 // value lies just below the half; 0.125 gives 0.12, an exact half to even.

@@ -47,11 +47,6 @@ QString& global_theme()
     return theme;
 }
 
-QString rupees(double value)
-{
-    return u"₹"_s + format_fixed(value, 0);
-}
-
 QFont bold_font(int size)
 {
     QFont font;
@@ -307,7 +302,7 @@ void PieChartWidget::update_chart(const Table& data, const QString& value_column
         const double percent = total > 0 ? sum / total * 100 : 0;
         // The slice text shows in the legend, which Qt Charts reads as HTML.
         QPieSlice* slice = pie->append(
-            charts::chart_text(name + u": "_s + rupees(sum) + u" ("_s + format_fixed(percent, 1) + u"%)"_s), sum);
+            charts::chart_text(name + u": "_s + format_money_plain(sum, 0) + u" ("_s + format_fixed(percent, 1) + u"%)"_s), sum);
         slice->setBrush(wedge_colours[i]);
         slice->setPen(QPen(Qt::white, 1));
         slice->setExploded(true);

@@ -67,11 +67,6 @@ QString income_sources(const Table& table, qsizetype row)
     return names.join(u", "_s);
 }
 
-QString money(double value)
-{
-    return u"₹"_s + format_fixed(value, 2);
-}
-
 bool is_true(const Cell& cell)
 {
     if (cell.kind() == CellKind::Bool)
@@ -92,14 +87,14 @@ const QList<ModuleSearch>& module_searches()
          {u"id"_s, u"amount"_s, u"category"_s, u"notes"_s, u"date"_s}, {u"notes"_s, u"category"_s},
          [](const Table& t, qsizetype r) {
              return SearchResult{u"Expenses"_s, u"Expense"_s, text(t, r, u"notes"_s),
-                                 money(number(t, r, u"amount"_s)) + u" - "_s + text(t, r, u"category"_s),
+                                 format_money_plain(number(t, r, u"amount"_s)) + u" - "_s + text(t, r, u"category"_s),
                                  date_text(t, r, u"date"_s), text(t, r, u"id"_s)};
          }},
         {u"Income"_s, u"income"_s, u"income_records.csv"_s,
          QStringList{u"id"_s, u"earned"_s, u"notes"_s, u"date"_s} + kIncomeSources, {u"notes"_s},
          [](const Table& t, qsizetype r) {
              return SearchResult{u"Income"_s, u"Income"_s, text(t, r, u"notes"_s),
-                                 money(number(t, r, u"earned"_s)) + u" - "_s + income_sources(t, r),
+                                 format_money_plain(number(t, r, u"earned"_s)) + u" - "_s + income_sources(t, r),
                                  date_text(t, r, u"date"_s), text(t, r, u"id"_s)};
          },
          income_sources},
@@ -115,8 +110,8 @@ const QList<ModuleSearch>& module_searches()
          [](const Table& t, qsizetype r) {
              return SearchResult{u"Investments"_s, u"Investment"_s,
                                  text(t, r, u"symbol"_s) + u" - "_s + text(t, r, u"name"_s),
-                                 money(number(t, r, u"current_value"_s)) + u" (P&L: "_s
-                                     + money(number(t, r, u"profit_loss"_s)) + u")"_s,
+                                 format_money_plain(number(t, r, u"current_value"_s)) + u" (P&L: "_s
+                                     + format_money_plain(number(t, r, u"profit_loss"_s)) + u")"_s,
                                  QString(), text(t, r, u"id"_s)};
          }},
         {u"Habits"_s, u"habits"_s, u"habit_records.csv"_s,

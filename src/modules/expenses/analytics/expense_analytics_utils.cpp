@@ -91,11 +91,6 @@ ExpenseStatistics statistics_of(const AnalyticsRows& rows)
     return s;
 }
 
-QString rupees(double value)
-{
-    return format_money(value, 0);
-}
-
 } // namespace
 
 ExpenseStatistics calculate_expense_statistics(const Table& data)
@@ -120,9 +115,9 @@ QStringList get_expense_insights(const AnalyticsRows& rows, const std::optional<
     const ExpenseStatistics s = given ? *given : statistics_of(rows);
     QStringList out;
     if (s.total_expenses > 0) {
-        out << QStringLiteral("💰 Total spending: %1 across %2 transactions").arg(rupees(s.total_expenses)).arg(s.transaction_count)
-            << QStringLiteral("📊 Average transaction: %1").arg(rupees(s.average_expense))
-            << QStringLiteral("📈 Daily average: %1").arg(rupees(s.daily_average));
+        out << QStringLiteral("💰 Total spending: %1 across %2 transactions").arg(format_money(s.total_expenses, 0)).arg(s.transaction_count)
+            << QStringLiteral("📊 Average transaction: %1").arg(format_money(s.average_expense, 0))
+            << QStringLiteral("📈 Daily average: %1").arg(format_money(s.daily_average, 0));
     }
     if (s.top_category != QLatin1String("N/A"))
         out << QStringLiteral("🏷️ Top spending category: %1").arg(s.top_category);
@@ -166,7 +161,7 @@ QStringList get_expense_insights(const AnalyticsRows& rows, const std::optional<
         }
     }
     if (s.largest_expense > 0)
-        out << QStringLiteral("💸 Largest transaction: %1").arg(rupees(s.largest_expense));
+        out << QStringLiteral("💸 Largest transaction: %1").arg(format_money(s.largest_expense, 0));
     if (s.most_frequent_mode != QLatin1String("N/A"))
         out << QStringLiteral("💳 Most used payment method: %1").arg(s.most_frequent_mode);
     if (s.spending_variance && *s.spending_variance > 0 && s.average_expense > 0) {

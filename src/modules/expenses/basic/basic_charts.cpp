@@ -58,7 +58,7 @@ QCategoryAxis* money_axis(double top)
     const double end = std::ceil(top / step) * step;
     axis->setRange(0, end);
     for (int i = 0; double(i) * step <= end + step / 2; ++i)
-        axis->append(basic::rupees(double(i) * step), double(i) * step);
+        axis->append(format_money(double(i) * step, 0), double(i) * step);
     axis->setStartValue(0);
     return axis;
 }
@@ -122,7 +122,7 @@ void BasicPieChartWidget::draw(const Table& data, const QString& title)
     for (qsizetype i = 0; i < wedges_.size(); ++i) {
         // Qt Charts reads legend and tick texts as HTML: the user's names are escaped to show as typed.
         auto* slice = series->append(
-            kestrova::charts::chart_text(wedges_[i].label + QStringLiteral(": ") + basic::rupees(wedges_[i].amount)),
+            kestrova::charts::chart_text(wedges_[i].label + QStringLiteral(": ") + format_money(wedges_[i].amount, 0)),
             std::max(wedges_[i].amount, 0.0));
         slice->setBrush(QColor(colours_[i]));
         slice->setBorderColor(c.figure_facecolor);
@@ -245,7 +245,7 @@ void BasicBarChartWidget::draw(const Table& data, const QString& title)
     const BoxedLabelStyle boxed{with_alpha(c.axes_facecolor, 0.9), c.axes_edgecolor, label_text_colour(c), 9, true};
     for (qsizetype i = 0; i < bars_.size(); ++i) {
         const double height = bars_[i].amount;
-        add_boxed_label(basic::rupees(height), boxed,
+        add_boxed_label(format_money(height, 0), boxed,
                         [chart = chart(), series, i, height] {
                             return chart->mapToPosition(QPointF(double(i), height * 1.01), series);
                         },
@@ -372,7 +372,7 @@ void BasicLineChartWidget::draw(const Table& data, const QString& title)
                                     Qt::white, 8, false};
         for (qsizetype i = 0; i < points_.size(); ++i) {
             const double value = points_[i].amount;
-            add_boxed_label(basic::rupees(value), boxed,
+            add_boxed_label(format_money(value, 0), boxed,
                             [chart = chart(), line, i, value] {
                                 return chart->mapToPosition(QPointF(double(i), value), line) - QPointF(0, 10);
                             },

@@ -132,21 +132,21 @@ void BaseIncomeSettingsWidget::load_current_settings()
                                                  + QString::fromUtf8(error.what());
         settings = BaseIncomeSettings{};
     }
-    current_[0]->setText(rupees(settings.weekday_base));
-    current_[1]->setText(rupees(settings.saturday_base));
-    current_[2]->setText(rupees(settings.sunday_base));
+    current_[0]->setText(format_money_plain(settings.weekday_base));
+    current_[1]->setText(format_money_plain(settings.saturday_base));
+    current_[2]->setText(format_money_plain(settings.sunday_base));
     weekday_->set_exact_value(settings.weekday_base);
     saturday_->set_exact_value(settings.saturday_base);
     sunday_->set_exact_value(settings.sunday_base);
-    current_[3]->setText(rupees_grouped(settings.weekly_total(), 2));
+    current_[3]->setText(format_money(settings.weekly_total(), 2));
     update_preview();
 }
 
 void BaseIncomeSettingsWidget::update_preview()
 {
     const double weekly = 5 * weekday_->exact_value() + saturday_->exact_value() + sunday_->exact_value();
-    preview_weekly_->setText(rupees_grouped(weekly, 2));
-    preview_monthly_->setText(rupees_grouped(weekly * kWeeksPerMonth, 2));
+    preview_weekly_->setText(format_money(weekly, 2));
+    preview_monthly_->setText(format_money(weekly * kWeeksPerMonth, 2));
 }
 
 void BaseIncomeSettingsWidget::save_settings()
@@ -166,7 +166,7 @@ void BaseIncomeSettingsWidget::save_settings()
         }
         show_info(this, QStringLiteral("Success"),
                   QStringLiteral("Base income settings updated successfully!\n\nNew weekly base target: ")
-                      + rupees_grouped(settings.weekly_total(), 2));
+                      + format_money(settings.weekly_total(), 2));
         load_current_settings();
         qCInfo(lcBaseIncome).noquote() << QStringLiteral("✅ Base income settings updated");
         emit base_income_updated();
@@ -202,12 +202,12 @@ IncomeStatsWidget::IncomeStatsWidget(QWidget* parent) : QWidget(parent)
 
 void IncomeStatsWidget::update_stats(const IncomeSummary& s)
 {
-    values_[0]->setText(rupees(s.total_earned));
-    values_[1]->setText(rupees(s.average_daily));
-    values_[2]->setText(rupees(s.this_month_earned));
+    values_[0]->setText(format_money_plain(s.total_earned));
+    values_[1]->setText(format_money_plain(s.average_daily));
+    values_[2]->setText(format_money_plain(s.this_month_earned));
     values_[3]->setText(format_fixed(s.goal_achievement_rate, 1) + u'%');
     values_[4]->setText(QString::number(s.streak_days) + QStringLiteral(" days"));
-    values_[5]->setText(rupees(s.best_day_amount));
+    values_[5]->setText(format_money_plain(s.best_day_amount));
 }
 
 QString IncomeStatsWidget::value_text(int row) const

@@ -214,10 +214,10 @@ void EnhancedWeeklyViewWidget::refresh_data()
                          + QString::number(week_start_.addDays(6).year()));
         const double progress =
             summary.total_base_target > 0 ? summary.total_base_achieved / summary.total_base_target * 100.0 : 0.0;
-        cards_.value(QStringLiteral("cardTotalEarnedValue"))->setText(rupees(summary.total_earned));
-        cards_.value(QStringLiteral("cardWeeklyGoalValue"))->setText(rupees(summary.total_base_target) + QStringLiteral(" (Base)"));
+        cards_.value(QStringLiteral("cardTotalEarnedValue"))->setText(format_money_plain(summary.total_earned));
+        cards_.value(QStringLiteral("cardWeeklyGoalValue"))->setText(format_money_plain(summary.total_base_target) + QStringLiteral(" (Base)"));
         cards_.value(QStringLiteral("cardProgressValue"))->setText(format_fixed(progress, 1) + QStringLiteral("% (Base)"));
-        cards_.value(QStringLiteral("cardDailyAverageValue"))->setText(rupees(summary.total_earned / 7.0));
+        cards_.value(QStringLiteral("cardDailyAverageValue"))->setText(format_money_plain(summary.total_earned / 7.0));
         bar_->setValue(int(std::min(100.0, progress)));
         bar_->setFormat(format_fixed(progress, 1) + QStringLiteral("% Base (₹") + format_fixed(summary.total_base_achieved, 2)
                         + QStringLiteral("/₹") + format_fixed(summary.total_base_target, 2) + QStringLiteral(") + ₹")
@@ -270,7 +270,7 @@ void EnhancedWeeklyViewWidget::draw_tiles(const WeeklyBonusSummary& summary)
         tile.name->setText(QStringLiteral("<b>") + day.day_name.left(3) + QStringLiteral("</b>"));
         tile.date->setText(day.date.toString(QStringLiteral("dd")));
         tile.achieved->setText(QStringLiteral("<b style=\"color:%1\">").arg(QLatin1String(colour))
-                               + rupees(day.base_achieved, 0) + QStringLiteral("</b>"));
+                               + format_money_plain(day.base_achieved, 0) + QStringLiteral("</b>"));
         tile.bonus->setText(day.bonus_amount > 0 ? QStringLiteral("<b style=\"color:#27ae60; font-size:10px\">+₹")
                                                        + format_fixed(day.bonus_amount, 0) + QStringLiteral("</b>")
                                                  : QString());
@@ -294,7 +294,7 @@ void EnhancedWeeklyViewWidget::draw_sources()
             return;
         }
         for (const auto& [key, f] : analysis.sources)
-            add_row({title_case(key), rupees(f.total), format_fixed(f.percentage, 1) + u'%', rupees(f.average_daily)});
+            add_row({title_case(key), format_money_plain(f.total), format_fixed(f.percentage, 1) + u'%', format_money_plain(f.average_daily)});
     } catch (const std::exception& error) {
         qCWarning(lcWeekly).noquote() << QStringLiteral("❌ Error loading sources: ") + QString::fromUtf8(error.what());
         sources_->setRowCount(0);
@@ -311,13 +311,13 @@ void EnhancedWeeklyViewWidget::draw_analysis(const WeeklyBonusSummary& summary)
     const int earning_days =
         int(std::count_if(days.begin(), days.end(), [](const DayBonus& d) { return d.actual_earned > 0; }));
     const double projected = earning_days > 0 ? summary.total_earned / earning_days * 7 : 0.0;
-    analysis_.value(QStringLiteral("Projected Weekly Total:"))->setText(rupees(projected));
+    analysis_.value(QStringLiteral("Projected Weekly Total:"))->setText(format_money_plain(projected));
     const QDate today = model_->today();
     const int past = int(std::count_if(days.begin(), days.end(), [&](const DayBonus& d) { return d.date <= today; }));
     const int remaining_days = 7 - past;
     analysis_.value(QStringLiteral("Required Daily (Remaining):"))
         ->setText(remaining_days > 0
-                      ? rupees(std::max(0.0, summary.total_base_target - summary.total_earned) / remaining_days)
+                      ? format_money_plain(std::max(0.0, summary.total_base_target - summary.total_earned) / remaining_days)
                       : QStringLiteral("Week Complete"));
     if (!days.empty()) {
         auto best = days.begin(), worst = days.begin();

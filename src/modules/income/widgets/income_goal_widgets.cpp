@@ -154,9 +154,9 @@ void EnhancedDailyGoalWidget::refresh_data()
         const double earnings = record ? record->earned : 0.0;
         const double remaining = std::max(0.0, goal - earnings);
         const double progress = goal > 0 ? std::min(100.0, earnings / goal * 100.0) : 0.0;
-        value(QStringLiteral("Daily Goal"))->setText(rupees(goal));
-        value(QStringLiteral("Current Earnings"))->setText(rupees(earnings));
-        value(QStringLiteral("Remaining"))->setText(rupees(remaining));
+        value(QStringLiteral("Daily Goal"))->setText(format_money_plain(goal));
+        value(QStringLiteral("Current Earnings"))->setText(format_money_plain(earnings));
+        value(QStringLiteral("Remaining"))->setText(format_money_plain(remaining));
         value(QStringLiteral("Progress"))->setText(format_fixed(progress, 1) + u'%');
         bar_->setValue(int(progress));
         bar_->setFormat(format_fixed(progress, 1) + QStringLiteral("% Base Target (₹") + format_fixed(earnings, 2)
@@ -185,7 +185,7 @@ void EnhancedDailyGoalWidget::refresh_data()
         QString rate = QStringLiteral("₹0.00/hour");
         QString completion = remaining == 0 ? QStringLiteral("Goal Met!") : QStringLiteral("--:--");
         if (hours_left > 0 && remaining > 0) {
-            rate = rupees(remaining / hours_left) + QStringLiteral("/hour");
+            rate = format_money_plain(remaining / hours_left) + QStringLiteral("/hour");
             completion = QStringLiteral("--:--");
             if (earnings > 0 && hour > 0) {
                 const double current_rate = earnings / hour;
@@ -199,9 +199,9 @@ void EnhancedDailyGoalWidget::refresh_data()
         value(QStringLiteral("Est. Completion"))->setText(completion);
 
         const BonusBreakdown bonus = model_->calculate_bonus_income(today, earnings);
-        value(QStringLiteral("Base Target"))->setText(rupees(bonus.base_target));
-        value(QStringLiteral("Base Achieved"))->setText(rupees(bonus.base_achieved));
-        value(QStringLiteral("Bonus Earned"))->setText(rupees(bonus.bonus_amount));
+        value(QStringLiteral("Base Target"))->setText(format_money_plain(bonus.base_target));
+        value(QStringLiteral("Base Achieved"))->setText(format_money_plain(bonus.base_achieved));
+        value(QStringLiteral("Bonus Earned"))->setText(format_money_plain(bonus.bonus_amount));
         const QString achieved_colour = bonus.base_percentage >= 100  ? QStringLiteral("#27ae60")
                                         : bonus.base_percentage >= 80 ? QStringLiteral("#f39c12")
                                                                       : QStringLiteral("#e74c3c");
@@ -209,8 +209,8 @@ void EnhancedDailyGoalWidget::refresh_data()
             ->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(achieved_colour));
 
         const IncomeSummary summary = model_->get_income_summary();
-        value(QStringLiteral("7-Day Average"))->setText(rupees(summary.this_week_earned / 7.0));
-        value(QStringLiteral("Best Day"))->setText(rupees(summary.best_day_amount));
+        value(QStringLiteral("7-Day Average"))->setText(format_money_plain(summary.this_week_earned / 7.0));
+        value(QStringLiteral("Best Day"))->setText(format_money_plain(summary.best_day_amount));
         value(QStringLiteral("Goal Streak"))->setText(QString::number(summary.streak_days) + QStringLiteral(" days"));
     } catch (const std::exception& error) {
         qCWarning(lcDailyGoal).noquote() << QStringLiteral("❌ Error refreshing the daily goal: ")
@@ -304,8 +304,8 @@ void StylishIncomeVisualizationWidget::update_visualization(double current, doub
 {
     const double progress = target > 0 ? std::min(100.0, current / target * 100.0) : 0.0;
     percentage_->setText(format_fixed(progress, 0) + u'%');
-    current_->setText(rupees(current));
-    target_->setText(QStringLiteral("of ") + rupees(target));
+    current_->setText(format_money_plain(current));
+    target_->setText(QStringLiteral("of ") + format_money_plain(target));
     QString status = QStringLiteral("In Progress");
     QString colour = QStringLiteral("#ff8800");
     if (current == 0) {
@@ -317,8 +317,8 @@ void StylishIncomeVisualizationWidget::update_visualization(double current, doub
     }
     status_->setText(status);
     status_->setStyleSheet(QStringLiteral("color: %1;").arg(colour));
-    remaining_->setText(rupees(std::max(0.0, target - current)));
-    extra_->setText(rupees(std::max(0.0, current - target)));
+    remaining_->setText(format_money_plain(std::max(0.0, target - current)));
+    extra_->setText(format_money_plain(std::max(0.0, current - target)));
     const qint64 seconds = now.secsTo(QDateTime(now.date(), QTime(23, 59, 59)));
     time_left_->setText(QString::number(std::max<qint64>(0, seconds / 3600)) + QStringLiteral("h left"));
     if (sources.isEmpty())
@@ -332,7 +332,7 @@ void StylishIncomeVisualizationWidget::update_visualization(double current, doub
         if (amount <= 0)
             continue;
         sources_grid_->addWidget(new QLabel(name + u':'), row, 0);
-        auto* value = new QLabel(rupees(amount));
+        auto* value = new QLabel(format_money_plain(amount));
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         sources_grid_->addWidget(value, row++, 1);
     }

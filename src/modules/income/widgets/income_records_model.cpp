@@ -17,10 +17,10 @@ void IncomeRecordsModel::set_records(std::vector<IncomeRecord> records)
     rows_.reserve(records.size());
     for (const IncomeRecord& record : records) {
         rows_.push_back({{record.id ? QString::number(*record.id) : QString(), date_text(record.date),
-                          rupees(record.amount(QStringLiteral("zomato"))), rupees(record.amount(QStringLiteral("swiggy"))),
-                          rupees(record.amount(QStringLiteral("shadow_fax"))),
-                          rupees(record.amount(QStringLiteral("other_sources"))), rupees(record.earned),
-                          rupees(record.goal_inc), format_fixed(record.progress, 1) + u'%', record.status,
+                          format_money_plain(record.amount(QStringLiteral("zomato"))), format_money_plain(record.amount(QStringLiteral("swiggy"))),
+                          format_money_plain(record.amount(QStringLiteral("shadow_fax"))),
+                          format_money_plain(record.amount(QStringLiteral("other_sources"))), format_money_plain(record.earned),
+                          format_money_plain(record.goal_inc), format_fixed(record.progress, 1) + u'%', record.status,
                           record.notes}});
     }
     endResetModel();

@@ -322,9 +322,9 @@ void IncomeTodayTab::load_today_data()
         sources.append({QString::fromUtf16(visual_order[i]), record.amounts[size_t(i)]});
     viz_->update_visualization(record.earned, target, sources, model_->now());
     for (const SourceStyle& s : today_sources())
-        breakdown_values_.value(QString::fromLatin1(s.field))->setText(rupees(record.amount(QString::fromLatin1(s.field))));
-    breakdown_values_.value(QStringLiteral("total"))->setText(rupees(record.earned));
-    breakdown_values_.value(QStringLiteral("extra"))->setText(rupees(record.extra));
+        breakdown_values_.value(QString::fromLatin1(s.field))->setText(format_money_plain(record.amount(QString::fromLatin1(s.field))));
+    breakdown_values_.value(QStringLiteral("total"))->setText(format_money_plain(record.earned));
+    breakdown_values_.value(QStringLiteral("extra"))->setText(format_money_plain(record.extra));
     notes_->setText(record.notes.trimmed().isEmpty() ? QStringLiteral("No notes for today") : record.notes);
     const double remaining = std::max(0.0, target - record.earned);
     const int streak = model_->get_income_summary().streak_days;
@@ -333,11 +333,11 @@ void IncomeTodayTab::load_today_data()
 
 void IncomeTodayTab::update_overview_metrics(double total_earned, double goal_amount, double remaining, int streak_days)
 {
-    metric_values_.value(QStringLiteral("totalEarned"))->setText(rupees(total_earned));
+    metric_values_.value(QStringLiteral("totalEarned"))->setText(format_money_plain(total_earned));
     if (goal_amount > 0)
         metric_values_.value(QStringLiteral("goalProgress"))
             ->setText(format_fixed(std::min(100.0, total_earned / goal_amount * 100.0), 1) + u'%');
-    metric_values_.value(QStringLiteral("remaining"))->setText(rupees(remaining));
+    metric_values_.value(QStringLiteral("remaining"))->setText(format_money_plain(remaining));
     metric_values_.value(QStringLiteral("streak"))->setText(QString::number(streak_days) + QStringLiteral(" days"));
 }
 

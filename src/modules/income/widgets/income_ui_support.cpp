@@ -86,16 +86,6 @@ QString darken_colour(const QString& hex, double factor)
         .arg(scale(colour.blue()), 2, 16, QLatin1Char('0'));
 }
 
-QString rupees(double value, int decimals)
-{
-    return QStringLiteral("₹") + format_fixed(value, decimals);
-}
-
-QString rupees_grouped(double value, int decimals)
-{
-    return format_money(value, decimals);
-}
-
 void set_message_hook(MessageHook hook)
 {
     message_hook() = std::move(hook);

@@ -24,11 +24,6 @@ QString darken_colour(const QString& hex, double factor);
 // A label in the widget's font at `point_size`, bold or not.
 QLabel* make_label(const QString& text, int point_size, bool bold, QWidget* parent);
 
-// "₹" and two decimals, no grouping (the tables' and figures' form).
-QString rupees(double value, int decimals = 2);
-// "₹" with thousands separators.
-QString rupees_grouped(double value, int decimals);
-
 // Message boxes go through here; a test may answer them instead.
 struct MessageRequest {
     QMessageBox::Icon icon = QMessageBox::Information;

@@ -284,11 +284,6 @@ std::optional<TrendLine> least_squares(const QList<double>& values)
     return line;
 }
 
-QString rupees(double amount)
-{
-    return format_money(amount, 0);
-}
-
 SummaryStrip summary_strip(const Table& data)
 {
     SummaryStrip strip;
@@ -303,10 +298,10 @@ SummaryStrip summary_strip(const Table& data)
         highest = valid == 0 ? *value : std::max(highest, *value);
         ++valid;
     }
-    strip.total = QStringLiteral("Total: ") + rupees(total);
+    strip.total = QStringLiteral("Total: ") + format_money(total, 0);
     strip.transactions = QStringLiteral("Transactions: ") + format_grouped(double(data.row_count()), 0);
-    strip.average = QStringLiteral("Average: ") + rupees(valid ? total / double(valid) : 0.0);
-    strip.highest = QStringLiteral("Highest: ") + rupees(highest);
+    strip.average = QStringLiteral("Average: ") + format_money(valid ? total / double(valid) : 0.0, 0);
+    strip.highest = QStringLiteral("Highest: ") + format_money(highest, 0);
     return strip;
 }
 

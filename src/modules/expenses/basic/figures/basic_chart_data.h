@@ -57,9 +57,6 @@ struct TrendLine {
 };
 std::optional<TrendLine> least_squares(const QList<double>& values);
 
-// "₹" and the amount rounded to whole rupees, with thousands separators.
-QString rupees(double amount);
-
 // The basic dashboard's summary strip.
 struct SummaryStrip {
     QString total = QStringLiteral("Total: ₹0");

@@ -34,11 +34,6 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcIncomeDashboard, "src.modules.income.analytics.widgets.IncomeAnalyticsDashboard")
 
-QString rupees(double amount)
-{
-    return u"₹"_s + format_grouped(amount, 0);
-}
-
 QString percent(double value)
 {
     return format_fixed(value, 1) + u"%"_s;
@@ -244,9 +239,9 @@ void AdvancedIncomeAnalyticsWidget::update_analysis(const Table& income, const T
             head->addWidget(styled(f.trend, colour(trend_colour, true), frame));
             v->addLayout(head);
             auto* grid = new QGridLayout;
-            grid->addWidget(styled(u"Income: "_s + rupees(f.total_income), colour(success), frame), 0, 0);
-            grid->addWidget(styled(u"Expenses: "_s + rupees(f.total_expenses), colour(error), frame), 0, 1);
-            grid->addWidget(styled(u"Net Flow: "_s + rupees(f.net_flow), colour(f.net_flow >= 0 ? success : error, true),
+            grid->addWidget(styled(u"Income: "_s + format_money(f.total_income, 0), colour(success), frame), 0, 0);
+            grid->addWidget(styled(u"Expenses: "_s + format_money(f.total_expenses, 0), colour(error), frame), 0, 1);
+            grid->addWidget(styled(u"Net Flow: "_s + format_money(f.net_flow, 0), colour(f.net_flow >= 0 ? success : error, true),
                                    frame),
                             1, 0);
             const QString ratio = std::isinf(f.flow_ratio) ? u"∞"_s : format_fixed(f.flow_ratio, 2);
@@ -304,10 +299,10 @@ void AdvancedIncomeAnalyticsWidget::update_analysis(const Table& income, const T
             head->addWidget(
                 styled(u"Growth: "_s + percent(f.growth_rate), colour(f.growth_rate > 0 ? success : error, true), frame));
             v->addLayout(head);
-            v->addWidget(styled(u"Predicted Earnings: "_s + rupees(f.predicted_amount),
+            v->addWidget(styled(u"Predicted Earnings: "_s + format_money(f.predicted_amount, 0),
                                 colour(info, true) + u" font-size: 16px;"_s, frame));
-            v->addWidget(styled(u"Range: "_s + rupees(f.confidence_interval.first) + u" - "_s
-                                    + rupees(f.confidence_interval.second),
+            v->addWidget(styled(u"Range: "_s + format_money(f.confidence_interval.first, 0) + u" - "_s
+                                    + format_money(f.confidence_interval.second, 0),
                                 colour(secondary), frame));
             if (!f.factors.isEmpty()) {
                 v->addWidget(styled(u"Key Factors:"_s, colour(primary, true) + u" margin-top: 10px;"_s, frame));
@@ -611,11 +606,11 @@ void IncomeAnalyticsDashboard::refresh_data()
 
     const Table& t = current_data_;
     const SummaryStats s = IncomeDataProcessor::calculate_summary_stats(t, today());
-    cards_[u"Total Income"_s]->update_value(rupees(s.total_income));
-    cards_[u"Average Daily"_s]->update_value(rupees(s.average_daily));
-    cards_[u"Best Day"_s]->update_value(rupees(s.best_day));
+    cards_[u"Total Income"_s]->update_value(format_money(s.total_income, 0));
+    cards_[u"Average Daily"_s]->update_value(format_money(s.average_daily, 0));
+    cards_[u"Best Day"_s]->update_value(format_money(s.best_day, 0));
     cards_[u"Goal Achievement"_s]->update_value(percent(s.goal_achievement_rate));
-    cards_[u"This Month"_s]->update_value(rupees(s.current_month));
+    cards_[u"This Month"_s]->update_value(format_money(s.current_month, 0));
     cards_[u"Current Streak"_s]->update_value(QString::number(IncomeAnalyticsUtils::calculate_goal_streak(t))
                                               + u" days"_s);
 

@@ -1,5 +1,6 @@
 #include "modules/investments/goals/widgets/goals_tab.h"
 
+#include "core/base/number_format.h"
 #include "modules/investments/common/models/investment_csv_manager.h"
 #include "modules/investments/common/widgets/widget_support.h"
 #include "modules/investments/portfolio/models/portfolio_calculations.h"
@@ -54,10 +55,10 @@ void GoalsTab::refresh_goal_planning_table()
     for (int row = 0; row < int(financial_goals.size()); ++row) {
         const auto& g = financial_goals[std::size_t(row)];
         goal_table->setItem(row, 0, text_item(g.goal_name, g.id));
-        goal_table->setItem(row, 1, number_item(rupees(g.current_cost), g.id));
+        goal_table->setItem(row, 1, number_item(format_money(g.current_cost), g.id));
         goal_table->setItem(row, 2, number_item(QString::number(g.years_until_goal), g.id));
-        goal_table->setItem(row, 3, number_item(rupees(g.future_value), g.id));
-        goal_table->setItem(row, 4, number_item(rupees(g.monthly_sip_required), g.id));
+        goal_table->setItem(row, 3, number_item(format_money(g.future_value), g.id));
+        goal_table->setItem(row, 4, number_item(format_money(g.monthly_sip_required), g.id));
         goal_table->setItem(row, 5, text_item(g.time_horizon, g.id));
         goal_table->setItem(row, 6, text_item(g.action_plan, g.id));
     }

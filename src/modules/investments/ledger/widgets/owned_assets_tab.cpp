@@ -1,5 +1,6 @@
 #include "modules/investments/ledger/widgets/owned_assets_tab.h"
 
+#include "core/base/number_format.h"
 #include "modules/investments/common/models/investment_csv_manager.h"
 #include "modules/investments/common/widgets/widget_support.h"
 #include "modules/investments/portfolio/models/portfolio_calculations.h"
@@ -63,15 +64,15 @@ void OwnedAssetsTab::refresh_owned_assets_table()
         owned_table->setItem(row, 0, text_item(a.name, a.id));
         owned_table->setItem(row, 1, text_item(a.category, a.id));
         owned_table->setItem(row, 2, text_item(a.sub_category, a.id));
-        owned_table->setItem(row, 3, number_item(rupees(a.purchase_value), a.id));
-        owned_table->setItem(row, 4, number_item(rupees(a.current_value), a.id));
+        owned_table->setItem(row, 3, number_item(format_money(a.purchase_value), a.id));
+        owned_table->setItem(row, 4, number_item(format_money(a.current_value), a.id));
         owned_table->setItem(row, 5, text_item(a.location, a.id));
         owned_table->setItem(row, 6, text_item(a.purchase_date ? a.purchase_date->date().toString(u"yyyy-MM-dd"_s) : QString(), a.id));
         owned_table->setItem(row, 7, text_item(a.notes, a.id));
         total += a.current_value;
     }
     end_fill(owned_table, false);
-    owned_total_label->setText(u"Total Assets Value: "_s + rupees(total));
+    owned_total_label->setText(u"Total Assets Value: "_s + format_money(total));
 }
 
 void OwnedAssetsTab::add_owned_asset()

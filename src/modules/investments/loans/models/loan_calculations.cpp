@@ -9,12 +9,6 @@
 
 namespace kestrova::investments {
 
-namespace {
-
-QString rupees(double value) { return QStringLiteral("₹") + format_fixed(value, 2); }
-
-} // namespace
-
 double calculate_emi(double principal, double annual_rate_percent, qint64 months)
 {
     if (principal <= 0 || months <= 0)
@@ -124,10 +118,10 @@ ScheduleCheck validate_amortization_schedule(const LoanDetails& loan, const Amor
     }
     const double final_balance = schedule.back().remaining_balance;
     if (final_balance != 0.0)
-        check.errors << QStringLiteral("Final balance is not zero: ") + rupees(final_balance);
+        check.errors << QStringLiteral("Final balance is not zero: ") + format_money_plain(final_balance);
     if (std::fabs(principal_sum - loan.outstanding_amount) > 0.1)
-        check.errors << QStringLiteral("Principal sum mismatch: Expected ") + rupees(loan.outstanding_amount)
-                + QStringLiteral(", Got ") + rupees(principal_sum);
+        check.errors << QStringLiteral("Principal sum mismatch: Expected ") + format_money_plain(loan.outstanding_amount)
+                + QStringLiteral(", Got ") + format_money_plain(principal_sum);
     if (qint64(schedule.size()) != loan.net_tenure)
         check.errors << QStringLiteral("Payment count mismatch: Expected %1, Got %2")
                             .arg(loan.net_tenure)
@@ -136,13 +130,13 @@ ScheduleCheck validate_amortization_schedule(const LoanDetails& loan, const Amor
         const QString number = QString::number(row.payment_number);
         if (row.principal_amount < 0)
             check.errors << QStringLiteral("Negative principal in payment ") + number + QStringLiteral(": ")
-                    + rupees(row.principal_amount);
+                    + format_money_plain(row.principal_amount);
         if (row.interest_amount < 0)
             check.errors << QStringLiteral("Negative interest in payment ") + number + QStringLiteral(": ")
-                    + rupees(row.interest_amount);
+                    + format_money_plain(row.interest_amount);
         if (row.remaining_balance < 0)
             check.errors << QStringLiteral("Negative balance in payment ") + number + QStringLiteral(": ")
-                    + rupees(row.remaining_balance);
+                    + format_money_plain(row.remaining_balance);
     }
     // A month whose interest exceeds the instalment is shown as all interest
     // with the balance kept, so the interest the payment leaves unpaid appears

@@ -373,11 +373,11 @@ void InvestmentTrackerWidget::refresh_mutual_funds_table()
         QTableWidgetItem* amount;
         if (h.current_price > 0 && h.units > 0) {
             const double value = h.current_price * h.units;
-            amount = number_item(rupees(value), id);
+            amount = number_item(format_money(value), id);
             if (h.amount > 0 && value != h.amount)
                 tint(amount, value > h.amount ? green : red);
         } else {
-            amount = number_item(rupees(h.amount), id);
+            amount = number_item(format_money(h.amount), id);
             tint(amount, grey);
         }
         funds_table->setItem(row, 7, amount);

@@ -89,11 +89,11 @@ void InvestmentTrackerWidget::refresh_asset_liability_table()
         overview_table->setItem(row, 2, text_item(item.category, id));
         overview_table->setItem(row, 3, text_item(item.sub_category, id));
         overview_table->setItem(row, 4, text_item(item.geographic_classification, id));
-        overview_table->setItem(row, 5, number_item(item.amount > 0 ? rupees(item.amount) : u"-"_s, id));
+        overview_table->setItem(row, 5, number_item(item.amount > 0 ? format_money(item.amount) : u"-"_s, id));
         const double share = shares[std::size_t(row)];
         overview_table->setItem(row, 6, number_item(asset ? format_fixed(share, 2) + u'%' : u"-"_s, id));
         if (asset && share > 0)
-            overview_table->setItem(row, 7, tinted(number_item(rupees(monthly_savings_target.target_amount * share / 100), id),
+            overview_table->setItem(row, 7, tinted(number_item(format_money(monthly_savings_target.target_amount * share / 100), id),
                                                    u"#e8f5e8"_s, u"#212121"_s));
         else
             overview_table->setItem(row, 7, number_item(u"-"_s, id));

@@ -25,7 +25,6 @@ namespace kestrova::investments {
 
 namespace {
 
-QString rupees(double value) { return format_money(value, 0); }
 
 QString or_not_specified(const QString& text) { return text.isEmpty() ? u"Not specified"_s : text; }
 
@@ -251,9 +250,9 @@ void LICBenefitCalculatorDialog::fill_summary()
     number_value->setText(or_not_specified(policy_.policy_number));
     plan_value->setText(or_not_specified(policy_.plan_name));
     type_value->setText(or_not_specified(policy_.policy_type));
-    sum_assured_value->setText(rupees(policy_.sum_assured));
-    bonus_value->setText(rupees(policy_.bonus_amount));
-    surrender_value->setText(rupees(policy_.surrender_value));
+    sum_assured_value->setText(format_money(policy_.sum_assured, 0));
+    bonus_value->setText(format_money(policy_.bonus_amount, 0));
+    surrender_value->setText(format_money(policy_.surrender_value, 0));
     start_value->setText(day_or_not_specified(policy_.policy_start_date));
     maturity_value->setText(day_or_not_specified(policy_.maturity_date));
     const std::optional<double> years = calculate_years_remaining();
@@ -282,10 +281,10 @@ void LICBenefitCalculatorDialog::calculate_benefits()
     }
     const std::optional<double> years = calculate_years_remaining();
     const MaturityProjection projection = project_maturity(s, b, rate, years);
-    guaranteed_value->setText(rupees(s));
-    accumulated_value->setText(rupees(b));
-    future_bonus_value->setText(rupees(projection.future_bonus));
-    total_value->setText(rupees(projection.total));
+    guaranteed_value->setText(format_money(s, 0));
+    accumulated_value->setText(format_money(b, 0));
+    future_bonus_value->setText(format_money(projection.future_bonus, 0));
+    total_value->setText(format_money(projection.total, 0));
     fill_simulation(s, b, rate, years);
     load_sum_assured_breakdown();
 }
@@ -297,7 +296,7 @@ void LICBenefitCalculatorDialog::fill_simulation(double sum_assured, double bonu
     simulation_table->setRowCount(int(rows.size()));
     for (int row = 0; row < int(rows.size()); ++row) {
         const BonusYear& y = rows[std::size_t(row)];
-        const QStringList cells{y.year, rupees(y.annual_bonus), rupees(y.cumulative_bonus), rupees(y.total_value)};
+        const QStringList cells{y.year, format_money(y.annual_bonus, 0), format_money(y.cumulative_bonus, 0), format_money(y.total_value, 0)};
         for (int c = 0; c < 4; ++c)
             simulation_table->setItem(row, c, text_item(cells[c]));
     }
@@ -332,7 +331,7 @@ void LICBenefitCalculatorDialog::load_sum_assured_breakdown()
         QTableWidgetItem* label = text_item(c.label);
         label->setFont(label_font);
         breakdown_table->setItem(row, 0, label);
-        breakdown_table->setItem(row, 1, number_item(rupees(c.amount)));
+        breakdown_table->setItem(row, 1, number_item(format_money(c.amount, 0)));
         const double share = total > 0 ? c.amount / total * 100 : 0.0;
         QTableWidgetItem* percent = text_item(format_fixed(share, 1) + u'%');
         percent->setTextAlignment(Qt::AlignCenter);
@@ -345,7 +344,7 @@ void LICBenefitCalculatorDialog::load_sum_assured_breakdown()
         explanation->setToolTip(c.explanation);
         breakdown_table->setItem(row, 3, explanation);
     }
-    breakdown_total_value->setText(rupees(total));
+    breakdown_total_value->setText(format_money(total, 0));
     const BreakdownChart chart = breakdown_chart(parts);
     chart_label->setText(chart.text);
     legend_label->setText(chart.legend);

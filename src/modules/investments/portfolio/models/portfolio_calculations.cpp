@@ -20,7 +20,7 @@ QString plural(qint64 count, const QString& word)
 
 QString signed_money(double value)
 {
-    return (value >= 0 ? u"+"_s : QString()) + rupees(value);
+    return (value >= 0 ? u"+"_s : QString()) + format_money(value);
 }
 
 QString signed_percent(double value)
@@ -29,11 +29,6 @@ QString signed_percent(double value)
 }
 
 } // namespace
-
-QString rupees(double value)
-{
-    return format_money(value, 2);
-}
 
 double holding_value(const MutualFundStock& holding)
 {
@@ -99,10 +94,10 @@ ColouredText portfolio_summary(const std::vector<MutualFundStock>& holdings)
             invested += h.amount;
     }
     if (unpriced > 0 && priced == 0)
-        return {u"Total Portfolio Value: "_s + rupees(current) + u" at cost (price unavailable)"_s, u"#666666"_s};
+        return {u"Total Portfolio Value: "_s + format_money(current) + u" at cost (price unavailable)"_s, u"#666666"_s};
     const double gain = current - invested;
     const double percent = invested > 0 ? gain / invested * 100 : 0.0;
-    QString text = u"Total Portfolio Value: "_s + rupees(current) + u" ("_s + signed_money(gain) + u", "_s
+    QString text = u"Total Portfolio Value: "_s + format_money(current) + u" ("_s + signed_money(gain) + u", "_s
                    + signed_percent(percent) + u')';
     if (unpriced > 0)
         text += u" · price unavailable for %1 holding%2, valued at cost"_s.arg(unpriced).arg(unpriced == 1 ? u""_s : u"s"_s);
@@ -397,8 +392,8 @@ ColouredText integrated_summary(const std::vector<MutualFundStock>& holdings, co
     for (const auto& l : loans)
         liabilities += l.outstanding_amount;
     const double net = assets - liabilities;
-    return {u"Assets: "_s + rupees(assets) + u" | Liabilities: "_s + rupees(liabilities) + u" | Net Worth: "_s
-                + rupees(net) + u" | Investments: %1 | Loans: %2"_s.arg(holdings.size()).arg(loans.size()),
+    return {u"Assets: "_s + format_money(assets) + u" | Liabilities: "_s + format_money(liabilities) + u" | Net Worth: "_s
+                + format_money(net) + u" | Investments: %1 | Loans: %2"_s.arg(holdings.size()).arg(loans.size()),
             net > 0 ? u"#2E7D32"_s : net < 0 ? u"#C62828"_s : u"#FF8F00"_s};
 }
 

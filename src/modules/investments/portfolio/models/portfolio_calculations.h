@@ -80,7 +80,4 @@ GoalProjection project_goal(double current_cost, int years);
 double calculate_loan_current_balance(const LoanDetails& loan, const std::vector<LoanPayment>& payments);
 double calculate_loan_current_balance(InvestmentCSVManager& store, const LoanDetails& loan);
 
-// Money as the views show it: "₹1,234.50".
-QString rupees(double value);
-
 } // namespace kestrova::investments
