@@ -3,6 +3,7 @@
 #include "core/base/app_paths.h"
 #include "core/base/logging.h"
 #include "shell/loading_screen.h"
+#include "shell/error_box.h"
 
 #include <QApplication>
 #include <QDir>
@@ -151,6 +152,8 @@ int ApplicationStartup::start()
         const AppConfig config = load_configuration();
         report(35, u"Initializing data storage..."_s, u"Setting up database connections and data management"_s,
                u"Setting up data storage system"_s);
+        // What goes wrong while the window is built is told once it is on screen, in one box.
+        hold_error_boxes();
         store_ = parts_.create_store(config.data_directory);
         if (parts_.create_services)
             parts_.create_services();
@@ -160,6 +163,7 @@ int ApplicationStartup::start()
         finish_loading();
         show_main_window();
     } catch (const std::exception& error) {
+        drop_held_error_boxes();
         const QString reason = QString::fromUtf8(error.what());
         report(0, u"Error"_s, u"Initialization failed: "_s + reason, {});
         qCCritical(lcStartup).noquote() << u"Initialization failed: "_s + reason;
@@ -305,6 +309,9 @@ void ApplicationStartup::create_main_window(const AppConfig& config)
         report(0, u"Error"_s, u"Failed to create main window: "_s + reason, u"Error: "_s + reason);
         throw;
     }
+    // Settings replaced by their defaults are told with the other start-up problems.
+    if (const QString notice = AppConfig::take_invalid_file_notice(); !notice.isEmpty())
+        show_error_box(main_window_.get(), notice, {});
     report(90, u"User interface created"_s, u"All application modules and interface components loaded"_s,
            u"All application modules and interface components loaded"_s);
 }
@@ -336,6 +343,7 @@ void ApplicationStartup::show_main_window()
     main_window_->show();
     main_window_->raise();
     main_window_->activateWindow();
+    release_error_boxes(main_window_.get());
     if (parts_.after_main_window_shown)
         parts_.after_main_window_shown(main_window_.get());
 }

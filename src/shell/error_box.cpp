@@ -4,6 +4,7 @@
 #include <QMessageBox>
 
 #include <exception>
+#include <mutex>
 
 using namespace Qt::StringLiterals;
 
@@ -26,11 +27,84 @@ bool run_error_box(QWidget* parent, const QString& title, const QString& message
     return box.exec() == QMessageBox::Help;
 }
 
+struct HeldBoxes {
+    std::mutex mutex;
+    bool holding = false;
+    QStringList messages;
+    StatusSink set_status;
+};
+
+HeldBoxes& held_boxes()
+{
+    static HeldBoxes held;
+    return held;
+}
+
 } // namespace
+
+void hold_error_boxes()
+{
+    HeldBoxes& held = held_boxes();
+    const std::lock_guard lock(held.mutex);
+    held.holding = true;
+}
+
+bool keep_error_message(const QString& message, const StatusSink& set_status)
+{
+    HeldBoxes& held = held_boxes();
+    const std::lock_guard lock(held.mutex);
+    if (!held.holding)
+        return false;
+    if (!held.messages.contains(message))
+        held.messages.append(message);
+    if (set_status)
+        held.set_status = set_status;
+    return true;
+}
+
+QStringList held_error_messages()
+{
+    HeldBoxes& held = held_boxes();
+    const std::lock_guard lock(held.mutex);
+    return held.messages;
+}
+
+void drop_held_error_boxes()
+{
+    HeldBoxes& held = held_boxes();
+    const std::lock_guard lock(held.mutex);
+    held.holding = false;
+    held.messages.clear();
+    held.set_status = {};
+}
+
+void release_error_boxes(QWidget* parent)
+{
+    QStringList messages;
+    StatusSink set_status;
+    {
+        HeldBoxes& held = held_boxes();
+        const std::lock_guard lock(held.mutex);
+        held.holding = false;
+        messages.swap(held.messages);
+        set_status.swap(held.set_status);
+    }
+    if (messages.isEmpty())
+        return;
+    const QString text = messages.size() == 1
+                             ? messages.front()
+                             : u"These problems came up while the application started:\n\n"_s
+                                   + messages.join(u"\n\n"_s);
+    show_error_box(parent, text, set_status);
+}
 
 void show_error_box(QWidget* parent, const QString& message, const StatusSink& set_status, const QString& title,
                     const QString& details)
 {
+    if (keep_error_message(message, set_status)) {
+        qCCritical(lcErrorBox).noquote() << u"User error kept until the window is shown: "_s + message;
+        return;
+    }
     qCCritical(lcErrorBox).noquote() << u"User error displayed: "_s + message;
     try {
         if (run_error_box(parent, title, message, details, set_status))
