@@ -216,7 +216,7 @@ constexpr int kSidebarMin = 150, kSidebarMax = 800;
 constexpr int kCollapsedMin = 40, kCollapsedMax = 200;
 constexpr int kWindowMin = 400, kWindowMax = 16384;
 constexpr int kDecimalsMin = 0, kDecimalsMax = 10;
-constexpr double kDailyGoalMin = 0.0, kDailyGoalMax = 1e9;
+constexpr double kDailyGoalMin = 0.0, kDailyGoalMax = 999999.99; // what the goal boxes accept
 constexpr int kPeriodsMin = 1, kPeriodsMax = 8; // a day's record holds eight periods
 constexpr double kThresholdMin = 0.0, kThresholdMax = 100.0;
 constexpr int kJoiningYearMin = 1900, kJoiningYearMax = 2100;
