@@ -6,6 +6,7 @@
 #include "core/store/data_manager.h"
 #include "shell/error_box.h"
 #include "shell/loading_screen.h"
+#include "shell/error_box.h"
 
 #include <QApplication>
 #include <QDir>
@@ -318,6 +319,9 @@ void ApplicationStartup::create_main_window(const AppConfig& config)
         report(0, u"Error"_s, u"Failed to create main window: "_s + reason, u"Error: "_s + reason);
         throw;
     }
+    // Settings replaced by their defaults are told with the other start-up problems.
+    if (const QString notice = AppConfig::take_invalid_file_notice(); !notice.isEmpty())
+        show_error_box(main_window_.get(), notice, {});
     report(90, u"User interface created"_s, u"All application modules and interface components loaded"_s,
            u"All application modules and interface components loaded"_s);
 }

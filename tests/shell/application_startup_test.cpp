@@ -4,6 +4,7 @@
 #include "core/base/logging.h"
 #include "core/cloud/direct_firebase_client.h"
 #include "core/http/http_client.h"
+#include "modal_answerer.h"
 #include "support/firebase_stand_in.h"
 #include "support/log_capture.h"
 #include "shell/error_box.h"
@@ -389,6 +390,49 @@ TEST_F(ApplicationStartupTest, SessionIsSavedOnceWhenTheFileIsMissing)
     session_.remember = false;
     EXPECT_EQ(run_startup(), 0);
     EXPECT_EQ(session_.saves, 1);
+}
+
+TEST_F(ApplicationStartupTest, CorruptSettingsFileIsToldOnceInTheStartUpBoxOverTheWindow)
+{
+    session_.signed_in = true;
+    const QString config_path = tmp_.filePath(u"config.json"_s);
+    {
+        QFile file(config_path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"theme": "light", "sidebar_width": )");
+    }
+    AppConfig::take_invalid_file_notice(); // nothing left over from other tests
+    parts_.load_config = [config_path] { return AppConfig::load_from_file(config_path); };
+    const MainWindowFactory build = parts_.create_main_window;
+    parts_.create_main_window = [build](DataManager* store, const AppConfig& config, ProgressCallback progress) {
+        show_error_box(nullptr, u"Error loading holidays: offline"_s, {});
+        return build(store, config, progress);
+    };
+    kestrova::test::ModalAnswerer answerer;
+    bool window_visible_at_box = false;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, &probe, [&] {
+        if (qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) && startup_ && startup_->main_window())
+            window_visible_at_box = startup_->main_window()->isVisible();
+    });
+    probe.start(2);
+    EXPECT_EQ(run_startup(), 0);
+    ASSERT_EQ(answerer.seen.size(), 1) << "one box, never several stacked";
+    const QString text = answerer.seen.front().text;
+    EXPECT_EQ(text.count(QDir::toNativeSeparators(tmp_.filePath(u"config.corrupted.bak"_s))), 1) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"Error loading holidays: offline"_s)) << text.toStdString();
+    EXPECT_TRUE(window_visible_at_box);
+    EXPECT_EQ(window_theme_, u"dark"_s) << "the defaults are in use";
+
+    // The next start finds no settings file: the defaults, and not a word.
+    startup_.reset();
+    answerer.seen.clear();
+    parts_.create_main_window = build;
+    EXPECT_EQ(run_startup(), 0);
+    EXPECT_TRUE(answerer.seen.isEmpty()) << answerer.seen.front().text.toStdString();
+    QFile kept(tmp_.filePath(u"config.corrupted.bak"_s));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray(R"({"theme": "light", "sidebar_width": )"));
 }
 
 TEST_F(ApplicationStartupTest, FailureInsideTheGateShowsAuthenticationErrorAndEndsWithZero)

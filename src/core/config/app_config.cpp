@@ -14,7 +14,9 @@
 
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <stdexcept>
+#include <utility>
 
 namespace kestrova {
 
@@ -115,9 +117,13 @@ QStringList to_text_list(const Json& value)
 }
 
 // Validation by the kind of each field's default; absent keys keep the default.
+// A number that is present but unusable (not a number, or outside its
+// field's range) is remembered, so the corrected file can be written back.
 class FieldReader {
 public:
     explicit FieldReader(const Json& object) : object_(object) {}
+
+    bool numbers_corrected() const { return numbers_corrected_; }
 
     void boolean(const char* key, bool& field) const
     {
@@ -128,24 +134,28 @@ public:
             field = value->get<double>() != 0.0;
     }
 
-    void whole(const char* key, int& field, int minimum = std::numeric_limits<int>::min()) const
+    void whole(const char* key, int& field, int minimum, int maximum)
     {
         const Json* value = find(key);
-        if (!value || value->is_null())
+        if (!value)
             return;
-        const auto number = to_whole_number(*value);
-        if (number && *number >= minimum)
-            field = *number;
-    }
-
-    void decimal(const char* key, double& field, double minimum = -HUGE_VAL, double maximum = HUGE_VAL) const
-    {
-        const Json* value = find(key);
-        if (!value || value->is_null())
-            return;
-        const auto number = to_decimal_number(*value);
+        const auto number = value->is_null() ? std::nullopt : to_whole_number(*value);
         if (number && *number >= minimum && *number <= maximum)
             field = *number;
+        else
+            replaced(key, *value, QString::number(field), QStringLiteral("%1 to %2").arg(minimum).arg(maximum));
+    }
+
+    void decimal(const char* key, double& field, double minimum, double maximum)
+    {
+        const Json* value = find(key);
+        if (!value)
+            return;
+        const auto number = value->is_null() ? std::nullopt : to_decimal_number(*value);
+        if (number && *number >= minimum && *number <= maximum)
+            field = *number;
+        else
+            replaced(key, *value, QString::number(field), QStringLiteral("%1 to %2").arg(minimum).arg(maximum));
     }
 
     void text(const char* key, QString& field) const
@@ -181,40 +191,74 @@ private:
         return it == object_.end() ? nullptr : &*it;
     }
 
+    void replaced(const char* key, const Json& value, const QString& fallback, const QString& range)
+    {
+        numbers_corrected_ = true;
+        if (value.is_null())
+            return; // null means "the default" already
+        qCWarning(lcAppConfig).noquote()
+            << QStringLiteral("Config value %1 = %2 is not a number from %3; using %4")
+                   .arg(QLatin1StringView(key), json_text(value), range, fallback);
+    }
+
     const Json& object_;
+    bool numbers_corrected_ = false;
 };
 
-AppConfig config_from_json(const Json& object)
-{
+// The ranges a number may take; outside them the field keeps its default.
+// Widths below these hide the sidebar (and its Settings button) for good,
+// and values far above them overflow the timers, layouts and screens
+// that use them.
+namespace range {
+constexpr int kAutoSaveMin = 1, kAutoSaveMax = 86400; // seconds, up to one day
+constexpr int kBackupsMin = 1, kBackupsMax = 100;
+constexpr int kSidebarMin = 150, kSidebarMax = 800;
+constexpr int kCollapsedMin = 40, kCollapsedMax = 200;
+constexpr int kWindowMin = 400, kWindowMax = 16384;
+constexpr int kDecimalsMin = 0, kDecimalsMax = 10;
+constexpr double kDailyGoalMin = 0.0, kDailyGoalMax = 999999.99; // what the goal boxes accept
+constexpr int kPeriodsMin = 1, kPeriodsMax = 8; // a day's record holds eight periods
+constexpr double kThresholdMin = 0.0, kThresholdMax = 100.0;
+constexpr int kJoiningYearMin = 1900, kJoiningYearMax = 2100;
+} // namespace range
+
+struct ReadConfig {
     AppConfig config;
-    const FieldReader read(object);
+    bool numbers_corrected = false;
+};
+
+ReadConfig config_from_json(const Json& object)
+{
+    using namespace range;
+    AppConfig config;
+    FieldReader read(object);
     read.text("app_name", config.app_name);
     read.text("app_version", config.app_version);
     read.text("data_directory", config.data_directory);
     read.text("backup_directory", config.backup_directory);
-    read.whole("auto_save_interval", config.auto_save_interval);
-    read.whole("max_backup_files", config.max_backup_files, 1);
+    read.whole("auto_save_interval", config.auto_save_interval, kAutoSaveMin, kAutoSaveMax);
+    read.whole("max_backup_files", config.max_backup_files, kBackupsMin, kBackupsMax);
     read.text("theme", config.theme);
     if (config.theme != u"light" && config.theme != u"dark" && config.theme != u"colorwave")
         config.theme = QStringLiteral("dark");
-    read.whole("sidebar_width", config.sidebar_width);
-    read.whole("sidebar_collapsed_width", config.sidebar_collapsed_width);
-    read.whole("window_width", config.window_width, 400);
-    read.whole("window_height", config.window_height, 400);
+    read.whole("sidebar_width", config.sidebar_width, kSidebarMin, kSidebarMax);
+    read.whole("sidebar_collapsed_width", config.sidebar_collapsed_width, kCollapsedMin, kCollapsedMax);
+    read.whole("window_width", config.window_width, kWindowMin, kWindowMax);
+    read.whole("window_height", config.window_height, kWindowMin, kWindowMax);
     read.boolean("remember_window_state", config.remember_window_state);
     read.text("default_currency", config.default_currency);
     read.text("date_format", config.date_format);
-    read.whole("decimal_places", config.decimal_places);
+    read.whole("decimal_places", config.decimal_places, kDecimalsMin, kDecimalsMax);
     read.list("expense_categories", config.expense_categories);
     read.mapping("expense_subcategories", config.expense_subcategories);
     read.list("transaction_modes", config.transaction_modes);
-    read.decimal("default_daily_goal", config.default_daily_goal);
+    read.decimal("default_daily_goal", config.default_daily_goal, kDailyGoalMin, kDailyGoalMax);
     read.text("goal_currency", config.goal_currency);
     read.list("predefined_habits", config.predefined_habits);
-    read.whole("total_periods", config.total_periods);
-    read.decimal("attendance_threshold", config.attendance_threshold, 0.0, 100.0);
-    read.whole("college_joining_year", config.college_joining_year);
-    return config;
+    read.whole("total_periods", config.total_periods, kPeriodsMin, kPeriodsMax);
+    read.decimal("attendance_threshold", config.attendance_threshold, kThresholdMin, kThresholdMax);
+    read.whole("college_joining_year", config.college_joining_year, kJoiningYearMin, kJoiningYearMax);
+    return {std::move(config), read.numbers_corrected()};
 }
 
 std::string utf8(const QString& text)
@@ -295,21 +339,38 @@ QString corrupted_backup_path(const QString& config_path)
     return candidate;
 }
 
-void move_corrupted_aside(const QString& config_path)
+std::mutex notice_mutex;
+QString pending_notice; // guarded by notice_mutex
+
+void set_notice(const QString& notice)
+{
+    const std::lock_guard lock(notice_mutex);
+    pending_notice = notice;
+}
+
+// Moves the broken file aside and returns the user's notice about it.
+QString move_corrupted_aside(const QString& config_path)
 {
     const QString backup = corrupted_backup_path(config_path);
+    const QString shown = QDir::toNativeSeparators(QFileInfo(config_path).absoluteFilePath());
     QFile file(config_path);
     // QFile::rename never replaces an existing file.
-    if (file.rename(backup))
+    if (file.rename(backup)) {
         qCInfo(lcAppConfig).noquote() << QStringLiteral("Corrupted config backed up to: ") + backup;
-    else
-        qCWarning(lcAppConfig).noquote() << QStringLiteral("Failed to backup corrupted config: ") + file.errorString();
+        return QStringLiteral("The settings file %1 could not be read, so the default settings are in use. "
+                              "The damaged file was kept as %2.")
+            .arg(shown, QDir::toNativeSeparators(QFileInfo(backup).absoluteFilePath()));
+    }
+    qCWarning(lcAppConfig).noquote() << QStringLiteral("Failed to backup corrupted config: ") + file.errorString();
+    return QStringLiteral("The settings file %1 could not be read, so the default settings are in use. "
+                          "It could not be moved aside to %2: %3.")
+        .arg(shown, QFileInfo(backup).fileName(), file.errorString());
 }
 
 AppConfig corrupt_file_defaults(const QString& path, const QString& reason)
 {
     qCCritical(lcAppConfig).noquote() << QStringLiteral("Error loading config: %1. Using defaults.").arg(reason);
-    move_corrupted_aside(path);
+    set_notice(move_corrupted_aside(path));
     return {};
 }
 
@@ -381,7 +442,19 @@ AppConfig AppConfig::load_from_file(const QString& config_path)
     }
     if (!parsed.is_object())
         return {};
-    return config_from_json(parsed);
+    ReadConfig read = config_from_json(parsed);
+    // The file keeps what is in use, so a bad number is reported once, not at every start.
+    if (read.numbers_corrected) {
+        qCInfo(lcAppConfig).noquote() << QStringLiteral("Writing corrected settings back to ") + path;
+        read.config.save_to_file(path);
+    }
+    return std::move(read.config);
+}
+
+QString AppConfig::take_invalid_file_notice()
+{
+    const std::lock_guard lock(notice_mutex);
+    return std::exchange(pending_notice, QString());
 }
 
 bool AppConfig::save_to_file(const QString& config_path) const

@@ -41,9 +41,15 @@ struct AppConfig {
 
     // A missing file gives the defaults; a corrupt one (not UTF-8, not JSON)
     // is moved aside to config.corrupted.bak, or the first free
-    // config.corrupted.N.bak, and gives the defaults. Throws
-    // std::runtime_error only for a file that exists but cannot be opened.
+    // config.corrupted.N.bak, and gives the defaults. A number outside its
+    // field's range takes the field's default, and the corrected settings
+    // are written back to the file. Throws std::runtime_error only for a
+    // file that exists but cannot be opened.
     static AppConfig load_from_file(const QString& config_path = {});
+    // The message for the user after a load replaced a corrupt file with the
+    // defaults, naming where the damaged file was kept; empty when no load
+    // did since the last call (each such load is told once).
+    static QString take_invalid_file_notice();
     // False (and logged) when the file could not be written; the old file is kept.
     bool save_to_file(const QString& config_path = {}) const;
 

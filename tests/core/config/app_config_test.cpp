@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -90,6 +91,11 @@ double field_value(const AppConfig& config, const std::string& field)
     if (field == "default_daily_goal") return config.default_daily_goal;
     if (field == "remember_window_state") return config.remember_window_state ? 1 : 0;
     if (field == "sidebar_width") return config.sidebar_width;
+    if (field == "sidebar_collapsed_width") return config.sidebar_collapsed_width;
+    if (field == "window_width") return config.window_width;
+    if (field == "decimal_places") return config.decimal_places;
+    if (field == "total_periods") return config.total_periods;
+    if (field == "college_joining_year") return config.college_joining_year;
     ADD_FAILURE() << "unknown field " << field;
     return -1;
 }
@@ -118,17 +124,129 @@ INSTANTIATE_TEST_SUITE_P(
                       FieldCase{R"({"remember_window_state": 0.5})", "remember_window_state", 1},
                       FieldCase{R"({"remember_window_state": false})", "remember_window_state", 0},
                       FieldCase{R"({"auto_save_interval": 12.9})", "auto_save_interval", 12},
-                      FieldCase{R"({"auto_save_interval": -12.9})", "auto_save_interval", -12},
                       FieldCase{R"({"auto_save_interval": "12.9"})", "auto_save_interval", 300},
-                      FieldCase{R"({"auto_save_interval": " -45 "})", "auto_save_interval", -45},
+                      FieldCase{R"({"auto_save_interval": " +45 "})", "auto_save_interval", 45},
                       FieldCase{R"({"auto_save_interval": true})", "auto_save_interval", 1},
                       FieldCase{R"({"auto_save_interval": null})", "auto_save_interval", 300},
                       FieldCase{R"({"auto_save_interval": [1]})", "auto_save_interval", 300},
                       FieldCase{R"({"auto_save_interval": 1e300})", "auto_save_interval", 300},
                       FieldCase{R"({"auto_save_interval": 99999999999})", "auto_save_interval", 300},
                       FieldCase{R"({"window_height": 399})", "window_height", 900},
-                      FieldCase{R"({"window_height": 400})", "window_height", 400},
-                      FieldCase{R"({"sidebar_width": 10})", "sidebar_width", 10}));
+                      FieldCase{R"({"window_height": 400})", "window_height", 400}));
+
+// A number outside its field's range: the default in memory and in the file;
+// a number inside it: kept, and the file is not touched.
+struct RangeCase {
+    const char* field;
+    const char* value; // as written in the file
+    double expected;
+    bool corrected;
+};
+
+class AppConfigRangeTest : public AppConfigTest, public ::testing::WithParamInterface<RangeCase> {};
+
+TEST_P(AppConfigRangeTest, OutOfRangeTakesTheDefaultAndIsWrittenBack)
+{
+    const RangeCase& c = GetParam();
+    const QByteArray original = R"({"theme": "light", ")" + QByteArray(c.field) + "\": " + c.value + "}";
+    write(original);
+    const AppConfig config = AppConfig::load_from_file(path());
+    EXPECT_EQ(field_value(config, c.field), c.expected);
+    EXPECT_EQ(config.theme, u"light"_s);
+
+    const QByteArray on_disk = saved();
+    if (!c.corrected) {
+        EXPECT_EQ(on_disk, original);
+        return;
+    }
+    const auto json = nlohmann::json::parse(on_disk.toStdString());
+    EXPECT_EQ(json.at(c.field).get<double>(), c.expected) << on_disk.toStdString();
+    EXPECT_EQ(json.at("theme"), "light");
+    // The corrected file reads as it is, without another rewrite.
+    EXPECT_EQ(field_value(AppConfig::load_from_file(path()), c.field), c.expected);
+    EXPECT_EQ(saved(), on_disk);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ranges, AppConfigRangeTest,
+    ::testing::Values(RangeCase{"sidebar_width", "-250", 250, true},
+                      RangeCase{"sidebar_width", "10", 250, true},
+                      RangeCase{"sidebar_width", "149", 250, true},
+                      RangeCase{"sidebar_width", "150", 150, false},
+                      RangeCase{"sidebar_width", "800", 800, false},
+                      RangeCase{"sidebar_width", "801", 250, true},
+                      RangeCase{"sidebar_collapsed_width", "-60", 60, true},
+                      RangeCase{"sidebar_collapsed_width", "40", 40, false},
+                      RangeCase{"sidebar_collapsed_width", "200", 200, false},
+                      RangeCase{"sidebar_collapsed_width", "5000", 60, true},
+                      RangeCase{"decimal_places", "1000000", 2, true},
+                      RangeCase{"decimal_places", "-1", 2, true},
+                      RangeCase{"decimal_places", "0", 0, false},
+                      RangeCase{"decimal_places", "10", 10, false},
+                      RangeCase{"total_periods", "2147483647", 8, true},
+                      RangeCase{"total_periods", "0", 8, true},
+                      RangeCase{"total_periods", "9", 8, true},
+                      RangeCase{"total_periods", "1", 1, false},
+                      RangeCase{"total_periods", "\"6\"", 6, false},
+                      RangeCase{"default_daily_goal", "1e308", 1000.0, true},
+                      RangeCase{"default_daily_goal", "-0.01", 1000.0, true},
+                      RangeCase{"default_daily_goal", "1000000", 1000.0, true},
+                      RangeCase{"default_daily_goal", "0", 0, false},
+                      RangeCase{"default_daily_goal", "999999.99", 999999.99, false},
+                      RangeCase{"auto_save_interval", "0", 300, true},
+                      RangeCase{"auto_save_interval", "-12.9", 300, true},
+                      RangeCase{"auto_save_interval", "\" -45 \"", 300, true},
+                      RangeCase{"auto_save_interval", "86400", 86400, false},
+                      RangeCase{"auto_save_interval", "86401", 300, true},
+                      RangeCase{"max_backup_files", "100", 100, false},
+                      RangeCase{"max_backup_files", "101", 10, true},
+                      RangeCase{"window_width", "16384", 16384, false},
+                      RangeCase{"window_width", "16385", 1400, true},
+                      RangeCase{"window_height", "2147483647", 900, true},
+                      RangeCase{"attendance_threshold", "-0.5", 75.0, true},
+                      RangeCase{"college_joining_year", "2101", 2024, true},
+                      RangeCase{"college_joining_year", "1899", 2024, true},
+                      RangeCase{"college_joining_year", "2030", 2030, false},
+                      RangeCase{"max_backup_files", "\"many\"", 10, true}));
+
+TEST_F(AppConfigTest, ACorruptFileIsToldOnceNamingItsBackup)
+{
+    AppConfig::take_invalid_file_notice(); // what earlier tests left
+    write(R"({"sidebar_width": -5, "theme": "light"})");
+    AppConfig::load_from_file(path());
+    QFile::remove(path());
+    AppConfig::load_from_file(path());
+    EXPECT_TRUE(AppConfig::take_invalid_file_notice().isEmpty()) << "a readable or missing file is no news";
+
+    write(R"({"theme": "li)");
+    AppConfig::load_from_file(path());
+    const QString notice = AppConfig::take_invalid_file_notice();
+    EXPECT_TRUE(notice.contains(QDir::toNativeSeparators(backup_path()))) << notice.toStdString();
+    EXPECT_TRUE(notice.contains(u"default settings"_s)) << notice.toStdString();
+    EXPECT_TRUE(AppConfig::take_invalid_file_notice().isEmpty());
+    // The next start finds no file: defaults without a word, the backup untouched.
+    expect_defaults_except(AppConfig::load_from_file(path()), {});
+    EXPECT_TRUE(AppConfig::take_invalid_file_notice().isEmpty());
+    QFile kept(backup_path());
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray(R"({"theme": "li)"));
+}
+
+TEST_F(AppConfigTest, ACorruptFileThatCannotBeMovedSaysSo)
+{
+    AppConfig::take_invalid_file_notice();
+    write("not json");
+    QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::ExeOwner);
+    if (QFileInfo(dir_.path()).isWritable() && QFile(dir_.filePath(u"probe"_s)).open(QIODevice::WriteOnly)) {
+        QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        GTEST_SKIP() << "folder permissions are not enforced here";
+    }
+    AppConfig::load_from_file(path());
+    const QString notice = AppConfig::take_invalid_file_notice();
+    QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_TRUE(notice.contains(u"could not be moved aside to config.corrupted.bak"_s)) << notice.toStdString();
+    EXPECT_EQ(saved(), QByteArray("not json"));
+}
 
 TEST_F(AppConfigTest, TextsAndListsByKind)
 {

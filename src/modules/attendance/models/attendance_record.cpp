@@ -76,7 +76,9 @@ void SimpleAttendanceRecord::calculate_attendance()
 {
     present_periods = int(std::count_if(periods.begin(), periods.end(),
                                         [](const QString& p) { return p.trimmed() == kPresent; }));
-    if (total_periods <= 0)
+    // A day holds eight periods; any other count (a hand-edited 2147483647)
+    // would only make the sums over many days overflow.
+    if (total_periods <= 0 || total_periods > kPeriods)
         total_periods = 8;
     if (is_holiday || is_unofficial_leave) {
         percentage = 0.0;

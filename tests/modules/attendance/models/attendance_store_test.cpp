@@ -114,6 +114,9 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, AttendanceReadTest,
     ::testing::Values(
         ReadCase{"TotalZeroIsEight", "Monday,1,x,Present,Present,Absent,Absent,Absent,Absent,Absent,Absent,0,9,99.0,False,False,,,", 1, 8, 2, 25.0},
+        ReadCase{"TotalAboveEightIsEight", "Monday,1,x,Present,Present,Absent,Absent,Absent,Absent,Absent,Absent,9,2,22.2,False,False,,,", 1, 8, 2, 25.0},
+        ReadCase{"TotalOfIntMaxIsEight", "Monday,1,x,Present,Present,Absent,Absent,Absent,Absent,Absent,Absent,2147483647,2,0.0,False,False,,,", 1, 8, 2, 25.0},
+        ReadCase{"TotalFiveIsKept", "Monday,1,x,Present,Present,Absent,Absent,Absent,Absent,Absent,Absent,5,2,40.0,False,False,,,", 1, 5, 2, 40.0},
         ReadCase{"TotalBlankIsEight", "Monday,1,x,Present,Present,Present,Present,Absent,Absent,Absent,Absent,,0,0.0,False,False,,,", 1, 8, 4, 50.0},
         ReadCase{"SemesterBlankIsZero", "Monday,,x,Present,Absent,Absent,Absent,Absent,Absent,Absent,Absent,8,1,12.5,False,False,,,", 0, 8, 1, 12.5},
         ReadCase{"SemesterDecimalIsZero", "Monday,1.0,x,Absent,Absent,Absent,Absent,Absent,Absent,Absent,Absent,8,0,0.0,False,False,,,", 0, 8, 0, 0.0},
