@@ -9,7 +9,6 @@
 #include "support/log_capture.h"
 #include "shell/error_box.h"
 #include "shell/loading_screen.h"
-#include "modal_answerer.h"
 #include "../core/store/data_folder_lock_holder.h"
 
 #include <QApplication>
