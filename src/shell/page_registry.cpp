@@ -22,19 +22,11 @@
 #include "shell/dashboard/lazy_tab.h"
 #include "shell/dashboard/tab_factory.h"
 #include "shell/dashboard_widget.h"
-#include "shell/placeholder_page.h"
 
 using namespace Qt::StringLiterals;
 
 namespace kestrova {
 namespace {
-
-PageFactory placeholder(const QString& title)
-{
-    return [title](DataManager*, const AppConfig&, QWidget* parent) -> QWidget* {
-        return new PlaceholderPage(title, parent);
-    };
-}
 
 // A basic chart of the expense tracker tab: the home page's expense rows with
 // an amount, drawn under the chart's home title; no such rows leave it as it was.
@@ -180,8 +172,6 @@ PageFactory home_page()
 
 } // namespace
 
-// Pages of modules this build lacks stand as placeholders; a module that
-// lands replaces its placeholder(...) with page_factory<ItsWidget>().
 QList<PageEntry> default_page_table()
 {
     return {

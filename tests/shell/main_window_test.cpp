@@ -6,7 +6,6 @@
 #include "shell/main_status_bar.h"
 #include "shell/main_window.h"
 #include "kit/common/page_contract.h"
-#include "shell/placeholder_page.h"
 #include "shell/sidebar.h"
 
 #include <QAction>
@@ -268,7 +267,7 @@ TEST_F(MainWindowTest, DefaultShellHoldsNinePagesWithTheHomePageFirst)
     EXPECT_NE(window->sync_engine(), nullptr);
 }
 
-TEST_F(MainWindowTest, PagesNotBuiltYetSayWhichModuleTheyStandFor)
+TEST_F(MainWindowTest, EveryModuleAndDashboardTabStandsAsItsOwn)
 {
     build();
     const QList<QPair<QString, QString>> placeholders = {
@@ -277,14 +276,9 @@ TEST_F(MainWindowTest, PagesNotBuiltYetSayWhichModuleTheyStandFor)
         {u"todos"_s, u"📝 To-Do List"_s},         {u"investments"_s, u"📈 Investments"_s},
         {u"budget"_s, u"💳 Budget Planning"_s},   {u"trading"_s, u"💹 Trading"_s},
     };
-    // Modules that are built stand as their own pages; the rest as placeholders naming them.
-    for (const auto& [id, title] : placeholders) {
-        ASSERT_NE(window->module_widget(id), nullptr) << id.toStdString();
-        auto* page = qobject_cast<PlaceholderPage*>(window->module_widget(id));
-        if (!page)
-            continue;
-        EXPECT_EQ(page->findChild<QLabel*>(u"placeholderTitle"_s)->text(), title);
-    }
+    // Every module stands as its own page.
+    for (const auto& [id, title] : placeholders)
+        ASSERT_NE(window->module_widget(id), nullptr) << id.toStdString() << " " << title.toStdString();
     auto* tabs = window->findChild<QTabWidget*>(u"dashboardMainTabs"_s);
     ASSERT_NE(tabs, nullptr);
     const QStringList titles = {u"🤖 Smart Dashboard"_s,  u"💰 Expense Tracker"_s,      u"📊 Expense Analytics"_s,

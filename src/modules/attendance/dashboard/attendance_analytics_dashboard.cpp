@@ -121,62 +121,56 @@ AttendanceAnalyticsDashboard::AttendanceAnalyticsDashboard(DataManager* data_man
     start_refresh_timer();
 }
 
-void AttendanceAnalyticsDashboard::refresh_data()
+void AttendanceAnalyticsDashboard::show_figures()
 {
-    try {
-        const QDate today = clock_().date();
-        select_range(today);
-        update_charts(current_data_);
-        // Cards, quick charts and insights follow the records: unchanged records, nothing to redo.
-        if (figures_shown_)
-            return;
-        const AttendanceDays& days = days_;
-        const AttendanceStatistics stats = calculate_attendance_statistics(days, today);
+    const AttendanceDays& days = days_;
+    const AttendanceStatistics stats = calculate_attendance_statistics(days, selected_.today);
 
-        set_card(QStringLiteral("attendance_rate"), percent(stats.overall_attendance_rate));
-        set_card(QStringLiteral("working_days"), QString::number(stats.working_days));
-        set_card(QStringLiteral("present_days"), QString::number(stats.present_days));
-        set_card(QStringLiteral("month_progress"), percent(stats.current_month_rate));
-        set_card(QStringLiteral("week_progress"), percent(stats.current_week_rate));
-        set_card(QStringLiteral("period_attendance"), percent(stats.period_attendance_rate));
+    set_card(QStringLiteral("attendance_rate"), percent(stats.overall_attendance_rate));
+    set_card(QStringLiteral("working_days"), QString::number(stats.working_days));
+    set_card(QStringLiteral("present_days"), QString::number(stats.present_days));
+    set_card(QStringLiteral("month_progress"), percent(stats.current_month_rate));
+    set_card(QStringLiteral("week_progress"), percent(stats.current_week_rate));
+    set_card(QStringLiteral("period_attendance"), percent(stats.period_attendance_rate));
 
-        int full = 0, partial = 0, absent = 0;
-        for (const AttendanceDay& day : days.days) {
-            if (!day.working())
-                continue;
-            if (day.percentage >= 100)
-                ++full;
-            else if (day.percentage > 0)
-                ++partial;
-            else
-                ++absent;
-        }
-        QList<std::pair<QString, double>> status;
-        if (stats.working_days > 0)
-            status = {{QStringLiteral("Full Attendance"), double(full)},
-                      {QStringLiteral("Partial Attendance"), double(partial)},
-                      {QStringLiteral("Absent"), double(absent)}};
-        QList<std::pair<QString, double>> monthly = stats.monthly.mid(std::max<qsizetype>(0, stats.monthly.size() - 12));
-        update_quick_charts(status, QStringLiteral("Attendance Status Distribution"), monthly,
-                            QStringLiteral("Monthly Attendance Rates"), QStringLiteral("Month"),
-                            QStringLiteral("Attendance (%)"));
-
-        insights_ = current_data_->has_rows() ? attendance_insights_of(stats)
-                                             : QStringList{QStringLiteral("No attendance data available for analysis.")};
-        show_insights(insights_, tracker_charts::tracker_insight_style(theme_), true);
-        figures_shown_ = true;
-    } catch (const std::exception& e) {
-        qCCritical(lcAttendanceDashboard).noquote()
-            << QStringLiteral("Error refreshing attendance analytics data: %1").arg(QString::fromUtf8(e.what()));
+    int full = 0, partial = 0, absent = 0;
+    for (const AttendanceDay& day : days.days) {
+        if (!day.working())
+            continue;
+        if (day.percentage >= 100)
+            ++full;
+        else if (day.percentage > 0)
+            ++partial;
+        else
+            ++absent;
     }
+    QList<std::pair<QString, double>> status;
+    if (stats.working_days > 0)
+        status = {{QStringLiteral("Full Attendance"), double(full)},
+                  {QStringLiteral("Partial Attendance"), double(partial)},
+                  {QStringLiteral("Absent"), double(absent)}};
+    QList<std::pair<QString, double>> monthly = stats.monthly.mid(std::max<qsizetype>(0, stats.monthly.size() - 12));
+    update_quick_charts(status, QStringLiteral("Attendance Status Distribution"), monthly,
+                        QStringLiteral("Monthly Attendance Rates"), QStringLiteral("Month"),
+                        QStringLiteral("Attendance (%)"));
+
+    insights_ = current_data_->has_rows() ? attendance_insights_of(stats)
+                                         : QStringList{QStringLiteral("No attendance data available for analysis.")};
+    show_insights(insights_, tracker_charts::tracker_insight_style(theme_), true);
 }
 
-void AttendanceAnalyticsDashboard::select_range(const QDate& today)
+void AttendanceAnalyticsDashboard::report_refresh_error(const QString& reason)
 {
+    qCCritical(lcAttendanceDashboard).noquote() << QStringLiteral("Error refreshing attendance analytics data: %1").arg(reason);
+}
+
+bool AttendanceAnalyticsDashboard::select_records()
+{
+    const QDate today = clock_().date();
     const Table& records = records_file_->table();
     const Selection wanted{records_file_->generation(), range_->currentText(), today};
     if (wanted == selected_)
-        return;
+        return false;
     int unreadable = 0;
     current_data_ = std::make_shared<const Table>(attendance_in_range(records, wanted.range, today, &unreadable));
     if (unreadable > 0 && !unreadable_logged_) {
@@ -186,16 +180,13 @@ void AttendanceAnalyticsDashboard::select_range(const QDate& today)
     }
     days_ = attendance_days(*current_data_);
     selected_ = wanted;
-    figures_shown_ = false;
+    return true;
 }
 
 void AttendanceAnalyticsDashboard::update_theme(const QString& theme)
 {
     theme_ = theme;
-    set_chart_theme(theme);
-    // The quick charts and insights are drawn again in the new colours.
-    figures_shown_ = false;
-    refresh_data();
+    apply_theme(theme);
 }
 
 } // namespace kestrova::attendance

@@ -145,54 +145,49 @@ HabitAnalyticsDashboard::HabitAnalyticsDashboard(DataManager* data_manager, QWid
     start_refresh_timer();
 }
 
-void HabitAnalyticsDashboard::refresh_data()
+void HabitAnalyticsDashboard::show_figures()
 {
-    try {
-        const QDate today = model_->now().date();
-        select_range(today);
-        update_charts(current_data_);
-        // Cards, quick charts and insights follow the records: unchanged records, nothing to redo.
-        if (figures_shown_)
-            return;
-        const QList<HabitRow>& rows = rows_;
-        const HabitStatistics stats =
-            calculate_habit_statistics(rows, current_data_->has_column(QStringLiteral("category")), today);
+    const QDate today = selected_.today;
+    const QList<HabitRow>& rows = rows_;
+    const HabitStatistics stats =
+        calculate_habit_statistics(rows, current_data_->has_column(QStringLiteral("category")), today);
 
-        const HabitCardFigures figures = habit_card_figures(stats, rows, active_habit_count(habits_file_->table()));
-        set_card(QStringLiteral("total_habits"), QString::number(figures.total_habits));
-        set_card(QStringLiteral("completion_rate"), percent(figures.completion_rate));
-        set_card(QStringLiteral("current_streak"), QStringLiteral("%1 days").arg(stats.overall_current_streak));
-        set_card(QStringLiteral("today_progress"),
-                 QStringLiteral("%1/%2").arg(stats.today.completed).arg(stats.today.total));
-        set_card(QStringLiteral("week_progress"), percent(stats.this_week.completion_rate));
-        set_card(QStringLiteral("best_streak"), QStringLiteral("%1 days").arg(stats.overall_best_streak));
+    const HabitCardFigures figures = habit_card_figures(stats, rows, active_habit_count(habits_file_->table()));
+    set_card(QStringLiteral("total_habits"), QString::number(figures.total_habits));
+    set_card(QStringLiteral("completion_rate"), percent(figures.completion_rate));
+    set_card(QStringLiteral("current_streak"), QStringLiteral("%1 days").arg(stats.overall_current_streak));
+    set_card(QStringLiteral("today_progress"),
+             QStringLiteral("%1/%2").arg(stats.today.completed).arg(stats.today.total));
+    set_card(QStringLiteral("week_progress"), percent(stats.this_week.completion_rate));
+    set_card(QStringLiteral("best_streak"), QStringLiteral("%1 days").arg(stats.overall_best_streak));
 
-        QList<std::pair<QString, double>> status, rates;
-        if (stats.total_records > 0)
-            status = {{QStringLiteral("Completed"), double(stats.total_completions)},
-                      {QStringLiteral("Not Completed"), double(stats.total_records - stats.total_completions)}};
-        for (const HabitPerformance& h : stats.habit_performance.mid(0, 10))
-            rates.append({h.habit_name, round_half_even(h.completion_rate, 1)});
-        update_quick_charts(status, QStringLiteral("Overall Habit Completion Status"), rates,
-                            QStringLiteral("Top Habits by Completion Rate"), QStringLiteral("Habits"),
-                            QStringLiteral("Completion Rate (%)"));
+    QList<std::pair<QString, double>> status, rates;
+    if (stats.total_records > 0)
+        status = {{QStringLiteral("Completed"), double(stats.total_completions)},
+                  {QStringLiteral("Not Completed"), double(stats.total_records - stats.total_completions)}};
+    for (const HabitPerformance& h : stats.habit_performance.mid(0, 10))
+        rates.append({h.habit_name, round_half_even(h.completion_rate, 1)});
+    update_quick_charts(status, QStringLiteral("Overall Habit Completion Status"), rates,
+                        QStringLiteral("Top Habits by Completion Rate"), QStringLiteral("Habits"),
+                        QStringLiteral("Completion Rate (%)"));
 
-        insights_ = habit_insights_of(stats);
-        show_insights(insights_, tracker_charts::tracker_insight_style(theme_), true);
-        figures_shown_ = true;
-    } catch (const std::exception& e) {
-        qCCritical(lcHabitDashboard).noquote()
-            << QStringLiteral("Error refreshing habit analytics data: %1").arg(QString::fromUtf8(e.what()));
-    }
+    insights_ = habit_insights_of(stats);
+    show_insights(insights_, tracker_charts::tracker_insight_style(theme_), true);
 }
 
-void HabitAnalyticsDashboard::select_range(const QDate& today)
+void HabitAnalyticsDashboard::report_refresh_error(const QString& reason)
 {
+    qCCritical(lcHabitDashboard).noquote() << QStringLiteral("Error refreshing habit analytics data: %1").arg(reason);
+}
+
+bool HabitAnalyticsDashboard::select_records()
+{
+    const QDate today = model_->now().date();
     const Table& records = records_file_->table();
     const Table& habits = habits_file_->table();
     const Selection wanted{records_file_->generation(), habits_file_->generation(), range_->currentText(), today};
     if (wanted == selected_)
-        return;
+        return false;
     int unreadable = 0;
     current_data_ = std::make_shared<const Table>(records_in_range(records, habits, habit_range_days(wanted.range), today, &unreadable));
     if (unreadable > 0 && !unreadable_logged_) {
@@ -202,16 +197,13 @@ void HabitAnalyticsDashboard::select_range(const QDate& today)
     }
     rows_ = habit_rows(*current_data_);
     selected_ = wanted;
-    figures_shown_ = false;
+    return true;
 }
 
 void HabitAnalyticsDashboard::update_theme(const QString& theme)
 {
     theme_ = theme;
-    set_chart_theme(theme);
-    // The quick charts and insights are drawn again in the new colours.
-    figures_shown_ = false;
-    refresh_data();
+    apply_theme(theme);
 }
 
 } // namespace kestrova::habits

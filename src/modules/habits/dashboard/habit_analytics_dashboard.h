@@ -19,16 +19,16 @@ public:
     explicit HabitAnalyticsDashboard(DataManager* data_manager, QWidget* parent = nullptr,
                                      HabitDataModel::Clock clock = {});
 
-    void refresh_data() override;
     void update_theme(const QString& theme);
 
     QComboBox* range_list() const { return range_; }
     QString current_theme() const { return theme_; }
-    const Table& current_data() const { return *current_data_; }
 
 private:
     // The records of the chosen range, kept until the files, the range or the day change.
-    void select_range(const QDate& today);
+    bool select_records() override;
+    void show_figures() override;
+    void report_refresh_error(const QString& reason) override;
 
     std::unique_ptr<HabitDataModel> model_;
     tracker_charts::StoreFileCache* records_file_ = nullptr;
@@ -40,13 +40,10 @@ private:
         bool operator==(const Selection&) const = default;
     };
     Selection selected_;
-    bool figures_shown_ = false; // the cards, quick charts and insights show the selection
     QList<analytics::HabitRow> rows_; // current_data_ as read by the statistics
     QComboBox* range_ = nullptr;
     QString theme_ = QStringLiteral("light");
     QStringList insights_;
-    // Shared with the charts, which keep the records they draw.
-    std::shared_ptr<const Table> current_data_ = std::make_shared<const Table>();
     bool unreadable_logged_ = false;
 };
 

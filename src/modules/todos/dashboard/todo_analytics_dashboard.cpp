@@ -134,59 +134,53 @@ TodoAnalyticsDashboard::TodoAnalyticsDashboard(DataManager* data_manager, QWidge
 
 TodoAnalyticsDashboard::~TodoAnalyticsDashboard() = default;
 
-void TodoAnalyticsDashboard::refresh_data()
+void TodoAnalyticsDashboard::show_figures()
 {
-    try {
-        const QDate today = clock_().date();
-        select_items();
-        update_charts(current_data_);
-        // Cards, quick charts and insights follow the records: unchanged records, nothing to redo.
-        if (figures_shown_)
-            return;
-        const QList<TodoRow>& rows = rows_;
-        const TodoStatistics stats = calculate_todo_statistics(rows, today);
+    const QDate today = clock_().date();
+    const QList<TodoRow>& rows = rows_;
+    const TodoStatistics stats = calculate_todo_statistics(rows, today);
 
-        set_card(QStringLiteral("total_tasks"), QString::number(stats.total_tasks));
-        set_card(QStringLiteral("completion_rate"), format_fixed(stats.completion_rate, 1) + u'%');
-        set_card(QStringLiteral("pending_tasks"), QString::number(stats.pending_tasks));
-        set_card(QStringLiteral("overdue_tasks"), QString::number(stats.overdue_tasks));
-        set_card(QStringLiteral("in_progress"), QString::number(stats.in_progress_tasks));
-        set_card(QStringLiteral("avg_hours"), format_fixed(stats.average_estimated_hours, 1));
+    set_card(QStringLiteral("total_tasks"), QString::number(stats.total_tasks));
+    set_card(QStringLiteral("completion_rate"), format_fixed(stats.completion_rate, 1) + u'%');
+    set_card(QStringLiteral("pending_tasks"), QString::number(stats.pending_tasks));
+    set_card(QStringLiteral("overdue_tasks"), QString::number(stats.overdue_tasks));
+    set_card(QStringLiteral("in_progress"), QString::number(stats.in_progress_tasks));
+    set_card(QStringLiteral("avg_hours"), format_fixed(stats.average_estimated_hours, 1));
 
-        QList<std::pair<QString, double>> status, priority;
-        QHash<QString, int> status_slot;
-        for (const TodoRow& row : rows) {
-            auto found = status_slot.constFind(row.status);
-            if (found == status_slot.constEnd()) {
-                found = status_slot.insert(row.status, int(status.size()));
-                status.append({row.status, 0.0});
-            }
-            status[*found].second += 1;
+    QList<std::pair<QString, double>> status, priority;
+    QHash<QString, int> status_slot;
+    for (const TodoRow& row : rows) {
+        auto found = status_slot.constFind(row.status);
+        if (found == status_slot.constEnd()) {
+            found = status_slot.insert(row.status, int(status.size()));
+            status.append({row.status, 0.0});
         }
-        for (const auto& [name, counts] : stats.priority_completion)
-            priority.append({name, double(counts.total)});
-        update_quick_charts(status, QStringLiteral("Task Status Distribution"), priority,
-                            QStringLiteral("Task Priority Distribution"), QStringLiteral("Priority"),
-                            QStringLiteral("Number of Tasks"));
-
-        show_insights(todo_insights_of(stats), todo_insight_style(), false);
-        figures_shown_ = true;
-    } catch (const std::exception& e) {
-        qCCritical(lcTodoDashboard).noquote()
-            << QStringLiteral("Error refreshing to-do analytics data: %1").arg(QString::fromUtf8(e.what()));
+        status[*found].second += 1;
     }
+    for (const auto& [name, counts] : stats.priority_completion)
+        priority.append({name, double(counts.total)});
+    update_quick_charts(status, QStringLiteral("Task Status Distribution"), priority,
+                        QStringLiteral("Task Priority Distribution"), QStringLiteral("Priority"),
+                        QStringLiteral("Number of Tasks"));
+
+    show_insights(todo_insights_of(stats), todo_insight_style(), false);
 }
 
-void TodoAnalyticsDashboard::select_items()
+void TodoAnalyticsDashboard::report_refresh_error(const QString& reason)
+{
+    qCCritical(lcTodoDashboard).noquote() << QStringLiteral("Error refreshing to-do analytics data: %1").arg(reason);
+}
+
+bool TodoAnalyticsDashboard::select_records()
 {
     const Table& items = items_file_->table();
     const Selection wanted{items_file_->generation(), status_->currentText(), priority_->currentText()};
     if (wanted == selected_)
-        return;
+        return false;
     current_data_ = std::make_shared<const Table>(filter_todos(items, wanted.status, wanted.priority));
     rows_ = todo_rows(*current_data_);
     selected_ = wanted;
-    figures_shown_ = false;
+    return true;
 }
 
 } // namespace kestrova::todos

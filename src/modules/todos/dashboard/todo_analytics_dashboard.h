@@ -21,15 +21,14 @@ public:
     explicit TodoAnalyticsDashboard(DataManager* data_manager, QWidget* parent = nullptr, Clock clock = system_now);
     ~TodoAnalyticsDashboard() override;
 
-    void refresh_data() override;
-
     QComboBox* status_filter() const { return status_; }
     QComboBox* priority_filter() const { return priority_; }
-    const Table& current_data() const { return *current_data_; }
 
 private:
     // The items passing the two filters, kept until the file or a filter changes.
-    void select_items();
+    bool select_records() override;
+    void show_figures() override;
+    void report_refresh_error(const QString& reason) override;
 
     std::unique_ptr<TodoDataModel> model_;
     Clock clock_;
@@ -40,12 +39,9 @@ private:
         bool operator==(const Selection&) const = default;
     };
     Selection selected_;
-    bool figures_shown_ = false; // the cards, quick charts and insights show the selection
     QList<analytics::TodoRow> rows_; // current_data_ as read by the statistics
     QComboBox* status_ = nullptr;
     QComboBox* priority_ = nullptr;
-    // Shared with the charts, which keep the records they draw.
-    std::shared_ptr<const Table> current_data_ = std::make_shared<const Table>();
 };
 
 // The fixed insight label style: light, with dark text so it reads in every theme.

@@ -519,4 +519,27 @@ QString tracker_insight_style(const QString& theme)
                           "font-weight: normal; }");
 }
 
+void TrackerDashboardFrame::refresh_data()
+{
+    try {
+        if (select_records())
+            figures_shown_ = false;
+        update_charts(current_data_);
+        // Cards, quick charts and insights follow the records: unchanged records, nothing to redo.
+        if (figures_shown_)
+            return;
+        show_figures();
+        figures_shown_ = true;
+    } catch (const std::exception& e) {
+        report_refresh_error(QString::fromUtf8(e.what()));
+    }
+}
+
+void TrackerDashboardFrame::apply_theme(const QString& theme)
+{
+    set_chart_theme(theme);
+    figures_shown_ = false;
+    refresh_data();
+}
+
 } // namespace kestrova::tracker_charts

@@ -164,9 +164,26 @@ public:
     QTimer* refresh_timer() const { return refresh_timer_; }
     QTabWidget* tab_widget() const { return tabs_; }
 
-    virtual void refresh_data() = 0;
+    // Selects the records again where the files or the choices changed,
+    // redraws the charts, and the cards, quick charts and insights only when
+    // the records they show changed (a failure is logged, never thrown).
+    void refresh_data();
+    const Table& current_data() const { return *current_data_; }
 
 protected:
+    // The records of the current choices, read again only when the files,
+    // the choices or the day changed; true when they changed.
+    virtual bool select_records() = 0;
+    // The cards, quick charts and insights from the selected records.
+    virtual void show_figures() = 0;
+    // A refresh that failed, logged under the dashboard's own name.
+    virtual void report_refresh_error(const QString& reason) = 0;
+    // The charts draw in the theme, and the figures are drawn again in its colours.
+    void apply_theme(const QString& theme);
+
+    // Shared with the charts, which keep the records they draw.
+    std::shared_ptr<const Table> current_data_ = std::make_shared<const Table>();
+
     void build(const QString& title, const QList<std::pair<QString, QComboBox*>>& filters, const QList<Card>& cards,
                const QList<Chart>& interactive, const QList<Chart>& advanced, bool closing_stretch);
     void set_card(const QString& key, const QString& value);
@@ -182,6 +199,7 @@ protected:
 
 private:
     ChartFamily family_;
+    bool figures_shown_ = false; // the cards, quick charts and insights show the selection
     QHash<QString, SummaryCardWidget*> cards_;
     QHash<QString, ChartHost*> charts_;
     QStringList chart_order_;
