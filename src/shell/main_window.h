@@ -1,5 +1,8 @@
 #pragma once
 
+// The application shell above the modules: start-up, sign-in, the main window with its sidebar, menus, status
+// bar and page registry. Uses every layer below it.
+
 #include "core/config/app_config.h"
 #include "shell/shell_factories.h"
 

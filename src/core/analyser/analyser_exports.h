@@ -1,5 +1,8 @@
 #pragma once
 
+// The analyser bridge: the bank-statement analyser's exports and its category files kept in step with the
+// expense categories. Uses the store, table and base libraries.
+
 #include <QDateTime>
 #include <QFileInfo>
 #include <QList>

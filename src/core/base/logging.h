@@ -1,5 +1,8 @@
 #pragma once
 
+// The core's base library: logging, number and date texts, application paths, atomic and owner-only file
+// writes, script-safe JSON. Uses Qt Core only.
+
 #include <QLoggingCategory>
 #include <QString>
 

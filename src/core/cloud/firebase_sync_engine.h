@@ -1,5 +1,8 @@
 #pragma once
 
+// The cloud library: the Firebase REST client, the saved session and the sync engine with its metadata and
+// merge. Uses the HTTP, store, config, table and base libraries.
+
 #include "core/config/secure_config.h"
 #include "core/cloud/sync_metadata.h"
 #include "core/store/sync_target.h"

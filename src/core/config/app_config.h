@@ -1,5 +1,8 @@
 #pragma once
 
+// The configuration library: config.json, the data folder's choice, the cloud project's web and backend
+// settings. Uses the core base only.
+
 #include <QByteArray>
 #include <QList>
 #include <QPair>

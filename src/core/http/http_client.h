@@ -1,5 +1,8 @@
 #pragma once
 
+// The HTTP library: the one client every outside service goes through, blocking for workers and asynchronous
+// for the window's thread. Uses Qt Network and the core base.
+
 #include <QByteArray>
 #include <QList>
 #include <QPair>

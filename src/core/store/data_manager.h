@@ -1,5 +1,8 @@
 #pragma once
 
+// The store library: DataManager, the one CSV store (files, backups, row ids, change signals, the folder
+// lock, the sync trigger through SyncTarget). Uses the table and base libraries.
+
 #include "core/table/table.h"
 
 #include <QHash>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The table library: the columnar table, its cells and columns, merges, and the CSV codec (bytes in, bytes
+// out, no files). Uses the core base only.
+
 #include <QAnyStringView>
 #include <QDateTime>
 #include <QString>

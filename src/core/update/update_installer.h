@@ -1,5 +1,8 @@
 #pragma once
 
+// The update library: the release feed and its signature, the resumable download, installation with backup
+// and rollback, update settings. Uses the HTTP, config and base libraries.
+
 #include <QDateTime>
 #include <QList>
 #include <QMutex>

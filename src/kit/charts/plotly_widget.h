@@ -1,5 +1,9 @@
 #pragma once
 
+// The interactive chart base of the kit: figure JSON shown in a web page loading the local plotly.js, with a
+// static or text fallback; QtWebEngine is loaded only after the first paint. Uses the core and the kit's
+// themes; no module.
+
 #include "core/table/table.h"
 #include "kit/charts/chart_figure.h"
 #include "kit/charts/web_charts_loader.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// The common widgets of the kit: summary cards, static chart helpers, table exports, first-paint loading, the
+// page contract. Uses the core, the kit's themes and Qt; no module.
+
 #include <QFrame>
 #include <QString>
 #include <QVariant>

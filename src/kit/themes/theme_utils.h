@@ -1,5 +1,8 @@
 #pragma once
 
+// The themes library of the widget kit: design tokens, palettes, style sheets and chart templates per theme.
+// Uses the core and Qt Widgets; no module.
+
 #include <QColor>
 #include <QMap>
 #include <QString>

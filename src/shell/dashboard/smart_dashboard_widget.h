@@ -1,5 +1,7 @@
 #pragma once
 
+// The home page's dashboards and health score, built over the modules' models. Uses the modules and the kit.
+
 #include "shell/dashboard/health_score.h"
 #include "kit/common/first_show_load.h"
 #include "kit/common/page_contract.h"

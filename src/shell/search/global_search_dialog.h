@@ -1,5 +1,7 @@
 #pragma once
 
+// The global search over the data store. Uses the core and Qt Widgets.
+
 #include "shell/search/search_worker.h"
 
 #include <QDialog>

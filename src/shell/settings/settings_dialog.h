@@ -1,5 +1,8 @@
 #pragma once
 
+// The settings dialog: general, holidays, account, sync and updates tabs. Uses the core and the attendance
+// models.
+
 #include <QDialog>
 
 #include <memory>

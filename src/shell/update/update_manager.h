@@ -1,5 +1,7 @@
 #pragma once
 
+// The update coordinator's dialogs and settings tab. Uses the core's update library.
+
 #include "core/update/update_downloader.h"
 #include "core/update/update_endpoint.h"
 #include "core/update/update_installer.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// Attendance analytics and figures. Uses the attendance models and the shared tracker charts.
+
 #include "core/table/table.h"
 #include "modules/trackers/charts/tracker_cells.h"
 

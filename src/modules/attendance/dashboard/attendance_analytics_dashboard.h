@@ -1,5 +1,7 @@
 #pragma once
 
+// The attendance analytics dashboard on the shared tracker dashboard frame.
+
 #include "modules/attendance/analytics/attendance_analytics.h"
 #include "modules/attendance/models/attendance_data_model.h"
 #include "modules/trackers/dashboard/store_file_cache.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// Attendance models: records by periods, semesters and the attendance store. Link only the core.
+
 #include "core/table/table.h"
 
 #include <QDateTime>

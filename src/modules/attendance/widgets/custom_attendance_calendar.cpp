@@ -1,5 +1,6 @@
 #include "modules/attendance/widgets/custom_attendance_calendar.h"
 
+#include "kit/themes/calendar_colours.h"
 #include "core/base/number_format.h"
 #include "modules/attendance/models/semester_info.h"
 #include "kit/themes/theme_utils.h"
@@ -9,20 +10,6 @@
 #include <QTextCharFormat>
 
 namespace kestrova::attendance {
-
-namespace {
-
-// Saturday and Sunday in a red that reads on the theme's header and cells
-// (the calendar's own pure red is too faint on the light and colorwave ones).
-void colour_weekends(QCalendarWidget* calendar, const QString& theme)
-{
-    QTextCharFormat weekend;
-    weekend.setForeground(QColor(theme == u"light" ? QStringLiteral("#c62828") : QStringLiteral("#ff6b6b")));
-    for (Qt::DayOfWeek day : {Qt::Saturday, Qt::Sunday})
-        calendar->setWeekdayTextFormat(day, weekend);
-}
-
-} // namespace
 
 CustomAttendanceCalendar::CustomAttendanceCalendar(QWidget* parent)
     : QCalendarWidget(parent)
@@ -62,7 +49,7 @@ void CustomAttendanceCalendar::set_attendance_data(const QList<SimpleAttendanceR
         }
         days_.insert(date, look);
     }
-    colour_weekends(this, theme_);
+    themes::colour_calendar_weekends(this, theme_);
     updateCells();
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// The attendance page: calendar, records and semester management. Uses the attendance models and the kit's
+// themes.
+
 #include "modules/attendance/models/simple_attendance_data_manager.h"
 #include "kit/common/page_contract.h"
 

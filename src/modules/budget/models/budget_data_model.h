@@ -1,5 +1,7 @@
 #pragma once
 
+// Budget models: categories with their ids and the month's plan. Link only the core.
+
 #include "modules/budget/models/budget_category.h"
 #include "modules/budget/models/budget_category_id_manager.h"
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// The budget planning page, funded by the month's earned income. Uses the budget models and the income
+// widgets.
+
 #include "modules/budget/models/budget_data_model.h"
 #include "modules/income/models/income_data_model.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// Expense analytics: statistics, insights and the rows read once per refresh. Uses the expense models only.
+
 #include "core/table/table.h"
 
 #include <QString>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The basic expense charts (pie, bar, line) and their dashboard, drawn with the kit's static charts. Uses the
+// basic figures and the kit.
+
 #include "core/table/table.h"
 #include "kit/common/page_contract.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// The interactive expense charts on the kit's chart base. Uses the expense analytics and the kit's charts.
+
 #include <memory>
 
 #include "modules/expenses/charts/expense_chart_figures.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// The expense analytics dashboard: cards, date ranges and the interactive charts. Uses the expense charts,
+// its texts and the kit.
+
 #include "core/table/table.h"
 #include "kit/common/table_export.h"
 #include "kit/common/page_contract.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// Expense models: records, categories, filters and the shared read of expenses.csv. Link only the core.
+
 #include "core/table/table.h"
 #include "modules/expenses/models/category_mirror.h"
 #include "modules/expenses/models/expense_filters.h"

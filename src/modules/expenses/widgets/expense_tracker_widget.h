@@ -1,5 +1,8 @@
 #pragma once
 
+// The expense page and its dialogs, filters, table, statistics and summary. Uses the expense models and the
+// kit.
+
 #include "core/config/app_config.h"
 #include "modules/expenses/models/expense_data_model.h"
 #include "kit/common/first_show_load.h"

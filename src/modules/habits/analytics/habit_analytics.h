@@ -1,5 +1,7 @@
 #pragma once
 
+// Habit analytics and figures. Uses the habit models and the shared tracker charts.
+
 #include "core/table/table.h"
 #include "modules/trackers/charts/tracker_cells.h"
 

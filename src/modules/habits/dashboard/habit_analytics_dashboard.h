@@ -1,5 +1,7 @@
 #pragma once
 
+// The habit analytics dashboard on the shared tracker dashboard frame.
+
 #include "modules/habits/analytics/habit_analytics.h"
 #include "modules/habits/models/habit_data_model.h"
 #include "modules/trackers/dashboard/store_file_cache.h"

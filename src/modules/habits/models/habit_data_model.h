@@ -1,5 +1,7 @@
 #pragma once
 
+// Habit models: habits, daily records and streaks. Link only the core.
+
 #include "modules/habits/models/habit_records.h"
 
 #include <QDate>

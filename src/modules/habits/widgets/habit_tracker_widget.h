@@ -1,5 +1,7 @@
 #pragma once
 
+// The habit page: cards, panels and the management dialog. Uses the habit models and the kit's themes.
+
 #include <QDate>
 #include <QWidget>
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// Income analytics and forecasts, from the income models. Widget-free but for the kit's common helpers.
+
 #include "core/table/table.h"
 
 #include <QDate>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The income charts, static and interactive, on the kit's chart bases. Uses the income analytics.
+
 #include "modules/income/charts/income_chart_figures.h"
 
 #include <QPointer>

@@ -1,5 +1,7 @@
 #pragma once
 
+// Income models: records over the ten sources, goals and base-income settings, summaries. Link only the core.
+
 #include "modules/income/models/income_records.h"
 #include "modules/income/models/income_summaries.h"
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// The income page: today's entry, period views, goals, records and settings. Uses the income models and the
+// kit's themes.
+
 #include "modules/income/models/income_data_model.h"
 #include "modules/income/widgets/income_ui_support.h"
 

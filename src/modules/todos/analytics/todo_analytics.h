@@ -1,5 +1,7 @@
 #pragma once
 
+// To-do analytics and figures. Uses the shared tracker charts.
+
 #include "core/table/table.h"
 #include "modules/trackers/charts/tracker_cells.h"
 

@@ -1,5 +1,7 @@
 #pragma once
 
+// The to-do analytics dashboard on the shared tracker dashboard frame.
+
 #include "modules/todos/analytics/todo_analytics.h"
 #include "modules/todos/models/todo_item.h"
 #include "modules/trackers/dashboard/store_file_cache.h"

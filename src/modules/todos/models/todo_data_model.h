@@ -1,5 +1,8 @@
 #pragma once
 
+// To-do models: tasks and the Google Tasks sync with its sign-in and token. Link only the core and Qt
+// Network.
+
 #include "modules/todos/models/google_tasks_integration.h"
 #include "modules/todos/models/todo_item.h"
 

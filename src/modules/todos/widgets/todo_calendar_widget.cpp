@@ -1,5 +1,6 @@
 #include "modules/todos/widgets/todo_calendar_widget.h"
 
+#include "kit/themes/calendar_colours.h"
 #include "modules/todos/models/todo_data_model.h"
 #include "modules/todos/widgets/coloured_item_delegate.h"
 #include "kit/themes/theme_utils.h"
@@ -17,20 +18,6 @@
 #include <QVBoxLayout>
 
 namespace kestrova::todos {
-
-namespace {
-
-// Saturday and Sunday in a red that reads on the theme's header and cells
-// (the calendar's own pure red is too faint on the light and colorwave ones).
-void colour_weekends(QCalendarWidget* calendar, const QString& theme)
-{
-    QTextCharFormat weekend;
-    weekend.setForeground(QColor(theme == u"light" ? QStringLiteral("#c62828") : QStringLiteral("#ff6b6b")));
-    for (Qt::DayOfWeek day : {Qt::Saturday, Qt::Sunday})
-        calendar->setWeekdayTextFormat(day, weekend);
-}
-
-} // namespace
 
 Q_LOGGING_CATEGORY(lcTodoCalendar, "src.trackers.todo_calendar_widget.TodoCalendarWidget")
 
@@ -87,7 +74,7 @@ void CustomTodoCalendar::set_marks(QHash<QDate, DayMarks> marks, const QString& 
 {
     marks_ = std::move(marks);
     theme_ = theme;
-    colour_weekends(this, theme_);
+    themes::colour_calendar_weekends(this, theme_);
     updateCells();
 }
 
@@ -100,7 +87,7 @@ void CustomTodoCalendar::changeEvent(QEvent* event)
     if (theme == theme_)
         return;
     theme_ = theme;
-    colour_weekends(this, theme_);
+    themes::colour_calendar_weekends(this, theme_);
     updateCells();
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// The to-do page: task lists, calendar, history and the edit dialog. Uses the to-do models and the kit's
+// themes.
+
 #include "core/config/app_config.h"
 #include "modules/todos/models/todo_data_model.h"
 #include "modules/todos/models/todo_rows.h"

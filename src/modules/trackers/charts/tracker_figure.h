@@ -1,5 +1,8 @@
 #pragma once
 
+// What the habit, attendance and to-do figures share: figure helpers and cell readings. Uses the core only;
+// no tracker module.
+
 #include <QDate>
 #include <QJsonArray>
 #include <QJsonObject>

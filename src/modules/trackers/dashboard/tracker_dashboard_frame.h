@@ -1,5 +1,8 @@
 #pragma once
 
+// The frame of the habit, attendance and to-do dashboards: cards, quick charts, insights, chart hosts and the
+// store file cache. Uses the tracker charts and the kit; no tracker module.
+
 #include "core/table/table.h"
 
 #include <QHash>

@@ -1,5 +1,8 @@
 #pragma once
 
+// Trading models: the broker client, tokens, orders, market data and analytics, the trading files. Link only
+// the core.
+
 #include "modules/trading/models/trading_config.h"
 
 #include <QByteArray>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The trading page: portfolio, market data, order entry, order history and analytics views. Uses the trading
+// models and the kit.
+
 #include "modules/trading/models/time_source.h"
 #include "modules/trading/models/token_manager.h"
 #include "modules/trading/models/trading_config.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The basic expense charts' figures, from the expense analytics rows. Widget-free.
+
 #include "core/table/table.h"
 
 #include <QDate>

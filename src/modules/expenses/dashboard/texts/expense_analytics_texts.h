@@ -1,5 +1,7 @@
 #pragma once
 
+// The expense analytics dashboard's panel texts, from the analytics. Widget-free.
+
 #include "core/table/table.h"
 #include "modules/expenses/models/expense_data_processor.h"
 

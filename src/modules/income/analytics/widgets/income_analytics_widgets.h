@@ -1,5 +1,7 @@
 #pragma once
 
+// The income analytics dashboard's widgets. Uses the income analytics and charts and the expense models.
+
 #include "modules/income/analytics/income_analytics.h"
 #include "modules/income/charts/interactive_chart_widget.h"
 #include "kit/common/page_contract.h"

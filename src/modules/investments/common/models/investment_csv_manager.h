@@ -1,5 +1,7 @@
 #pragma once
 
+// The investment records and their CSV stores, shared by every investment room. Link only the core.
+
 #include "modules/investments/common/models/portfolio_records.h"
 
 #include <QByteArray>

@@ -1,5 +1,8 @@
 #pragma once
 
+// What the investment tabs share: the records the page holds for them, category dialogs, widget helpers. Uses
+// the common models and the kit.
+
 #include "modules/investments/common/models/investment_csv_manager.h"
 #include "modules/investments/common/models/portfolio_records.h"
 #include "modules/investments/common/widgets/widget_support.h"

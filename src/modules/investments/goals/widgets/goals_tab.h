@@ -1,5 +1,7 @@
 #pragma once
 
+// The goal planning tab, owning its goal records. Uses the portfolio widgets.
+
 #include "modules/investments/common/models/portfolio_records.h"
 
 #include <QWidget>

@@ -1,5 +1,8 @@
 #pragma once
 
+// The net-worth ledger's tabs (owned assets, current resources), each owning its records. Uses the portfolio
+// widgets.
+
 #include "modules/investments/common/models/portfolio_records.h"
 
 #include <QStringList>

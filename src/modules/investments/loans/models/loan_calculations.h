@@ -1,5 +1,7 @@
 #pragma once
 
+// Loans: exact-decimal amortisation schedules, payments and the schedule document. Uses the common models.
+
 #include "modules/investments/common/models/portfolio_records.h"
 
 #include <QDate>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The loans tab with its schedule, chart, payment and history dialogs. Uses the loan models.
+
 #include <QWidget>
 
 class QPushButton;

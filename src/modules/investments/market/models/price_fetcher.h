@@ -1,5 +1,8 @@
 #pragma once
 
+// Market data: prices, fund NAVs with their cache, the staged fetch, symbol recognition and data
+// availability. Uses the common models.
+
 #include "modules/investments/market/models/amfi_nav_file.h"
 #include "modules/investments/market/models/market_service_settings.h"
 #include "modules/investments/market/models/yahoo_finance_client.h"

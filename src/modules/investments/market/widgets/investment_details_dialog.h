@@ -1,5 +1,7 @@
 #pragma once
 
+// The holding detail dialog and the market-data widgets. Uses the market models.
+
 #include "modules/investments/common/models/portfolio_records.h"
 
 #include <QDialog>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The investment page: it assembles the rooms' tabs. Uses every investment widget library.
+
 #include "modules/investments/common/models/investment_csv_manager.h"
 #include "modules/investments/market/models/market_service_settings.h"
 #include "modules/investments/common/models/portfolio_records.h"

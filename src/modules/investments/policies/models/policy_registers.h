@@ -1,5 +1,7 @@
 #pragma once
 
+// Insurance and LIC policies and the LIC benefit figures. Uses the common models.
+
 #include "modules/investments/common/models/portfolio_records.h"
 
 #include <QString>

@@ -1,5 +1,7 @@
 #pragma once
 
+// The policies tab and its dialogs. Uses the policy models.
+
 #include <QStringList>
 #include <QWidget>
 

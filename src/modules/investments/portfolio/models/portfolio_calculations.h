@@ -1,5 +1,7 @@
 #pragma once
 
+// Portfolio figures: values, allocation, growth history and analysis. Uses the common models.
+
 #include "core/table/table.h"
 #include "modules/investments/common/models/portfolio_records.h"
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// The portfolio tabs: analysis, allocation settings, growth chart and record dialogs. Uses the portfolio
+// models.
+
 #include "modules/investments/portfolio/models/growth_history.h"
 
 #include <QWidget>
