@@ -186,7 +186,9 @@ public:
         bar->setMinimumHeight(30);
         info_label = new QLabel(info, group);
         info_label->setAlignment(Qt::AlignCenter);
-        info_label->setStyleSheet(QStringLiteral("color: #666; font-size: 10px;"));
+        // A secondary text: the theme's muted shade reads on its cards.
+        info_label->setProperty("tone", QStringLiteral("muted"));
+        info_label->setStyleSheet(QStringLiteral("font-size: 10px;"));
         group_layout->addWidget(bar);
         group_layout->addWidget(info_label);
         layout->addWidget(group);
@@ -507,7 +509,8 @@ void YearlyViewWidget::refresh_data()
         if (summary.monthly_breakdown.empty()) {
             auto* empty = new QLabel(QStringLiteral("No monthly data available for this year"), months_frame_);
             empty->setAlignment(Qt::AlignCenter);
-            empty->setStyleSheet(QStringLiteral("color: #666; font-size: 14px; padding: 20px;"));
+            empty->setProperty("tone", QStringLiteral("muted"));
+            empty->setStyleSheet(QStringLiteral("font-size: 14px; padding: 20px;"));
             months_layout_->addWidget(empty);
             return;
         }

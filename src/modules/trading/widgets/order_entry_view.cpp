@@ -204,7 +204,7 @@ QWidget* OrderEntryView::build_panel()
     auto* quick = new QGroupBox(u"Quick Orders"_s, panel);
     auto* grid = new QGridLayout(quick);
     auto* buy = coloured_button(u"Quick Buy"_s, u"#2e7d32"_s, quick);
-    auto* sell = coloured_button(u"Quick Sell"_s, u"#f44336"_s, quick);
+    auto* sell = coloured_button(u"Quick Sell"_s, u"#d32f2f"_s, quick);
     auto* square = coloured_button(u"Square Off All"_s, u"#b35c00"_s, quick);
     connect(buy, &QPushButton::clicked, this, [this] { quick_order(u"BUY"_s); });
     connect(sell, &QPushButton::clicked, this, [this] { quick_order(u"SELL"_s); });

@@ -249,7 +249,7 @@ QWidget* TradingSettingsTab::build_account_tab()
                                        u"QPushButton { background-color: #b35c00; color: white; padding: 6px 12px; }"_s,
                                        reset);
     auto* logout = styled_button(u"Logout && Clear Session"_s,
-                                 u"QPushButton { background-color: #f44336; color: white; padding: 6px 12px; }"_s, reset);
+                                 u"QPushButton { background-color: #d32f2f; color: white; padding: 6px 12px; }"_s, reset);
     connect(reset_button, &QPushButton::clicked, this, &TradingSettingsTab::reset_all_settings);
     connect(logout, &QPushButton::clicked, &page_, &TradingWidget::logout_and_clear_session);
     rl->addWidget(reset_button);
