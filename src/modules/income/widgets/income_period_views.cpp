@@ -1,6 +1,7 @@
 #include "modules/income/widgets/income_period_views.h"
 
 #include "modules/income/widgets/income_ui_support.h"
+#include "kit/themes/theme_utils.h"
 
 #include "core/base/number_format.h"
 
@@ -168,7 +169,7 @@ public:
             font.setPointSize(14);
             value->setFont(font);
             if (i == 2)
-                value->setStyleSheet(QStringLiteral("color: #27ae60;"));
+                set_tone(value, QStringLiteral("success"));
             auto* caption = new QLabel(QString::fromUtf16(captions[i]), card);
             caption->setAlignment(Qt::AlignCenter);
             card_layout->addWidget(value);

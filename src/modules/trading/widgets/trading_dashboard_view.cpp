@@ -1,6 +1,7 @@
 #include "modules/trading/widgets/trading_dashboard_view.h"
 
 #include "core/base/number_format.h"
+#include "kit/themes/theme_utils.h"
 #include "modules/trading/models/portfolio_analytics.h"
 #include "modules/trading/models/zerodha_api_client.h"
 #include "modules/trading/widgets/trading_table_model.h"
@@ -106,9 +107,7 @@ void TradingDashboardView::show_profile_note(const QString& text, const char* to
 {
     profile->setText(text.toHtmlEscaped());
     // The note stands on the page: the theme's shade of the tone reads there.
-    // Setting the (empty) sheet again makes the style look at the new tone.
-    profile->setProperty("tone", QString::fromLatin1(tone));
-    profile->setStyleSheet({});
+    set_tone(profile, QString::fromLatin1(tone));
 }
 
 void TradingDashboardView::update_user_profile_display(ZerodhaAPIClient* client)

@@ -1,6 +1,7 @@
 #include "modules/trading/widgets/trading_settings_tab.h"
 
 #include "core/base/number_format.h"
+#include "kit/themes/theme_utils.h"
 #include "modules/trading/models/kite_connect.h"
 #include "modules/trading/models/private_file.h"
 #include "modules/trading/widgets/trading_prompts.h"
@@ -263,7 +264,9 @@ QWidget* TradingSettingsTab::build_account_tab()
 void TradingSettingsTab::set_api_status(const QString& text, const QString& colour)
 {
     api_status->setText(text);
-    api_status->setStyleSheet(u"color: %1; font-weight: bold;"_s.arg(colour));
+    // The callers name a plain colour; the theme's shade of its tone reads on the page.
+    const QString tone = colour == u"green" ? u"success"_s : colour == u"orange" ? u"warning"_s : u"error"_s;
+    set_tone(api_status, tone, u"font-weight: bold;"_s);
 }
 
 void TradingSettingsTab::load_settings()

@@ -1,5 +1,6 @@
 // The "Mutual Funds & Stocks" tab of the investments page and its price update.
 #include "modules/investments/page/widgets/investment_tracker_widget.h"
+#include "kit/themes/theme_utils.h"
 
 #include "core/base/number_format.h"
 #include "modules/investments/portfolio/models/portfolio_calculations.h"
@@ -26,24 +27,6 @@ Q_LOGGING_CATEGORY(lcInvestmentHoldings, "src.modules.investments.widgets.Invest
 using namespace Qt::StringLiterals;
 
 namespace kestrova::investments {
-
-namespace {
-
-// The summaries name a fixed colour for gain, loss or neither; on screen the
-// theme's shade of that tone is used, since one fixed shade reads in one theme only.
-QString tone_of(const QString& colour)
-{
-    const QString c = colour.toLower();
-    if (c == u"#2e7d32")
-        return u"success"_s;
-    if (c == u"#c62828")
-        return u"error"_s;
-    if (c == u"#666" || c == u"#666666")
-        return u"muted"_s;
-    return u"warning"_s;
-}
-
-} // namespace
 namespace {
 
 QLabel* bold_title(const QString& text, int points)
@@ -93,8 +76,7 @@ QWidget* InvestmentTrackerWidget::build_holdings_sub_tab()
     auto* summary = new QHBoxLayout;
     portfolio_summary_label = new QLabel(u"Total Portfolio Value: ₹0.00"_s);
     portfolio_summary_label->setFont(QFont(u"Arial"_s, 12, QFont::Bold));
-    portfolio_summary_label->setProperty("tone", u"success"_s);
-    portfolio_summary_label->setStyleSheet(u""_s);
+    set_tone(portfolio_summary_label, u"success"_s);
     last_update_label = new QLabel(u"Last Updated: Never"_s);
     last_update_label->setFont(QFont(u"Arial"_s, 10));
     last_update_label->setProperty("tone", QStringLiteral("muted")); // a grey that reads in every theme
@@ -435,8 +417,7 @@ void InvestmentTrackerWidget::update_portfolio_summary()
         return;
     const ColouredText summary = portfolio_summary(mutual_funds_stocks);
     portfolio_summary_label->setText(summary.text);
-    portfolio_summary_label->setProperty("tone", tone_of(summary.colour));
-    portfolio_summary_label->setStyleSheet(u"font-weight: bold;"_s);
+    set_tone(portfolio_summary_label, colour_tone(summary.colour), u"font-weight: bold;"_s);
 }
 
 void InvestmentTrackerWidget::update_last_price_update_display()
@@ -445,8 +426,7 @@ void InvestmentTrackerWidget::update_last_price_update_display()
         return;
     const ColouredText text = last_price_update_text(mutual_funds_stocks);
     last_update_label->setText(text.text);
-    last_update_label->setProperty("tone", tone_of(text.colour));
-    last_update_label->setStyleSheet(u""_s);
+    set_tone(last_update_label, colour_tone(text.colour));
 }
 
 // ---- price update ----

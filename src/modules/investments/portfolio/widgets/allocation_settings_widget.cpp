@@ -1,6 +1,7 @@
 #include "modules/investments/portfolio/widgets/allocation_settings_widget.h"
 
 #include "core/base/number_format.h"
+#include "kit/themes/theme_utils.h"
 #include "modules/investments/common/widgets/portfolio_book.h"
 #include "modules/investments/portfolio/widgets/record_dialogs.h"
 
@@ -144,9 +145,8 @@ void AllocationSettingsWidget::update_total_allocation()
     for (const auto& s : settings_)
         sum += s.allocation_percent;
     // Over, exactly full or short: the theme's shade of each tone reads on its background.
-    total_label_->setProperty("tone", sum > 100 ? u"error"_s : sum == 100 ? u"success"_s : u"warning"_s);
     total_label_->setText(u"Total Custom Allocation: "_s + format_fixed(sum, 2) + u'%');
-    total_label_->setStyleSheet(u"font-weight: bold;"_s);
+    set_tone(total_label_, sum > 100 ? u"error"_s : sum == 100 ? u"success"_s : u"warning"_s, u"font-weight: bold;"_s);
 }
 
 void AllocationSettingsWidget::after_change()
