@@ -30,7 +30,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -108,11 +107,6 @@ bool has_words(const QString& text)
 {
     return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetterOrNumber(); });
 }
-
-// Below this a text all but vanishes (white on white, dark grey on black):
-// the walk fails. Body text should reach 4.5 : 1 and large text 3 : 1; texts
-// between are listed in the output so that they can be mended one by one.
-constexpr double kVanishing = 2.0;
 
 struct Failure {
     QString where;
@@ -285,14 +279,9 @@ TEST_P(ThemeContrastTest, EveryVisibleTextOnEveryPageIsReadable)
         measure(theme + u" / "_s + page + (tab.isEmpty() ? QString() : u" / "_s + tab));
     });
     EXPECT_GT(measured_.size(), 200) << "the walk found too few texts to judge the pages";
-    QList<Failure> vanishing, faint;
-    for (const Failure& f : std::as_const(failures_))
-        (f.ratio < kVanishing ? vanishing : faint).append(f);
-    EXPECT_TRUE(vanishing.isEmpty()) << vanishing.size() << " texts all but invisible:\n"
-                                     << describe(vanishing).toStdString();
-    if (!faint.isEmpty())
-        std::cout << faint.size() << " texts below their target contrast in " << theme.toStdString() << ":\n"
-                  << describe(faint).toStdString() << std::endl;
+    EXPECT_TRUE(failures_.isEmpty()) << failures_.size() << " texts below their target contrast in "
+                                     << theme.toStdString() << ":\n"
+                                     << describe(failures_).toStdString();
 }
 
 // After a theme change the sidebar lights the current page's entry and no
@@ -326,6 +315,43 @@ TEST_P(ThemeContrastTest, SidebarLightsOnlyTheCurrentPageAfterASwitch)
             lit << id + u" "_s + face.name();
     }
     EXPECT_EQ(lit, QStringList{u"income "_s + current_face.name()}) << "sidebar " << face_of_sidebar.name().toStdString();
+}
+
+// The expense statistics panel wears the theme's faces, not a light card of
+// its own, and follows a switch there and back: its background and its
+// sections' stand as close to the page as the theme's own panels do.
+TEST_P(ThemeContrastTest, ExpenseStatsPanelFollowsTheTheme)
+{
+    const QString theme = QString::fromLatin1(GetParam());
+    window_->switch_module(u"expenses"_s);
+    testing_support::settle();
+    auto* panel = window_->findChild<QWidget*>(u"expenseStatsPanel"_s);
+    ASSERT_NE(panel, nullptr);
+    const auto faces = [&] {
+        const QImage image = window_->grab().toImage();
+        const QRect page(window_->page_stack()->mapTo(window_.get(), QPoint(0, 0)), window_->page_stack()->size());
+        QList<QColor> found{background_of(image, page)};
+        const QRect area(panel->mapTo(window_.get(), QPoint(0, 0)), panel->size());
+        found << background_of(image, area);
+        // Sections scrolled partly out of view are judged by what shows.
+        for (QWidget* section : panel->findChildren<QWidget*>(u"expenseStatsSection"_s)) {
+            const QRect shown = section->visibleRegion().boundingRect();
+            if (section->isVisible() && shown.height() > 20)
+                found << background_of(image, QRect(section->mapTo(window_.get(), shown.topLeft()), shown.size()));
+        }
+        return found;
+    };
+    for (const QString& step : {theme, theme == u"light"_s ? u"dark"_s : u"light"_s, theme}) {
+        window_->change_theme(step);
+        QTest::qWait(200);
+        const QList<QColor> found = faces();
+        ASSERT_GE(found.size(), 4) << "the panel shows too few sections";
+        const bool dark_page = found.first().lightness() < 128;
+        for (qsizetype i = 1; i < found.size(); ++i)
+            EXPECT_EQ(found[i].lightness() < 128, dark_page)
+                << step.toStdString() << ": face " << i << " " << found[i].name().toStdString() << " on page "
+                << found.first().name().toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, ThemeContrastTest, ::testing::Values("light", "dark", "colorwave"));

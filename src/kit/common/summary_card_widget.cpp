@@ -122,12 +122,13 @@ void SummaryCardWidget::update_values(const QVariant& value, const QString& subt
 
 void SummaryCardWidget::set_trend_color(const QString& trend)
 {
-    if (trend == u"positive")
-        value_label_->setStyleSheet(u"color: #4CAF50; font-weight: bold;"_s);
-    else if (trend == u"negative")
-        value_label_->setStyleSheet(u"color: #F44336; font-weight: bold;"_s);
-    else
-        value_label_->setStyleSheet(u"color: #333; font-weight: bold;"_s);
+    // Up or down in the theme's shades of the two tones (one fixed green reads
+    // on dark cards only); no trend keeps the card's own value colour.
+    const CardColours* colours = colours_of(theme_);
+    const QString tone = trend == u"positive" ? u"success"_s : trend == u"negative" ? u"error"_s : QString();
+    value_label_->setProperty("tone", tone);
+    value_label_->setStyleSheet(tone.isEmpty() ? colour_style(colours ? colours->value : u"#333333") + u" font-weight: bold;"_s
+                                               : u"font-weight: bold;"_s);
 }
 
 } // namespace kestrova

@@ -5,7 +5,9 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QStyle>
 #include <QVariant>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -60,6 +62,18 @@ QColor get_calendar_color_with_alpha(const QString& state, int alpha, const QStr
     QColor colour = get_calendar_color_for_state(state, theme);
     colour.setAlpha(std::clamp(alpha, 0, 255));
     return colour;
+}
+
+void set_tone(QWidget* widget, const QString& tone, const QString& own_sheet)
+{
+    if (!widget)
+        return;
+    widget->setProperty("tone", tone);
+    widget->setStyleSheet(own_sheet);
+    // Property selectors are read only when the widget is polished.
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+    widget->update();
 }
 
 } // namespace kestrova

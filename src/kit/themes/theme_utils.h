@@ -7,6 +7,8 @@
 #include <QMap>
 #include <QString>
 
+class QWidget;
+
 namespace kestrova {
 
 // The application's current_theme property; without it, a window colour
@@ -24,5 +26,11 @@ QColor get_calendar_color_for_state(const QString& state, const QString& theme =
 // Calendar day-state colour (success, warning, error, neutral; anything else
 // neutral) for a theme (the current one when empty), with the given alpha.
 QColor get_calendar_color_with_alpha(const QString& state, int alpha = 255, const QString& theme = {});
+
+// Colours a text by meaning: sets the "tone" property ("success", "warning",
+// "error", "info", "muted"; empty for none) that each theme's sheet gives a
+// shade readable on its backgrounds, and the widget's own sheet (sizes and
+// weights, no colour) so that the style takes the new tone at once.
+void set_tone(QWidget* widget, const QString& tone, const QString& own_sheet = {});
 
 } // namespace kestrova

@@ -129,8 +129,8 @@ QWidget* SimpleAttendanceTrackerWidget::create_mark_tab()
     layout->addWidget(create_summary_group());
 
     auto* buttons = new QHBoxLayout();
-    auto* save = coloured_button(QStringLiteral("Save Attendance"), "#2196F3", true);
-    auto* refresh = coloured_button(QStringLiteral("Refresh"), "#607D8B");
+    auto* save = coloured_button(QStringLiteral("Save Attendance"), "#1976D2", true);
+    auto* refresh = coloured_button(QStringLiteral("Refresh"), "#546E7A");
     auto* refresh_calendar = coloured_button(QStringLiteral("Refresh Calendar"), "#795548");
     for (QPushButton* button : {save, refresh, refresh_calendar})
         buttons->addWidget(button);
@@ -173,7 +173,7 @@ QWidget* SimpleAttendanceTrackerWidget::create_marking_group()
     auto* layout = new QVBoxLayout(group);
     auto* quick = new QHBoxLayout();
     auto* all_present = coloured_button(QStringLiteral("Mark All Present"), "#2e7d32");
-    auto* all_absent = coloured_button(QStringLiteral("Mark All Absent"), "#f44336");
+    auto* all_absent = coloured_button(QStringLiteral("Mark All Absent"), "#d32f2f");
     auto* holiday = coloured_button(QStringLiteral("Mark as Holiday"), "#b35c00");
     for (QPushButton* button : {all_present, all_absent, holiday})
         quick->addWidget(button);

@@ -172,13 +172,13 @@ void SimplifiedBudgetWidget::setup_ui()
     auto* bottom = new QHBoxLayout;
     bottom->addStretch();
     auto* save = new QPushButton(QStringLiteral("💾 Save Budget"), this);
-    save->setStyleSheet(QStringLiteral("QPushButton { background-color: #4caf50; color: white; font-weight: bold;"
+    save->setStyleSheet(QStringLiteral("QPushButton { background-color: #2e7d32; color: white; font-weight: bold;"
                                        " padding: 8px 16px; border: none; border-radius: 4px; }"
-                                       "QPushButton:hover { background-color: #45a049; }"));
+                                       "QPushButton:hover { background-color: #1b5e20; }"));
     auto* reset = new QPushButton(QStringLiteral("🔄 Reset"), this);
-    reset->setStyleSheet(QStringLiteral("QPushButton { background-color: #f44336; color: white; font-weight: bold;"
+    reset->setStyleSheet(QStringLiteral("QPushButton { background-color: #d32f2f; color: white; font-weight: bold;"
                                         " padding: 8px 16px; border: none; border-radius: 4px; }"
-                                        "QPushButton:hover { background-color: #da190b; }"));
+                                        "QPushButton:hover { background-color: #b71c1c; }"));
     bottom->addWidget(save);
     bottom->addWidget(reset);
     layout->addLayout(bottom);

@@ -48,7 +48,7 @@ BasicDashboardWidget::BasicDashboardWidget(QWidget* parent, const QString& theme
     header->addStretch();
     refresh_button = new QPushButton(QStringLiteral("🔄 Refresh All Charts"));
     refresh_button->setStyleSheet(QStringLiteral(
-        "QPushButton { background-color: #2E86AB; color: white; font-weight: bold; border: none;"
+        "QPushButton { background-color: #1B6A87; color: white; font-weight: bold; border: none;"
         " padding: 8px 16px; border-radius: 4px; }"
         "QPushButton:hover { background-color: #1F5F7A; }"));
     header->addWidget(refresh_button);
@@ -59,8 +59,8 @@ BasicDashboardWidget::BasicDashboardWidget(QWidget* parent, const QString& theme
     strip->setStyleSheet(QStringLiteral(
         "QFrame#basicSummaryStrip { background-color: #f8f9fa; border: 1px solid #dee2e6; border-radius: 8px;"
         " padding: 10px; }"
-        "QLabel { font-size: 14px; font-weight: bold; color: #2E86AB; padding: 5px 10px; border-radius: 4px;"
-        " border: 1px solid #2E86AB; background-color: transparent; }"));
+        "QLabel { font-size: 14px; font-weight: bold; color: #1B6A87; padding: 5px 10px; border-radius: 4px;"
+        " border: 1px solid #1B6A87; background-color: transparent; }"));
     auto* strip_layout = new QHBoxLayout(strip);
     total_label = new QLabel;
     count_label = new QLabel;

@@ -383,10 +383,12 @@ void ExpenseAnalyticsDashboard::apply_theme_styling()
         "QLabel#sectionTitle { font-size: 16pt; font-weight: bold; color: %4; padding: 5px 0px; margin-bottom: 10px;"
         " background: transparent; border: none; }"
         "QLabel#sectionTitle[subheading=\"true\"] { font-size: 14pt; color: %5; margin-top: 20px; margin-bottom: 10px; }"
-        "QLabel#sectionDescription { color: #7f8c8d; font-size: 14px; margin-bottom: 15px; background: transparent;"
+        "QLabel#sectionDescription { color: %6; font-size: 14px; margin-bottom: 15px; background: transparent;"
         " border: none; }")
                       .arg(background, text, border, title,
-                           current_theme == QStringLiteral("light") ? QStringLiteral("#34495e") : title);
+                           current_theme == QStringLiteral("light") ? QStringLiteral("#34495e") : title,
+                           // A grey that reads on the view's background: darker on white, lighter on dark.
+                           current_theme == QStringLiteral("light") ? QStringLiteral("#5f6b6d") : QStringLiteral("#a0aaab"));
     // Every refresh re-themes the view; setting the same sheet again would re-polish every child for nothing.
     if (styleSheet() != sheet)
         setStyleSheet(sheet);

@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -26,23 +27,34 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcExpenseStats, "src.modules.expenses.widgets.ExpenseStatsWidget")
 
-const QString kRefreshStyle = u"QPushButton { background-color: #3498db; color: white; font-weight: bold; border: none;"
-                              " padding: 6px 12px; border-radius: 4px; }"
-                              " QPushButton:hover { background-color: #2980b9; }"_s;
-const QString kCreditValue = u"font-size: 10pt; font-weight: bold; color: #90ee90; background-color: #2d5a2d;"
-                             " border: 1px solid #4caf50; border-radius: 4px; padding: 6px;"_s;
-const QString kDebitValue = u"font-size: 10pt; font-weight: bold; color: #b71c1c; border: 1px solid #f44336;"
-                            " border-radius: 4px; padding: 6px;"_s;
+// The panel's sheets here carry only sizes and shapes; every colour, border
+// and background comes from the theme's sheet by object name and "kind", so
+// that the panel reads in each theme and follows a switch.
+const QString kRefreshStyle = u"QPushButton { font-weight: bold; padding: 6px 12px; border-radius: 4px; }"_s;
+const QString kFigureValue = u"font-size: 10pt; font-weight: bold; border-radius: 4px; padding: 6px;"_s;
 
-QString money(double amount)
+// The net balance's tone: gain, loss or even; the theme gives each its shade.
+QString net_tone(double net)
 {
-    return u"₹"_s + format_fixed(amount, 2);
+    return net > 0 ? u"success"_s : net < 0 ? u"error"_s : u"muted"_s;
 }
 
-QString net_style(double net)
+// Names the widget's kind for the theme's sheet.
+template <typename W>
+W* kind_of(W* widget, const char* name, const QString& kind = {})
 {
-    const QString colour = net > 0 ? u"#28a745"_s : net < 0 ? u"#dc3545"_s : u"#6c757d"_s;
-    return u"font-size: 12pt; font-weight: bold; color: "_s + colour + u";"_s;
+    widget->setObjectName(QString::fromLatin1(name));
+    if (!kind.isEmpty())
+        widget->setProperty("kind", kind);
+    return widget;
+}
+
+// A changed property takes effect only once the style looks at the widget again.
+void repolish(QWidget* widget)
+{
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+    widget->update();
 }
 
 QScrollArea* scroll_of(QWidget* content, QWidget* parent)
@@ -61,10 +73,7 @@ QScrollArea* scroll_of(QWidget* content, QWidget* parent)
 ExpenseStatsWidget::ExpenseStatsWidget(QWidget* parent) : QWidget(parent)
 {
     setObjectName(u"expenseStatsPanel"_s);
-    // The panel's colours are those of a light card; it keeps that card in every theme so they stay readable.
     setAttribute(Qt::WA_StyledBackground, true);
-    setStyleSheet(u"QWidget#expenseStatsPanel, QWidget#expenseStatsPanel QScrollArea, QWidget#expenseStatsPanel QScrollArea > QWidget > QWidget"
-                  " { background-color: #fafafa; } QWidget#expenseStatsPanel QLabel { background: transparent; }"_s);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
@@ -72,9 +81,9 @@ ExpenseStatsWidget::ExpenseStatsWidget(QWidget* parent) : QWidget(parent)
 
     auto* header = new QHBoxLayout;
     title_ = new QLabel(u"📊 Transaction Summary"_s, this);
-    title_->setStyleSheet(u"font-size: 12pt; font-weight: bold; color: #2c3e50; background-color: #ecf0f1;"
-                          " padding: 5px; border-radius: 4px;"_s);
-    refresh_button_ = new QPushButton(u"🔄 Refresh"_s, this);
+    kind_of(title_, "expenseStatsTitle");
+    title_->setStyleSheet(u"font-size: 12pt; font-weight: bold; padding: 5px; border-radius: 4px;"_s);
+    refresh_button_ = kind_of(new QPushButton(u"🔄 Refresh"_s, this), "expenseStatsRefresh", u"ready"_s);
     refresh_button_->setStyleSheet(kRefreshStyle);
     connect(refresh_button_, &QPushButton::clicked, this, &ExpenseStatsWidget::on_refresh_clicked);
     header->addWidget(title_, 1);
@@ -82,90 +91,85 @@ ExpenseStatsWidget::ExpenseStatsWidget(QWidget* parent) : QWidget(parent)
     layout->addLayout(header);
 
     filter_frame_ = new QFrame(this);
-    filter_frame_->setStyleSheet(u"QFrame { background-color: #e8f5e8; border: 1px solid #4caf50; border-radius: 4px;"
-                                 " padding: 4px; }"_s);
+    kind_of(filter_frame_, "expenseStatsFilter");
+    filter_frame_->setStyleSheet(u"QFrame#expenseStatsFilter { border-radius: 4px; padding: 4px; }"_s);
     auto* filter_layout = new QVBoxLayout(filter_frame_);
     filter_label_ = new QLabel(filter_frame_);
     filter_label_->setWordWrap(true);
     filter_label_->setTextFormat(Qt::PlainText);
-    filter_label_->setStyleSheet(u"color: #2e7d32; font-size: 9pt; border: none;"_s);
+    kind_of(filter_label_, "expenseStatsFilterText");
+    filter_label_->setStyleSheet(u"font-size: 9pt;"_s);
     filter_layout->addWidget(filter_label_);
     filter_frame_->hide();
     layout->addWidget(filter_frame_);
 
     auto* columns = new QHBoxLayout;
     columns->setSpacing(12);
-    auto* left = new QWidget(this);
+    auto* left = kind_of(new QWidget(this), "expenseStatsColumn");
     left->setMinimumWidth(0);
     auto* left_layout = new QVBoxLayout(left);
     left_layout->setContentsMargins(0, 0, 0, 0);
-    QFrame* credits = section(u"💰 Credits Summary (Income)"_s, u"border: 1px solid #4caf50; border-radius: 6px;"_s,
-                              u"color: #2e7d32;"_s);
-    credit_amount_ = value_row(credits, u"Total Amount:"_s, kCreditValue);
-    credit_count_ = value_row(credits, u"Transaction Count:"_s, kCreditValue);
-    QFrame* debits = section(u"💸 Debits Summary (Expenses)"_s, u"border: 1px solid #f44336; border-radius: 6px;"_s,
-                             u"color: #c62828;"_s);
-    debit_amount_ = value_row(debits, u"Total Amount:"_s, kDebitValue);
-    debit_count_ = value_row(debits, u"Transaction Count:"_s, kDebitValue);
-    QFrame* overview = section(u"📈 Transaction Overview"_s, u"border: 1px solid #dee2e6; border-radius: 6px;"_s,
-                               u"color: #495057;"_s);
-    net_balance_ = value_row(overview, u"Net Balance:"_s, net_style(0));
-    average_ = value_row(overview, u"Average Transaction:"_s, u"font-weight: bold; color: #17a2b8;"_s);
-    total_ = value_row(overview, u"Total Transactions:"_s, u"font-weight: bold; color: #6f42c1;"_s);
+    QFrame* credits = section(u"💰 Credits Summary (Income)"_s, u"credits"_s);
+    credit_amount_ = value_row(credits, u"Total Amount:"_s, u"credit"_s, kFigureValue);
+    credit_count_ = value_row(credits, u"Transaction Count:"_s, u"credit"_s, kFigureValue);
+    QFrame* debits = section(u"💸 Debits Summary (Expenses)"_s, u"debits"_s);
+    debit_amount_ = value_row(debits, u"Total Amount:"_s, u"debit"_s, kFigureValue);
+    debit_count_ = value_row(debits, u"Transaction Count:"_s, u"debit"_s, kFigureValue);
+    QFrame* overview = section(u"📈 Transaction Overview"_s, u"overview"_s);
+    net_balance_ = value_row(overview, u"Net Balance:"_s, u"net"_s, u"font-size: 12pt; font-weight: bold;"_s);
+    average_ = value_row(overview, u"Average Transaction:"_s, u"average"_s, u"font-weight: bold;"_s);
+    total_ = value_row(overview, u"Total Transactions:"_s, u"total"_s, u"font-weight: bold;"_s);
     for (QFrame* frame : {credits, debits, overview})
         left_layout->addWidget(frame);
     left_layout->addStretch();
     columns->addWidget(scroll_of(left, this), 1);
 
-    QFrame* breakdown = section(u"📊 Category-wise Breakdown"_s,
-                                u"background-color: #e8f4fd; border: 1px solid #2196f3; border-radius: 6px;"_s,
-                                u"color: #1565c0;"_s);
-    breakdown_list_ = new QWidget;
+    QFrame* breakdown = section(u"📊 Category-wise Breakdown"_s, u"breakdown"_s);
+    breakdown_list_ = kind_of(new QWidget, "expenseStatsListBody");
     breakdown_layout_ = new QVBoxLayout(breakdown_list_);
     breakdown_layout_->setSpacing(2);
     placeholder_ = new QLabel(u"No filtered data available"_s, breakdown_list_);
     placeholder_->setAlignment(Qt::AlignCenter);
-    placeholder_->setStyleSheet(u"color: #666; font-style: italic; padding: 20px; border: none;"_s);
+    kind_of(placeholder_, "expenseStatsPlaceholder");
+    placeholder_->setStyleSheet(u"font-style: italic; padding: 20px;"_s);
     breakdown_layout_->addWidget(placeholder_);
     breakdown_layout_->addStretch();
     QScrollArea* list_area = scroll_of(breakdown_list_, breakdown);
-    list_area->setStyleSheet(u"QScrollArea { border: 1px solid #bbdefb; border-radius: 4px; }"_s);
+    kind_of(list_area, "expenseStatsList");
+    list_area->setStyleSheet(u"QScrollArea { border-radius: 4px; }"_s);
     breakdown->layout()->addWidget(list_area);
     columns->addWidget(breakdown, 1);
     layout->addLayout(columns, 1);
     set_zero_figures();
 }
 
-QFrame* ExpenseStatsWidget::section(const QString& title, const QString& frame_style, const QString& title_style)
+QFrame* ExpenseStatsWidget::section(const QString& title, const QString& kind)
 {
-    auto* frame = new QFrame(this);
-    frame->setObjectName(u"expenseStatsSection"_s);
-    frame->setStyleSheet(u"QFrame#expenseStatsSection { background-color: #ffffff; "_s + frame_style + u" }"_s);
+    auto* frame = kind_of(new QFrame(this), "expenseStatsSection", kind);
+    frame->setStyleSheet(u"QFrame#expenseStatsSection { border-radius: 6px; }"_s);
     auto* layout = new QVBoxLayout(frame);
-    auto* label = new QLabel(title, frame);
-    label->setStyleSheet(u"font-size: 11pt; font-weight: bold; border: none; "_s + title_style);
+    auto* label = kind_of(new QLabel(title, frame), "expenseStatsSectionTitle", kind);
+    label->setStyleSheet(u"font-size: 11pt; font-weight: bold;"_s);
     label->setWordWrap(true);
     layout->addWidget(label);
     return frame;
 }
 
-QLabel* ExpenseStatsWidget::value_row(QFrame* frame, const QString& caption, const QString& value_style)
+QLabel* ExpenseStatsWidget::value_row(QFrame* frame, const QString& caption, const QString& kind,
+                                      const QString& value_style)
 {
-    auto* row = new QFrame(frame);
-    row->setObjectName(u"expenseStatsRow"_s);
-    row->setStyleSheet(u"QFrame#expenseStatsRow { background-color: #ffffff; border: 1px solid #e9ecef;"
-                       " border-radius: 4px; }"_s);
+    auto* row = kind_of(new QFrame(frame), "expenseStatsRow");
+    row->setStyleSheet(u"QFrame#expenseStatsRow { border-radius: 4px; }"_s);
     // Caption over value: the panel's column is narrow.
     auto* layout = new QVBoxLayout(row);
     layout->setContentsMargins(6, 4, 6, 4);
-    auto* name = new QLabel(caption, row);
-    name->setStyleSheet(u"font-weight: bold; color: #6c757d;"_s);
-    auto* value = new QLabel(row);
+    auto* name = kind_of(new QLabel(caption, row), "expenseStatsCaption");
+    name->setStyleSheet(u"font-weight: bold;"_s);
+    auto* value = kind_of(new QLabel(row), "expenseStatsValue", kind);
     value->setAlignment(Qt::AlignCenter);
     value->setMinimumWidth(0);
     value->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     value->setStyleSheet(value_style);
-    name->setStyleSheet(u"font-weight: bold; color: #6c757d; border: none;"_s);
     layout->addWidget(name);
     layout->addWidget(value);
     frame->layout()->addWidget(row);
@@ -175,10 +179,16 @@ QLabel* ExpenseStatsWidget::value_row(QFrame* frame, const QString& caption, con
 void ExpenseStatsWidget::set_zero_figures()
 {
     for (QLabel* amount : {credit_amount_, debit_amount_, net_balance_, average_})
-        amount->setText(money(0));
+        amount->setText(format_money_plain(0));
     for (QLabel* count : {credit_count_, debit_count_, total_})
         count->setText(u"0"_s);
-    net_balance_->setStyleSheet(net_style(0));
+    set_net_tone(0);
+}
+
+void ExpenseStatsWidget::set_net_tone(double net)
+{
+    net_balance_->setProperty("tone", net_tone(net));
+    repolish(net_balance_);
 }
 
 void ExpenseStatsWidget::clear_breakdown()
@@ -192,38 +202,35 @@ void ExpenseStatsWidget::show_entries(const QList<Entry>& entries)
 {
     placeholder_->hide();
     for (const Entry& entry : entries) {
-        auto* frame = new QFrame(breakdown_list_);
-        frame->setObjectName(u"expenseBreakdownEntry"_s);
-        frame->setStyleSheet(u"QFrame#expenseBreakdownEntry { background-color: #ffffff; border: 1px solid #dee2e6;"
-                             " border-radius: 4px; }"_s);
-        frame->setProperty("entry", QStringList{entry.name, format_fixed(entry.percent, 1) + u'%', money(entry.amount),
+        auto* frame = kind_of(new QFrame(breakdown_list_), "expenseBreakdownEntry");
+        frame->setStyleSheet(u"QFrame#expenseBreakdownEntry { border-radius: 4px; }"_s);
+        frame->setProperty("entry", QStringList{entry.name, format_fixed(entry.percent, 1) + u'%', format_money_plain(entry.amount),
                                                 entry.count_line, QString::number(int(entry.percent))}
                                         .join(u'|'));
         auto* layout = new QVBoxLayout(frame);
         layout->setContentsMargins(6, 4, 6, 4);
         layout->setSpacing(2);
         auto* top = new QHBoxLayout;
-        auto* name = new QLabel(entry.name, frame);
+        auto* name = kind_of(new QLabel(entry.name, frame), "expenseBreakdownName");
         name->setTextFormat(Qt::PlainText);
-        name->setStyleSheet(u"font-size: 9pt; font-weight: bold; color: #495057; border: none;"_s);
-        auto* percent = new QLabel(format_fixed(entry.percent, 1) + u'%', frame);
-        percent->setStyleSheet(u"font-size: 8pt; font-weight: bold; color: #6c757d; border: none;"_s);
+        name->setStyleSheet(u"font-size: 9pt; font-weight: bold;"_s);
+        auto* percent = kind_of(new QLabel(format_fixed(entry.percent, 1) + u'%', frame), "expenseBreakdownPercent");
+        percent->setStyleSheet(u"font-size: 8pt; font-weight: bold;"_s);
         top->addWidget(name, 1);
         top->addWidget(percent);
         auto* bottom = new QHBoxLayout;
-        auto* amount = new QLabel(money(entry.amount), frame);
-        amount->setStyleSheet(u"font-size: 9pt; font-weight: bold; color: #28a745; border: none;"_s);
-        auto* count = new QLabel(entry.count_line, frame);
-        count->setStyleSheet(u"font-size: 8pt; color: #6c757d; border: none;"_s);
+        auto* amount = kind_of(new QLabel(format_money_plain(entry.amount), frame), "expenseBreakdownAmount");
+        amount->setStyleSheet(u"font-size: 9pt; font-weight: bold;"_s);
+        auto* count = kind_of(new QLabel(entry.count_line, frame), "expenseBreakdownCount");
+        count->setStyleSheet(u"font-size: 8pt;"_s);
         bottom->addWidget(amount, 1);
         bottom->addWidget(count);
-        auto* bar = new QProgressBar(frame);
+        auto* bar = kind_of(new QProgressBar(frame), "expenseBreakdownBar");
         bar->setRange(0, 100);
         bar->setValue(int(entry.percent));
         bar->setTextVisible(false);
         bar->setFixedHeight(4);
-        bar->setStyleSheet(u"QProgressBar { background-color: #e9ecef; border: none; border-radius: 2px; }"
-                           " QProgressBar::chunk { background-color: #007bff; border-radius: 2px; }"_s);
+        bar->setStyleSheet(u"QProgressBar { border: none; border-radius: 2px; } QProgressBar::chunk { border-radius: 2px; }"_s);
         layout->addLayout(top);
         layout->addLayout(bottom);
         layout->addWidget(bar);
@@ -244,14 +251,14 @@ void ExpenseStatsWidget::update_stats(const StatsSummary& summary)
         clear_breakdown();
         return;
     }
-    credit_amount_->setText(money(s.total_income));
+    credit_amount_->setText(format_money_plain(s.total_income));
     credit_count_->setText(QString::number(s.income_count));
-    debit_amount_->setText(money(s.total_expense));
+    debit_amount_->setText(format_money_plain(s.total_expense));
     debit_count_->setText(QString::number(s.expense_count));
     const double net = s.total_income - s.total_expense;
-    net_balance_->setText(money(net));
-    net_balance_->setStyleSheet(net_style(net));
-    average_->setText(money(s.average_amount));
+    net_balance_->setText(format_money_plain(net));
+    set_net_tone(net);
+    average_->setText(format_money_plain(s.average_amount));
     total_->setText(QString::number(s.total_transactions));
 
     clear_breakdown();
@@ -281,7 +288,7 @@ void ExpenseStatsWidget::set_filtered_data(const Table& rows)
     try {
         if (!rows.has_rows() || !ExpenseDataModel::has_valid_transaction_data(rows)) {
             for (QLabel* amount : {credit_amount_, debit_amount_})
-                amount->setText(money(0));
+                amount->setText(format_money_plain(0));
             credit_count_->setText(u"0"_s);
             debit_count_->setText(u"0"_s);
             clear_breakdown();
@@ -306,9 +313,9 @@ void ExpenseStatsWidget::set_filtered_data(const Table& rows)
             ++count;
             total += amount;
         }
-        credit_amount_->setText(money(credits));
+        credit_amount_->setText(format_money_plain(credits));
         credit_count_->setText(QString::number(credit_count));
-        debit_amount_->setText(money(debits));
+        debit_amount_->setText(format_money_plain(debits));
         debit_count_->setText(QString::number(debit_count));
         clear_breakdown();
         if (total <= 0)
@@ -330,13 +337,13 @@ void ExpenseStatsWidget::set_filtered_data(const Table& rows)
 void ExpenseStatsWidget::on_refresh_clicked()
 {
     emit refresh_requested();
-    const QString style = refresh_button_->styleSheet();
     refresh_button_->setText(u"✓ Refreshed"_s);
-    refresh_button_->setStyleSheet(u"QPushButton { background-color: #27ae60; color: white; font-weight: bold;"
-                                   " border: none; padding: 6px 12px; border-radius: 4px; }"_s);
-    QTimer::singleShot(1000, refresh_button_, [button = refresh_button_, style] {
+    refresh_button_->setProperty("kind", u"done"_s);
+    repolish(refresh_button_);
+    QTimer::singleShot(1000, refresh_button_, [button = refresh_button_] {
         button->setText(u"🔄 Refresh"_s);
-        button->setStyleSheet(style);
+        button->setProperty("kind", u"ready"_s);
+        repolish(button);
     });
 }
 
@@ -346,7 +353,7 @@ QString ExpenseStatsWidget::credit_count_text() const { return credit_count_->te
 QString ExpenseStatsWidget::debit_amount_text() const { return debit_amount_->text(); }
 QString ExpenseStatsWidget::debit_count_text() const { return debit_count_->text(); }
 QString ExpenseStatsWidget::net_balance_text() const { return net_balance_->text(); }
-QString ExpenseStatsWidget::net_balance_style() const { return net_balance_->styleSheet(); }
+QString ExpenseStatsWidget::net_balance_tone() const { return net_balance_->property("tone").toString(); }
 QString ExpenseStatsWidget::filter_status_text() const { return filter_label_->text(); }
 bool ExpenseStatsWidget::filter_status_visible() const { return !filter_frame_->isHidden(); }
 QString ExpenseStatsWidget::placeholder_text() const { return placeholder_->text(); }

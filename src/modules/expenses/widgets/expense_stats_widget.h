@@ -40,7 +40,8 @@ public:
     QString debit_amount_text() const;
     QString debit_count_text() const;
     QString net_balance_text() const;
-    QString net_balance_style() const;
+    // "success", "error" or "muted": the theme colours the balance by it.
+    QString net_balance_tone() const;
     QString filter_status_text() const;
     bool filter_status_visible() const;
     QString placeholder_text() const;
@@ -58,8 +59,9 @@ private:
         double percent = 0;
         QString count_line;
     };
-    QFrame* section(const QString& title, const QString& frame_style, const QString& title_style);
-    QLabel* value_row(QFrame* frame, const QString& caption, const QString& value_style);
+    QFrame* section(const QString& title, const QString& kind);
+    QLabel* value_row(QFrame* frame, const QString& caption, const QString& kind, const QString& value_style);
+    void set_net_tone(double net);
     void set_zero_figures();
     void clear_breakdown();
     void show_entries(const QList<Entry>& entries);

@@ -288,7 +288,7 @@ QGroupBox* FilterTabWidget::create_action_box()
     auto* layout = new QVBoxLayout(box);
     auto* clear = new QPushButton(u"Clear All"_s, box);
     clear->setObjectName(u"expenseFilterClearAll"_s);
-    clear->setStyleSheet(u"QPushButton { background-color: #f44336; color: white; font-weight: bold; font-size: 8pt;"
+    clear->setStyleSheet(u"QPushButton { background-color: #d32f2f; color: white; font-weight: bold; font-size: 8pt;"
                          " border: none; border-radius: 3px; }"
                          " QPushButton:hover { background-color: #d32f2f; }"_s);
     connect(clear, &QPushButton::clicked, this, &FilterTabWidget::on_clear_all);

@@ -80,8 +80,11 @@ BaseIncomeSettingsWidget::BaseIncomeSettingsWidget(IncomeDataModel* model, QWidg
     for (auto [caption, value] : {std::pair{QStringLiteral("→ New Weekly Total:"), preview_weekly_},
                                   std::pair{QStringLiteral("→ Monthly Base Target:"), preview_monthly_}}) {
         auto* label = new QLabel(caption, preview);
-        for (QLabel* l : {label, value})
-            l->setStyleSheet(QStringLiteral("color: #666; font-style: italic; font-weight: bold;"));
+        // A secondary text: the theme's muted shade reads on its frames.
+        for (QLabel* l : {label, value}) {
+            l->setProperty("tone", QStringLiteral("muted"));
+            l->setStyleSheet(QStringLiteral("font-style: italic; font-weight: bold;"));
+        }
         preview_layout->addWidget(label, row, 0);
         preview_layout->addWidget(value, row++, 1);
     }
@@ -96,7 +99,8 @@ BaseIncomeSettingsWidget::BaseIncomeSettingsWidget(IncomeDataModel* model, QWidg
                                            "• All views will show base vs bonus breakdown for better insights"),
                             how);
     text->setWordWrap(true);
-    text->setStyleSheet(QStringLiteral("color: #666; padding: 10px;"));
+    text->setProperty("tone", QStringLiteral("muted"));
+    text->setStyleSheet(QStringLiteral("padding: 10px;"));
     how_layout->addWidget(text);
     layout->addWidget(how);
     layout->addStretch();

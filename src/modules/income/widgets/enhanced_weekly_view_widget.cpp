@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QProgressBar>
+#include <QStyle>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -245,6 +246,7 @@ void EnhancedWeeklyViewWidget::draw_tiles(const WeeklyBonusSummary& summary)
             (*label)->setTextFormat(Qt::RichText);
             layout->addWidget(*label);
         }
+        tile.achieved->setObjectName(QStringLiteral("dayAchieved"));
         tile.bonus->setMinimumHeight(15);
         tiles_->addWidget(tile.frame);
         day_tiles_.push_back(tile);
@@ -266,11 +268,16 @@ void EnhancedWeeklyViewWidget::draw_tiles(const WeeklyBonusSummary& summary)
                     .arg(QLatin1String(borders[band]), QLatin1String(backgrounds[band])));
             tile.band = band;
         }
-        const char* colour = p >= 100 ? "#27ae60" : p >= 80 ? "#f39c12" : "#e74c3c";
+        // Met, close or short: the theme gives each tone a shade that reads on the tile's tint.
+        const QString tone = p >= 100 ? QStringLiteral("success") : p >= 80 ? QStringLiteral("warning") : QStringLiteral("error");
         tile.name->setText(QStringLiteral("<b>") + day.day_name.left(3) + QStringLiteral("</b>"));
         tile.date->setText(day.date.toString(QStringLiteral("dd")));
-        tile.achieved->setText(QStringLiteral("<b style=\"color:%1\">").arg(QLatin1String(colour))
-                               + format_money_plain(day.base_achieved, 0) + QStringLiteral("</b>"));
+        if (tile.achieved->property("tone").toString() != tone) {
+            tile.achieved->setProperty("tone", tone);
+            tile.achieved->style()->unpolish(tile.achieved);
+            tile.achieved->style()->polish(tile.achieved);
+        }
+        tile.achieved->setText(QStringLiteral("<b>") + format_money_plain(day.base_achieved, 0) + QStringLiteral("</b>"));
         tile.bonus->setText(day.bonus_amount > 0 ? QStringLiteral("<b style=\"color:#27ae60; font-size:10px\">+₹")
                                                        + format_fixed(day.bonus_amount, 0) + QStringLiteral("</b>")
                                                  : QString());

@@ -1,6 +1,7 @@
 #include "modules/income/widgets/income_goal_widgets.h"
 
 #include "modules/income/widgets/income_ui_support.h"
+#include "kit/themes/theme_utils.h"
 
 #include "core/base/number_format.h"
 
@@ -177,7 +178,9 @@ void EnhancedDailyGoalWidget::refresh_data()
         }
         bar_->setStyleSheet(QStringLiteral("QProgressBar::chunk { background-color: %1; }").arg(colour));
         status_->setText(status);
-        status_->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(colour));
+        // The bar keeps its band colour; the text takes the theme's shade of the band's tone.
+        set_tone(status_, progress >= 80 ? QStringLiteral("success") : progress >= 50 ? QStringLiteral("warning") : QStringLiteral("error"),
+                 QStringLiteral("font-weight: bold;"));
 
         const int hour = now.time().hour();
         const int hours_left = std::max(0, 24 - hour);

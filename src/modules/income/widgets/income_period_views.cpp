@@ -1,6 +1,7 @@
 #include "modules/income/widgets/income_period_views.h"
 
 #include "modules/income/widgets/income_ui_support.h"
+#include "kit/themes/theme_utils.h"
 
 #include "core/base/number_format.h"
 
@@ -168,7 +169,7 @@ public:
             font.setPointSize(14);
             value->setFont(font);
             if (i == 2)
-                value->setStyleSheet(QStringLiteral("color: #27ae60;"));
+                set_tone(value, QStringLiteral("success"));
             auto* caption = new QLabel(QString::fromUtf16(captions[i]), card);
             caption->setAlignment(Qt::AlignCenter);
             card_layout->addWidget(value);
@@ -186,7 +187,9 @@ public:
         bar->setMinimumHeight(30);
         info_label = new QLabel(info, group);
         info_label->setAlignment(Qt::AlignCenter);
-        info_label->setStyleSheet(QStringLiteral("color: #666; font-size: 10px;"));
+        // A secondary text: the theme's muted shade reads on its cards.
+        info_label->setProperty("tone", QStringLiteral("muted"));
+        info_label->setStyleSheet(QStringLiteral("font-size: 10px;"));
         group_layout->addWidget(bar);
         group_layout->addWidget(info_label);
         layout->addWidget(group);
@@ -507,7 +510,8 @@ void YearlyViewWidget::refresh_data()
         if (summary.monthly_breakdown.empty()) {
             auto* empty = new QLabel(QStringLiteral("No monthly data available for this year"), months_frame_);
             empty->setAlignment(Qt::AlignCenter);
-            empty->setStyleSheet(QStringLiteral("color: #666; font-size: 14px; padding: 20px;"));
+            empty->setProperty("tone", QStringLiteral("muted"));
+            empty->setStyleSheet(QStringLiteral("font-size: 14px; padding: 20px;"));
             months_layout_->addWidget(empty);
             return;
         }

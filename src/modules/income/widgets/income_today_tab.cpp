@@ -5,6 +5,7 @@
 
 #include "core/base/number_format.h"
 
+#include <QColor>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -15,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kestrova::income {
 
@@ -38,6 +40,16 @@ const std::vector<SourceStyle>& today_sources()
 }
 
 namespace {
+
+// Whether white reads better than the buttons' near-black on a fill: by the
+// fill's relative luminance, below which white has the greater contrast.
+bool prefers_white_text(const QColor& fill)
+{
+    const auto channel = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    const double luminance =
+        0.2126 * channel(fill.redF()) + 0.7152 * channel(fill.greenF()) + 0.0722 * channel(fill.blueF());
+    return luminance < 0.2;
+}
 
 const SourceStyle* source_by_button_key(const QString& key)
 {
@@ -162,13 +174,14 @@ QWidget* IncomeTodayTab::build_progress_band()
             auto* button = new QPushButton(QString::fromUtf16(style->button), group);
             button->setObjectName(QStringLiteral("modernActionButton_") + QString::fromLatin1(key));
             button->setMinimumHeight(40);
-            // Dark text: white is unreadable on the sources' light brand colours.
+            // Dark text on the sources' light brand colours, white on the one dark enough (Extra Work's violet).
+            const QString ink = prefers_white_text(QColor(colour)) ? QStringLiteral("#ffffff") : QStringLiteral("#1a1a1a");
             button->setStyleSheet(
-                QStringLiteral("QPushButton { background-color: %1; color: #1a1a1a; font-weight: bold; font-size: 11px;"
+                QStringLiteral("QPushButton { background-color: %1; color: %4; font-weight: bold; font-size: 11px;"
                                " border: none; border-radius: 6px; padding: 8px; }"
                                "QPushButton:hover { background-color: %2; }"
                                "QPushButton:pressed { background-color: %3; }")
-                    .arg(colour, darken_colour(colour, 0.2), darken_colour(colour, 0.3)));
+                    .arg(colour, darken_colour(colour, 0.2), darken_colour(colour, 0.3), ink));
             const QString source_key = QString::fromLatin1(key);
             connect(button, &QPushButton::clicked, this, [this, source_key] { quick_add_source(source_key); });
             grid->addWidget(button, n / 2, n % 2);

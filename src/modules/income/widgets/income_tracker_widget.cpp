@@ -240,6 +240,9 @@ void IncomeTrackerWidget::apply_theme(const QString& theme)
                             "QFrame#primaryActionsFrame, QFrame#secondaryActionsFrame { background-color: %1;"
                             " border: 1px solid %2; border-radius: 8px; padding: 10px; color: %3; }")
                  .arg(k("surface"), k("border"), k("text"));
+    // The preview stands on the page's surface, which is light in colorwave too: its muted texts
+    // take the page's secondary colour rather than the theme's.
+    sheet += QStringLiteral("QFrame#previewFrame QLabel[tone=\"muted\"] { color: %1; }").arg(k("text_secondary"));
     setStyleSheet(sheet);
     for (QFrame* frame : findChildren<QFrame*>(QStringLiteral("sourceItemFrame"))) {
         // A style sheet cannot read the frame's own colour: each frame gets its rule here.

@@ -1,6 +1,7 @@
 #include "modules/trading/widgets/order_entry_view.h"
 
 #include "core/base/number_format.h"
+#include "kit/themes/theme_utils.h"
 #include "modules/trading/models/order_book.h"
 #include "modules/trading/widgets/modify_order_dialog.h"
 #include "modules/trading/widgets/trading_prompts.h"
@@ -174,7 +175,7 @@ QWidget* OrderEntryView::build_form()
     connect(quote, &QPushButton::clicked, this, &OrderEntryView::get_symbol_quote);
     form->addRow(quote);
     current_price_ = new QLabel(u"Current Price: --"_s, group);
-    current_price_->setStyleSheet(u"font-weight: bold; color: #2196F3;"_s);
+    set_tone(current_price_, u"info"_s, u"font-weight: bold;"_s);
     form->addRow(current_price_);
     auto* place = coloured_button(u"Place Order"_s, u"#2e7d32"_s, group);
     connect(place, &QPushButton::clicked, this, &OrderEntryView::place_order);
@@ -204,7 +205,7 @@ QWidget* OrderEntryView::build_panel()
     auto* quick = new QGroupBox(u"Quick Orders"_s, panel);
     auto* grid = new QGridLayout(quick);
     auto* buy = coloured_button(u"Quick Buy"_s, u"#2e7d32"_s, quick);
-    auto* sell = coloured_button(u"Quick Sell"_s, u"#f44336"_s, quick);
+    auto* sell = coloured_button(u"Quick Sell"_s, u"#d32f2f"_s, quick);
     auto* square = coloured_button(u"Square Off All"_s, u"#b35c00"_s, quick);
     connect(buy, &QPushButton::clicked, this, [this] { quick_order(u"BUY"_s); });
     connect(sell, &QPushButton::clicked, this, [this] { quick_order(u"SELL"_s); });

@@ -72,7 +72,8 @@ TradingAnalyticsView::TradingAnalyticsView(TradingDesk desk, QWidget* parent) : 
     auto* caption = new QLabel(
         u"Estimated from a fixed rule (sell +1 %, buy −0.5 %, charges 0.1 %), not the broker's P&L."_s, this);
     caption->setWordWrap(true);
-    caption->setStyleSheet(u"color: #6C757D; font-style: italic;"_s);
+    caption->setProperty("tone", u"muted"_s);
+    caption->setStyleSheet(u"font-style: italic;"_s);
     layout->addWidget(caption);
     layout->addWidget(build_tabs(), 1);
 }

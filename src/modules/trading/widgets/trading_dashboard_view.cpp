@@ -1,6 +1,7 @@
 #include "modules/trading/widgets/trading_dashboard_view.h"
 
 #include "core/base/number_format.h"
+#include "kit/themes/theme_utils.h"
 #include "modules/trading/models/portfolio_analytics.h"
 #include "modules/trading/models/zerodha_api_client.h"
 #include "modules/trading/widgets/trading_table_model.h"
@@ -99,25 +100,26 @@ TradingDashboardView::TradingDashboardView(QWidget* parent) : QWidget(parent)
     profile->setTextFormat(Qt::RichText);
     user_layout->addWidget(profile);
     layout->addWidget(user);
-    show_profile_note(u"Connect to view user profile"_s, "grey");
+    show_profile_note(u"Connect to view user profile"_s, "muted");
 }
 
-void TradingDashboardView::show_profile_note(const QString& text, const char* colour)
+void TradingDashboardView::show_profile_note(const QString& text, const char* tone)
 {
     profile->setText(text.toHtmlEscaped());
-    profile->setStyleSheet(u"color: %1;"_s.arg(QLatin1StringView(colour)));
+    // The note stands on the page: the theme's shade of the tone reads there.
+    set_tone(profile, QString::fromLatin1(tone));
 }
 
 void TradingDashboardView::update_user_profile_display(ZerodhaAPIClient* client)
 {
     if (!client || !client->is_authenticated()) {
-        show_profile_note(u"Connect to view user profile"_s, "grey");
+        show_profile_note(u"Connect to view user profile"_s, "muted");
         return;
     }
     const std::optional<QJsonObject> p = client->get_profile();
     if (!p) {
         qCWarning(lcDashboard).noquote() << u"Profile data is not available"_s;
-        show_profile_note(u"Profile loading..."_s, "orange");
+        show_profile_note(u"Profile loading..."_s, "warning");
         return;
     }
     profile->setText(profile_html(*p));

@@ -39,7 +39,7 @@ public:
     QLabel* profile = nullptr;
 
 private:
-    void show_profile_note(const QString& text, const char* colour);
+    void show_profile_note(const QString& text, const char* tone);
 };
 
 // Label and value pairs laid out in a grid; returns the value label.

@@ -1,6 +1,7 @@
 #include "modules/trading/widgets/trading_settings_tab.h"
 
 #include "core/base/number_format.h"
+#include "kit/themes/theme_utils.h"
 #include "modules/trading/models/kite_connect.h"
 #include "modules/trading/models/private_file.h"
 #include "modules/trading/widgets/trading_prompts.h"
@@ -249,7 +250,7 @@ QWidget* TradingSettingsTab::build_account_tab()
                                        u"QPushButton { background-color: #b35c00; color: white; padding: 6px 12px; }"_s,
                                        reset);
     auto* logout = styled_button(u"Logout && Clear Session"_s,
-                                 u"QPushButton { background-color: #f44336; color: white; padding: 6px 12px; }"_s, reset);
+                                 u"QPushButton { background-color: #d32f2f; color: white; padding: 6px 12px; }"_s, reset);
     connect(reset_button, &QPushButton::clicked, this, &TradingSettingsTab::reset_all_settings);
     connect(logout, &QPushButton::clicked, &page_, &TradingWidget::logout_and_clear_session);
     rl->addWidget(reset_button);
@@ -263,7 +264,9 @@ QWidget* TradingSettingsTab::build_account_tab()
 void TradingSettingsTab::set_api_status(const QString& text, const QString& colour)
 {
     api_status->setText(text);
-    api_status->setStyleSheet(u"color: %1; font-weight: bold;"_s.arg(colour));
+    // The callers name a plain colour; the theme's shade of its tone reads on the page.
+    const QString tone = colour == u"green" ? u"success"_s : colour == u"orange" ? u"warning"_s : u"error"_s;
+    set_tone(api_status, tone, u"font-weight: bold;"_s);
 }
 
 void TradingSettingsTab::load_settings()

@@ -192,11 +192,11 @@ QWidget* TradingWidget::build_connection_panel()
     status_label_->setObjectName(u"statusLabel"_s);
     status_label_->setStyleSheet(u"font-weight: bold; font-size: 12px;"_s);
     profile_label_ = new QLabel(u"No user profile"_s, panel);
-    profile_label_->setStyleSheet(u"color: grey; font-size: 10px;"_s);
+    profile_label_->setStyleSheet(u"color: #6b6b6b; font-size: 10px;"_s);
     row->addWidget(status_label_);
     row->addWidget(profile_label_);
     row->addStretch();
-    connect_button_ = panel_button(u"Connect"_s, u"#007BFF"_s, u"white"_s, panel);
+    connect_button_ = panel_button(u"Connect"_s, u"#0062CC"_s, u"white"_s, panel);
     connect(connect_button_, &QPushButton::clicked, this, [this] {
         if (connect_button_->text() == "Disconnect"_L1)
             disconnect_from_zerodha();
@@ -349,7 +349,7 @@ void TradingWidget::update_connection_status(bool connected)
     } else {
         set_status(u"Not Connected"_s, QString::fromLatin1(kRed));
         profile_label_->setText(u"No user profile"_s);
-        profile_label_->setStyleSheet(u"color: grey; font-size: 10px;"_s);
+        profile_label_->setStyleSheet(u"color: #6b6b6b; font-size: 10px;"_s);
         connect_button_->setText(u"Connect"_s);
         force_reconnect_button_->show();
     }

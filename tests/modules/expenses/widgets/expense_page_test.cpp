@@ -265,7 +265,7 @@ TEST(ExpenseStats, NetBalanceAndBreakdownFromASummary)
     summary.figures.category_breakdown = {{u"A"_s, 300}, {u"B"_s, 100}, {u"C"_s, 0}};
     stats.update_stats(summary);
     EXPECT_EQ(stats.net_balance_text(), u"₹-250.00"_s);
-    EXPECT_TRUE(stats.net_balance_style().contains(u"#dc3545"_s));
+    EXPECT_EQ(stats.net_balance_tone(), u"error"_s);
     EXPECT_EQ(stats.breakdown_entries(), (QStringList{u"A|75.0%|₹300.00||75"_s, u"B|25.0%|₹100.00||25"_s}));
     EXPECT_FALSE(stats.placeholder_visible());
     summary.figures = {};

@@ -1,6 +1,7 @@
 #include "modules/income/analytics/widgets/income_analytics_widgets.h"
 
 #include "core/base/number_format.h"
+#include "kit/themes/theme_utils.h"
 #include "modules/expenses/models/expense_data_model.h"
 #include "modules/expenses/models/expense_data_processor.h"
 #include "modules/income/charts/income_chart_widgets.h"
@@ -265,11 +266,14 @@ void AdvancedIncomeAnalyticsWidget::update_analysis(const Table& income, const T
             auto* head = new QHBoxLayout;
             head->addWidget(styled(m.source_name, colour(primary, true) + u" font-size: 14px;"_s, frame));
             head->addStretch();
-            const QString risk_colour = m.risk_level == u"High"_s     ? error
-                                        : m.risk_level == u"Medium"_s ? warning
-                                        : m.risk_level == u"Low"_s    ? success
-                                                                      : info;
-            head->addWidget(styled(u"Risk: "_s + m.risk_level, colour(risk_colour, true), frame));
+            // The tokens' orange and green are made for fills; as text the theme's tone shades read.
+            const QString risk_tone = m.risk_level == u"High"_s     ? u"error"_s
+                                      : m.risk_level == u"Medium"_s ? u"warning"_s
+                                      : m.risk_level == u"Low"_s    ? u"success"_s
+                                                                    : u"info"_s;
+            QLabel* risk = styled(u"Risk: "_s + m.risk_level, {}, frame);
+            set_tone(risk, risk_tone, u"font-weight: bold;"_s);
+            head->addWidget(risk);
             v->addLayout(head);
             auto* grid = new QGridLayout;
             grid->addWidget(styled(u"Contribution: "_s + percent(m.contribution_percent), colour(primary), frame), 0, 0);
@@ -394,7 +398,8 @@ IncomeAnalyticsDashboard::IncomeAnalyticsDashboard(DataManager* data_manager, co
     font.setBold(true);
     title->setFont(font);
     row->addWidget(title);
-    sample_label_ = styled(u"Sample data"_s, u"color: #FF9800; font-weight: bold; padding: 2px 8px;"_s, header);
+    sample_label_ = styled(u"Sample data"_s, {}, header);
+    set_tone(sample_label_, u"warning"_s, u"font-weight: bold; padding: 2px 8px;"_s);
     sample_label_->setObjectName(u"sampleDataLabel"_s);
     sample_label_->hide();
     row->addWidget(sample_label_);
@@ -484,7 +489,9 @@ IncomeAnalyticsDashboard::IncomeAnalyticsDashboard(DataManager* data_manager, co
     auto* chart_title = new QLabel(u"📈 Income Analytics Charts"_s, charts);
     chart_title->setObjectName(u"chartTitle"_s);
     chart_title->setAlignment(Qt::AlignCenter);
-    chart_title->setStyleSheet(u"font-size: 18px; font-weight: bold; margin: 10px; color: %1;"_s.arg(palette.text));
+    // The colour comes from the application's sheet, which follows a theme switch; a colour fixed
+    // here when the tab is built stayed white on the light theme's white.
+    chart_title->setStyleSheet(u"font-size: 18px; font-weight: bold; margin: 10px;"_s);
     charts_layout->addWidget(chart_title);
     auto* chart_tabs = new QTabWidget(charts);
     chart_tabs->setStyleSheet(

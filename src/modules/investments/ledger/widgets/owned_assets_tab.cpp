@@ -38,7 +38,7 @@ OwnedAssetsTab::OwnedAssetsTab(InvestmentCSVManager& store, UserPrompts& prompts
     layout->addLayout(header);
     auto* info = new QLabel(u"Manage your physical assets to get accurate net worth calculations for portfolio analysis."_s);
     info->setWordWrap(true);
-    info->setStyleSheet(u"color: grey;"_s);
+    info->setProperty("tone", u"muted"_s);
     layout->addWidget(info);
     owned_table = new QTableWidget;
     setup_record_table(owned_table,

@@ -1,5 +1,6 @@
 // The "Mutual Funds & Stocks" tab of the investments page and its price update.
 #include "modules/investments/page/widgets/investment_tracker_widget.h"
+#include "kit/themes/theme_utils.h"
 
 #include "core/base/number_format.h"
 #include "modules/investments/portfolio/models/portfolio_calculations.h"
@@ -75,7 +76,7 @@ QWidget* InvestmentTrackerWidget::build_holdings_sub_tab()
     auto* summary = new QHBoxLayout;
     portfolio_summary_label = new QLabel(u"Total Portfolio Value: ₹0.00"_s);
     portfolio_summary_label->setFont(QFont(u"Arial"_s, 12, QFont::Bold));
-    portfolio_summary_label->setStyleSheet(u"color: #2E7D32;"_s);
+    set_tone(portfolio_summary_label, u"success"_s);
     last_update_label = new QLabel(u"Last Updated: Never"_s);
     last_update_label->setFont(QFont(u"Arial"_s, 10));
     last_update_label->setProperty("tone", QStringLiteral("muted")); // a grey that reads in every theme
@@ -416,7 +417,7 @@ void InvestmentTrackerWidget::update_portfolio_summary()
         return;
     const ColouredText summary = portfolio_summary(mutual_funds_stocks);
     portfolio_summary_label->setText(summary.text);
-    portfolio_summary_label->setStyleSheet(u"color: %1; font-weight: bold;"_s.arg(summary.colour));
+    set_tone(portfolio_summary_label, colour_tone(summary.colour), u"font-weight: bold;"_s);
 }
 
 void InvestmentTrackerWidget::update_last_price_update_display()
@@ -425,7 +426,7 @@ void InvestmentTrackerWidget::update_last_price_update_display()
         return;
     const ColouredText text = last_price_update_text(mutual_funds_stocks);
     last_update_label->setText(text.text);
-    last_update_label->setStyleSheet(u"color: %1;"_s.arg(text.colour));
+    set_tone(last_update_label, colour_tone(text.colour));
 }
 
 // ---- price update ----

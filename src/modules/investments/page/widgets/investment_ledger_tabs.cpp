@@ -7,6 +7,7 @@
 #include "modules/investments/common/widgets/category_management_dialog.h"
 #include "modules/investments/portfolio/widgets/record_dialogs.h"
 #include "kit/common/tab_pages.h"
+#include "kit/themes/theme_utils.h"
 #include "kit/common/table_export.h"
 
 #include <QDateTime>
@@ -112,7 +113,7 @@ void InvestmentTrackerWidget::refresh_integrated_portfolio()
         refresh_asset_liability_table();
         const ColouredText summary = integrated_summary(mutual_funds_stocks, loan_details);
         overview_summary_label->setText(summary.text);
-        overview_summary_label->setStyleSheet(u"font-weight: bold; font-size: 10pt; color: %1;"_s.arg(summary.colour));
+        set_tone(overview_summary_label, colour_tone(summary.colour), u"font-weight: bold; font-size: 10pt;"_s);
         update_portfolio_summary();
     } catch (const std::exception& e) {
         prompts_.tell(this, QMessageBox::Warning, u"Error"_s,

@@ -74,6 +74,18 @@ QStringList unpriced_holdings(const std::vector<MutualFundStock>& holdings)
     return names;
 }
 
+QString colour_tone(const QString& colour)
+{
+    const QString c = colour.toLower();
+    if (c == u"#2e7d32")
+        return u"success"_s;
+    if (c == u"#c62828")
+        return u"error"_s;
+    if (c == u"#666" || c == u"#666666")
+        return u"muted"_s;
+    return u"warning"_s;
+}
+
 ColouredText portfolio_summary(const std::vector<MutualFundStock>& holdings)
 {
     if (holdings.empty())

@@ -21,6 +21,10 @@ struct ColouredText {
     QString colour; // "#RRGGBB"
 };
 
+// The tone of a summary's colour ("success", "error", "warning", "muted"): on
+// screen the theme's shade of the tone is used, one fixed shade reading in one theme only.
+QString colour_tone(const QString& colour);
+
 // ---- holdings ----
 void calculate_portfolio_allocations(std::vector<MutualFundStock>& holdings);
 double holding_value(const MutualFundStock& holding); // current_amount, else units × current price

@@ -1,6 +1,7 @@
 #include "modules/investments/portfolio/widgets/allocation_settings_widget.h"
 
 #include "core/base/number_format.h"
+#include "kit/themes/theme_utils.h"
 #include "modules/investments/common/widgets/portfolio_book.h"
 #include "modules/investments/portfolio/widgets/record_dialogs.h"
 
@@ -45,7 +46,8 @@ AllocationSettingsWidget::AllocationSettingsWidget(PortfolioBook* page, QWidget*
     amount_label_ = new QLabel(u"₹3,000"_s);
     amount_label_->setStyleSheet(u"font-weight: bold; font-size: 16pt; color: #2E7D32;"_s);
     auto* hint = new QLabel(u"Click to edit target amount"_s);
-    hint->setStyleSheet(u"font-size: 9pt; color: grey; font-style: italic;"_s);
+    // The card stays light in every theme: a grey dark enough for it.
+    hint->setStyleSheet(u"font-size: 9pt; color: #6b6b6b; font-style: italic;"_s);
     for (auto* label : {card_title, amount_label_, hint}) {
         label->setAlignment(Qt::AlignCenter);
         card_layout->addWidget(label);
@@ -57,7 +59,8 @@ AllocationSettingsWidget::AllocationSettingsWidget(PortfolioBook* page, QWidget*
     auto* info = new QLabel(u"Define custom allocation percentages for specific investment categories. If no custom "
                             u"allocation is set, investments will use equal distribution within their category."_s);
     info->setWordWrap(true);
-    info->setStyleSheet(u"color: grey; font-style: italic;"_s);
+    info->setProperty("tone", u"muted"_s);
+    info->setStyleSheet(u"font-style: italic;"_s);
     layout->addWidget(info);
 
     table_ = new QTableWidget(0, 5);
@@ -141,9 +144,9 @@ void AllocationSettingsWidget::update_total_allocation()
     double sum = 0;
     for (const auto& s : settings_)
         sum += s.allocation_percent;
-    const QString colour = sum > 100 ? u"red"_s : sum == 100 ? u"green"_s : u"orange"_s;
+    // Over, exactly full or short: the theme's shade of each tone reads on its background.
     total_label_->setText(u"Total Custom Allocation: "_s + format_fixed(sum, 2) + u'%');
-    total_label_->setStyleSheet(u"font-weight: bold; color: %1;"_s.arg(colour));
+    set_tone(total_label_, sum > 100 ? u"error"_s : sum == 100 ? u"success"_s : u"warning"_s, u"font-weight: bold;"_s);
 }
 
 void AllocationSettingsWidget::after_change()
