@@ -490,6 +490,7 @@ void MainWindow::switch_module(const QString& page_id)
     }
     if (QWidget* page = module_widget(page_id)) {
         stack_->setCurrentWidget(page);
+        sidebar_->show_current(page_id);
         emit module_changed(page_id);
         set_status(u"Switched to "_s + capitalized(page_id));
     } else if (page_id == u"attendance"_s) {

@@ -177,6 +177,12 @@ SidebarButton* Sidebar::button(const QString& page_id) const
     return nullptr;
 }
 
+void Sidebar::show_current(const QString& page_id)
+{
+    if (SidebarButton* entry = button(page_id); entry && !entry->isChecked())
+        entry->setChecked(true); // the exclusive group clears the others
+}
+
 void Sidebar::toggle_sidebar()
 {
     set_collapsed(!collapsed_);

@@ -49,6 +49,9 @@ public:
     int collapsed_width() const { return collapsed_width_; }
     SidebarButton* button(const QString& page_id) const;
     SidebarButton* settings_button() const { return settings_button_; }
+    // Lights the page's entry alone, also when the page was opened from
+    // elsewhere (search, a dashboard link, a menu).
+    void show_current(const QString& page_id);
 
 signals:
     void module_selected(const QString& page_id);

@@ -450,6 +450,20 @@ TEST_F(MainWindowTest, ChoosingTheShownPageAgainRepeatsItsStatus)
     EXPECT_EQ(changed.count(), 2);
 }
 
+// A page opened from elsewhere than the sidebar (search, a dashboard link)
+// lights its entry alone; the home page's entry goes dark.
+TEST_F(MainWindowTest, PageOpenedFromCodeLightsItsSidebarEntryAlone)
+{
+    build();
+    window->switch_module(u"income"_s);
+    QStringList lit;
+    for (const QString& id : {u"dashboard"_s, u"expenses"_s, u"income"_s, u"habits"_s, u"attendance"_s, u"todos"_s,
+                              u"investments"_s, u"budget"_s, u"trading"_s})
+        if (window->sidebar()->button(id)->isChecked())
+            lit << id;
+    EXPECT_EQ(lit, QStringList{u"income"_s});
+}
+
 struct AbsentCase {
     QString id;
     QString status;       // expected status afterwards ("" when it stays)
