@@ -179,6 +179,34 @@ void BM_ThemeSwitchEveryPageBuilt(benchmark::State& state)
 }
 BENCHMARK(BM_ThemeSwitchEveryPageBuilt)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
 
+// Where the switch's time goes: the same window, its sheet taken away and a
+// one-rule sheet set in its place, the way the style manager swaps sheets.
+// Qt restyles every widget on each of the two steps whatever the sheet holds,
+// so this is the floor that trimming the themes' selectors cannot go below.
+void BM_FloorOneRuleSheetSameWindow(benchmark::State& state)
+{
+    WindowFixture& f = window_fixture();
+    const QString kept = qApp->styleSheet();
+    int next = 0;
+    for (auto _ : state) {
+        const QString sheet = QStringLiteral("QWidget { color: #%1; }").arg(0x101010 + 0x111111 * (next++ % 8), 6, 16,
+                                                                            QLatin1Char('0'));
+        Busy busy;
+        QElapsedTimer apply;
+        apply.start();
+        qApp->setStyleSheet(QString());
+        qApp->setStyleSheet(sheet);
+        f.window->repaint();
+        busy.total_ms = double(apply.nsecsElapsed()) / 1e6;
+        measure_events(busy, 50);
+        state.SetIterationTime(busy.total_ms / 1000.0);
+    }
+    qApp->setStyleSheet(QString());
+    qApp->setStyleSheet(kept);
+    state.counters["widgets"] = f.widget_count;
+}
+BENCHMARK(BM_FloorOneRuleSheetSameWindow)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
 // Prints the switch beside the reference and against the 300 ms target.
 class RatioReporter final : public benchmark::ConsoleReporter {
 public:
@@ -192,17 +220,22 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        double figure = 0, reference = 0;
+        double figure = 0, reference = 0, floor = 0;
         for (const auto& [name, ms] : figures_) {
             if (name.find("ThemeSwitch") != std::string::npos)
                 figure = ms;
             else if (name.find("Reference") != std::string::npos)
                 reference = ms;
+            else if (name.find("Floor") != std::string::npos)
+                floor = ms;
         }
         if (figure > 0 && reference > 0)
             std::printf("  theme switch with every page built: %.1f ms, reference (one sheet on a bare window) "
                         "%.1f ms, ratio %.1fx; target %.0f ms: %s\n",
                         figure, reference, figure / reference, kTargetMs, figure <= kTargetMs ? "met" : "missed");
+        if (figure > 0 && floor > 0)
+            std::printf("  the same window's restyle with a one-rule sheet: %.1f ms (%.0f%% of the switch)\n", floor,
+                        100.0 * floor / figure);
     }
 
 private:
