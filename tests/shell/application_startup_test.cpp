@@ -314,14 +314,13 @@ TEST_F(ApplicationStartupTest, ErrorsWhileTheWindowIsBuiltAreShownOnceInOneBoxOv
     kestrova::test::ModalAnswerer answerer;
     QWidget* window_seen = nullptr;
     answerer.on_dialog = [](QDialog* dialog) { dialog->accept(); };
-    QTimer probe;
-    QObject::connect(&probe, &QTimer::timeout, &probe, [&] {
-        if (qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) && startup_ && startup_->main_window()) {
+    // Read while the box is still up, whatever the load on the machine.
+    answerer.before_answer = [&](QMessageBox*) {
+        if (startup_ && startup_->main_window()) {
             window_seen = startup_->main_window();
             window_visible_at_box = window_seen->isVisible();
         }
-    });
-    probe.start(2);
+    };
     EXPECT_EQ(run_startup(), 0);
     ASSERT_EQ(answerer.seen.size(), 1) << "one box, never several stacked";
     const QString text = answerer.seen.front().text;
@@ -409,12 +408,11 @@ TEST_F(ApplicationStartupTest, CorruptSettingsFileIsToldOnceInTheStartUpBoxOverT
     };
     kestrova::test::ModalAnswerer answerer;
     bool window_visible_at_box = false;
-    QTimer probe;
-    QObject::connect(&probe, &QTimer::timeout, &probe, [&] {
-        if (qobject_cast<QMessageBox*>(QApplication::activeModalWidget()) && startup_ && startup_->main_window())
+    // Read while the box is still up, whatever the load on the machine.
+    answerer.before_answer = [&](QMessageBox*) {
+        if (startup_ && startup_->main_window())
             window_visible_at_box = startup_->main_window()->isVisible();
-    });
-    probe.start(2);
+    };
     EXPECT_EQ(run_startup(), 0);
     ASSERT_EQ(answerer.seen.size(), 1) << "one box, never several stacked";
     const QString text = answerer.seen.front().text;

@@ -36,6 +36,8 @@ public:
     }
 
     std::function<void(QDialog*)> on_dialog;
+    // Runs with each message box before it is answered, while it is still up.
+    std::function<void(QMessageBox*)> before_answer;
     QList<Seen> seen;
 
 private:
@@ -53,6 +55,8 @@ private:
                 s.default_button = box->standardButton(def);
             s.detailed_text = box->detailedText();
             seen.append(s);
+            if (before_answer)
+                before_answer(box);
             const auto answer = answers_.isEmpty() ? QMessageBox::Ok : answers_.takeFirst();
             if (QAbstractButton* button = box->button(answer))
                 button->click();
