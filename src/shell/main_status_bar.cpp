@@ -15,7 +15,7 @@ namespace {
 // A burst of changes (an import, a sync) is counted once it settles.
 constexpr int kRecountDelayMs = 300;
 
-const QString kTradingStyle = u"color: #DC3545; font-size: 10px;"_s;
+const QString kTradingStyle = u"color: #C82333; font-size: 10px;"_s; // #DC3545 is under 4.5:1 on white at this size
 
 QLabel* plain_label(const QString& text, QWidget* parent)
 {

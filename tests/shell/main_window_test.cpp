@@ -700,7 +700,7 @@ TEST_F(MainWindowTest, StatusBarLabels)
     // The count itself follows the store (RecordsLabelFollowsWhatIsStored).
     EXPECT_TRUE(bar->records_label()->text().startsWith(u"Records: "_s));
     EXPECT_EQ(bar->trading_label()->text(), u"🔴 Trading: Not Connected"_s);
-    EXPECT_EQ(bar->trading_label()->styleSheet(), u"color: #DC3545; font-size: 10px;"_s);
+    EXPECT_EQ(bar->trading_label()->styleSheet(), u"color: #C82333; font-size: 10px;"_s);
     EXPECT_EQ(bar->trading_label()->toolTip(), u"Trading connection status - click Trading tab to connect"_s);
     EXPECT_EQ(bar->auto_save_label()->text(), u"Auto-save: ON"_s);
     EXPECT_EQ(window->status_label()->textFormat(), Qt::PlainText);
@@ -725,7 +725,7 @@ TEST_F(MainWindowTest, TradingLabelResetsTwoSecondsAfterConstruction)
     ASSERT_TRUE(QMetaObject::invokeMethod(timer, "timeout"));
     EXPECT_EQ(label->toolTip(), u"Trading connection inactive - click Trading tab to connect"_s);
     EXPECT_EQ(label->text(), u"🔴 Trading: Not Connected"_s);
-    EXPECT_EQ(label->styleSheet(), u"color: #DC3545; font-size: 10px;"_s);
+    EXPECT_EQ(label->styleSheet(), u"color: #C82333; font-size: 10px;"_s);
 }
 
 TEST_F(MainWindowTest, TradingLabelStaysWithoutTradingPage)

@@ -247,10 +247,10 @@ QWidget* TradingSettingsTab::build_account_tab()
     auto* reset = new QGroupBox(u"Reset && Logout"_s, tab);
     auto* rl = new QHBoxLayout(reset);
     auto* reset_button = styled_button(u"Reset All Settings"_s,
-                                       u"QPushButton { background-color: #b35c00; color: white; padding: 6px 12px; }"_s,
+                                       u"QPushButton { background-color: #8f4a00; color: white; padding: 6px 12px; }"_s,
                                        reset);
     auto* logout = styled_button(u"Logout && Clear Session"_s,
-                                 u"QPushButton { background-color: #d32f2f; color: white; padding: 6px 12px; }"_s, reset);
+                                 u"QPushButton { background-color: #b71c1c; color: white; padding: 6px 12px; }"_s, reset);
     connect(reset_button, &QPushButton::clicked, this, &TradingSettingsTab::reset_all_settings);
     connect(logout, &QPushButton::clicked, &page_, &TradingWidget::logout_and_clear_session);
     rl->addWidget(reset_button);

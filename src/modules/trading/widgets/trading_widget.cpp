@@ -192,7 +192,7 @@ QWidget* TradingWidget::build_connection_panel()
     status_label_->setObjectName(u"statusLabel"_s);
     status_label_->setStyleSheet(u"font-weight: bold; font-size: 12px;"_s);
     profile_label_ = new QLabel(u"No user profile"_s, panel);
-    profile_label_->setStyleSheet(u"color: #6b6b6b; font-size: 10px;"_s);
+    profile_label_->setStyleSheet(u"color: #595959; font-size: 10px;"_s);
     row->addWidget(status_label_);
     row->addWidget(profile_label_);
     row->addStretch();
@@ -349,7 +349,7 @@ void TradingWidget::update_connection_status(bool connected)
     } else {
         set_status(u"Not Connected"_s, QString::fromLatin1(kRed));
         profile_label_->setText(u"No user profile"_s);
-        profile_label_->setStyleSheet(u"color: #6b6b6b; font-size: 10px;"_s);
+        profile_label_->setStyleSheet(u"color: #595959; font-size: 10px;"_s);
         connect_button_->setText(u"Connect"_s);
         force_reconnect_button_->show();
     }

@@ -49,6 +49,9 @@ protected:
         QThreadPool::globalInstance()->start([url] {
             HttpRequest request;
             request.url = url;
+            // A sign-in that already gave up may leave the loopback answer
+            // unanswered: the browser does not keep the test waiting for it.
+            request.timeout_ms = 3000;
             HttpClient::send(request);
         });
     }
