@@ -1,5 +1,6 @@
-# Shared by the benchmarks that run the application itself (sourced): a
-# saved session beside the binary and the 100,000-row expenses file.
+# Shared by the benchmarks that run the application itself (sourced): their
+# work folder and runner, a saved session beside the binary and the
+# 100,000-row expenses file.
 
 # A session the client restores without a network call: saved just now,
 # with a fresh token.
@@ -43,4 +44,26 @@ write_expenses() {
              i, d, cats[(i % 5) + 1], modes[(i % 4) + 1], (i % 5000) / 3.0 + 1, i, d, d;
     }
   }' > "$folder/expenses.csv"
+}
+
+# The private work folder WORK, removed at exit together with the process
+# group of the application running then (APP_PID), and RUNNER: xvfb-run
+# where it is installed, else Qt's offscreen platform.
+#   start_app_case NAME
+start_app_case() {
+  if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
+  WORK="$(mktemp -d "${TMPDIR:-/tmp}/kestrova-$1.XXXXXX")"
+  APP_PID=""
+  trap stop_app_case EXIT
+  RUNNER=()
+  if command -v xvfb-run >/dev/null 2>&1; then
+    RUNNER=(xvfb-run -a -s "-screen 0 1920x1080x24")
+  else
+    export QT_QPA_PLATFORM=offscreen
+  fi
+}
+
+stop_app_case() {
+  if [ -n "$APP_PID" ]; then kill -- "-$APP_PID" 2>/dev/null || true; fi
+  rm -rf "$WORK"
 }

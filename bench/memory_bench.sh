@@ -21,24 +21,9 @@ SETTLE="${3:-8}"
 TARGET_RATIO=4
 
 [ -x "$BINARY" ] || { echo "no executable at $BINARY (run scripts/build)" >&2; exit 1; }
-if [ "$(id -u)" -eq 0 ]; then export QTWEBENGINE_DISABLE_SANDBOX=1; fi
-WORK="$(mktemp -d "${TMPDIR:-/tmp}/kestrova-memory.XXXXXX")"
-APP_PID=""
-cleanup() {
-  if [ -n "$APP_PID" ]; then kill -- "-$APP_PID" 2>/dev/null || true; fi
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-# write_session, write_expenses.
+# WORK, APP_PID, RUNNER, write_session, write_expenses.
 source bench/app_case.sh
-
-RUNNER=()
-if command -v xvfb-run >/dev/null 2>&1; then
-  RUNNER=(xvfb-run -a -s "-screen 0 1920x1080x24")
-else
-  export QT_QPA_PLATFORM=offscreen
-fi
+start_app_case memory
 
 median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
