@@ -312,11 +312,15 @@ DataManager::StoreLock::~StoreLock()
     t_innermost_lock = outer_;
     store_.lock_.unlock();
     // Only the outermost lock of this store collects; it announces once the lock is free.
+    // Changes made under one lock ask for one sync per module.
+    QStringList synced;
     for (const auto& [module, operation] : std::as_const(held_back_)) {
-        if (operation.isEmpty())
-            store_.request_sync(module);
-        else
+        if (!operation.isEmpty()) {
             store_.emit_changed(module, operation);
+        } else if (!synced.contains(module)) {
+            synced.append(module);
+            store_.request_sync(module);
+        }
     }
 }
 
@@ -354,7 +358,9 @@ void DataManager::announce_write(const QString& module)
 
 void DataManager::announce_change(const QString& module, const QString& operation)
 {
-    announce_write(module);
+    // One change is one sync request: asking twice could run a second, needless
+    // sync when the first has already finished by the time the second arrives.
+    emit_changed(module, QStringLiteral("write"));
     emit_changed(module, operation);
     request_sync(module);
 }

@@ -128,6 +128,7 @@ TEST_F(DataManagerSyncTest, WithoutEngineChangesStillWriteAndSignal)
     append(u"habits"_s);
     ASSERT_TRUE(engine_->wait_finished(1));
     EXPECT_EQ(engine_->modules(), QStringList{u"habits"_s}) << "the change made before the engine is not synced";
+    EXPECT_FALSE(LogCapture::contains(u"skipping duplicate request"_s)) << "one append asks for one sync";
 }
 
 TEST_F(DataManagerSyncTest, ChangeDuringRunningSyncRunsItOnceMore)
