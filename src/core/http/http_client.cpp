@@ -12,6 +12,8 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -53,6 +55,70 @@ HttpResponse cancelled_response(const QUrl& url)
     response.error = QStringLiteral("Request cancelled: ") + HttpClient::loggable(url);
     return response;
 }
+
+// The application's destructor stops delivering events to every thread before
+// it waits for the shared thread pool, so a worker still waiting on a reply by
+// then would wait for ever (its time-out and its stop check are events too).
+// A routine that runs just before that tells such calls to end and waits for
+// them; each ends at its next stop check.
+struct WorkerCalls {
+    std::mutex mutex;
+    std::condition_variable ended;
+    int running = 0;                     // guarded by mutex
+    QCoreApplication* watched = nullptr; // the application the routine is set for; guarded by mutex
+    std::atomic<bool> closing = false;
+};
+
+WorkerCalls& worker_calls()
+{
+    static auto* calls = new WorkerCalls; // used from the application's destructor: never destroyed
+    return *calls;
+}
+
+void end_worker_calls()
+{
+    WorkerCalls& calls = worker_calls();
+    calls.closing = true;
+    std::unique_lock lock(calls.mutex);
+    calls.watched = nullptr;
+    // The bound only guards against a call held up outside its loop.
+    calls.ended.wait_for(lock, std::chrono::seconds(2), [&] { return calls.running == 0; });
+}
+
+// One worker call for the routine above; not admitted while the application closes.
+class WorkerCallScope {
+public:
+    WorkerCallScope()
+    {
+        WorkerCalls& calls = worker_calls();
+        const std::lock_guard lock(calls.mutex);
+        QCoreApplication* app = QCoreApplication::instance();
+        if (app && calls.watched != app) {
+            calls.watched = app;
+            calls.closing = false;
+            qAddPostRoutine(end_worker_calls);
+        }
+        admitted_ = !calls.closing;
+        if (admitted_)
+            ++calls.running;
+    }
+    ~WorkerCallScope()
+    {
+        if (!admitted_)
+            return;
+        WorkerCalls& calls = worker_calls();
+        const std::lock_guard lock(calls.mutex);
+        --calls.running;
+        calls.ended.notify_all();
+    }
+    WorkerCallScope(const WorkerCallScope&) = delete;
+    WorkerCallScope& operator=(const WorkerCallScope&) = delete;
+
+    bool admitted() const { return admitted_; }
+
+private:
+    bool admitted_ = false;
+};
 
 // The manager of the calling thread, made at its first call and deleted
 // when the thread ends.
@@ -504,11 +570,14 @@ HttpResponse HttpClient::carry_out(const HttpRequest& request, const HttpStreamH
         return NetworkThread::instance().send(request, timeout, stream);
 
     QThread* thread = QThread::currentThread();
-    if (thread->isInterruptionRequested())
+    const WorkerCallScope scope;
+    if (!scope.admitted() || thread->isInterruptionRequested())
         return cancelled_response(request.url);
     // A worker thread waits in a loop of its own; nothing else runs on it meanwhile.
     QEventLoop loop;
-    PendingCall call(request, timeout, [thread] { return thread->isInterruptionRequested(); }, stream);
+    PendingCall call(
+        request, timeout,
+        [thread] { return thread->isInterruptionRequested() || worker_calls().closing.load(); }, stream);
     call.on_done = [&loop] { loop.quit(); };
     if (!call.done)
         loop.exec(QEventLoop::ExcludeUserInputEvents);

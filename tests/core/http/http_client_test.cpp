@@ -3,6 +3,7 @@
 #include "support/firebase_stand_in.h"
 
 #include <QCoreApplication>
+#include <QProcess>
 #include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -279,3 +280,23 @@ TEST_F(HttpClientTest, BadUrlAndClosedPortFailWithoutAReply)
 }
 
 } // namespace
+
+// The application's destructor stops all event delivery before it waits for
+// the shared pool, so a worker's call that never ended would keep the
+// process alive for ever after the window closed.
+TEST(HttpClientExitTest, ProgramEndsWhileAPoolWorkerWaitsOnAReply)
+{
+    QProcess holder;
+    holder.start(qEnvironmentVariable("KESTROVA_BINARY_DIR") + QStringLiteral("/tests/http_exit_holder"));
+    ASSERT_TRUE(holder.waitForStarted(10000));
+    const bool ended = holder.waitForFinished(60000);
+    if (!ended) {
+        holder.kill();
+        holder.waitForFinished(5000);
+    }
+    ASSERT_TRUE(ended) << "the program did not end while its worker waited";
+    EXPECT_EQ(holder.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(holder.exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(holder.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts),
+              (QStringList{QStringLiteral("held"), QStringLiteral("cancelled")}));
+}
