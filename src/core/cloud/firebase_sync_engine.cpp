@@ -907,23 +907,21 @@ QString FirebaseSyncEngine::get_file_modified_time(const QString& path)
 void FirebaseSyncEngine::update_metadata(const QString& module, const QString& filename,
                                          const QString& local_hash, const QString& last_modified)
 {
-    QMutexLocker locker(&d_->mutex);
-    SyncMetadata record;
-    if (const SyncMetadata* existing = d_->metadata.find(SyncMetadata::file_key(module, filename)))
-        record = *existing;
-    record.module = module;
-    record.filename = filename;
-    record.last_sync = iso_datetime_text(QDateTime::currentDateTime());
-    record.local_hash = local_hash;
-    record.remote_hash.clear();
-    record.last_modified = last_modified;
-    record.sync_count += 1;
-    d_->metadata.insert_or_assign(record);
+    amend_record(module, filename, local_hash, last_modified, [](SyncMetadata& record) { record.remote_hash.clear(); });
 }
 
 void FirebaseSyncEngine::record_sync(const QString& module, const QString& filename, const QString& local_hash,
                                      const QString& last_modified, const QString& remote_stamp,
                                      const std::optional<QStringList>& row_keys)
+{
+    amend_record(module, filename, local_hash, last_modified, [&](SyncMetadata& record) {
+        record.remote_hash = remote_stamp;
+        record.row_keys = row_keys;
+    });
+}
+
+void FirebaseSyncEngine::amend_record(const QString& module, const QString& filename, const QString& local_hash,
+                                      const QString& last_modified, const std::function<void(SyncMetadata&)>& amend)
 {
     QMutexLocker locker(&d_->mutex);
     SyncMetadata record;
@@ -933,10 +931,9 @@ void FirebaseSyncEngine::record_sync(const QString& module, const QString& filen
     record.filename = filename;
     record.last_sync = iso_datetime_text(QDateTime::currentDateTime());
     record.local_hash = local_hash;
-    record.remote_hash = remote_stamp;
     record.last_modified = last_modified;
     record.sync_count += 1;
-    record.row_keys = row_keys;
+    amend(record);
     d_->metadata.insert_or_assign(record);
 }
 

@@ -160,6 +160,9 @@ private:
     void record_sync(const QString& module, const QString& filename, const QString& local_hash,
                      const QString& last_modified, const QString& remote_stamp,
                      const std::optional<QStringList>& row_keys);
+    // A file's sync record stamped now with its local state, then `amend`ed.
+    void amend_record(const QString& module, const QString& filename, const QString& local_hash,
+                      const QString& last_modified, const std::function<void(SyncMetadata&)>& amend);
     SyncResult fail_upload(const QString& error);
     bool cancelled() const;
     void schedule_retry(const QString& module);
