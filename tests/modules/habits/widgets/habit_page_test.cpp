@@ -109,6 +109,37 @@ TEST_F(HabitPageTest, CardNamesAreShownWholeAtTheDefaultWindowSize)
     qApp->setStyleSheet({});
 }
 
+// A card's texts sit on the card itself: the dark sheet's colour for widgets
+// in a scroll area must not paint boxes behind them.
+TEST_F(HabitPageTest, CardTextsSitOnTheCardsOwnColourInEveryTheme)
+{
+    for (const char* theme : {"light", "dark", "colorwave"}) {
+        init_theme_resources();
+        qApp->setStyleSheet(read_theme_sheet(QString::fromLatin1(theme)));
+        auto page = make_page();
+        page->resize(1400 - AppConfig{}.sidebar_width, 900);
+        page->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+        QApplication::processEvents();
+        QWidget* card = page->grid()->card(1);
+        ASSERT_NE(card, nullptr);
+        const QImage image = card->grab().toImage();
+        const qreal ratio = image.devicePixelRatio();
+        const auto at = [&](QPoint point) {
+            return image.pixelColor((QPointF(point) * ratio).toPoint()).name().toStdString();
+        };
+        const std::string card_colour = at({card->width() / 2, 4});
+        const QList<QLabel*> texts = card->findChildren<QLabel*>();
+        ASSERT_GE(texts.size(), 3);
+        for (QLabel* text : texts) {
+            // The top right corner: the texts start at the left.
+            EXPECT_EQ(at(text->geometry().topRight() + QPoint(-1, 1)), card_colour)
+                << theme << ": " << text->objectName().toStdString();
+        }
+    }
+    qApp->setStyleSheet({});
+}
+
 TEST_F(HabitPageTest, SevenHabitsLayOutAsThreeThreeOne)
 {
     QByteArray rows = kDefinitionsHeader;
