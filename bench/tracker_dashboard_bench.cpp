@@ -184,7 +184,7 @@ int save_screenshots(const QString& folder, bool charts)
     write_attendance(store, 120);
     write_todos(store, 200);
     init_theme_resources();
-    for (const QString theme : {QStringLiteral("light"), QStringLiteral("dark"), QStringLiteral("colorwave")}) {
+    for (const QString& theme : {QStringLiteral("light"), QStringLiteral("dark"), QStringLiteral("colorwave")}) {
         qApp->setPalette(theme_palette(theme));
         qApp->setStyleSheet(read_theme_sheet(theme));
         qApp->setProperty("current_theme", theme);

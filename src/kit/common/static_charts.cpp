@@ -39,8 +39,6 @@ namespace kestrova {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcStaticCharts, "src.ui.common.static_charts")
-
 QString& global_theme()
 {
     static QString theme = u"light"_s;
