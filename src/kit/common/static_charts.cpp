@@ -21,7 +21,6 @@
 
 #include <QHash>
 #include <QLabel>
-#include <QLoggingCategory>
 #include <QMap>
 #include <QMouseEvent>
 #include <QStackedLayout>
