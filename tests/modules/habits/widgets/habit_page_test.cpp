@@ -136,6 +136,10 @@ TEST_F(HabitPageTest, CardTextsSitOnTheCardsOwnColourInEveryTheme)
             EXPECT_EQ(at(text->geometry().topRight() + QPoint(-1, 1)), card_colour)
                 << theme << ": " << text->objectName().toStdString();
         }
+        // Beside its indicator, at the right, the check box shows the card too.
+        QWidget* check = card->findChild<QCheckBox*>(QStringLiteral("habitCheckBox"));
+        ASSERT_NE(check, nullptr);
+        EXPECT_EQ(at(check->geometry().topRight() + QPoint(-1, check->height() / 2)), card_colour) << theme;
     }
     qApp->setStyleSheet({});
 }
