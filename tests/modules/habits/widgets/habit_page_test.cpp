@@ -45,6 +45,19 @@ protected:
     {
         return std::make_unique<HabitTrackerWidget>(&data, config);
     }
+    // The page shown in a 1400 x 900 window under the theme's sheet (the test
+    // clears the sheet at its end).
+    std::unique_ptr<HabitTrackerWidget> shown_page(const char* theme)
+    {
+        init_theme_resources();
+        qApp->setStyleSheet(read_theme_sheet(QString::fromLatin1(theme)));
+        auto page = make_page();
+        page->resize(1400 - AppConfig{}.sidebar_width, 900);
+        page->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(page.get()));
+        QApplication::processEvents();
+        return page;
+    }
     QTemporaryDir dir;
     DataManager data{dir.path()};
     AppConfig config;
@@ -88,13 +101,7 @@ TEST_F(HabitPageTest, FreshFolderShowsTwelveCardsInRowsOfThree)
 TEST_F(HabitPageTest, CardNamesAreShownWholeAtTheDefaultWindowSize)
 {
     for (const char* theme : {"light", "dark", "colorwave"}) {
-    init_theme_resources();
-    qApp->setStyleSheet(read_theme_sheet(QString::fromLatin1(theme)));
-    auto page = make_page();
-    page->resize(1400 - AppConfig{}.sidebar_width, 900);
-    page->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
-    QApplication::processEvents();
+    auto page = shown_page(theme);
     ASSERT_EQ(page->grid()->card_count(), 12);
     for (QLabel* name : page->findChildren<QLabel*>()) {
         if (name->objectName() != u"habitName" && name->objectName() != u"habitNameCompleted")
@@ -114,13 +121,7 @@ TEST_F(HabitPageTest, CardNamesAreShownWholeAtTheDefaultWindowSize)
 TEST_F(HabitPageTest, CardTextsSitOnTheCardsOwnColourInEveryTheme)
 {
     for (const char* theme : {"light", "dark", "colorwave"}) {
-        init_theme_resources();
-        qApp->setStyleSheet(read_theme_sheet(QString::fromLatin1(theme)));
-        auto page = make_page();
-        page->resize(1400 - AppConfig{}.sidebar_width, 900);
-        page->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get()));
-        QApplication::processEvents();
+        auto page = shown_page(theme);
         QWidget* card = page->grid()->card(1);
         ASSERT_NE(card, nullptr);
         const QImage image = card->grab().toImage();
