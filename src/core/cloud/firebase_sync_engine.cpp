@@ -432,9 +432,8 @@ struct LocalFile {
     QString damage; // why it could not be read; empty when it reads
 };
 
-// known_good: the hash of bytes that read well at the last sync; the same
-// bytes need no second parse.
-LocalFile measure_local(const QString& path, const QString& known_good = {})
+// The file's hash and time, read once; `bytes` receives what was read.
+LocalFile read_local(const QString& path, QByteArray* bytes = nullptr)
 {
     LocalFile local;
     QFile file(path);
@@ -446,13 +445,25 @@ LocalFile measure_local(const QString& path, const QString& known_good = {})
         local.damage = file.errorString();
         return local;
     }
-    const QByteArray bytes = file.readAll();
+    const QByteArray read = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         local.damage = file.errorString();
         return local;
     }
-    local.hash = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
-    if (bytes.trimmed().isEmpty() || (!known_good.isEmpty() && known_good == local.hash))
+    local.hash = QString::fromLatin1(QCryptographicHash::hash(read, QCryptographicHash::Md5).toHex());
+    if (bytes)
+        *bytes = read;
+    return local;
+}
+
+// known_good: the hash of bytes already known to read well; the same bytes
+// need no second parse.
+LocalFile measure_local(const QString& path, const QString& known_good = {})
+{
+    QByteArray bytes;
+    LocalFile local = read_local(path, &bytes);
+    if (!local.exists || !local.damage.isEmpty() || bytes.trimmed().isEmpty()
+        || (!known_good.isEmpty() && known_good == local.hash))
         return local;
     const CsvReadResult parsed = read_csv_bytes(bytes);
     if (parsed.status == CsvStatus::ParseError || parsed.status == CsvStatus::InvalidUtf8)
@@ -575,11 +586,11 @@ SyncResult FirebaseSyncEngine::sync_file_once(const QString& module, const QStri
         record_sync(module, filename, up.local_hash, up.modified, up.stamp, up.row_keys);
         return {};
     }
-    return merge_with_remote(module, filename, whole.value);
+    return merge_with_remote(module, filename, whole.value, local.hash);
 }
 
 SyncResult FirebaseSyncEngine::merge_with_remote(const QString& module, const QString& filename,
-                                                 const QJsonValue& value)
+                                                 const QJsonValue& value, const QString& checked_hash)
 {
     const QString label = file_label(module, filename);
     Table remote = decode_remote_table(value).table;
@@ -604,7 +615,7 @@ SyncResult FirebaseSyncEngine::merge_with_remote(const QString& module, const QS
         // so no row operation lands between them; the network calls run outside it.
         DataManager::StoreLock store_locker(*d_->data_manager);
         const QString path = d_->data_manager->get_file_path(module, filename);
-        const LocalFile local_file = measure_local(path);
+        const LocalFile local_file = measure_local(path, checked_hash);
         if (!local_file.damage.isEmpty()) {
             const QString message = damaged_message(label, local_file.damage);
             qCCritical(lcSyncEngine).noquote() << message;
@@ -650,7 +661,7 @@ SyncResult FirebaseSyncEngine::merge_with_remote(const QString& module, const QS
             }
             // Measured with the lock still held: the record holds this
             // sync's own write, never a later change by the user.
-            const LocalFile written = measure_local(path);
+            const LocalFile written = read_local(path);
             hash = written.hash;
             modified = written.modified;
         }
@@ -871,7 +882,7 @@ QList<FetchedFile> FirebaseSyncEngine::download_missing_files()
                 fetched << FetchedFile{module, filename, table.row_count(), failure};
                 continue;
             }
-            const LocalFile written = measure_local(d_->data_manager->get_file_path(module, filename));
+            const LocalFile written = read_local(d_->data_manager->get_file_path(module, filename));
             record_sync(module, filename, written.hash, written.modified, stamp, table_row_keys(table));
             qCInfo(lcSyncEngine).noquote()
                 << u"📥 Downloaded %1 (%2 records), which this installation did not have"_s

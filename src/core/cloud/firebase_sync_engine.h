@@ -156,7 +156,9 @@ private:
     struct Upload;
     Upload upload_current(const QString& module, const QString& filename);
     Upload upload_table(const QString& module, const QString& filename, const Table& table);
-    SyncResult merge_with_remote(const QString& module, const QString& filename, const QJsonValue& value);
+    // checked_hash: the hash of the local bytes the caller found readable.
+    SyncResult merge_with_remote(const QString& module, const QString& filename, const QJsonValue& value,
+                                 const QString& checked_hash);
     void record_sync(const QString& module, const QString& filename, const QString& local_hash,
                      const QString& last_modified, const QString& remote_stamp,
                      const std::optional<QStringList>& row_keys);
