@@ -48,12 +48,21 @@ QString scrubbed_error(const QString& text, const QUrl& url)
     return result;
 }
 
-HttpResponse cancelled_response(const QUrl& url)
+HttpResponse invalid_url_response(const QUrl& url)
 {
     HttpResponse response;
-    response.cancelled = true;
-    response.error = QStringLiteral("Request cancelled: ") + HttpClient::loggable(url);
+    response.error = QStringLiteral("Invalid URL: ") + HttpClient::loggable(url);
     return response;
+}
+
+bool has_valid_url(const HttpRequest& request)
+{
+    return request.url.isValid() && !request.url.host().isEmpty();
+}
+
+int timeout_of(const HttpRequest& request)
+{
+    return request.timeout_ms > 0 ? request.timeout_ms : HttpClient::default_timeout_ms();
 }
 
 // The application's destructor stops delivering events to every thread before
@@ -265,7 +274,7 @@ private:
                               .arg(QString::number(timeout_ms_ / 1000.0), HttpClient::loggable(request_.url));
         abandon_with(timed_out);
     }
-    void finish_cancelled() { abandon_with(cancelled_response(request_.url)); }
+    void finish_cancelled() { abandon_with(HttpClient::cancelled_response(request_.url)); }
     // Ends the call without its reply, which is aborted.
     void abandon_with(const HttpResponse& outcome)
     {
@@ -447,13 +456,21 @@ private:
     QObject* context_ = nullptr;
 };
 
-bool on_main_thread()
+} // namespace
+
+HttpResponse HttpClient::cancelled_response(const QUrl& url)
+{
+    HttpResponse response;
+    response.cancelled = true;
+    response.error = QStringLiteral("Request cancelled: ") + loggable(url);
+    return response;
+}
+
+bool HttpClient::on_main_thread()
 {
     const QCoreApplication* app = QCoreApplication::instance();
     return app && QThread::currentThread() == app->thread();
 }
-
-} // namespace
 
 QByteArray HttpResponse::header(const QByteArray& name) const
 {
@@ -522,7 +539,7 @@ HttpCall HttpClient::start_call(const HttpRequest& request, std::optional<HttpSt
     Q_ASSERT(context);
     auto state = std::make_shared<detail::HttpCallState>();
     state->request = request;
-    state->timeout_ms = request.timeout_ms > 0 ? request.timeout_ms : default_timeout_ms();
+    state->timeout_ms = timeout_of(request);
     state->stream = std::move(stream);
     state->prepare = std::move(prepare);
     state->done = std::move(done);
@@ -536,10 +553,9 @@ HttpCall HttpClient::start_call(const HttpRequest& request, std::optional<HttpSt
         }
     });
 
-    if (!request.url.isValid() || request.url.host().isEmpty()) {
+    if (!has_valid_url(request)) {
         // Failed before it left: answered later all the same, as every other outcome.
-        HttpResponse response;
-        response.error = QStringLiteral("Invalid URL: ") + loggable(request.url);
+        const HttpResponse response = invalid_url_response(request.url);
         std::shared_ptr<void> prepared = state->prepare ? state->prepare(response) : nullptr;
         state->deliver(state, response, std::move(prepared));
         return HttpCall(state);
@@ -560,12 +576,9 @@ HttpResponse HttpClient::stream(const HttpRequest& request, const HttpStreamHand
 
 HttpResponse HttpClient::carry_out(const HttpRequest& request, const HttpStreamHandler* stream)
 {
-    if (!request.url.isValid() || request.url.host().isEmpty()) {
-        HttpResponse response;
-        response.error = QStringLiteral("Invalid URL: ") + loggable(request.url);
-        return response;
-    }
-    const int timeout = request.timeout_ms > 0 ? request.timeout_ms : default_timeout_ms();
+    if (!has_valid_url(request))
+        return invalid_url_response(request.url);
+    const int timeout = timeout_of(request);
     if (on_main_thread())
         return NetworkThread::instance().send(request, timeout, stream);
 

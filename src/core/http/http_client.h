@@ -146,6 +146,10 @@ public:
 
     // The URL without query and fragment, for log lines and messages.
     static QString loggable(const QUrl& url);
+    // The outcome of a call its caller stopped.
+    static HttpResponse cancelled_response(const QUrl& url);
+    // Whether the calling thread is the application's (the window's) thread.
+    static bool on_main_thread();
 
 private:
     static HttpCall start_call(const HttpRequest& request, std::optional<HttpStreamHandler> stream,

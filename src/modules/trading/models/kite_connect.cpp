@@ -2,10 +2,8 @@
 
 #include "core/http/http_client.h"
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QEventLoop>
-#include <QThread>
 #include <QTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -63,12 +61,6 @@ KiteReply reply_from(const HttpResponse& response, bool csv)
     return reply;
 }
 
-bool on_main_thread()
-{
-    const QCoreApplication* app = QCoreApplication::instance();
-    return app && QThread::currentThread() == app->thread();
-}
-
 // The window's thread never blocks on the broker: the call goes out
 // asynchronously (its answer read on the network thread) while the events keep
 // turning here. For the first moment clicks and keys are held back (they
@@ -77,7 +69,7 @@ bool on_main_thread()
 // and the window answers the user.
 KiteReply answer_of(const HttpRequest& request, bool csv)
 {
-    if (!on_main_thread())
+    if (!HttpClient::on_main_thread())
         return reply_from(HttpClient::send(request), csv);
     std::optional<KiteReply> answer;
     QEventLoop loop;
@@ -104,10 +96,7 @@ KiteReply answer_of(const HttpRequest& request, bool csv)
         return std::move(*answer);
     // The loop ended without an answer: the application is quitting.
     call.cancel();
-    HttpResponse cancelled;
-    cancelled.cancelled = true;
-    cancelled.error = u"Request cancelled: "_s + HttpClient::loggable(request.url);
-    return reply_from(cancelled, csv);
+    return reply_from(HttpClient::cancelled_response(request.url), csv);
 }
 
 } // namespace
