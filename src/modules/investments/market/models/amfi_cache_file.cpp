@@ -1,5 +1,6 @@
 #include "modules/investments/market/models/amfi_cache_file.h"
 
+#include "modules/investments/common/models/portfolio_values.h"
 #include "modules/investments/market/models/amfi_data_fetcher.h"
 
 #include <QStringEncoder>
@@ -20,9 +21,8 @@ constexpr const char* kColumnNames[kColumns] = {"scheme_code", "scheme_name",   
                                                 "nav_date",    "isin_div_payout", "isin_div_reinvest", "last_updated"};
 enum Column { Code, Name, Amc, Nav, NavDate, Payout, Reinvest, Updated };
 
-// A field's UTF-8 bytes, converted straight into the file's buffer; quoted
-// (and converted again with its quotes doubled) only when it holds a comma, a
-// quote or a line break.
+// A field's UTF-8 bytes, converted straight into the file's buffer; written
+// again quoted only when it holds a comma, a quote or a line break.
 void append_field(QByteArray& out, const QString& field, QStringEncoder& utf8)
 {
     const qsizetype start = out.size();
@@ -40,12 +40,9 @@ void append_field(QByteArray& out, const QString& field, QStringEncoder& utf8)
         out.resize(end - out.data());
         return;
     }
+    const QByteArray bytes(begin, end - begin);
     out.resize(start);
-    QString escaped = field;
-    escaped.replace(u'"', u"\"\""_s);
-    out += '"';
-    out += escaped.toUtf8();
-    out += '"';
+    append_csv_field(out, bytes);
 }
 
 void append_number(QByteArray& out, double value)
