@@ -1,5 +1,6 @@
 #include "shell/loading_screen.h"
 
+#include "kit/themes/theme_utils.h"
 #include "shell/cached_label.h"
 
 #include <QApplication>
@@ -121,14 +122,6 @@ const QString kCompletionStyle =
 bool step_status_known(const QString& status)
 {
     return status == u"loading"_s || status == u"complete"_s || status == u"error"_s;
-}
-
-// A dynamic property takes part in the sheet's selectors only after a repolish.
-void repolish(QWidget* widget)
-{
-    widget->style()->unpolish(widget);
-    widget->style()->polish(widget);
-    widget->update();
 }
 
 } // namespace

@@ -70,7 +70,11 @@ void set_tone(QWidget* widget, const QString& tone, const QString& own_sheet)
         return;
     widget->setProperty("tone", tone);
     widget->setStyleSheet(own_sheet);
-    // Property selectors are read only when the widget is polished.
+    repolish(widget);
+}
+
+void repolish(QWidget* widget)
+{
     widget->style()->unpolish(widget);
     widget->style()->polish(widget);
     widget->update();

@@ -33,4 +33,8 @@ QColor get_calendar_color_with_alpha(const QString& state, int alpha = 255, cons
 // weights, no colour) so that the style takes the new tone at once.
 void set_tone(QWidget* widget, const QString& tone, const QString& own_sheet = {});
 
+// Makes the style read the widget's properties again: a dynamic property takes
+// part in the sheet's selectors only after a repolish.
+void repolish(QWidget* widget);
+
 } // namespace kestrova

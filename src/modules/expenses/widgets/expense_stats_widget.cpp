@@ -1,5 +1,6 @@
 #include "modules/expenses/widgets/expense_stats_widget.h"
 
+#include "kit/themes/theme_utils.h"
 #include "core/base/number_format.h"
 #include "modules/expenses/models/expense_data_model.h"
 
@@ -50,13 +51,6 @@ W* kind_of(W* widget, const char* name, const QString& kind = {})
 }
 
 // A changed property takes effect only once the style looks at the widget again.
-void repolish(QWidget* widget)
-{
-    widget->style()->unpolish(widget);
-    widget->style()->polish(widget);
-    widget->update();
-}
-
 QScrollArea* scroll_of(QWidget* content, QWidget* parent)
 {
     auto* area = new QScrollArea(parent);

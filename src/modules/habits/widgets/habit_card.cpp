@@ -1,5 +1,6 @@
 #include "modules/habits/widgets/habit_card.h"
 
+#include "kit/themes/theme_utils.h"
 #include "core/base/number_format.h"
 
 #include <QCheckBox>
@@ -115,10 +116,8 @@ void HabitCard::apply_look(bool completed)
     } else {
         setStyleSheet(QString());
     }
-    for (QWidget* widget : {static_cast<QWidget*>(this), static_cast<QWidget*>(name_label_)}) {
-        widget->style()->unpolish(widget);
-        widget->style()->polish(widget);
-    }
+    for (QWidget* widget : {static_cast<QWidget*>(this), static_cast<QWidget*>(name_label_)})
+        repolish(widget);
 }
 
 void HabitCard::resizeEvent(QResizeEvent* event)

@@ -1,5 +1,6 @@
 #include "modules/income/widgets/enhanced_weekly_view_widget.h"
 
+#include "kit/themes/theme_utils.h"
 #include "modules/income/widgets/income_ui_support.h"
 
 #include "core/base/number_format.h"
@@ -274,8 +275,7 @@ void EnhancedWeeklyViewWidget::draw_tiles(const WeeklyBonusSummary& summary)
         tile.date->setText(day.date.toString(QStringLiteral("dd")));
         if (tile.achieved->property("tone").toString() != tone) {
             tile.achieved->setProperty("tone", tone);
-            tile.achieved->style()->unpolish(tile.achieved);
-            tile.achieved->style()->polish(tile.achieved);
+            repolish(tile.achieved);
         }
         tile.achieved->setText(QStringLiteral("<b>") + format_money_plain(day.base_achieved, 0) + QStringLiteral("</b>"));
         tile.bonus->setText(day.bonus_amount > 0 ? QStringLiteral("<b style=\"color:#27ae60; font-size:10px\">+₹")

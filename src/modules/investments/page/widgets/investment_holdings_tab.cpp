@@ -79,8 +79,7 @@ QWidget* InvestmentTrackerWidget::build_holdings_sub_tab()
     set_tone(portfolio_summary_label, u"success"_s);
     last_update_label = new QLabel(u"Last Updated: Never"_s);
     last_update_label->setFont(QFont(u"Arial"_s, 10));
-    last_update_label->setProperty("tone", QStringLiteral("muted")); // a grey that reads in every theme
-    last_update_label->setStyleSheet(u""_s);
+    set_tone(last_update_label, u"muted"_s); // a grey that reads in every theme
     price_update_progress = new QProgressBar;
     main_progress_bar = new QProgressBar;
     for (auto* bar : {price_update_progress, main_progress_bar}) {
