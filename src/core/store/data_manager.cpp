@@ -227,9 +227,14 @@ bool DataManager::note_read(const QString& path, bool readable, const QString& r
 
 QString DataManager::damage_text(const QString& module, const QString& filename, const Damage& damage) const
 {
-    return QStringLiteral("%1\n\nThe file was left unchanged, and nothing will be saved to it until it can be read "
-                          "again. The last good copies are in the backup folder %2")
-        .arg(damage_reason(damage), file_backups::backup_folder(get_file_path(module, filename)));
+    return damage_reason(damage) + QStringLiteral("\n\n") + kept_note(module, filename);
+}
+
+QString DataManager::kept_note(const QString& module, const QString& filename) const
+{
+    return QStringLiteral("The file was left unchanged, and nothing will be saved to it until it can be read again. "
+                          "The last good copies are in the backup folder ")
+           + file_backups::backup_folder(get_file_path(module, filename));
 }
 
 QString DataManager::damage_reason(const Damage& damage)
@@ -242,10 +247,8 @@ QString DataManager::write_refusal(const QString& module, const QString& filenam
     const auto known = damaged_.constFind(get_file_path(module, filename));
     if (known == damaged_.cend())
         return {};
-    return QStringLiteral("the file could not be read (%1), so nothing was saved.\n\nThe file was left unchanged, "
-                          "and nothing will be saved to it until it can be read again. The last good copies are in "
-                          "the backup folder %2")
-        .arg(damage_reason(*known), file_backups::backup_folder(get_file_path(module, filename)));
+    return QStringLiteral("the file could not be read (%1), so nothing was saved.").arg(damage_reason(*known))
+           + QStringLiteral("\n\n") + kept_note(module, filename);
 }
 
 QString DataManager::read_failure(const QString& module, const QString& filename) const

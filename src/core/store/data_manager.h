@@ -136,6 +136,8 @@ private:
     // Under the store lock: why a write to `path` must not go ahead, empty when it may.
     QString write_refusal(const QString& module, const QString& filename) const;
     QString damage_text(const QString& module, const QString& filename, const Damage& damage) const;
+    // The sentence every damage message ends with: the file is kept, and where its backups are.
+    QString kept_note(const QString& module, const QString& filename) const;
     static QString damage_reason(const Damage& damage); // "line {n}: {reason}"
 
     QString data_dir_;
