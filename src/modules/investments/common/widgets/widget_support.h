@@ -6,6 +6,7 @@
 #include <QTableWidgetItem>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QDialog;
@@ -66,5 +67,36 @@ struct UserPrompts {
     std::function<bool(QDialog&)> run_dialog; // true when accepted
     static UserPrompts interactive();
 };
+
+// Opens the dialog on the record of the table's selected row and, on Save,
+// puts the dialog's record in its place; true when the list changed.
+template <class R, class Dialog, class Take>
+bool edit_selected(const UserPrompts& prompts, QTableWidget* table, std::vector<R>& list,
+                   const std::function<Dialog*(R*)>& make, Take take)
+{
+    // No selection, or a totals row (its items carry no id): nothing to edit.
+    const qint64 id = selected_record_id(table);
+    R* record = id ? find_by_id(list, id) : nullptr;
+    if (!record)
+        return false;
+    std::unique_ptr<Dialog> dialog(make(record));
+    if (!prompts.run_dialog(*dialog))
+        return false;
+    *find_by_id(list, id) = take(*dialog);
+    return true;
+}
+
+// Asks, then removes the record of the table's selected row; true when it was removed.
+template <class R>
+bool delete_selected(const UserPrompts& prompts, QWidget* parent, QTableWidget* table, std::vector<R>& list,
+                     const QString& title, const std::function<QString(const R&)>& question)
+{
+    const qint64 id = selected_record_id(table);
+    const R* record = id ? find_by_id(list, id) : nullptr;
+    if (!record || !prompts.ask_yes_no(parent, title, question(*record)))
+        return false;
+    std::erase_if(list, [id](const R& r) { return r.id == id; });
+    return true;
+}
 
 } // namespace kestrova::investments

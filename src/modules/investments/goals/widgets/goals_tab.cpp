@@ -77,27 +77,21 @@ void GoalsTab::add_goal()
 
 void GoalsTab::edit_selected_goal()
 {
-    const qint64 id = selected_record_id(goal_table);
-    FinancialGoal* goal = id ? find_by_id(financial_goals, id) : nullptr;
-    if (!goal)
+    if (!edit_selected<FinancialGoal, GoalPlanningDialog>(
+            prompts_, goal_table, financial_goals, [this](FinancialGoal* g) { return new GoalPlanningDialog(g, this); },
+            [](GoalPlanningDialog& d) { return d.get_goal(); }))
         return;
-    GoalPlanningDialog dialog(goal, this);
-    if (!prompts_.run_dialog(dialog))
-        return;
-    *find_by_id(financial_goals, id) = dialog.get_goal();
     save();
     refresh_goal_planning_table();
 }
 
 void GoalsTab::delete_selected_goal()
 {
-    const qint64 id = selected_record_id(goal_table);
-    const FinancialGoal* goal = id ? find_by_id(financial_goals, id) : nullptr;
-    if (!goal
-        || !prompts_.ask_yes_no(this, u"Delete Goal"_s,
-                                u"Are you sure you want to delete the goal '"_s + goal->goal_name + u"'?"_s))
+    if (!delete_selected<FinancialGoal>(prompts_, this, goal_table, financial_goals, u"Delete Goal"_s,
+                                        [](const FinancialGoal& g) -> QString {
+                                            return u"Are you sure you want to delete the goal '"_s + g.goal_name + u"'?"_s;
+                                        }))
         return;
-    std::erase_if(financial_goals, [id](const FinancialGoal& g) { return g.id == id; });
     save();
     refresh_goal_planning_table();
 }

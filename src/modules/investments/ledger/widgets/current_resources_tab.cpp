@@ -95,27 +95,22 @@ void CurrentResourcesTab::add_current_resource()
 
 void CurrentResourcesTab::edit_selected_resource()
 {
-    // No selection, or the totals row (its items carry no id): nothing to edit.
-    const qint64 id = selected_record_id(resource_table);
-    CurrentResource* resource = id ? find_by_id(current_resources, id) : nullptr;
-    if (!resource)
+    if (!edit_selected<CurrentResource, CurrentResourceDialog>(
+            prompts_, resource_table, current_resources,
+            [this](CurrentResource* r) { return new CurrentResourceDialog(r, current_resources, this); },
+            [](CurrentResourceDialog& d) { return d.get_resource(); }))
         return;
-    CurrentResourceDialog dialog(resource, current_resources, this);
-    if (!prompts_.run_dialog(dialog))
-        return;
-    *find_by_id(current_resources, id) = dialog.get_resource();
     refresh_current_resource_table();
 }
 
 void CurrentResourcesTab::delete_selected_resource()
 {
-    const qint64 id = selected_record_id(resource_table);
-    const CurrentResource* resource = id ? find_by_id(current_resources, id) : nullptr;
-    if (!resource
-        || !prompts_.ask_yes_no(this, u"Delete Resource"_s,
-                                u"Are you sure you want to delete the resource '"_s + resource->category + u"'?"_s))
+    if (!delete_selected<CurrentResource>(prompts_, this, resource_table, current_resources, u"Delete Resource"_s,
+                                          [](const CurrentResource& r) -> QString {
+                                              return u"Are you sure you want to delete the resource '"_s + r.category
+                                                     + u"'?"_s;
+                                          }))
         return;
-    std::erase_if(current_resources, [id](const CurrentResource& r) { return r.id == id; });
     refresh_current_resource_table();
 }
 

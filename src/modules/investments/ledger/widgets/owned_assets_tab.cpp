@@ -87,25 +87,22 @@ void OwnedAssetsTab::add_owned_asset()
 
 void OwnedAssetsTab::edit_selected_owned_asset()
 {
-    const qint64 id = selected_record_id(owned_table);
-    OwnedAsset* asset = id ? find_by_id(owned_assets, id) : nullptr;
-    if (!asset)
+    if (!edit_selected<OwnedAsset, OwnedAssetDialog>(
+            prompts_, owned_table, owned_assets,
+            [this](OwnedAsset* a) { return new OwnedAssetDialog(a, owned_asset_categories, this); },
+            [](OwnedAssetDialog& d) { return d.get_asset(); }))
         return;
-    OwnedAssetDialog dialog(asset, owned_asset_categories, this);
-    if (!prompts_.run_dialog(dialog))
-        return;
-    *find_by_id(owned_assets, id) = dialog.get_asset();
     save();
     refresh_owned_assets_table();
 }
 
 void OwnedAssetsTab::delete_selected_owned_asset()
 {
-    const qint64 id = selected_record_id(owned_table);
-    const OwnedAsset* asset = id ? find_by_id(owned_assets, id) : nullptr;
-    if (!asset || !prompts_.ask_yes_no(this, u"Delete Asset"_s, u"Are you sure you want to delete '"_s + asset->name + u"'?"_s))
+    if (!delete_selected<OwnedAsset>(prompts_, this, owned_table, owned_assets, u"Delete Asset"_s,
+                                     [](const OwnedAsset& a) -> QString {
+                                         return u"Are you sure you want to delete '"_s + a.name + u"'?"_s;
+                                     }))
         return;
-    std::erase_if(owned_assets, [id](const OwnedAsset& a) { return a.id == id; });
     save();
     refresh_owned_assets_table();
 }

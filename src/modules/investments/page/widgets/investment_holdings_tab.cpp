@@ -257,7 +257,7 @@ void InvestmentTrackerWidget::edit_selected_mutual_fund()
 void InvestmentTrackerWidget::delete_selected_mutual_fund()
 {
     if (update_in_progress_
-        || !delete_selected<MutualFundStock>(funds_table, mutual_funds_stocks, u"Delete Fund/Stock"_s,
+        || !delete_selected<MutualFundStock>(prompts_, this, funds_table, mutual_funds_stocks, u"Delete Fund/Stock"_s,
                                              [](const MutualFundStock& h) -> QString {
                                                  return u"Are you sure you want to delete '"_s + h.name + u"'?"_s;
                                              }))
@@ -324,7 +324,7 @@ void InvestmentTrackerWidget::add_purchase_transaction()
 void InvestmentTrackerWidget::edit_selected_transaction()
 {
     if (!edit_selected<MutualFundPurchaseHistory, PurchaseTransactionDialog>(
-            purchase_table, mutual_fund_purchase_history,
+            prompts_, purchase_table, mutual_fund_purchase_history,
             [this](MutualFundPurchaseHistory* e) { return new PurchaseTransactionDialog(e, mutual_funds_stocks, this); },
             [](PurchaseTransactionDialog& d) { return d.get_transaction(); }))
         return;
@@ -335,7 +335,7 @@ void InvestmentTrackerWidget::edit_selected_transaction()
 void InvestmentTrackerWidget::delete_selected_transaction()
 {
     if (!delete_selected<MutualFundPurchaseHistory>(
-            purchase_table, mutual_fund_purchase_history, u"Delete Transaction"_s,
+            prompts_, this, purchase_table, mutual_fund_purchase_history, u"Delete Transaction"_s,
             [](const MutualFundPurchaseHistory&) -> QString { return u"Are you sure you want to delete this transaction?"_s; }))
         return;
     save(mutual_fund_purchase_history);

@@ -137,7 +137,7 @@ void InvestmentTrackerWidget::add_asset_liability()
 void InvestmentTrackerWidget::edit_selected_asset_liability()
 {
     if (!edit_selected<AssetLiability, AssetLiabilityDialog>(
-            overview_table, asset_liability_items,
+            prompts_, overview_table, asset_liability_items,
             [this](AssetLiability* i) { return new AssetLiabilityDialog(i, asset_liability_categories, this); },
             [](AssetLiabilityDialog& d) { return d.get_item(); }))
         return;
@@ -147,9 +147,10 @@ void InvestmentTrackerWidget::edit_selected_asset_liability()
 
 void InvestmentTrackerWidget::delete_selected_asset_liability()
 {
-    if (!delete_selected<AssetLiability>(overview_table, asset_liability_items, u"Delete Item"_s, [](const AssetLiability& i) -> QString {
-            return u"Are you sure you want to delete the item '"_s + i.name + u"'?"_s;
-        }))
+    if (!delete_selected<AssetLiability>(prompts_, this, overview_table, asset_liability_items, u"Delete Item"_s,
+                                         [](const AssetLiability& i) -> QString {
+                                             return u"Are you sure you want to delete the item '"_s + i.name + u"'?"_s;
+                                         }))
         return;
     save(asset_liability_items);
     refresh_asset_liability_table();

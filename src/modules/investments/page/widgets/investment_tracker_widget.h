@@ -123,34 +123,6 @@ private:
     {
         return csv_manager_->save_data(QString::fromLatin1(R::key), list);
     }
-    // Opens the dialog on the record of the selected row and, on Save, puts the
-    // dialog's record in its place; true when the list changed.
-    template <class R, class Dialog, class Take>
-    bool edit_selected(QTableWidget* table, std::vector<R>& list, const std::function<Dialog*(R*)>& make, Take take)
-    {
-        const qint64 id = selected_record_id(table);
-        R* record = id ? find_by_id(list, id) : nullptr;
-        if (!record)
-            return false;
-        std::unique_ptr<Dialog> dialog(make(record));
-        if (!prompts_.run_dialog(*dialog))
-            return false;
-        *find_by_id(list, id) = take(*dialog);
-        return true;
-    }
-    // Asks, then removes the record of the selected row; true when it was removed.
-    template <class R>
-    bool delete_selected(QTableWidget* table, std::vector<R>& list, const QString& title,
-                         const std::function<QString(const R&)>& question)
-    {
-        const qint64 id = selected_record_id(table);
-        const R* record = id ? find_by_id(list, id) : nullptr;
-        if (!record || !prompts_.ask_yes_no(this, title, question(*record)))
-            return false;
-        std::erase_if(list, [id](const R& r) { return r.id == id; });
-        return true;
-    }
-
     QWidget* build_allocation_tab();
     QWidget* build_holdings_tab();
     QWidget* build_holdings_sub_tab();
