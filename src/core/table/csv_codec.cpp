@@ -10,6 +10,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <optional>
 #include <array>
 #include <atomic>
 #include <charconv>
@@ -76,10 +77,15 @@ int sequence_length(unsigned char c, unsigned char& low, unsigned char& high)
 }
 
 // The reason for the first byte that is not UTF-8 (its value, position and
-// what is wrong with it); empty when all is well.
-QString utf8_error(const unsigned char* s, std::size_t n)
+// what is wrong with it); empty when all is well. `at` receives its offset.
+QString utf8_error(const unsigned char* s, std::size_t n, std::size_t* at = nullptr)
 {
     std::size_t i = 0;
+    const auto fault = [&](unsigned char c, const char* what) {
+        if (at)
+            *at = i;
+        return utf8_error_text(c, i, what);
+    };
     while (i < n) {
         while (i + 8 <= n) {
             std::uint64_t word;
@@ -98,14 +104,14 @@ QString utf8_error(const unsigned char* s, std::size_t n)
         unsigned char low, high;
         const int length = sequence_length(c, low, high);
         if (length == 0)
-            return utf8_error_text(c, i, "invalid start byte");
+            return fault(c, "invalid start byte");
         for (int k = 1; k < length; ++k) {
             if (i + k >= n)
-                return utf8_error_text(c, i, "unexpected end of data");
+                return fault(c, "unexpected end of data");
             const unsigned char next = s[i + k];
             const bool ok = k == 1 ? next >= low && next <= high : next >= 0x80 && next <= 0xBF;
             if (!ok)
-                return utf8_error_text(c, i, "invalid continuation byte");
+                return fault(c, "invalid continuation byte");
         }
         i += std::size_t(length);
     }
@@ -345,38 +351,16 @@ CsvReadResult failure(CsvStatus status, QString reason, qsizetype line = 0)
     return result;
 }
 
-// The line (from 1) of the first byte that is not UTF-8, so a message can
-// point the user at it; 0 when every byte is well formed.
-qsizetype line_of_bad_utf8(QByteArrayView bytes)
+// The input's first byte that is not UTF-8 as a failure naming its line (from
+// 1), so a message can point the user at it; none when every byte is well formed.
+std::optional<CsvReadResult> invalid_utf8(QByteArrayView bytes)
 {
-    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto n = std::size_t(bytes.size());
-    std::size_t i = 0;
-    qsizetype line = 1;
-    while (i < n) {
-        const unsigned char c = s[i];
-        if (c < 0x80) {
-            line += c == '\n';
-            ++i;
-            continue;
-        }
-        unsigned char low, high;
-        const int length = sequence_length(c, low, high);
-        if (length == 0 || i + std::size_t(length) > n)
-            return line;
-        for (int k = 1; k < length; ++k) {
-            const unsigned char next = s[i + k];
-            if (!(k == 1 ? next >= low && next <= high : next >= 0x80 && next <= 0xBF))
-                return line;
-        }
-        i += std::size_t(length);
-    }
-    return 0;
-}
-
-CsvReadResult invalid_utf8(QByteArrayView bytes, QString reason)
-{
-    return failure(CsvStatus::InvalidUtf8, std::move(reason), line_of_bad_utf8(bytes));
+    std::size_t at = 0;
+    QString reason = utf8_error(reinterpret_cast<const unsigned char*>(bytes.data()), size_t(bytes.size()), &at);
+    if (reason.isEmpty())
+        return std::nullopt;
+    const qsizetype line = 1 + std::count(bytes.data(), bytes.data() + at, '\n');
+    return failure(CsvStatus::InvalidUtf8, std::move(reason), line);
 }
 
 // The fields' vectors are sized once from the first rows, so they rarely grow again.
@@ -662,19 +646,16 @@ CsvReadResult read_csv_bytes(QByteArrayView bytes)
     const char* end = begin + bytes.size();
     if (bytes.size() >= 3 && std::memcmp(begin, "\xEF\xBB\xBF", 3) == 0)
         begin += 3;
-    const auto whole_utf8_error = [&] {
-        return utf8_error(reinterpret_cast<const unsigned char*>(bytes.data()), size_t(bytes.size()));
-    };
     if (end - begin >= qsizetype(RawField::kEscaped)) {
-        if (const QString reason = whole_utf8_error(); !reason.isEmpty())
-            return invalid_utf8(bytes, reason);
+        if (auto bad = invalid_utf8(bytes))
+            return std::move(*bad);
         return failure(CsvStatus::ParseError, QStringLiteral("file larger than 2 GiB"));
     }
     // A large input checks its encoding chunk by chunk along with tokenizing.
     const bool parallel = end - begin >= kParallelBytes && WorkerPool::instance().size() > 1;
     if (!parallel) {
-        if (const QString reason = whole_utf8_error(); !reason.isEmpty())
-            return invalid_utf8(bytes, reason);
+        if (auto bad = invalid_utf8(bytes))
+            return std::move(*bad);
     }
 
     Tokenizer tokenizer(begin, end);
@@ -688,12 +669,13 @@ CsvReadResult read_csv_bytes(QByteArrayView bytes)
     std::vector<ChunkFields> chunks;
     const bool chunked = parallel && header_ok && tokenize_in_chunks(begin, end, body, header.size(), chunks);
     if (parallel && !chunked) {
-        if (const QString reason = whole_utf8_error(); !reason.isEmpty())
-            return invalid_utf8(bytes, reason);
+        if (auto bad = invalid_utf8(bytes))
+            return std::move(*bad);
     } else if (chunked) {
         const auto* head = reinterpret_cast<const unsigned char*>(bytes.data());
         if (!utf8_error(head, size_t(body - bytes.data())).isEmpty())
-            return invalid_utf8(bytes, whole_utf8_error());
+            if (auto bad = invalid_utf8(bytes))
+                return std::move(*bad);
     }
     if (no_columns)
         return failure(CsvStatus::NoColumns, QStringLiteral("No columns to parse from file"));
