@@ -165,8 +165,10 @@ protected:
         } else {
             database = std::make_unique<StandInDatabase>(stand_in);
         }
+        // An hour apart: however often a store reads its clock, the two never
+        // stamp the same second (a shared id and stamp would be one row).
         laptop = make_installation(QDateTime(QDate(2025, 3, 1), QTime(10, 0, 0)));
-        desktop = make_installation(QDateTime(QDate(2025, 3, 1), QTime(10, 0, 7)));
+        desktop = make_installation(QDateTime(QDate(2025, 3, 1), QTime(11, 0, 0)));
     }
 
     std::unique_ptr<Installation> make_installation(QDateTime start)
