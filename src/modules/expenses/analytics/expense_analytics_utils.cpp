@@ -93,6 +93,11 @@ ExpenseStatistics statistics_of(const AnalyticsRows& rows)
 
 } // namespace
 
+QString average_basis(qint64 count, const QString& unit, const QString& suffix)
+{
+    return QStringLiteral("Over %1 %2%3").arg(count).arg(count == 1 ? unit : unit + u's', suffix);
+}
+
 ExpenseStatistics calculate_expense_statistics(const Table& data)
 {
     return statistics_of(analytics::read_analytics_rows(data));
