@@ -3,30 +3,35 @@
 #include "core/base/paise.h"
 
 #include <algorithm>
-#include <functional>
 #include <limits>
 #include <map>
 
 namespace kestrova::income {
 
+DayStreaks day_streaks(const std::map<QDate, bool>& met_by_day)
+{
+    DayStreaks streaks;
+    int run = 0;
+    QDate previous;
+    for (const auto& [day, met] : met_by_day) {
+        const bool follows = previous.isValid() && previous.addDays(1) == day;
+        run = met ? (follows ? run + 1 : 1) : 0;
+        streaks.longest = std::max(streaks.longest, run);
+        previous = day;
+    }
+    streaks.current = run;
+    return streaks;
+}
+
 int goal_streak(std::vector<StreakInput> records)
 {
-    // Consecutive calendar days back from the newest recorded day: a day without a
-    // record ends the streak, and a day counts once when one of its records met its goal.
-    std::map<QDate, bool, std::greater<>> met_by_day;
+    // A day counts once, when one of its records met its goal.
+    std::map<QDate, bool> met_by_day;
     for (const StreakInput& record : records) {
         if (record.date.isValid())
             met_by_day[record.date] = met_by_day[record.date] || is_goal_met_status(record.status);
     }
-    int streak = 0;
-    QDate expected;
-    for (const auto& [day, met] : met_by_day) {
-        if (!met || (expected.isValid() && day != expected))
-            break;
-        ++streak;
-        expected = day.addDays(-1);
-    }
-    return streak;
+    return day_streaks(met_by_day).current;
 }
 
 namespace {
