@@ -190,11 +190,16 @@ ExportImportResult AnalyserExports::import_file(const QString& path)
     }
     if (result.added == 0)
         return result;
+    // A refused write imports nothing, and the export stays on offer to be imported again.
+    QString failure;
     try {
-        data_manager_->write_csv(u"expenses"_s, u"expenses.csv"_s, expenses);
+        failure = data_manager_->write_csv_checked(u"expenses"_s, u"expenses.csv"_s, expenses);
     } catch (const std::exception& e) {
-        qCCritical(lcWorkflow).noquote() << u"Error auto-importing file: "_s + QString::fromUtf8(e.what());
-        result.error = u"The expense file could not be written"_s;
+        failure = QString::fromUtf8(e.what());
+    }
+    if (!failure.isEmpty()) {
+        qCCritical(lcWorkflow).noquote() << u"Error auto-importing file: "_s + failure;
+        result.error = u"The expense file could not be written: "_s + failure;
         result.added = 0;
         return result;
     }

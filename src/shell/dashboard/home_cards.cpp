@@ -80,8 +80,9 @@ std::vector<CardText> home_card_texts(const Table& all_rows, const Table& spent,
 
     std::vector<CardText> cards;
     cards.push_back({u"total_expenses"_s, u"₹"_s + format_fixed(month_total, 0), u"This Month"_s, {}});
+    // The caption names the divisor: every day of the window, days without spending too.
     cards.push_back({u"avg_daily"_s, u"₹"_s + format_fixed(window_total / double(window_days), 0),
-                     u"Last 30 Days"_s, {}});
+                     u"Over the Last %1 Days"_s.arg(window_days), {}});
     cards.push_back({u"top_category"_s, metrics.most_expensive_category, u"Highest Spending"_s, {}});
     cards.push_back({u"transaction_count"_s, QString::number(month_count), u"This Month"_s, {}});
     const double change = trends.change_percent;

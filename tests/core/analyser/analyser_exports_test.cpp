@@ -1,5 +1,6 @@
 #include "core/analyser/analyser_exports.h"
 #include "core/store/data_manager.h"
+#include "support/full_disk.h"
 
 #include <QDir>
 #include <QFile>
@@ -77,6 +78,24 @@ TEST_F(AnalyserExportsTest, ImportKeepsEachRowsDateReportsBadRowsAndHappensOnce)
     EXPECT_EQ(second.added, 0);
     EXPECT_FALSE(second.error.isEmpty());
     EXPECT_EQ(expenses_bytes(), before);
+}
+
+// A full disk is a failure, not an import: the export is not marked as imported.
+TEST_F(AnalyserExportsTest, RefusedWriteReportsTheFailureAndKeepsTheExportOnOffer)
+{
+    const QString path = write_export(u"z_main_app_format.csv"_s, kExport);
+    {
+        const kestrova::testing::FullDisk full(u"/expenses/"_s); // the expense folder only, not the ledger
+        const auto refused = exports.import_file(path);
+        EXPECT_EQ(refused.added, 0);
+        EXPECT_TRUE(refused.error.startsWith(u"The expense file could not be written: "_s)) << refused.error.toStdString();
+        EXPECT_GT(full.refused(), 0);
+    }
+    EXPECT_TRUE(expenses_bytes().isEmpty());
+    ASSERT_EQ(exports.check_for_new_exports().size(), 1);
+    const auto retried = exports.import_file(path);
+    EXPECT_TRUE(retried.error.isEmpty()) << retried.error.toStdString();
+    EXPECT_EQ(retried.added, 1);
 }
 
 TEST_F(AnalyserExportsTest, MissingColumnOrUnreadableExpenseFileImportsNothing)

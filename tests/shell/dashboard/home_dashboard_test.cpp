@@ -59,6 +59,7 @@ TEST(HomeCards, PeriodBoundariesAndExpenseRowsOnly)
     EXPECT_EQ(cards[u"total_expenses"_s].value, u"₹150"_s);
     EXPECT_EQ(cards[u"transaction_count"_s].value, u"2"_s);
     EXPECT_EQ(cards[u"avg_daily"_s].value, u"₹48"_s); // 1450 over the 30 days 2026-02-13 .. 2026-03-14
+    EXPECT_EQ(cards[u"avg_daily"_s].subtitle, u"Over the Last 30 Days"_s);
     EXPECT_EQ(cards[u"top_category"_s].value, u"Travel"_s);
     EXPECT_EQ(cards[u"budget_status"_s].value, u"N/A"_s);
 }
@@ -71,6 +72,7 @@ TEST(HomeCards, ShortHistoryAveragesOverItsDaysAndBudgetFromFile)
     budget.append_row({Cell(u"Food"_s), Cell(u"Expense"_s), Cell(u"400"_s)});
     auto cards = by_key(home_card_texts(rows, budget, today));
     EXPECT_EQ(cards[u"avg_daily"_s].value, u"₹100"_s); // 500 over 5 days
+    EXPECT_EQ(cards[u"avg_daily"_s].subtitle, u"Over the Last 5 Days"_s); // not "Last 30 Days"
     EXPECT_EQ(cards[u"budget_status"_s].value, u"Over Budget"_s);
     budget.append_row({Cell(u"Bills"_s), Cell(u"Expense"_s), Cell(u"100"_s)});
     cards = by_key(home_card_texts(rows, budget, today));

@@ -1,6 +1,7 @@
 #include "modules/budget/models/budget_data_model.h"
 
 #include "core/base/number_format.h"
+#include "core/base/paise.h"
 
 #include <QLoggingCategory>
 
@@ -129,17 +130,20 @@ PageRepairOutcome run_page_id_repair(BudgetDataModel& model)
 
 std::vector<double> pour_income(double income, const std::vector<double>& planned)
 {
+    // In whole paise: an income equal to the plans funds every one of them in full.
     std::vector<size_t> order(planned.size());
     std::iota(order.begin(), order.end(), size_t(0));
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return planned[a] < planned[b]; });
     std::vector<double> funded(planned.size(), 0.0);
-    double before = 0.0;
+    const Paise available = to_paise(income);
+    Paise before = 0;
     for (size_t index : order) {
-        const double with = before + planned[index];
-        if (income >= with)
-            funded[index] = planned[index];
-        else if (income > before)
-            funded[index] = income - before;
+        const Paise plan = to_paise(planned[index]);
+        const Paise with = before + plan;
+        if (available >= with)
+            funded[index] = from_paise(plan);
+        else if (available > before)
+            funded[index] = from_paise(available - before);
         before = with;
     }
     return funded;
@@ -169,21 +173,24 @@ MonthAchievement month_achievement(double income, const std::vector<std::pair<QS
     QString first_full;
     QString partial;
     for (size_t index : order) {
-        if (funded[index] >= planned[index]) {
+        if (to_paise(funded[index]) >= to_paise(planned[index])) {
             ++result.categories_achieved;
             if (first_full.isEmpty())
                 first_full = cards[index].first;
         } else if (funded[index] > 0 && partial.isEmpty()) {
             partial = cards[index].first + QStringLiteral(" (")
-                      + format_fixed(funded[index] / planned[index] * 100.0, 1) + QStringLiteral("%)");
+                      + format_fixed(percent_of(to_paise(funded[index]), to_paise(planned[index])), 1)
+                      + QStringLiteral("%)");
         }
     }
     if (!first_full.isEmpty())
         result.best_category = first_full;
     else if (!partial.isEmpty())
         result.best_category = partial;
-    const double total = std::accumulate(planned.begin(), planned.end(), 0.0);
-    result.achievement_percentage = total > 0 ? std::min(100.0, income / total * 100.0) : 0.0;
+    Paise total = 0;
+    for (double plan : planned)
+        total += to_paise(plan);
+    result.achievement_percentage = std::min(100.0, percent_of(to_paise(income), total));
     result.status = achievement_status(result.achievement_percentage);
     return result;
 }

@@ -58,6 +58,8 @@ BudgetPlannerWidget::BudgetPlannerWidget(DataManager* data_manager, const AppCon
     tabs_->addTab(simplified_, QStringLiteral("💰 Budget Categories"));
     tabs_->addTab(build_history_tab(), QStringLiteral("🏆 Achievement History"));
     layout->addWidget(tabs_);
+    // A new income record changes the months' achievements: no Refresh press needed.
+    connect(simplified_, &SimplifiedBudgetWidget::income_followed, this, &BudgetPlannerWidget::refresh_history);
     refresh_history();
     refresh_data();
 }

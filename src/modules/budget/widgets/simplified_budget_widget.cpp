@@ -3,6 +3,7 @@
 #include "modules/income/widgets/income_ui_support.h"
 
 #include "core/base/number_format.h"
+#include "core/base/paise.h"
 #include "core/store/data_manager.h"
 
 #include <QCheckBox>
@@ -57,9 +58,10 @@ void set_bar_colour(CategoryCard& card, const QString& colour)
                                 .arg(colour));
 }
 
+// In whole paise, so an actual amount equal to the plan reads 100 %.
 int progress_of(double actual, double planned)
 {
-    return planned > 0 ? int(std::min(100.0, actual / planned * 100.0)) : 0;
+    return whole_percent_of(to_paise(actual), to_paise(planned));
 }
 
 QLabel* arial(const QString& text, int size, QWidget* parent)
@@ -104,7 +106,10 @@ SimplifiedBudgetWidget::SimplifiedBudgetWidget(BudgetDataModel* budget_model, Da
     income_follow_ = new QTimer(this);
     income_follow_->setSingleShot(true);
     income_follow_->setInterval(200);
-    connect(income_follow_, &QTimer::timeout, this, &SimplifiedBudgetWidget::update_actual_from_income);
+    connect(income_follow_, &QTimer::timeout, this, [this] {
+        update_actual_from_income();
+        emit income_followed();
+    });
     if (data_manager_) {
         connect(data_manager_, &DataManager::data_changed, this, [this](const QString& module, const QString&) {
             if (module != u"income")
@@ -134,7 +139,8 @@ void SimplifiedBudgetWidget::setup_ui()
     overview->setStyleSheet(QStringLiteral("QFrame#budgetOverviewFrame { border: 1px solid #ddd; border-radius: 8px; }"));
     auto* overview_layout = new QHBoxLayout(overview);
     planned_label_ = arial(QStringLiteral("Planned: ₹0"), 12, overview);
-    actual_label_ = arial(QStringLiteral("Actual: ₹0"), 12, overview);
+    // "Actual" here is the month's income poured into the plans, not spending.
+    actual_label_ = arial(QStringLiteral("Actual (from Income): ₹0"), 12, overview);
     remaining_label_ = arial(QStringLiteral("Remaining: ₹0"), 12, overview);
     remaining_label_->setProperty("tone", QStringLiteral("success"));
     overview_layout->addWidget(planned_label_);
@@ -273,6 +279,7 @@ void SimplifiedBudgetWidget::add_card(const BudgetCategory& category)
     auto* layout = new QVBoxLayout(card);
     auto* header = new QHBoxLayout;
     QLabel* name = arial(category.name, 12, card);
+    name->setTextFormat(Qt::PlainText); // a name is shown as typed, never as markup
     // The colours come from the application sheet, so they follow every theme change.
     name->setObjectName(QStringLiteral("budgetCategoryName"));
     name->setStyleSheet(QStringLiteral("border: none;"));
@@ -322,7 +329,7 @@ void SimplifiedBudgetWidget::add_card(const BudgetCategory& category)
     };
     make_column(QStringLiteral("Planned Amount"), QStringLiteral("Click to edit planned amount"), entry->planned,
                 entry->edit_planned, category.planned_amount);
-    make_column(QStringLiteral("Actual Amount"), QStringLiteral("Click to edit actual amount"), entry->actual,
+    make_column(QStringLiteral("Actual Amount (from Income)"), QStringLiteral("Click to edit actual amount"), entry->actual,
                 entry->edit_actual, category.actual_amount);
     layout->addLayout(amounts);
     entry->progress_label = new QLabel(QStringLiteral("Progress: 0%"), card);
@@ -360,12 +367,12 @@ void SimplifiedBudgetWidget::remove_card(const QString& name)
 
 void SimplifiedBudgetWidget::update_totals()
 {
-    double planned = 0.0, actual = 0.0;
+    Paise planned_paise = 0, actual_paise = 0;
     for (const auto& entry : cards_) {
         const double p = entry->planned->exact_value();
         const double a = entry->actual->exact_value();
-        planned += p;
-        actual += a;
+        planned_paise += to_paise(p);
+        actual_paise += to_paise(a);
         const int percent = progress_of(a, p);
         entry->bar->setValue(percent);
         entry->progress_label->setText(QStringLiteral("Progress: ") + QString::number(percent) + u'%');
@@ -373,9 +380,10 @@ void SimplifiedBudgetWidget::update_totals()
                                : percent <= 80 ? QStringLiteral("#ff9800")
                                                : QStringLiteral("#f44336"));
     }
-    const double remaining = planned - actual;
+    const double planned = from_paise(planned_paise);
+    const double remaining = from_paise(planned_paise - actual_paise);
     planned_label_->setText(QStringLiteral("Planned: ") + format_money(planned, 0));
-    actual_label_->setText(QStringLiteral("Actual: ") + format_money(actual, 0));
+    actual_label_->setText(QStringLiteral("Actual (from Income): ") + format_money(from_paise(actual_paise), 0));
     total_label_->setText(QStringLiteral("Total Budget: ") + format_money(planned, 0));
     remaining_label_->setText(QStringLiteral("Remaining: ") + format_money(remaining, 0));
     // A tone, not a fixed colour: the application sheet gives it a shade that reads in the theme.
@@ -408,7 +416,7 @@ void SimplifiedBudgetWidget::update_actual_from_income()
     bool changed = false;
     for (size_t index : order) {
         CategoryCard& entry = *cards_[index];
-        if (!entry.actual_editing && entry.actual->exact_value() != funded[index]) {
+        if (!entry.actual_editing && to_paise(entry.actual->exact_value()) != to_paise(funded[index])) {
             // One recomputation of the totals after all cards, not one per card.
             const QSignalBlocker quiet(entry.actual);
             entry.actual->set_exact_value(funded[index]);

@@ -60,6 +60,10 @@ public:
     QString remaining_text() const;
     QString total_text() const;
 
+signals:
+    // The income files changed and the cards were filled from them again.
+    void income_followed();
+
 public slots:
     void load_categories();
     void update_totals();

@@ -93,6 +93,11 @@ ExpenseStatistics statistics_of(const AnalyticsRows& rows)
 
 } // namespace
 
+QString average_basis(qint64 count, const QString& unit, const QString& suffix)
+{
+    return QStringLiteral("Over %1 %2%3").arg(count).arg(count == 1 ? unit : unit + u's', suffix);
+}
+
 ExpenseStatistics calculate_expense_statistics(const Table& data)
 {
     return statistics_of(analytics::read_analytics_rows(data));
@@ -117,7 +122,8 @@ QStringList get_expense_insights(const AnalyticsRows& rows, const std::optional<
     if (s.total_expenses > 0) {
         out << QStringLiteral("💰 Total spending: %1 across %2 transactions").arg(format_money(s.total_expenses, 0)).arg(s.transaction_count)
             << QStringLiteral("📊 Average transaction: %1").arg(format_money(s.average_expense, 0))
-            << QStringLiteral("📈 Daily average: %1").arg(format_money(s.daily_average, 0));
+            << QStringLiteral("📈 Daily average: %1 (%2)")
+                   .arg(format_money(s.daily_average, 0), average_basis(std::max<qint64>(s.date_range_days, 1)).toLower());
     }
     if (s.top_category != QLatin1String("N/A"))
         out << QStringLiteral("🏷️ Top spending category: %1").arg(s.top_category);

@@ -29,6 +29,9 @@ struct ExpenseStatistics {
     QString most_frequent_mode = QStringLiteral("N/A");
 };
 
+// What an average divides by, for its card: "Over 1 Day", "Over 7 Days", then `suffix`.
+QString average_basis(qint64 count, const QString& unit = QStringLiteral("Day"), const QString& suffix = {});
+
 ExpenseStatistics calculate_expense_statistics(const Table& data);
 // The same over spending rows already read (see read_analytics_rows).
 ExpenseStatistics calculate_expense_statistics(const analytics::AnalyticsRows& rows);

@@ -95,7 +95,7 @@ AdvancedExpenseAnalyticsWidget::AdvancedExpenseAnalyticsWidget(QWidget* parent) 
     auto* column = new QVBoxLayout(content);
     column->setSpacing(20);
     patterns_group = new QGroupBox(QStringLiteral("Spending Patterns"), content);
-    budget_group = new QGroupBox(QStringLiteral("Budget vs Actual Comparison"), content);
+    budget_group = new QGroupBox(QStringLiteral("Budget vs Actual Spending"), content);
     suggestions_group = new QGroupBox(QStringLiteral("Optimization Suggestions"), content);
     for (QGroupBox* box : {patterns_group, budget_group, suggestions_group}) {
         new QVBoxLayout(box);
@@ -138,7 +138,8 @@ void AdvancedExpenseAnalyticsWidget::update_analysis(const Table& data, const st
                    label(c.status, QStringLiteral("font-weight: bold; color: %1;").arg(colour), frame));
             auto* row = new QHBoxLayout;
             row->addWidget(label(QStringLiteral("Budget: ₹") + whole(c.budget_amount), QString(), frame));
-            row->addWidget(label(QStringLiteral("Actual: ₹") + whole(c.actual_amount), QString(), frame));
+            // Spending against the plan; the budget page's "Actual" is income poured into the plans.
+            row->addWidget(label(QStringLiteral("Actual Spent: ₹") + whole(c.actual_amount), QString(), frame));
             row->addWidget(label(QStringLiteral("Variance: ₹%1 (%2%)").arg(whole(c.variance), format_fixed(c.variance_percent, 1)),
                                  QStringLiteral("color: %1;").arg(c.variance > 0 ? QStringLiteral("#F44336") : QStringLiteral("#4CAF50")),
                                  frame));

@@ -1,6 +1,7 @@
 #include "modules/expenses/charts/interactive_dashboard_widget.h"
 
 #include "core/base/number_format.h"
+#include "modules/expenses/analytics/expense_analytics_utils.h"
 #include "modules/expenses/analytics/expense_rows_view.h"
 #include "modules/expenses/charts/expense_chart_figures.h"
 #include "kit/charts/chart_text.h"
@@ -250,6 +251,8 @@ void InteractiveDashboardWidget::update_kpis(const Table& data, const Interactiv
         kpi_cards[QStringLiteral("top_category")]->value_label->setText(largest_key(f.category_sums));
         kpi_cards[QStringLiteral("frequent_mode")]->value_label->setText(largest_key(f.mode_counts));
         kpi_cards[QStringLiteral("daily_avg")]->value_label->setText(format_money(f.total / double(days), 0));
+        // The span from the first to the last day, days without spending included.
+        kpi_cards[QStringLiteral("daily_avg")]->subtitle_label->setText(average_basis(days));
     } catch (const std::exception& error) {
         qCCritical(lcInteractiveDashboard).noquote() << QStringLiteral("Error updating KPIs: ") + QString::fromUtf8(error.what());
     }

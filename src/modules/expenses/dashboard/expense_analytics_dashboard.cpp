@@ -467,7 +467,7 @@ void ExpenseAnalyticsDashboard::update_cards(const analytics::AnalyticsRows& row
         start ? expense_model_->get_expenses_by_date_range(start->addDays(-days), today) : current_data, days);
     const texts::CardTexts values = texts::card_texts(rows, trend);
     total_expenses_card->update_values(values.total, QStringLiteral("Selected Period"));
-    avg_daily_card->update_values(values.daily_average, QStringLiteral("Per Day"));
+    avg_daily_card->update_values(values.daily_average, values.daily_average_basis);
     transaction_count_card->update_values(values.transactions, QStringLiteral("Total Count"));
     top_category_card->update_values(values.top_category, QStringLiteral("Highest Spending"));
     largest_expense_card->update_values(values.largest, QStringLiteral("Single Transaction"));

@@ -329,9 +329,8 @@ bool has_sample_note(std::string_view notes)
 
 bool has_sample_sub_category(std::string_view sub_category)
 {
+    // Only the generated "{name}_sub_{n}" names: "Tests" under Health is a real sub-category.
     const std::string lower = ascii_lower(sub_category);
-    if (lower.starts_with("test") || lower.starts_with("sample"))
-        return true;
     const size_t marker = lower.rfind("_sub_");
     if (marker == std::string::npos || marker + 5 == lower.size())
         return false;

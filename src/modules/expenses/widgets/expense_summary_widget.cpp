@@ -476,6 +476,7 @@ void ExpenseSummaryWidget::clear_filters()
 
 void ExpenseSummaryWidget::show_no_data()
 {
+    filtered_rows_ = Table(); // what shows as no data exports nothing either
     for (SummaryCardWidget* card : cards_)
         card->update_values(u"0"_s, u"No data"_s);
     pie_->clear_chart();
@@ -487,6 +488,7 @@ void ExpenseSummaryWidget::show_no_data()
 
 void ExpenseSummaryWidget::update_displays(const Table& table)
 {
+    filtered_rows_ = table;
     if (!ExpenseDataModel::has_valid_transaction_data(table)) {
         show_no_data();
         return;
@@ -607,7 +609,8 @@ void ExpenseSummaryWidget::on_bar_clicked(const QString& label, double value)
 
 void ExpenseSummaryWidget::export_summary()
 {
-    if (!all_rows_.has_rows()) {
+    // The export writes what the filter shows, not every loaded row.
+    if (!filtered_rows_.has_rows()) {
         show_message(this, QMessageBox::Warning, u"Export"_s, u"No data to export."_s);
         return;
     }
@@ -618,9 +621,11 @@ void ExpenseSummaryWidget::export_summary()
                                                                      u"CSV Files (*.csv);;Excel Files (*.xlsx)"_s);
     if (path.isEmpty())
         return;
-    const table_export::ExportResult result = table_export::export_table(all_rows_, path);
+    const table_export::ExportResult result = table_export::export_table(filtered_rows_, path);
     if (result.ok)
-        show_message(this, QMessageBox::Information, u"Export"_s, u"Data exported successfully to "_s + path);
+        show_message(this, QMessageBox::Information, u"Export"_s,
+                     u"Data exported successfully to "_s + path + u"\n\n"_s
+                         + QString::number(filtered_rows_.row_count()) + u" rows matching the current filter"_s);
     else
         show_message(this, QMessageBox::Critical, u"Export Error"_s, u"Failed to export data: "_s + result.error);
 }

@@ -136,6 +136,7 @@ private:
     QString current_theme_;
     FirstShowLoad first_load_{this, [this] { refresh_data(); }};
     Table all_rows_;
+    Table filtered_rows_; // the rows the filter leaves, of every type: what the export writes
     std::shared_ptr<const ExpenseIndex> all_rows_index_; // of all_rows_, built once per refresh
     PathPrompt path_prompt_;
 

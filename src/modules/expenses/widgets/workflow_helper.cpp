@@ -83,6 +83,8 @@ bool WorkflowHelper::auto_import_file(const QString& file, ExpenseTrackerWidget*
             emit store->error_occurred(u"Validation errors: "_s + problem);
         if (!result.error.isEmpty()) {
             qCWarning(lcWorkflowHelper).noquote() << u"Error auto-importing file: "_s + result.error;
+            // The store's own box names a refused write; the page says that nothing came in.
+            page->show_status_message(u"❌ Nothing imported from Bank Analyzer: "_s + result.error);
             return false;
         }
         if (result.added == 0)

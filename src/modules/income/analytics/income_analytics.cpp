@@ -4,6 +4,7 @@
 #include "core/base/logging.h"
 #include "core/base/number_format.h"
 #include "kit/common/table_export.h"
+#include "modules/income/models/income_summaries.h"
 
 #include <algorithm>
 #include <cmath>
@@ -447,29 +448,30 @@ const QStringList& weekday_names()
 
 } // namespace
 
-int IncomeAnalyticsUtils::calculate_goal_streak(const Table& table)
+namespace {
+
+// Streaks are of days in a row: a day without a record ends one, and a day counts once.
+income::DayStreaks progress_streaks(const Table& table)
 {
     const int progress_col = table.column_index(u"progress"_s);
     if (!table.has_rows() || progress_col < 0)
-        return 0;
-    const auto rows = sorted_by_date(dated_rows(table));
-    int streak = 0;
-    for (auto it = rows.rbegin(); it != rows.rend() && has_progress_met(table, it->row, progress_col); ++it)
-        ++streak;
-    return streak;
+        return {};
+    std::map<QDate, bool> met_by_day;
+    for (const DatedRow& each : dated_rows(table))
+        met_by_day[each.date] = met_by_day[each.date] || has_progress_met(table, each.row, progress_col);
+    return day_streaks(met_by_day);
+}
+
+} // namespace
+
+int IncomeAnalyticsUtils::calculate_goal_streak(const Table& table)
+{
+    return progress_streaks(table).current;
 }
 
 int IncomeAnalyticsUtils::calculate_longest_streak(const Table& table)
 {
-    const int progress_col = table.column_index(u"progress"_s);
-    if (!table.has_rows() || progress_col < 0)
-        return 0;
-    int longest = 0, run = 0;
-    for (const DatedRow& each : sorted_by_date(dated_rows(table))) {
-        run = has_progress_met(table, each.row, progress_col) ? run + 1 : 0;
-        longest = std::max(longest, run);
-    }
-    return longest;
+    return progress_streaks(table).longest;
 }
 
 Statistics IncomeAnalyticsUtils::calculate_comprehensive_stats(const Table& table, const QDate& today)

@@ -1,5 +1,6 @@
 #include "modules/income/models/income_data_model.h"
 
+#include "core/base/paise.h"
 #include "core/store/data_manager.h"
 #include "core/store/row_ids.h"
 
@@ -112,6 +113,10 @@ bool IncomeDataModel::add_income_record(const IncomeRecord& record)
         report_validation(data_manager_, messages);
         return false;
     }
+    if (record_id_on_date(record.date)) {
+        report_validation(data_manager_, {duplicate_day_message(record.date)});
+        return false;
+    }
     const bool ok = data_manager_->append_row(kModule, kRecordsFile, record.to_dict(), income_record_columns());
     if (ok)
         invalidate_caches();
@@ -122,6 +127,10 @@ bool IncomeDataModel::update_income_record(std::int64_t record_id, const IncomeR
 {
     if (const QStringList messages = record.validate(); !messages.isEmpty()) {
         report_validation(data_manager_, messages);
+        return false;
+    }
+    if (record_id_on_date(record.date, record_id)) {
+        report_validation(data_manager_, {duplicate_day_message(record.date)});
         return false;
     }
     RowData values = record.to_dict();
@@ -176,6 +185,26 @@ IncomeRecord IncomeDataModel::get_or_create_today_record()
     return record;
 }
 
+std::optional<std::int64_t> IncomeDataModel::record_id_on_date(const QDate& day, std::optional<std::int64_t> except)
+{
+    const Table& records = get_all_income_records();
+    const int date_column = records.column_index(QStringLiteral("date"));
+    const int id_column = records.column_index(QStringLiteral("id"));
+    for (qsizetype row = 0; row < records.row_count(); ++row) {
+        if (cell_date(records.cell(row, date_column)) != day)
+            continue;
+        const std::optional<std::int64_t> id = cell_id(records.cell(row, id_column));
+        if (!except || id != except)
+            return id.value_or(0);
+    }
+    return std::nullopt;
+}
+
+QString IncomeDataModel::duplicate_day_message(const QDate& day)
+{
+    return QStringLiteral("An income record for %1 already exists; edit that record instead.").arg(date_text(day));
+}
+
 Table IncomeDataModel::get_income_records_by_date_range(const QDate& start, const QDate& end)
 {
     const Table& records = get_all_income_records();
@@ -208,9 +237,14 @@ double IncomeDataModel::get_current_monthly_goal()
     return 30000.0;
 }
 
+double IncomeDataModel::get_day_goal(const QDate& day)
+{
+    return get_base_income_for_date(day);
+}
+
 double IncomeDataModel::get_current_daily_goal()
 {
-    return get_current_monthly_goal() / today().daysInMonth();
+    return get_day_goal(today());
 }
 
 // ---- weekly targets ----
@@ -343,60 +377,47 @@ double IncomeDataModel::get_base_income_for_date(const QDate& day)
 
 BonusBreakdown IncomeDataModel::calculate_bonus_income(const QDate& day, double actual_earned)
 {
+    const Paise base = to_paise(get_base_income_for_date(day));
+    const Paise earned = to_paise(actual_earned);
+    const Paise achieved = std::min(earned, base);
     BonusBreakdown result;
-    result.base_target = get_base_income_for_date(day);
+    result.base_target = from_paise(base);
     result.actual_earned = actual_earned;
-    result.bonus_amount = std::max(0.0, actual_earned - result.base_target);
-    result.base_achieved = std::min(actual_earned, result.base_target);
-    result.base_percentage = result.base_target > 0 ? result.base_achieved / result.base_target * 100.0 : 0.0;
+    result.bonus_amount = from_paise(std::max<Paise>(0, earned - base));
+    result.base_achieved = from_paise(achieved);
+    result.base_percentage = percent_of(achieved, base);
     return result;
 }
 
-Table IncomeDataModel::calculate_bulk_bonus_income(const Table& records)
+std::vector<DayBonus> IncomeDataModel::get_daily_base_vs_bonus(const QDate& first, const QDate& last)
 {
-    if (!records.has_rows())
-        return records;
-    Table result = records;
-    const int date_column = result.column_index(QStringLiteral("date"));
-    if (date_column < 0)
-        return result;
-    try {
-        const QDateTime current = now();
-        // The targets file is read once per calculation, not once per row.
-        const Table targets = get_weekly_targets();
-        const BaseIncomeSettings base = get_current_base_income_settings();
-        int earned_column = result.column_index(QStringLiteral("earned"));
-        if (earned_column < 0)
-            earned_column = result.add_column(QStringLiteral("earned"), ColumnKind::Float);
-        const int target_col = result.add_column(QStringLiteral("base_target"), ColumnKind::Float);
-        const int achieved_col = result.add_column(QStringLiteral("base_achieved"), ColumnKind::Float);
-        const int bonus_col = result.add_column(QStringLiteral("bonus_amount"), ColumnKind::Float);
-        const int percent_col = result.add_column(QStringLiteral("base_percentage"), ColumnKind::Float);
-        QHash<QDate, WeekRow> weeks;
-        for (qsizetype row = 0; row < result.row_count(); ++row) {
-            const auto day = cell_date(result.cell(row, date_column));
-            double target = 500.0;
-            if (day) {
-                const QDate monday = monday_of(*day);
-                auto week = weeks.find(monday);
-                if (week == weeks.end())
-                    week = weeks.insert(monday, active_week_row(targets, monday, current));
-                target = week->found ? week->target.get_target_for_date(*day) : base.get_base_for_date(*day);
-            }
-            const double earned = cell_number(result.cell(row, earned_column));
-            const double achieved = std::min(earned, target);
-            result.set_cell(row, earned_column, Cell(earned));
-            result.set_cell(row, target_col, Cell(target));
-            result.set_cell(row, achieved_col, Cell(achieved));
-            result.set_cell(row, bonus_col, Cell(std::max(0.0, earned - target)));
-            result.set_cell(row, percent_col, Cell(target != 0 ? achieved / target * 100.0 : 0.0));
-        }
-        return result;
-    } catch (const std::exception& error) {
-        qCCritical(lcIncomeModel).noquote() << QStringLiteral("Error in bulk bonus calculation: ")
-                                                   + QString::fromUtf8(error.what());
-        return records;
+    // A day is one figure however many records it holds, and is measured once against its goal.
+    QHash<QDate, Paise> earned_by_day;
+    const Table records = get_income_records_by_date_range(first, last);
+    const int date_column = records.column_index(QStringLiteral("date"));
+    const int earned_column = records.column_index(QStringLiteral("earned"));
+    for (qsizetype row = 0; row < records.row_count(); ++row) {
+        if (const auto day = cell_date(records.cell(row, date_column)))
+            earned_by_day[*day] += to_paise(cell_number(records.cell(row, earned_column)));
     }
+    const BaseIncomeSettings base = get_current_base_income_settings();
+    std::vector<DayBonus> days;
+    days.reserve(size_t(std::max<qint64>(0, first.daysTo(last) + 1)));
+    for (QDate day = first; day <= last; day = day.addDays(1)) {
+        const Paise target = to_paise(base.get_base_for_date(day));
+        const Paise earned = earned_by_day.value(day, 0);
+        const Paise achieved = std::min(earned, target);
+        DayBonus entry;
+        entry.date = day;
+        entry.day_name = english_day_name(day);
+        entry.base_target = from_paise(target);
+        entry.actual_earned = from_paise(earned);
+        entry.base_achieved = from_paise(achieved);
+        entry.bonus_amount = from_paise(std::max<Paise>(0, earned - target));
+        entry.base_percentage = percent_of(achieved, target);
+        days.push_back(entry);
+    }
+    return days;
 }
 
 WeeklyBonusSummary IncomeDataModel::get_weekly_base_vs_bonus_summary(std::optional<QDate> start_date)
@@ -404,68 +425,18 @@ WeeklyBonusSummary IncomeDataModel::get_weekly_base_vs_bonus_summary(std::option
     WeeklyBonusSummary summary;
     summary.start_date = start_date.value_or(monday_of(today()));
     summary.end_date = summary.start_date.addDays(6);
-    const QDateTime current = now();
-    const Table records = get_income_records_by_date_range(summary.start_date, summary.end_date);
-    const BaseIncomeSettings base = get_current_base_income_settings();
-
-    QHash<QDate, DayBonus> recorded;
-    if (records.has_rows()) {
-        const Table bonus = calculate_bulk_bonus_income(records);
-        const int date_col = bonus.column_index(QStringLiteral("date"));
-        const int earned_col = bonus.column_index(QStringLiteral("earned"));
-        const bool computed = bonus.has_column(QStringLiteral("base_target"));
-        for (qsizetype row = 0; row < bonus.row_count(); ++row) {
-            const auto day = cell_date(bonus.cell(row, date_col));
-            DayBonus entry;
-            entry.actual_earned = cell_number(bonus.cell(row, earned_col));
-            if (computed) {
-                entry.base_target = cell_number(bonus.cell(row, QStringLiteral("base_target")));
-                entry.base_achieved = cell_number(bonus.cell(row, QStringLiteral("base_achieved")));
-                entry.bonus_amount = cell_number(bonus.cell(row, QStringLiteral("bonus_amount")));
-                entry.base_percentage = cell_number(bonus.cell(row, QStringLiteral("base_percentage")));
-            } else if (day) {
-                const BonusBreakdown b = calculate_bonus_income(*day, entry.actual_earned);
-                entry.base_target = b.base_target;
-                entry.base_achieved = b.base_achieved;
-                entry.bonus_amount = b.bonus_amount;
-                entry.base_percentage = b.base_percentage;
-            }
-            summary.total_earned += entry.actual_earned;
-            summary.total_base_target += entry.base_target;
-            summary.total_base_achieved += entry.base_achieved;
-            summary.total_bonus += entry.bonus_amount;
-            // Two records of one day: the day shows their sum, as the totals count both.
-            if (day) {
-                auto existing = recorded.find(*day);
-                if (existing == recorded.end()) {
-                    recorded.insert(*day, entry);
-                } else {
-                    existing->actual_earned += entry.actual_earned;
-                    existing->base_target += entry.base_target;
-                    existing->base_achieved += entry.base_achieved;
-                    existing->bonus_amount += entry.bonus_amount;
-                    existing->base_percentage = existing->base_target > 0
-                                                    ? existing->base_achieved / existing->base_target * 100.0
-                                                    : 0.0;
-                }
-            }
-        }
+    summary.daily_breakdown = get_daily_base_vs_bonus(summary.start_date, summary.end_date);
+    Paise target = 0, achieved = 0, bonus = 0, earned = 0;
+    for (const DayBonus& day : summary.daily_breakdown) {
+        target += to_paise(day.base_target);
+        achieved += to_paise(day.base_achieved);
+        bonus += to_paise(day.bonus_amount);
+        earned += to_paise(day.actual_earned);
     }
-
-    const WeekRow week = active_week_row(get_weekly_targets(), summary.start_date, current);
-    for (int offset = 0; offset < 7; ++offset) {
-        const QDate day = summary.start_date.addDays(offset);
-        DayBonus entry;
-        if (const auto it = recorded.constFind(day); it != recorded.constEnd()) {
-            entry = *it;
-        } else {
-            entry.base_target = week.found ? week.target.get_target_for_date(day) : base.get_base_for_date(day);
-            summary.total_base_target += entry.base_target;
-        }
-        entry.date = day;
-        entry.day_name = english_day_name(day);
-        summary.daily_breakdown.push_back(entry);
-    }
+    summary.total_base_target = from_paise(target);
+    summary.total_base_achieved = from_paise(achieved);
+    summary.total_bonus = from_paise(bonus);
+    summary.total_earned = from_paise(earned);
     return summary;
 }
 

@@ -40,18 +40,28 @@ public:
     // ---- records ----
     // The cached table, shared with every caller until the cache is renewed.
     const Table& get_all_income_records();
+    // One record a day: a record for a day that already has one is refused
+    // (as a validation error); the day's record is edited instead.
     bool add_income_record(const IncomeRecord& record);
     bool update_income_record(std::int64_t record_id, const IncomeRecord& record);
     bool delete_income_record(std::int64_t record_id);
     std::optional<IncomeRecord> get_income_record_by_id(std::int64_t record_id);
     std::optional<IncomeRecord> get_income_record_by_date(const QDate& day);
     IncomeRecord get_or_create_today_record();
+    // The id of the first other record dated `day` (any id but `except`), or nothing.
+    std::optional<std::int64_t> record_id_on_date(const QDate& day, std::optional<std::int64_t> except = std::nullopt);
+    // "An income record for 2026-12-25 already exists; edit that record instead."
+    static QString duplicate_day_message(const QDate& day);
     Table get_income_records_by_date_range(const QDate& start, const QDate& end);
     void invalidate_caches();
 
     // ---- goals, weekly targets, base income ----
     Table get_all_goals();
     double get_current_monthly_goal();
+    // The goal of a day, the one every view measures that day by: the base
+    // income of its kind of day (weekday, Saturday or Sunday).
+    double get_day_goal(const QDate& day);
+    // Today's goal (get_day_goal of today).
     double get_current_daily_goal();
     Table get_weekly_targets();
     bool add_weekly_target(const WeeklyGoalTarget& target);
@@ -62,8 +72,8 @@ public:
     void invalidate_base_income_cache();
     double get_base_income_for_date(const QDate& day);
     BonusBreakdown calculate_bonus_income(const QDate& day, double actual_earned);
-    // Adds base_target, base_achieved, bonus_amount and base_percentage.
-    Table calculate_bulk_bonus_income(const Table& records);
+    // Every day from `first` to `last`: the day's records summed, against the day's goal.
+    std::vector<DayBonus> get_daily_base_vs_bonus(const QDate& first, const QDate& last);
     WeeklyBonusSummary get_weekly_base_vs_bonus_summary(std::optional<QDate> start_date = std::nullopt);
 
     // ---- summaries ----

@@ -1,6 +1,7 @@
 #include "modules/income/models/income_records.h"
 
 #include "core/base/date_parse.h"
+#include "core/base/paise.h"
 
 #include <QLocale>
 
@@ -225,21 +226,25 @@ void IncomeRecord::normalise(const QDateTime& now)
 
 void IncomeRecord::calculate_totals(const QDate& today)
 {
-    earned = 0.0;
+    // Summed in whole paise: amounts that meet the goal exactly read "Completed" and 100 %.
+    Paise total = 0;
     for (double value : amounts)
-        earned += value;
-    progress = goal_inc > 0 ? earned / goal_inc * 100.0 : 0.0;
-    extra = std::max(0.0, earned - goal_inc);
+        total += to_paise(value);
+    earned = from_paise(total);
+    progress = percent_of(total, to_paise(goal_inc));
+    extra = from_paise(std::max<Paise>(0, total - to_paise(goal_inc)));
     update_status(today);
 }
 
 void IncomeRecord::update_status(const QDate& today)
 {
-    if (earned == 0.0)
+    const Paise got = to_paise(earned);
+    const Paise goal = to_paise(goal_inc);
+    if (got == 0)
         status = text(status::kPending);
-    else if (earned >= goal_inc)
-        status = text(earned > goal_inc ? status::kExceeded : status::kCompleted);
-    else if (earned > 0)
+    else if (got >= goal)
+        status = text(got > goal ? status::kExceeded : status::kCompleted);
+    else if (got > 0)
         status = text(status::kInProgress);
     else
         status = text(date < today ? status::kMissed : status::kPending);

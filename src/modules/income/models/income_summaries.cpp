@@ -1,21 +1,37 @@
 #include "modules/income/models/income_data_model.h"
 
+#include "core/base/paise.h"
+
 #include <algorithm>
 #include <limits>
+#include <map>
 
 namespace kestrova::income {
 
+DayStreaks day_streaks(const std::map<QDate, bool>& met_by_day)
+{
+    DayStreaks streaks;
+    int run = 0;
+    QDate previous;
+    for (const auto& [day, met] : met_by_day) {
+        const bool follows = previous.isValid() && previous.addDays(1) == day;
+        run = met ? (follows ? run + 1 : 1) : 0;
+        streaks.longest = std::max(streaks.longest, run);
+        previous = day;
+    }
+    streaks.current = run;
+    return streaks;
+}
+
 int goal_streak(std::vector<StreakInput> records)
 {
-    std::stable_sort(records.begin(), records.end(),
-                     [](const StreakInput& a, const StreakInput& b) { return a.date > b.date; });
-    int streak = 0;
+    // A day counts once, when one of its records met its goal.
+    std::map<QDate, bool> met_by_day;
     for (const StreakInput& record : records) {
-        if (!is_goal_met_status(record.status))
-            break;
-        ++streak;
+        if (record.date.isValid())
+            met_by_day[record.date] = met_by_day[record.date] || is_goal_met_status(record.status);
     }
-    return streak;
+    return day_streaks(met_by_day).current;
 }
 
 namespace {
@@ -60,6 +76,7 @@ IncomeSummary IncomeDataModel::get_income_summary()
     const QDateTime week_start = current.addDays(-7);
     const QDate week_first = week_start.time() == QTime(0, 0) ? week_start.date() : week_start.date().addDays(1);
     qsizetype met = 0;
+    Paise total = 0, this_month = 0, this_week = 0;
     std::vector<StreakInput> streak;
     streak.reserve(size_t(records.row_count()));
     summary.best_day_amount = -std::numeric_limits<double>::infinity();
@@ -67,17 +84,20 @@ IncomeSummary IncomeDataModel::get_income_summary()
         const double earned = cell_number(records.cell(row, view.earned));
         const QString status = records.cell(row, view.status).to_display_text();
         const auto day = cell_date(records.cell(row, view.date));
-        summary.total_earned += earned;
+        total += to_paise(earned);
         summary.best_day_amount = std::max(summary.best_day_amount, earned);
         if (is_goal_met_status(status))
             ++met;
         if (day && *day >= month_start)
-            summary.this_month_earned += earned;
+            this_month += to_paise(earned);
         if (day && *day >= week_first)
-            summary.this_week_earned += earned;
+            this_week += to_paise(earned);
         // A record without a readable date sorts after every dated one.
         streak.push_back({day.value_or(QDate()), status});
     }
+    summary.total_earned = from_paise(total);
+    summary.this_month_earned = from_paise(this_month);
+    summary.this_week_earned = from_paise(this_week);
     summary.total_records = records.row_count();
     summary.average_daily = summary.total_earned / double(summary.total_records);
     summary.goal_achievement_rate = double(met) / double(summary.total_records) * 100.0;
@@ -100,20 +120,30 @@ MonthlySummary IncomeDataModel::get_monthly_summary(std::optional<QDate> month_d
         if (d.dayOfWeek() <= 5)
             ++summary.working_days;
     }
-    const double daily_goal = get_current_daily_goal();
-    summary.goal_amount = daily_goal * summary.working_days;
+    // The month's goal is the sum of its days' goals, recorded or not.
+    const BaseIncomeSettings base = get_current_base_income_settings();
+    const auto goal_over = [&base](const QDate& from, int days) {
+        Paise goal = 0;
+        for (int i = 0; i < days; ++i)
+            goal += to_paise(base.get_base_for_date(from.addDays(i)));
+        return goal;
+    };
+    const Paise month_goal = goal_over(summary.start_date, summary.total_days);
+    summary.goal_amount = from_paise(month_goal);
 
     const Table records = get_income_records_by_date_range(summary.start_date, summary.end_date);
     const RecordView view(records);
-    std::vector<double> slice_earned(size_t((summary.total_days + 6) / 7), 0.0);
+    std::vector<Paise> slice_earned(size_t((summary.total_days + 6) / 7), 0);
+    Paise month_earned = 0;
     for (qsizetype row = 0; row < records.row_count(); ++row) {
-        const double earned = cell_number(records.cell(row, view.earned));
-        summary.total_earned += earned;
+        const Paise earned = to_paise(cell_number(records.cell(row, view.earned)));
+        month_earned += earned;
         if (is_goal_met_status(records.cell(row, view.status).to_display_text()))
             ++summary.days_completed;
         if (const auto d = cell_date(records.cell(row, view.date)))
             slice_earned[size_t(summary.start_date.daysTo(*d) / 7)] += earned;
     }
+    summary.total_earned = from_paise(month_earned);
     if (records.row_count() > 0)
         summary.average_daily = summary.total_earned / double(records.row_count());
     for (size_t i = 0; i < slice_earned.size(); ++i) {
@@ -122,12 +152,12 @@ MonthlySummary IncomeDataModel::get_monthly_summary(std::optional<QDate> month_d
         MonthWeekSlice slice;
         slice.week_number = int(i) + 1;
         slice.date_range = short_month_day(first) + QStringLiteral(" - ") + short_month_day(last);
-        slice.earned = slice_earned[i];
-        slice.progress = daily_goal * 7 > 0 ? slice.earned / (daily_goal * 7) * 100.0 : 0.0;
+        slice.earned = from_paise(slice_earned[i]);
+        slice.progress = percent_of(slice_earned[i], goal_over(first, 7)); // a short last slice still has 7 days' goal
         slice.status = slice_status(slice.progress);
         summary.weekly_breakdown.push_back(slice);
     }
-    summary.month_progress = summary.goal_amount > 0 ? summary.total_earned / summary.goal_amount * 100.0 : 0.0;
+    summary.month_progress = percent_of(month_earned, month_goal);
     return summary;
 }
 

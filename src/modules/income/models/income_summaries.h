@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -104,5 +105,14 @@ struct StreakInput {
     QString status;
 };
 int goal_streak(std::vector<StreakInput> records);
+
+// Runs of calendar days in a row whose goal was met, from each recorded day and
+// whether it met its goal: `current` ends at the newest recorded day (0 when that
+// day missed), `longest` is the longest run; a day without a record ends a run.
+struct DayStreaks {
+    int current = 0;
+    int longest = 0;
+};
+DayStreaks day_streaks(const std::map<QDate, bool>& met_by_day);
 
 } // namespace kestrova::income

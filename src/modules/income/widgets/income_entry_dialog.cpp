@@ -139,7 +139,14 @@ void IncomeEntryDialog::setup_ui()
 void IncomeEntryDialog::load_record()
 {
     if (!record_) {
-        goal_spin_->set_exact_value(model_->get_current_daily_goal());
+        goal_spin_->set_exact_value(model_->get_day_goal(date_edit_->date()));
+        // A new entry's goal is its day's goal: choosing another day brings that day's,
+        // unless the user typed a goal of their own.
+        connect(date_edit_, &QDateEdit::dateChanged, this, [this](const QDate& day) {
+            if (goal_spin_->value() == suggested_goal_shown_)
+                set_suggested_goal(model_->get_day_goal(day));
+        });
+        suggested_goal_shown_ = goal_spin_->value();
         for (auto* spin : source_spins_)
             spin->set_exact_value(0.0);
     } else {
@@ -180,6 +187,12 @@ void IncomeEntryDialog::update_calculations()
     status_label_->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(colour));
 }
 
+void IncomeEntryDialog::set_suggested_goal(double goal)
+{
+    goal_spin_->set_exact_value(goal);
+    suggested_goal_shown_ = goal_spin_->value();
+}
+
 IncomeRecord IncomeEntryDialog::record_from_fields() const
 {
     IncomeRecord record;
@@ -200,6 +213,12 @@ void IncomeEntryDialog::save_income()
         const IncomeRecord record = record_from_fields();
         if (const QStringList messages = record.validate(); !messages.isEmpty()) {
             show_warning(this, QStringLiteral("Validation Error"), messages.join(u'\n'));
+            return;
+        }
+        // One record a day: the dialog stays open so the day can be changed.
+        const std::optional<std::int64_t> editing = record_ ? record_->id : std::nullopt;
+        if (model_->record_id_on_date(record.date, editing)) {
+            show_warning(this, QStringLiteral("Validation Error"), IncomeDataModel::duplicate_day_message(record.date));
             return;
         }
         const StoreOutcome outcome = run_capturing(model_->data_manager(), [&] {

@@ -45,6 +45,7 @@ private:
     void setup_ui();
     void load_record();
     IncomeRecord record_from_fields() const;
+    void set_suggested_goal(double goal);
 
     IncomeDataModel* model_;
     std::optional<IncomeRecord> record_;
@@ -55,6 +56,7 @@ private:
     QProgressBar* progress_bar_ = nullptr;
     QLabel* status_label_ = nullptr;
     QTextEdit* notes_edit_ = nullptr;
+    double suggested_goal_shown_ = 0.0; // the day's goal as the field shows it, until the user types another
 };
 
 } // namespace kestrova::income

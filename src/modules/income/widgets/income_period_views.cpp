@@ -4,6 +4,7 @@
 #include "kit/themes/theme_utils.h"
 
 #include "core/base/number_format.h"
+#include "core/base/paise.h"
 
 #include <QFrame>
 #include <QGroupBox>
@@ -31,46 +32,26 @@ QString bonus_colour(const QString& theme)
 }
 
 
-double settings_target_over(const BaseIncomeSettings& base, const QDate& first, const QDate& last)
-{
-    double total = 0.0;
-    for (QDate d = first; d <= last; d = d.addDays(1))
-        total += base.get_base_for_date(d);
-    return total;
-}
-
 double percent(double achieved, double target)
 {
-    return target > 0 ? achieved / target * 100.0 : 0.0;
+    return percent_of(to_paise(achieved), to_paise(target));
 }
 
-// Sums of the bulk bonus columns, or the settings' rule when the bulk
-// calculation gave the records back without them.
-struct RowFigures {
-    QDate date;
-    double earned, achieved, bonus, target;
-};
-
-std::vector<RowFigures> bonus_rows(IncomeDataModel& model, const Table& records)
-{
-    std::vector<RowFigures> rows;
-    const Table bonus = model.calculate_bulk_bonus_income(records);
-    const bool computed = bonus.has_column(QStringLiteral("base_target"));
-    const BaseIncomeSettings base = model.get_current_base_income_settings();
-    for (qsizetype r = 0; r < bonus.row_count(); ++r) {
-        const auto day = cell_date(bonus.cell(r, QStringLiteral("date")));
-        const double earned = cell_number(bonus.cell(r, QStringLiteral("earned")));
-        if (computed) {
-            rows.push_back({day.value_or(QDate()), earned, cell_number(bonus.cell(r, QStringLiteral("base_achieved"))),
-                            cell_number(bonus.cell(r, QStringLiteral("bonus_amount"))),
-                            cell_number(bonus.cell(r, QStringLiteral("base_target")))});
-        } else {
-            const double target = day ? base.get_base_for_date(*day) : 0.0;
-            rows.push_back({day.value_or(QDate()), earned, std::min(earned, target), std::max(0.0, earned - target), target});
-        }
+// Sums of per-day figures, kept in whole paise while they add up.
+struct PaiseTotals {
+    Paise earned = 0, target = 0, achieved = 0, bonus = 0;
+    void add(const DayBonus& day)
+    {
+        earned += to_paise(day.actual_earned);
+        target += to_paise(day.base_target);
+        achieved += to_paise(day.base_achieved);
+        bonus += to_paise(day.bonus_amount);
     }
-    return rows;
-}
+    PeriodTotals totals() const
+    {
+        return {from_paise(earned), from_paise(target), from_paise(achieved), from_paise(bonus)};
+    }
+};
 
 QString whole(double value)
 {
@@ -89,19 +70,12 @@ MonthlyBaseSummary monthly_base_summary(IncomeDataModel& model, const QDate& mon
     MonthlyBaseSummary summary;
     summary.month_date = month_start;
     try {
+        // The month's target covers every day of the month, recorded or not, as the year's does.
         const QDate last = month_start.addDays(month_start.daysInMonth() - 1);
-        const Table records = model.get_income_records_by_date_range(month_start, last);
-        if (records.has_rows()) {
-            for (const RowFigures& row : bonus_rows(model, records)) {
-                summary.totals.total_earned += row.earned;
-                summary.totals.total_base_target += row.target;
-                summary.totals.total_base_achieved += row.achieved;
-                summary.totals.total_bonus += row.bonus;
-            }
-        } else {
-            summary.totals.total_base_target =
-                settings_target_over(model.get_current_base_income_settings(), month_start, last);
-        }
+        PaiseTotals totals;
+        for (const DayBonus& day : model.get_daily_base_vs_bonus(month_start, last))
+            totals.add(day);
+        summary.totals = totals.totals();
         for (QDate start = month_start; start <= last; start = start.addDays(7))
             summary.weekly_breakdown.push_back(model.get_weekly_base_vs_bonus_summary(start));
     } catch (const std::exception& error) {
@@ -117,30 +91,20 @@ YearlyBaseSummary yearly_base_summary(IncomeDataModel& model, int year)
     YearlyBaseSummary summary;
     summary.year = year;
     try {
-        const Table records = model.get_income_records_by_date_range(QDate(year, 1, 1), QDate(year, 12, 31));
-        std::array<PeriodTotals, 12> months{};
-        if (records.has_rows()) {
-            model.invalidate_base_income_cache();
-            for (const RowFigures& row : bonus_rows(model, records)) {
-                summary.totals.total_earned += row.earned;
-                summary.totals.total_base_achieved += row.achieved;
-                summary.totals.total_bonus += row.bonus;
-                if (row.date.isValid()) {
-                    PeriodTotals& m = months[size_t(row.date.month() - 1)];
-                    m.total_earned += row.earned;
-                    m.total_base_achieved += row.achieved;
-                    m.total_bonus += row.bonus;
-                }
-            }
-        }
-        const BaseIncomeSettings base = model.get_current_base_income_settings();
+        model.invalidate_base_income_cache();
+        std::array<PaiseTotals, 12> months{};
+        for (const DayBonus& day : model.get_daily_base_vs_bonus(QDate(year, 1, 1), QDate(year, 12, 31)))
+            months[size_t(day.date.month() - 1)].add(day);
+        PaiseTotals year_totals;
         for (int month = 1; month <= 12; ++month) {
-            const QDate first(year, month, 1);
-            MonthRow row{month, english_month_name(month), months[size_t(month - 1)]};
-            row.totals.total_base_target = settings_target_over(base, first, first.addDays(first.daysInMonth() - 1));
-            summary.totals.total_base_target += row.totals.total_base_target;
-            summary.monthly_breakdown.push_back(row);
+            const PaiseTotals& m = months[size_t(month - 1)];
+            summary.monthly_breakdown.push_back({month, english_month_name(month), m.totals()});
+            year_totals.earned += m.earned;
+            year_totals.target += m.target;
+            year_totals.achieved += m.achieved;
+            year_totals.bonus += m.bonus;
         }
+        summary.totals = year_totals.totals();
     } catch (const std::exception& error) {
         qCWarning(lcPeriodViews).noquote() << QStringLiteral("❌ Error in yearly summary: ")
                                                   + QString::fromUtf8(error.what());

@@ -327,7 +327,8 @@ QString IncomeTodayTab::notes_text() const
 void IncomeTodayTab::load_today_data()
 {
     const IncomeRecord record = model_->get_or_create_today_record();
-    const double target = model_->get_daily_target_for_date(model_->today());
+    // The day's one goal, the same the goal panel, the dialog and the weekly view use.
+    const double target = model_->get_day_goal(model_->today());
     StylishIncomeVisualizationWidget::Sources sources;
     static const char16_t* visual_order[] = {u"Zomato", u"Swiggy", u"Shadow Fax", u"PC Repair", u"Settings",
                                              u"YouTube", u"GP Links", u"ID Sales", u"Other", u"Extra Work"};

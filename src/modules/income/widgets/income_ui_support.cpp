@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace kestrova::income {
 
@@ -91,20 +92,32 @@ void set_message_hook(MessageHook hook)
     message_hook() = std::move(hook);
 }
 
+std::unique_ptr<QMessageBox> make_message_box(QWidget* parent, const MessageRequest& request)
+{
+    auto box = std::make_unique<QMessageBox>(request.icon, request.title, QString(), QMessageBox::NoButton, parent);
+    // Names and notes typed by the user are shown as typed: "<b>Food</b>" is not bold.
+    box->setTextFormat(Qt::PlainText);
+    box->setText(request.text);
+    if (!request.detail.isEmpty()) {
+        box->setInformativeText(request.detail);
+        // The box's text format covers its main text only.
+        if (auto* detail = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+            detail->setTextFormat(Qt::PlainText);
+    }
+    if (request.question) {
+        box->setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        box->setDefaultButton(QMessageBox::No);
+    } else {
+        box->setStandardButtons(QMessageBox::Ok);
+    }
+    return box;
+}
+
 QMessageBox::StandardButton show_message(QWidget* parent, const MessageRequest& request)
 {
     if (message_hook())
         return message_hook()(parent, request);
-    QMessageBox box(request.icon, request.title, request.text, QMessageBox::NoButton, parent);
-    if (!request.detail.isEmpty())
-        box.setInformativeText(request.detail);
-    if (request.question) {
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box.setDefaultButton(QMessageBox::No);
-    } else {
-        box.setStandardButtons(QMessageBox::Ok);
-    }
-    return QMessageBox::StandardButton(box.exec());
+    return QMessageBox::StandardButton(make_message_box(parent, request)->exec());
 }
 
 void show_info(QWidget* parent, const QString& title, const QString& text)

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -34,6 +35,8 @@ struct MessageRequest {
 };
 using MessageHook = std::function<QMessageBox::StandardButton(QWidget* parent, const MessageRequest&)>;
 void set_message_hook(MessageHook hook);
+// The box show_message runs when no hook answers: every text in it is plain.
+std::unique_ptr<QMessageBox> make_message_box(QWidget* parent, const MessageRequest& request);
 QMessageBox::StandardButton show_message(QWidget* parent, const MessageRequest& request);
 void show_info(QWidget* parent, const QString& title, const QString& text);
 void show_warning(QWidget* parent, const QString& title, const QString& text);

@@ -61,11 +61,12 @@ protected:
                + QByteArray::number(actual, 'f', 3) + ",," + (essential ? "True" : "False") + ",,0.0,0.0,0.0,0.0,False\n";
     }
     // Income earned today, so it counts in the current month.
-    void earn_today(double amount) const
+    void earn_today(double amount, double swiggy = 0) const
     {
         IncomeDataModel model(store_.get());
         IncomeRecord r;
         r.set_amount(QStringLiteral("zomato"), amount);
+        r.set_amount(QStringLiteral("swiggy"), swiggy);
         r.normalise(QDateTime::currentDateTime());
         ASSERT_TRUE(model.add_income_record(r));
     }
@@ -129,7 +130,7 @@ TEST_F(BudgetPage, IncomeFillPoursFromTheSmallestPlanned)
     EXPECT_EQ(tab->card(QStringLiteral("Mid"))->progress_label->text(), u"Progress: 70% (Auto-updated from income)");
     tab->toggle_edit(QStringLiteral("Big"), false); // finishing the edit stores the typed value
     EXPECT_TRUE(contents().contains("Big,Expense,2000.0,42.0"));
-    EXPECT_EQ(tab->actual_text(), u"Actual: ₹1,242");
+    EXPECT_EQ(tab->actual_text(), u"Actual (from Income): ₹1,242");
     EXPECT_EQ(tab->remaining_text(), u"Remaining: ₹2,258");
 }
 
@@ -168,6 +169,77 @@ TEST_F(BudgetPage, HistoryOfTwelveMonths)
     EXPECT_EQ(page->summary_card_text(0), u"34.3%");
     EXPECT_EQ(page->summary_card_text(1), u"34.3%");
     EXPECT_EQ(page->summary_card_text(3), u"1/3");
+}
+
+// 120.05 + 80.03 drifts below 200.08 as a double; in paise it meets the plan.
+TEST_F(BudgetPage, IncomeEqualToThePlanIsAHundredPercent)
+{
+    put(row("1", "Food", 200.08));
+    earn_today(120.05, 80.03);
+    const auto page = build();
+    SimplifiedBudgetWidget* tab = page->simplified_budget_widget();
+    tab->update_actual_from_income();
+    EXPECT_EQ(tab->card(QStringLiteral("Food"))->progress_label->text(), u"Progress: 100% (Auto-updated from income)");
+    EXPECT_EQ(tab->card(QStringLiteral("Food"))->bar->value(), 100);
+    EXPECT_EQ(tab->remaining_text(), u"Remaining: ₹0");
+    QTableWidget* table = page->history_table();
+    EXPECT_EQ(table->item(0, 1)->text(), u"₹200.08");
+    EXPECT_EQ(table->item(0, 2)->text(), u"1/1");
+    EXPECT_EQ(table->item(0, 3)->text(), u"100.0%");
+    EXPECT_EQ(table->item(0, 4)->text(), u"Food");
+    EXPECT_EQ(table->item(0, 5)->text(), u"🏆 Excellent");
+}
+
+TEST_F(BudgetPage, HistoryFollowsANewRecordWithoutRefresh)
+{
+    put(row("1", "Small", 500));
+    const auto page = build();
+    QTableWidget* table = page->history_table();
+    ASSERT_EQ(table->item(0, 2)->text(), u"0/1");
+    earn_today(600);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return table->item(0, 2)->text() == u"1/1"; })) << table->item(0, 2)->text().toStdString();
+    EXPECT_EQ(table->item(0, 1)->text(), u"₹600.00");
+    EXPECT_EQ(page->summary_card_text(0), u"100.0%");
+}
+
+// Each "Actual" says what it is: here the income poured into the plans.
+TEST_F(BudgetPage, ActualIsNamedAsIncome)
+{
+    put(row("1", "Small", 500));
+    const auto page = build();
+    const CategoryCard* card = page->simplified_budget_widget()->card(QStringLiteral("Small"));
+    QStringList captions;
+    for (const QLabel* label : card->card->findChildren<QLabel*>(QStringLiteral("budgetCardCaption")))
+        captions << label->text();
+    EXPECT_EQ(captions, (QStringList{u"Planned Amount"_qs, u"Actual Amount (from Income)"_qs}));
+    EXPECT_EQ(page->simplified_budget_widget()->actual_text(), u"Actual (from Income): ₹0");
+}
+
+TEST_F(BudgetPage, NamesShowAsTypedOnCardsAndInBoxes)
+{
+    put(row("1", "<b>Food</b>", 100));
+    const auto page = build();
+    SimplifiedBudgetWidget* tab = page->simplified_budget_widget();
+    const CategoryCard* card = tab->card(QStringLiteral("<b>Food</b>"));
+    ASSERT_NE(card, nullptr);
+    const QLabel* name = card->card->findChild<QLabel*>(QStringLiteral("budgetCategoryName"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->textFormat(), Qt::PlainText);
+    EXPECT_EQ(name->text(), u"<b>Food</b>");
+    answer_ = QMessageBox::No;
+    tab->delete_category(QStringLiteral("<b>Food</b>"));
+    ASSERT_EQ(boxes_.size(), 1);
+    EXPECT_TRUE(boxes_.front().detail.contains(u"'<b>Food</b>'")) << boxes_.front().detail.toStdString();
+    const auto box = make_message_box(nullptr, boxes_.front());
+    EXPECT_EQ(box->textFormat(), Qt::PlainText);
+    int shown = 0;
+    for (const QLabel* label : box->findChildren<QLabel*>()) {
+        if (label->text().contains(u"<b>Food</b>")) {
+            ++shown;
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+        }
+    }
+    EXPECT_EQ(shown, 1);
 }
 
 TEST_F(BudgetPage, SaveWithoutCardsAndTheEmptyNote)

@@ -47,7 +47,7 @@ TEST(ExpenseAnalyticsUtils, InsightsInOrderWithGroupedRupees)
     EXPECT_EQ(get_expense_insights(data),
               (QStringList{QStringLiteral("💰 Total spending: ₹2,401 across 2 transactions"),
                            QStringLiteral("📊 Average transaction: ₹1,200"),
-                           QStringLiteral("📈 Daily average: ₹75"),
+                           QStringLiteral("📈 Daily average: ₹75 (over 32 days)"),
                            QStringLiteral("🏷️ Top spending category: Food"),
                            QStringLiteral("📅 Highest spending day: Friday"),
                            QStringLiteral("📈 Monthly spending decreased by 0.0%"),

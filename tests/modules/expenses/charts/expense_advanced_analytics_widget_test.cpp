@@ -41,4 +41,7 @@ TEST(AdvancedExpenseAnalyticsWidget, EmptyStatesThenCardsShowingAtMostFive)
     ASSERT_EQ(comparisons.size(), 2);
     EXPECT_EQ(comparisons[0]->findChild<QProgressBar*>()->maximum(), 0); // a zero budget: an empty range
     EXPECT_TRUE(texts(widget.budget_group).contains(QStringLiteral("Variance: ₹-100 (-100.0%)")));
+    // Spending, named so, apart from the budget page's income-funded "Actual".
+    EXPECT_EQ(widget.budget_group->title(), QStringLiteral("Budget vs Actual Spending"));
+    EXPECT_TRUE(texts(widget.budget_group).contains(QStringLiteral("Actual Spent: ₹0")));
 }

@@ -42,6 +42,7 @@ TEST_F(InteractiveDashboard, CardsInsightsAndClear)
     EXPECT_EQ(card("top_category"), QStringLiteral("Food"));
     EXPECT_EQ(card("frequent_mode"), QStringLiteral("Cash"));
     EXPECT_EQ(card("daily_avg"), QStringLiteral("₹100"));
+    EXPECT_EQ(dashboard.kpi_cards[QStringLiteral("daily_avg")]->subtitle_label->text(), QStringLiteral("Over 10 Days"));
     EXPECT_EQ(dashboard.insights_label->text(),
               QStringLiteral("📈 Your spending has increased recently.\n📅 You spend the most on Wednesdays.\n"
                              "🏷️ Most frequent category: Food\n💳 Preferred payment mode: Cash"));

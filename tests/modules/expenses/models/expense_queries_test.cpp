@@ -120,21 +120,22 @@ TEST_F(ExpenseQueries, EqualAmountsAndGeneralSubCategoriesAreRealData)
     EXPECT_DOUBLE_EQ(s.total_expense, 300);
 }
 
+// Sub-categories that merely begin with "Test" or "Sample" (Health › Tests) are real spending.
 TEST_F(ExpenseQueries, ExplicitSampleMarkersAreLeftOut)
 {
     put(kHeader + "1,2025-03-01,Expense,Food,Snacks,Cash,100,This is a SAMPLE EXPENSE row,,\n"
                   "2,2025-03-02,Expense,Food,food_sub_12,Cash,100,,,\n"
-                  "3,2025-03-03,Expense,Food,Testing,Cash,100,,,\n"
-                  "4,2025-03-04,Expense,Food,sample data,Cash,100,,,\n"
+                  "3,2025-03-03,Expense,Health,Tests,Cash,700,,,\n"
+                  "4,2025-03-04,Expense,Food,Sample platter,Cash,60,,,\n"
                   "5,2025-03-05,Expense,Food,my_sub_,Cash,40,Tested the new cafe,,\n");
     const Table real = ExpenseDataModel::_filter_out_sample_data(model().get_all_expenses());
-    EXPECT_EQ(column_texts(real, u"id"_s), QStringList{u"5"_s});
-    EXPECT_DOUBLE_EQ(model().get_expense_summary().total_expense, 40);
+    EXPECT_EQ(column_texts(real, u"id"_s), (QStringList{u"3"_s, u"4"_s, u"5"_s}));
+    EXPECT_DOUBLE_EQ(model().get_expense_summary().total_expense, 800);
 }
 
 TEST_F(ExpenseQueries, OnlySampleRowsGiveTheZeroSummary)
 {
-    put(kHeader + "1,2025-03-01,Expense,Food,Test_a,Cash,100,,,\n");
+    put(kHeader + "1,2025-03-01,Expense,Food,food_sub_1,Cash,100,,,\n");
     EXPECT_FALSE(ExpenseDataModel::has_valid_transaction_data(model().get_all_expenses()));
     const ExpenseSummary s = model().get_expense_summary();
     EXPECT_EQ(s.total_transactions, 0);

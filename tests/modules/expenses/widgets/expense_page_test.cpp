@@ -102,6 +102,17 @@ TEST_F(ExpensePage, AddThroughTheDialogReachesFileTableAndStatistics)
     EXPECT_EQ(page().filter_tabs()->category_combo()->findText(u"Travel"_s) > 0, true);
 }
 
+// A lab bill under Health › Tests is listed and counted alike.
+TEST_F(ExpensePage, SubCategoriesNamedTestsCountInTheStatistics)
+{
+    put(kHeader + "1,2025-03-01,Expense,Health,Tests,Cash,700,,,\n"
+                  "2,2025-03-02,Expense,Food,Sample platter,Cash,120,,,\n"
+                  "3,2025-03-03,Expense,Food,Snacks,Cash,45,,,\n");
+    EXPECT_EQ(page().expense_table()->model()->rowCount(), 3);
+    EXPECT_EQ(page().stats_widget()->debit_amount_text(), u"₹865.00"_s);
+    EXPECT_EQ(page().stats_widget()->debit_count_text(), u"3"_s);
+}
+
 TEST_F(ExpensePage, EditFromTheTableKeepsTheRowAndShowsTheChange)
 {
     put(kRows);

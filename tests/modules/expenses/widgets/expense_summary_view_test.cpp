@@ -143,11 +143,10 @@ TEST_F(ExpenseSummaryView, PieClickDrillsDownToTheDataTab)
     EXPECT_EQ(column(1), (QStringList{u"Food"_s, u"Food"_s}));
 }
 
-TEST_F(ExpenseSummaryView, ExportWritesEveryLoadedRowWithQuotedFormulaText)
+// The export writes the rows the filter shows (of every type), and nothing when it shows nothing.
+TEST_F(ExpenseSummaryView, ExportFollowsTheFilterWithQuotedFormulaText)
 {
     put(kRows);
-    view().from_edit()->setDate(QDate(2030, 1, 1));
-    view().apply_filters();
     const QString path = tmp_.filePath(u"export"_s); // no extension: written as CSV
     view().set_export_path_prompt([&](const QString& proposed) {
         EXPECT_EQ(proposed, u"expense_summary_20250314_091502.csv"_s);
@@ -155,15 +154,22 @@ TEST_F(ExpenseSummaryView, ExportWritesEveryLoadedRowWithQuotedFormulaText)
     });
     const QByteArray before = contents();
     view().export_summary();
-    ASSERT_EQ(messages_, QStringList{u"Export: Data exported successfully to "_s + path});
+    ASSERT_EQ(messages_, QStringList{u"Export: Data exported successfully to "_s + path
+                                     + u"\n\n6 rows matching the current filter"_s});
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const CsvReadResult read = read_csv_bytes(file.readAll());
     EXPECT_EQ(read.table.columns(), expense_columns());
-    EXPECT_EQ(read.table.row_count(), 7);
+    EXPECT_EQ(read.table.row_count(), 6); // the row of 1 January lies before the filter's start
     EXPECT_EQ(read.table.cell(2, u"notes"_s), Cell(u"'=cmd|'/C calc'!A0"_s));
     EXPECT_EQ(read.table.cell(2, u"amount"_s), Cell(1000.0));
     EXPECT_EQ(contents(), before);
+
+    messages_.clear();
+    view().from_edit()->setDate(QDate(2030, 1, 1));
+    view().apply_filters();
+    view().export_summary();
+    EXPECT_EQ(messages_, QStringList{u"Export: No data to export."_s});
 }
 
 TEST_F(ExpenseSummaryView, ExportIntoAMissingFolderReportsTheError)

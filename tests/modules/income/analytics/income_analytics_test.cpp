@@ -243,7 +243,7 @@ TEST(IncomeStatistics, KnownFiguresInReportOrder)
     EXPECT_DOUBLE_EQ(stat(s, "month_over_month_growth"), 400.0);
     EXPECT_DOUBLE_EQ(stat(s, "coefficient_of_variation"), 50.0);
     EXPECT_DOUBLE_EQ(stat(s, "current_streak"), 0.0);
-    EXPECT_DOUBLE_EQ(stat(s, "longest_streak"), 2.0);
+    EXPECT_DOUBLE_EQ(stat(s, "longest_streak"), 1.0); // 10 February and 2 March are not days in a row
     EXPECT_DOUBLE_EQ(stat(s, "zomato_percentage"), 250.0 / 600.0 * 100.0);
     EXPECT_DOUBLE_EQ(stat(s, "tuesday_total"), 300.0);
 
@@ -277,6 +277,19 @@ TEST(IncomeTrends, PeriodsAndTheirTrend)
     } catch (const std::invalid_argument& error) {
         EXPECT_STREQ(error.what(), "Period must be 'daily', 'weekly', or 'monthly'");
     }
+}
+
+// A streak is of days in a row: 25 December without a record splits it.
+TEST(IncomeStatistics, StreaksCountDaysInARow)
+{
+    const auto t = income_table({{u"2026-12-22"_s, 100, 100, 100},
+                                 {u"2026-12-23"_s, 100, 100, 100},
+                                 {u"2026-12-24"_s, 100, 100, 100},
+                                 {u"2026-12-26"_s, 100, 100, 100},
+                                 {u"2026-12-27"_s, 100, 100, 100},
+                                 {u"2026-12-27"_s, 100, 100, 100}});
+    EXPECT_EQ(IncomeAnalyticsUtils::calculate_goal_streak(t), 2);
+    EXPECT_EQ(IncomeAnalyticsUtils::calculate_longest_streak(t), 3);
 }
 
 TEST(IncomeInsights, RulesInOrderWithTheirBoundaries)

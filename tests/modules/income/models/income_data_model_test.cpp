@@ -63,21 +63,46 @@ TEST_F(IncomeModel, UpdateAndDeleteById)
     EXPECT_EQ(model_->get_all_income_records().row_count(), 1);
 }
 
-TEST_F(IncomeModel, ByDateTakesTheFirstAndRangesIncludeBothEnds)
+// A second record for a recorded day is refused, by add and by moving a record onto it.
+TEST_F(IncomeModel, OneRecordADay)
 {
     add(QDate(2026, 3, 5), 111);
-    add(QDate(2026, 3, 5), 222);
     add(QDate(2026, 3, 7), 333);
-    EXPECT_DOUBLE_EQ(model_->get_income_record_by_date(QDate(2026, 3, 5))->earned, 111.0);
-    EXPECT_EQ(model_->get_income_records_by_date_range(QDate(2026, 3, 5), QDate(2026, 3, 5)).row_count(), 2);
+    const QByteArray before = contents(QStringLiteral("income_records.csv"));
+    EXPECT_FALSE(model_->add_income_record(record(QDate(2026, 3, 5), {{"zomato", 222}})));
+    EXPECT_EQ(errors_->last().at(0).toString(),
+              u"Validation errors: An income record for 2026-03-05 already exists; edit that record instead.");
+    EXPECT_FALSE(model_->update_income_record(2, record(QDate(2026, 3, 5), {{"zomato", 333}})));
+    EXPECT_EQ(contents(QStringLiteral("income_records.csv")), before);
+    EXPECT_TRUE(model_->update_income_record(1, record(QDate(2026, 3, 5), {{"zomato", 150}})));
+    EXPECT_EQ(model_->record_id_on_date(QDate(2026, 3, 7)), 2);
+    EXPECT_EQ(model_->record_id_on_date(QDate(2026, 3, 7), 2), std::nullopt);
+}
+
+// A file written before the rule may hold two records of a day: the lookup takes
+// the first, and the day is one figure measured once against its goal.
+TEST_F(IncomeModel, TwoOldRecordsOfADayCountAsOneDay)
+{
+    put(QStringLiteral("income_records.csv"),
+        "id,date,zomato,earned,status,goal_inc\n"
+        "1,2026-03-08,600,600,Exceeded,500\n" // a Sunday: goal 1000
+        "2,2026-03-08,500,500,Exceeded,500\n"
+        "3,2026-03-07,333,333,In Progress,700\n");
+    EXPECT_DOUBLE_EQ(model_->get_income_record_by_date(QDate(2026, 3, 8))->earned, 600.0);
+    EXPECT_EQ(model_->get_income_records_by_date_range(QDate(2026, 3, 8), QDate(2026, 3, 8)).row_count(), 2);
     EXPECT_EQ(model_->get_income_records_by_date_range(QDate(2026, 3, 6), QDate(2026, 3, 7)).row_count(), 1);
+    const WeeklyBonusSummary week = model_->get_weekly_base_vs_bonus_summary(QDate(2026, 3, 2));
+    EXPECT_DOUBLE_EQ(week.total_base_target, 4200.0); // Sunday's 1000 once, not twice
+    EXPECT_DOUBLE_EQ(week.daily_breakdown[6].actual_earned, 1100.0);
+    EXPECT_DOUBLE_EQ(week.daily_breakdown[6].bonus_amount, 100.0);
+    EXPECT_DOUBLE_EQ(week.total_bonus, 100.0);
 }
 
 TEST_F(IncomeModel, TodayRecordIsMadeButNotStored)
 {
     const IncomeRecord today = model_->get_or_create_today_record();
     EXPECT_EQ(today.status, u"Pending");
-    EXPECT_DOUBLE_EQ(today.goal_inc, 30000.0 / 31); // March, no monthly goal
+    EXPECT_DOUBLE_EQ(today.goal_inc, 700.0); // a Saturday's goal, as every view shows it
     EXPECT_EQ(contents(QStringLiteral("income_records.csv")), QByteArray("<missing>"));
 }
 
@@ -90,9 +115,26 @@ TEST_F(IncomeModel, MonthlyGoalLastActiveMonthlyRowWins)
         "3,c,Monthly,99999.0,2026-01-01,,False,,2026-01-01 00:00:00\n"
         "4,d,Daily,5.0,2026-01-01,,True,,2026-01-01 00:00:00\n");
     EXPECT_DOUBLE_EQ(model_->get_current_monthly_goal(), 31000.0);
-    EXPECT_DOUBLE_EQ(model_->get_current_daily_goal(), 1000.0);
-    now_ = QDateTime(QDate(2028, 2, 10), QTime(8, 0)); // a leap February
-    EXPECT_DOUBLE_EQ(model_->get_current_daily_goal(), 31000.0 / 29);
+}
+
+// One goal a day, whoever asks: the dialog's default, a new record, Today, the weekly
+// view and the base-income tab (₹700 on a Saturday, not ₹800; ₹1,000 on a Sunday, not ₹967.74).
+TEST_F(IncomeModel, EveryViewAsksOneGoalOfTheDay)
+{
+    model_->get_current_weekly_target(); // a weekly row of 800 on Saturdays changes nothing
+    EXPECT_DOUBLE_EQ(model_->get_current_daily_goal(), 700.0);
+    EXPECT_DOUBLE_EQ(model_->get_day_goal(QDate(2026, 3, 14)), 700.0);
+    EXPECT_DOUBLE_EQ(model_->get_day_goal(QDate(2026, 3, 15)), 1000.0);
+    EXPECT_DOUBLE_EQ(model_->get_day_goal(QDate(2026, 3, 16)), 500.0);
+    const WeeklyBonusSummary week = model_->get_weekly_base_vs_bonus_summary(QDate(2026, 3, 9));
+    EXPECT_DOUBLE_EQ(week.daily_breakdown[5].base_target, 700.0);
+    EXPECT_DOUBLE_EQ(week.daily_breakdown[6].base_target, 1000.0);
+    BaseIncomeSettings changed;
+    changed.saturday_base = 650;
+    ASSERT_TRUE(model_->update_base_income_settings(changed));
+    EXPECT_DOUBLE_EQ(model_->get_current_daily_goal(), 650.0);
+    EXPECT_DOUBLE_EQ(model_->get_or_create_today_record().goal_inc, 650.0);
+    EXPECT_DOUBLE_EQ(model_->get_weekly_base_vs_bonus_summary(QDate(2026, 3, 9)).daily_breakdown[5].base_target, 650.0);
 }
 
 TEST_F(IncomeModel, WeeklyRowAddedOncePerWeek)
@@ -159,17 +201,26 @@ TEST_F(IncomeModel, HandEditedSettingsWithoutActiveRowGiveDefaults)
     EXPECT_DOUBLE_EQ(make_model()->get_current_base_income_settings().weekday_base, 500.0);
 }
 
-TEST_F(IncomeModel, BulkBonusUsesTheWeekRowElseTheBase)
+TEST_F(IncomeModel, EachDayAgainstItsGoalInWholePaise)
 {
-    add(QDate(2026, 3, 7), 1200); // Saturday of a week without a row: base 700
-    model_->get_current_weekly_target(); // the current week (from 9 March) gets its row
-    add(QDate(2026, 3, 14), 1200); // Saturday of that week: 800
-    const Table bonus = model_->calculate_bulk_bonus_income(model_->get_all_income_records());
-    EXPECT_DOUBLE_EQ(bonus.cell(0, QStringLiteral("base_target")).float_value(), 700.0);
-    EXPECT_DOUBLE_EQ(bonus.cell(0, QStringLiteral("bonus_amount")).float_value(), 500.0);
-    EXPECT_DOUBLE_EQ(bonus.cell(0, QStringLiteral("base_percentage")).float_value(), 100.0);
-    EXPECT_DOUBLE_EQ(bonus.cell(1, QStringLiteral("base_target")).float_value(), 800.0);
-    EXPECT_DOUBLE_EQ(bonus.cell(1, QStringLiteral("base_achieved")).float_value(), 800.0);
+    add(QDate(2026, 3, 7), 1200); // Saturday: goal 700
+    model_->get_current_weekly_target(); // the current week gets its row, which no figure uses
+    add(QDate(2026, 3, 14), 1200);
+    ASSERT_TRUE(model_->add_income_record(record(QDate(2026, 3, 9), {{"zomato", 120.05}, {"swiggy", 80.03}}, 200.08)));
+    const std::vector<DayBonus> days = model_->get_daily_base_vs_bonus(QDate(2026, 3, 7), QDate(2026, 3, 14));
+    ASSERT_EQ(days.size(), 8u);
+    EXPECT_DOUBLE_EQ(days[0].base_target, 700.0);
+    EXPECT_DOUBLE_EQ(days[0].bonus_amount, 500.0);
+    EXPECT_DOUBLE_EQ(days[0].base_percentage, 100.0);
+    EXPECT_DOUBLE_EQ(days[1].actual_earned, 0.0); // a day without a record still has its goal
+    EXPECT_DOUBLE_EQ(days[1].base_target, 1000.0);
+    EXPECT_EQ(days[2].actual_earned, 200.08);
+    EXPECT_DOUBLE_EQ(days[2].base_achieved, 200.08);
+    EXPECT_DOUBLE_EQ(days[7].base_target, 700.0);
+    EXPECT_DOUBLE_EQ(days[7].base_achieved, 700.0);
+    const auto exact = model_->get_income_record_by_date(QDate(2026, 3, 9));
+    EXPECT_EQ(exact->status, u"Completed"); // 120.05 + 80.03 is the goal of 200.08, to the paisa
+    EXPECT_DOUBLE_EQ(exact->progress, 100.0);
 }
 
 TEST_F(IncomeModel, EmptyWeekSummaryOverTheWeekBoundary)
@@ -187,7 +238,7 @@ TEST_F(IncomeModel, EmptyWeekSummaryOverTheWeekBoundary)
     EXPECT_DOUBLE_EQ(one.total_base_target, 4200.0);
     EXPECT_DOUBLE_EQ(one.daily_breakdown[4].bonus_amount, 150.0);
     model_->get_current_weekly_target();
-    EXPECT_DOUBLE_EQ(model_->get_weekly_base_vs_bonus_summary().total_base_target, 4300.0);
+    EXPECT_DOUBLE_EQ(model_->get_weekly_base_vs_bonus_summary().total_base_target, 4200.0); // the base, not the row
 }
 
 } // namespace

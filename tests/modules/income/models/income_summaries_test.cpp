@@ -18,6 +18,16 @@ TEST(GoalStreak, CountsRecordsNewestFirst)
               2);
     EXPECT_EQ(goal_streak({{d, QStringLiteral("Pending")}, {d.addDays(-1), QStringLiteral("Exceeded")}}), 0);
     EXPECT_EQ(goal_streak({}), 0);
+    // Days in a row: 25 December without a record ends the streak at two days.
+    const QDate dec(2026, 12, 27);
+    EXPECT_EQ(goal_streak({{dec, QStringLiteral("Exceeded")},
+                           {dec.addDays(-1), QStringLiteral("Completed")},
+                           {dec.addDays(-3), QStringLiteral("Exceeded")}}),
+              2);
+    // Two records of one day are one day of the streak.
+    EXPECT_EQ(goal_streak({{dec, QStringLiteral("Exceeded")}, {dec, QStringLiteral("In Progress")},
+                           {dec.addDays(-1), QStringLiteral("Completed")}}),
+              2);
 }
 
 TEST_F(IncomeSummaries, EmptyFileGivesZerosAndTheGoal)
@@ -25,7 +35,7 @@ TEST_F(IncomeSummaries, EmptyFileGivesZerosAndTheGoal)
     const IncomeSummary s = model_->get_income_summary();
     EXPECT_EQ(s.total_records, 0);
     EXPECT_DOUBLE_EQ(s.best_day_amount, 0.0);
-    EXPECT_DOUBLE_EQ(s.current_goal, 30000.0 / 31);
+    EXPECT_DOUBLE_EQ(s.current_goal, 700.0); // Saturday's goal
 }
 
 TEST_F(IncomeSummaries, MonthAndWeekWindows)
@@ -57,15 +67,14 @@ TEST_F(IncomeSummaries, FebruaryOfACommonYearStartingMonday)
 
 TEST_F(IncomeSummaries, LongMonthSlicesAndStatusEdges)
 {
-    // March 2026: 31 days; a monthly goal of 31000 makes the daily goal 1000.
-    put(QStringLiteral("goal_settings.csv"),
-        "id,name,period,amount,start_date,end_date,is_active,description,created_at\n"
-        "1,m,Monthly,31000.0,2026-01-01,,True,,2026-01-01 00:00:00\n");
-    add(QDate(2026, 3, 1), 5600);
-    add(QDate(2026, 3, 8), 5593);
-    add(QDate(2026, 3, 15), 3493);
-    add(QDate(2026, 3, 30), 3500);
+    // March 2026: 31 days; any seven days in a row have goals of 4200 (five weekdays, a Saturday, a Sunday).
+    add(QDate(2026, 3, 1), 3360);
+    add(QDate(2026, 3, 8), 3355.8);
+    add(QDate(2026, 3, 15), 2095.8);
+    add(QDate(2026, 3, 30), 2100);
     const MonthlySummary m = model_->get_monthly_summary();
+    EXPECT_DOUBLE_EQ(m.goal_amount, 18800.0); // every day's goal: 4 × 4200 + Sunday 29th + Monday and Tuesday
+    EXPECT_DOUBLE_EQ(m.total_earned, 10911.6);
     ASSERT_EQ(m.weekly_breakdown.size(), 5u);
     EXPECT_EQ(m.weekly_breakdown[0].status, u"Good");
     EXPECT_EQ(m.weekly_breakdown[1].status, u"Average");

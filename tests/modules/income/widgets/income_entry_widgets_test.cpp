@@ -122,8 +122,15 @@ TEST_F(IncomeEntry, AddSavesWhatTheFormShows)
 {
     IncomeEntryDialog dialog(model_.get());
     EXPECT_EQ(dialog.windowTitle(), u"Add Income Entry");
-    EXPECT_DOUBLE_EQ(dialog.goal_spin()->exact_value(), 1000.0); // 30000 over June's 30 days
+    EXPECT_DOUBLE_EQ(dialog.goal_spin()->exact_value(), 500.0); // Friday's goal, as Today shows it
+    dialog.date_edit()->setDate(QDate(2026, 6, 13));
+    EXPECT_DOUBLE_EQ(dialog.goal_spin()->exact_value(), 700.0); // the chosen day's goal: a Saturday
     dialog.date_edit()->setDate(QDate(2026, 6, 10));
+    EXPECT_DOUBLE_EQ(dialog.goal_spin()->exact_value(), 500.0);
+    dialog.goal_spin()->setValue(1000); // a goal of the user's own stays when the day changes
+    dialog.date_edit()->setDate(QDate(2026, 6, 14));
+    dialog.date_edit()->setDate(QDate(2026, 6, 10));
+    EXPECT_DOUBLE_EQ(dialog.goal_spin()->exact_value(), 1000.0);
     dialog.source_spin(1)->setValue(700);
     dialog.source_spin(8)->setValue(50);
     dialog.notes_edit()->setPlainText(QStringLiteral("rain"));
@@ -137,6 +144,17 @@ TEST_F(IncomeEntry, AddSavesWhatTheFormShows)
     EXPECT_DOUBLE_EQ(stored->amount(QStringLiteral("other_sources")), 50.0);
     EXPECT_EQ(stored->notes, u"rain");
     EXPECT_EQ(stored->status, u"In Progress");
+
+    // A second entry for that day is refused with the reason; the dialog stays open.
+    IncomeEntryDialog second(model_.get());
+    second.date_edit()->setDate(QDate(2026, 6, 10));
+    second.source_spin(0)->setValue(20);
+    second.save_income();
+    ASSERT_EQ(boxes_.size(), 1);
+    EXPECT_EQ(boxes_[0].title, u"Validation Error");
+    EXPECT_EQ(boxes_[0].text, u"An income record for 2026-06-10 already exists; edit that record instead.");
+    EXPECT_NE(second.result(), QDialog::Accepted);
+    EXPECT_EQ(model_->get_all_income_records().row_count(), 1);
 }
 
 TEST_F(IncomeEntry, EditKeepsAmountsTheFieldCannotShow)
@@ -197,7 +215,7 @@ TEST_F(IncomeEntry, QuickAddsAccumulateInTodaysRecord)
     ASSERT_TRUE(today);
     EXPECT_DOUBLE_EQ(today->amount(QStringLiteral("swiggy")), 150.0);
     EXPECT_DOUBLE_EQ(today->amount(QStringLiteral("other_sources")), 25.0);
-    EXPECT_DOUBLE_EQ(today->goal_inc, 1000.0);
+    EXPECT_DOUBLE_EQ(today->goal_inc, 500.0); // Friday's goal
     EXPECT_EQ(refresh.count(), 3);
     EXPECT_TRUE(boxes_.isEmpty());
 }
@@ -213,12 +231,17 @@ TEST_F(IncomeEntry, FailedQuickAddShowsTheReason)
     EXPECT_TRUE(boxes_[0].text.startsWith(u"Failed to add Zomato earnings\n\n"));
 }
 
-TEST_F(IncomeEntry, TodayUsesTheWeeklyTargetAndShowsNotes)
+TEST_F(IncomeEntry, TodayUsesTheDaysGoalAndShowsNotes)
 {
+    now_ = QDateTime(QDate(2026, 6, 13), QTime(10, 30)); // a Saturday: goal 700, as the goal panel and dialog say
+    IncomeTodayTab saturday(model_.get());
+    saturday.load_today_data();
+    EXPECT_EQ(saturday.metric_text(QStringLiteral("remaining")), u"₹700.00");
+    now_ = QDateTime(QDate(2026, 6, 12), QTime(10, 30));
     IncomeTodayTab empty(model_.get());
     empty.load_today_data();
     EXPECT_EQ(empty.notes_text(), u"No notes for today");
-    EXPECT_EQ(empty.metric_text(QStringLiteral("remaining")), u"₹500.00"); // Friday's weekly target
+    EXPECT_EQ(empty.metric_text(QStringLiteral("remaining")), u"₹500.00"); // Friday's goal
     add(now_.date(), 500);
     IncomeTodayTab tab(model_.get());
     tab.load_today_data();

@@ -36,14 +36,15 @@ TEST_F(IncomeViews, MonthWithoutRecordsAndItsNavigation)
     EXPECT_EQ(view.week_row_texts().size(), 4); // February 2027 starts on a Monday
 }
 
-TEST_F(IncomeViews, MonthTargetCoversOnlyRecordedDays)
+// The month's progress is against the whole month's target, not the recorded days' (₹700 of 100 %).
+TEST_F(IncomeViews, MonthTargetCoversEveryDay)
 {
-    add(QDate(2026, 6, 6), 800); // a Saturday, no weekly row for that week
+    add(QDate(2026, 6, 6), 800); // a Saturday: base 700
     MonthlyViewWidget view(model_.get());
-    EXPECT_EQ(view.info_text(), u"Monthly Base Target: ₹700 | Days in Month: 30");
+    EXPECT_EQ(view.info_text(), u"Monthly Base Target: ₹17,800 | Days in Month: 30");
     EXPECT_EQ(view.card_text(1), u"₹700");
     EXPECT_EQ(view.card_text(2), u"₹100");
-    EXPECT_EQ(view.card_text(3), u"100.0%");
+    EXPECT_EQ(view.card_text(3), u"3.9%");
 }
 
 TEST_F(IncomeViews, YearWithoutRecordsAndALeapYear)
@@ -80,15 +81,15 @@ TEST_F(IncomeViews, WeekNavigationAndEmptyWeek)
 
 TEST_F(IncomeViews, WeekOfSteadyEarnings)
 {
-    model_->get_current_weekly_target(); // the week's row: a target of 4300
+    model_->get_current_weekly_target(); // a weekly row (4300) is not the week's goal: the days' goals are
     for (int day = 8; day <= 12; ++day)
         add(QDate(2026, 6, day), 600);
     EnhancedWeeklyViewWidget view(model_.get());
+    EXPECT_EQ(view.card_text(QStringLiteral("cardWeeklyGoalValue")), u"₹4200.00 (Base)");
     EXPECT_EQ(view.analysis_text(QStringLiteral("Days on Track:")), u"5/7");
     EXPECT_EQ(view.analysis_text(QStringLiteral("Projected Weekly Total:")), u"₹4200.00");
     EXPECT_EQ(view.card_text(QStringLiteral("cardDailyAverageValue")), u"₹428.57");
-    EXPECT_EQ(view.recommendations_text(),
-              u"• Current pace is below weekly goal - consider increasing daily targets");
+    EXPECT_EQ(view.recommendations_text(), u"• Great job! You're on track to meet your weekly goal");
     EXPECT_EQ(view.sources_table()->item(0, 0)->text(), u"Zomato");
     EXPECT_EQ(view.sources_table()->item(3, 0)->text(), u"Pc Repair");
 }
@@ -138,7 +139,6 @@ TEST_F(IncomeViews, GoalPanelStatusesAndHours)
     EXPECT_EQ(panel.text_of(QStringLiteral("Hours Remaining")), u"24 hours");
     EXPECT_EQ(panel.text_of(QStringLiteral("Est. Completion")), u"--:--");
     now_ = QDateTime(now_.date(), QTime(23, 10));
-    add(now_.date().addDays(0), 100);   // a second record of the day: the first counts
     panel.refresh_data();
     EXPECT_EQ(panel.text_of(QStringLiteral("Hours Remaining")), u"1 hours");
 }

@@ -184,6 +184,8 @@ CardTexts card_texts(const analytics::AnalyticsRows& rows, const SpendingTrends&
     CardTexts texts;
     texts.total = whole_rupees(total);
     texts.daily_average = whole_rupees(total / double(std::max<size_t>(1, days)));
+    texts.daily_average_basis = average_basis(qint64(std::max<size_t>(1, days)), QStringLiteral("Day"),
+                                                QStringLiteral(" with Spending"));
     texts.transactions = QString::number(rows.rows);
     texts.top_category = categories.empty() ? QStringLiteral("N/A") : categories.front().name;
     texts.largest = whole_rupees(largest);

@@ -34,6 +34,7 @@ int range_days(const QString& range, const QDate& today);
 struct CardTexts {
     QString total;
     QString daily_average;
+    QString daily_average_basis; // what the daily average divides by: "Over 7 Days with Spending"
     QString transactions;
     QString top_category;
     QString largest;

@@ -97,6 +97,7 @@ TEST(CardTexts, FiguresOfTheRows)
     EXPECT_EQ(cards.total, QStringLiteral("₹13,750"));
     // Four distinct dates.
     EXPECT_EQ(cards.daily_average, QStringLiteral("₹3,438"));
+    EXPECT_EQ(cards.daily_average_basis, QStringLiteral("Over 4 Days with Spending"));
     EXPECT_EQ(cards.transactions, QStringLiteral("6"));
     EXPECT_EQ(cards.top_category, QStringLiteral("Rent"));
     EXPECT_EQ(cards.largest, QStringLiteral("₹12,000"));
@@ -109,6 +110,7 @@ TEST(CardTexts, TopCategoryTieGoesToTheFirstName)
     const CardTexts cards = card_texts(table_of({{QDate(2025, 1, 1), "Zoo", 10}, {QDate(2025, 1, 1), "Art", 10}}), {});
     EXPECT_EQ(cards.top_category, QStringLiteral("Art"));
     EXPECT_EQ(cards.daily_average, QStringLiteral("₹20"));
+    EXPECT_EQ(cards.daily_average_basis, QStringLiteral("Over 1 Day with Spending"));
 }
 
 TEST(TrendText, ArrowAndOneDecimal)
