@@ -144,7 +144,10 @@ QVariantMap file_summary(const QFileInfo& info, qsizetype records)
 } // namespace
 
 DataManager::DataManager(const QString& data_directory, QObject* parent)
-    : QObject(parent), data_dir_(data_directory), sync_(std::make_unique<SyncState>())
+    : QObject(parent)
+    , data_dir_(data_directory)
+    , kept_backups_(file_backups::kDefaultKeptBackups)
+    , sync_(std::make_unique<SyncState>())
 {
     make_folder(data_dir_);
     for (const QString& module : module_folders())
@@ -232,9 +235,13 @@ QString DataManager::damage_text(const QString& module, const QString& filename,
 
 QString DataManager::kept_note(const QString& module, const QString& filename) const
 {
-    return QStringLiteral("The file was left unchanged, and nothing will be saved to it until it can be read again. "
-                          "The last good copies are in the backup folder ")
-           + file_backups::backup_folder(get_file_path(module, filename));
+    const QString path = get_file_path(module, filename);
+    const QString kept = QStringLiteral("The file was left unchanged, and nothing will be saved to it until it can be read again. ");
+    // Only a folder that holds a copy of this file is worth sending the user to.
+    if (file_backups::list_backups(path).isEmpty())
+        return kept + QStringLiteral("No backup copy of it has been made yet.");
+    return kept + QStringLiteral("The last good copies are in the backup folder ")
+           + QDir(file_backups::backup_folder(path)).absolutePath();
 }
 
 QString DataManager::damage_reason(const Damage& damage)
@@ -286,7 +293,7 @@ QString DataManager::write_csv_checked(const QString& module, const QString& fil
             qCCritical(lcDataManager).noquote()
                 << QStringLiteral("Error writing %1: %2").arg(label(module, filename), failure);
         else
-            failure = store_files::write_table(path, label(module, filename), data, now());
+            failure = store_files::write_table(path, label(module, filename), data, now(), kept_backups());
     }
     if (!failure.isEmpty()) {
         const QString message = QStringLiteral("Error writing %1: %2").arg(label(module, filename), failure);

@@ -1,4 +1,5 @@
 #include "modules/attendance/models/simple_attendance_data_manager.h"
+#include "core/store/data_manager.h"
 
 #include "support/log_capture.h"
 
@@ -33,7 +34,7 @@ class AttendanceStoreTest : public ::testing::Test {
 protected:
     SimpleAttendanceDataManager store() const
     {
-        return SimpleAttendanceDataManager(dir.path(), [this] { return clock; });
+        return SimpleAttendanceDataManager(&data, [this] { return clock; });
     }
     QString path() const { return dir.filePath(QStringLiteral("attendance/attendance_records.csv")); }
     SimpleAttendanceRecord day(const QString& date, int present, const QString& notes = {}, bool holiday = false) const
@@ -43,6 +44,7 @@ protected:
     }
 
     QTemporaryDir dir;
+    mutable kestrova::DataManager data{dir.path()};
     QDateTime clock{QDate(2025, 7, 14), QTime(9, 30, 0)};
 };
 
@@ -208,7 +210,7 @@ TEST_F(AttendanceStoreTest, FailedWriteIsReportedAndLeavesFileWhole)
     ASSERT_TRUE(store().save_record(day(QStringLiteral("2025-07-14"), 8)));
     const QByteArray before = read_all(path());
     // A folder where the temporary file would go makes the write fail.
-    ASSERT_TRUE(QDir().mkpath(path() + QStringLiteral(".tmp")));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("attendance/attendance_records.tmp"))));
     EXPECT_FALSE(store().save_record(day(QStringLiteral("2025-07-15"), 8)));
     EXPECT_FALSE(store().delete_record(QStringLiteral("2025-07-14")));
     EXPECT_EQ(read_all(path()), before);
