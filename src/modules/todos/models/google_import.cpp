@@ -87,6 +87,9 @@ GoogleImportOutcome import_google_tasks(DataManager& store, const QList<QJsonObj
         added.insert(remote->google_task_id);
         appends.append(remote->to_dict());
     }
+    // Refused as an add of the page would be: on the store's one error channel.
+    for (const QString& refused : std::as_const(outcome.refused))
+        emit store.error_occurred(QStringLiteral("Validation errors: ") + refused);
     outcome.error = store.apply_rows(kModule, kFile, updates, appends, todo_columns());
     if (outcome.error.isEmpty()) {
         outcome.added = int(appends.size());

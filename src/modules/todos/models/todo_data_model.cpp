@@ -380,7 +380,7 @@ void TodoDataModel::run_import(GoogleJob* job, bool full_sync, std::function<voi
         GoogleImportOutcome outcome;
         if (!flag->load())
             outcome = import_google_tasks(*store, tasks, full_sync, clock);
-        QMetaObject::invokeMethod(this, [this, guard, error, then, flag, outcome] {
+        QMetaObject::invokeMethod(this, [guard, error, then, flag, outcome] {
             if (flag->load()) {
                 if (guard)
                     guard->finish({{QStringLiteral("cancelled"), true}});
@@ -390,8 +390,6 @@ void TodoDataModel::run_import(GoogleJob* job, bool full_sync, std::function<voi
                 qCWarning(lcTodoModel).noquote() << QStringLiteral("Import from Google Tasks failed: ") + error;
             if (!outcome.error.isEmpty())
                 qCWarning(lcTodoModel).noquote() << QStringLiteral("Google tasks not imported: ") + outcome.error;
-            for (const QString& refused : outcome.refused)
-                report_validation({refused});
             then(outcome.added);
         }, Qt::QueuedConnection);
     }, job->flag());
