@@ -393,6 +393,11 @@ void MainWindow::setup_connections()
         set_status(u"Data "_s + op + u" in "_s + module);
     });
     connect(data_manager_, &DataManager::error_occurred, this, [this](const QString& message) {
+        // The page that was saving shows this failure itself, with what it was saving.
+        if (DataManager::errors_shown_here()) {
+            qCWarning(lcMainWindow).noquote() << u"Store error shown by its page: "_s + message;
+            return;
+        }
         show_error(message);
     });
     if (module_widget(u"trading"_s) || page_waiting(u"trading"_s))

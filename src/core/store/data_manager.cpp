@@ -409,6 +409,9 @@ bool DataManager::backup_data(const QString& backup_name)
 QVariantMap DataManager::get_module_summary(const QString& module)
 {
     QString failure;
+    QString damaged_file;
+    Damage damage;
+    bool newly_damaged = false;
     QVariantMap summary;
     {
         const QMutexLocker locker(&lock_);
@@ -424,8 +427,10 @@ QVariantMap DataManager::get_module_summary(const QString& module)
         for (const QFileInfo& info : folder.entryInfoList()) {
             const auto result = store_files::read_table(info.filePath(), label(module, info.fileName()), {}, false);
             if (!result.may_overwrite()) {
-                note_read(get_file_path(module, info.fileName()), false, result.reason, result.line);
-                failure = result.reason;
+                newly_damaged = note_read(get_file_path(module, info.fileName()), false, result.reason, result.line);
+                damaged_file = info.fileName();
+                damage = {result.reason, result.line};
+                failure = damage_reason(damage);
                 break;
             }
             files.append(file_summary(info, result.table.row_count()));
@@ -439,8 +444,12 @@ QVariantMap DataManager::get_module_summary(const QString& module)
                    {QStringLiteral("files"), files}};
     }
     if (!failure.isEmpty()) {
-        qCCritical(lcDataManager).noquote() << QStringLiteral("Error getting summary for %1: %2").arg(module, failure);
-        emit error_occurred(QStringLiteral("Error getting summary for %1: %2").arg(module, failure));
+        qCCritical(lcDataManager).noquote()
+            << QStringLiteral("Error getting summary for %1: %2: %3").arg(module, damaged_file, failure);
+        // The user hears of a damaged file once, by its name, whichever read finds it first.
+        if (newly_damaged)
+            emit error_occurred(QStringLiteral("Error reading %1: %2")
+                                    .arg(label(module, damaged_file), damage_text(module, damaged_file, damage)));
         return {};
     }
     return summary;

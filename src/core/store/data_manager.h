@@ -154,6 +154,20 @@ public:
         QList<QPair<QString, QString>> held_back_; // (module, operation); empty operation: a sync trigger
     };
 
+    // While one lives on a thread, a caller that tells the user of a failure
+    // in its own words (with what was being saved) has the store's errors of
+    // that thread: error_occurred is still sent, and the window, which shows
+    // every other one, leaves these to the caller. One failure, one box.
+    class ErrorsShownHere {
+    public:
+        ErrorsShownHere();
+        ~ErrorsShownHere();
+        ErrorsShownHere(const ErrorsShownHere&) = delete;
+        ErrorsShownHere& operator=(const ErrorsShownHere&) = delete;
+    };
+    // Whether an ErrorsShownHere lives on the calling thread.
+    static bool errors_shown_here();
+
 signals:
     void data_changed(const QString& module, const QString& operation);
     void error_occurred(const QString& message);

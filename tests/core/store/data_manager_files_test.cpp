@@ -403,7 +403,30 @@ TEST_F(DataManagerFilesTest, ModuleSummaryCountsCsvFilesOnly)
     put(u"habits"_s, u"e.csv"_s, "id\n\"open\n");
     EXPECT_TRUE(store_->get_module_summary(u"habits"_s).isEmpty());
     ASSERT_EQ(errors_->count(), 1);
-    EXPECT_TRUE(error_log().first().startsWith(u"Error getting summary for habits: "_s));
+    // The damaged file by its name and line, not the module.
+    EXPECT_TRUE(error_log().first().startsWith(u"Error reading habits/e.csv: line 2: "_s)) << error_log().first().toStdString();
+    // Found again (by a page, by the next summary), it is not told again.
+    store_->read_csv(u"habits"_s, u"e.csv"_s);
+    EXPECT_TRUE(store_->get_module_summary(u"habits"_s).isEmpty());
+    EXPECT_EQ(errors_->count(), 1);
+}
+
+TEST_F(DataManagerFilesTest, ErrorsACallerShowsItselfAreMarkedForTheWindow)
+{
+    bool shown_by_caller = false;
+    QObject window;
+    QObject::connect(store_.get(), &DataManager::error_occurred, &window,
+            [&shown_by_caller](const QString&) { shown_by_caller = DataManager::errors_shown_here(); });
+    put(u"todos"_s, u"t.csv"_s, "id\n\"open\n");
+    store_->read_csv(u"todos"_s, u"t.csv"_s);
+    EXPECT_FALSE(shown_by_caller);
+    {
+        const DataManager::ErrorsShownHere page;
+        store_->write_csv(u"todos"_s, u"t.csv"_s, Table({u"id"_s}));
+    }
+    EXPECT_EQ(errors_->count(), 2) << "still announced to every listener";
+    EXPECT_TRUE(shown_by_caller);
+    EXPECT_FALSE(DataManager::errors_shown_here());
 }
 
 } // namespace

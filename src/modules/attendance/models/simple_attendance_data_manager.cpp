@@ -72,7 +72,7 @@ SimpleAttendanceDataManager::Contents SimpleAttendanceDataManager::read_contents
     RawCsvRead read;
     const DataManager::BytesRead bytes = store_->read_bytes(kModule, kFile, [&read](const QByteArray& content) {
         read = parse_raw_csv(content);
-        return qMakePair(read.error, qsizetype(0));
+        return qMakePair(read.error, read.line);
     });
     if (!bytes.exists)
         return contents;
