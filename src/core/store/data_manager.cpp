@@ -283,25 +283,10 @@ void DataManager::write_csv(const QString& module, const QString& filename, cons
 
 QString DataManager::write_csv_checked(const QString& module, const QString& filename, const Table& data)
 {
-    QString failure;
-    {
-        const QMutexLocker locker(&lock_);
-        const QString path = get_file_path(module, filename);
-        // The table was built without the file's rows: writing it would replace them.
-        failure = write_refusal(module, filename);
-        if (!failure.isEmpty())
-            qCCritical(lcDataManager).noquote()
-                << QStringLiteral("Error writing %1: %2").arg(label(module, filename), failure);
-        else
-            failure = store_files::write_table(path, label(module, filename), data, now(), kept_backups());
-    }
-    if (!failure.isEmpty()) {
-        const QString message = QStringLiteral("Error writing %1: %2").arg(label(module, filename), failure);
-        emit error_occurred(message);
-        return message;
-    }
-    announce_write(module);
-    return {};
+    // The table was built without the file's rows: writing it would replace them.
+    return guarded_write(module, filename, [&](const QString& path) {
+        return store_files::write_table(path, label(module, filename), data, now(), kept_backups());
+    });
 }
 
 namespace {

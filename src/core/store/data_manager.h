@@ -26,6 +26,9 @@
 namespace kestrova {
 
 class SyncTarget;
+namespace store_files {
+struct ReadResult;
+}
 
 // A row handed to the store: column name to value, in the caller's key order.
 // Values are QVariant: null, qint64/int, double, bool, QString or QDateTime.
@@ -195,6 +198,14 @@ private:
     // Under the store lock: remembers or forgets the file's damage after a
     // read; true when the file has just become damaged.
     bool note_read(const QString& path, bool readable, const QString& reason, qsizetype line);
+    // Under the store lock: the file read for a change, noted as readable or damaged;
+    // throws the refusal when it could not be read.
+    store_files::ReadResult read_for_change(const QString& module, const QString& filename,
+                                            const QStringList& default_columns);
+    // The write of write_csv_checked and write_bytes: refused while the file is
+    // damaged, announced once done. `write` puts the file at `path` and gives the failure.
+    QString guarded_write(const QString& module, const QString& filename,
+                          const std::function<QString(const QString& path)>& write);
     // Under the store lock: why a write to `path` must not go ahead, empty when it may.
     QString write_refusal(const QString& module, const QString& filename) const;
     QString damage_text(const QString& module, const QString& filename, const Damage& damage) const;

@@ -72,14 +72,21 @@ QString DataManager::keep_unreadable_copy(const QString& module, const QString& 
 
 QString DataManager::write_bytes(const QString& module, const QString& filename, const QByteArray& bytes)
 {
+    return guarded_write(module, filename, [&](const QString& path) {
+        return store_files::write_bytes(path, label(module, filename), bytes, now(), kept_backups());
+    });
+}
+
+QString DataManager::guarded_write(const QString& module, const QString& filename,
+                                   const std::function<QString(const QString& path)>& write)
+{
     QString failure;
     {
         const QMutexLocker locker(&lock_);
         // What could not be read would be replaced by a copy made without it.
         failure = write_refusal(module, filename);
         if (failure.isEmpty())
-            failure = store_files::write_bytes(get_file_path(module, filename), label(module, filename), bytes, now(),
-                                               kept_backups());
+            failure = write(get_file_path(module, filename));
         else
             qCCritical(lcDataManager).noquote()
                 << QStringLiteral("Error writing %1: %2").arg(label(module, filename), failure);

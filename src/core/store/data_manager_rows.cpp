@@ -182,10 +182,7 @@ bool DataManager::append_row(const QString& module, const QString& filename, con
     RowOutcome outcome;
     try {
         const QMutexLocker locker(&lock_);
-        auto read = store_files::read_table(get_file_path(module, filename), where, default_columns);
-        note_read(get_file_path(module, filename), read.may_overwrite(), read.reason, read.line);
-        if (!read.may_overwrite())
-            throw std::runtime_error(write_refusal(module, filename).toStdString());
+        auto read = read_for_change(module, filename, default_columns);
         const QDateTime stamp = now();
         RowData row = distinct_entries(row_data);
         give_row_an_id(row, read.table);
@@ -205,6 +202,16 @@ bool DataManager::append_row(const QString& module, const QString& filename, con
     }
     announce_change(module, QStringLiteral("append"));
     return true;
+}
+
+store_files::ReadResult DataManager::read_for_change(const QString& module, const QString& filename,
+                                                    const QStringList& default_columns)
+{
+    auto read = store_files::read_table(get_file_path(module, filename), label(module, filename), default_columns);
+    note_read(get_file_path(module, filename), read.may_overwrite(), read.reason, read.line);
+    if (!read.may_overwrite())
+        throw std::runtime_error(write_refusal(module, filename).toStdString());
+    return read;
 }
 
 bool DataManager::change_rows(const QString& module, const QString& filename, const QVariant& row_id,
@@ -294,10 +301,7 @@ QString DataManager::apply_rows(const QString& module, const QString& filename, 
     QString error;
     try {
         const QMutexLocker locker(&lock_);
-        auto read = store_files::read_table(get_file_path(module, filename), where, default_columns);
-        note_read(get_file_path(module, filename), read.may_overwrite(), read.reason, read.line);
-        if (!read.may_overwrite())
-            throw std::runtime_error(write_refusal(module, filename).toStdString());
+        auto read = read_for_change(module, filename, default_columns);
         Table& table = read.table;
         const int id_column = table.column_index(QStringLiteral("id"));
         for (const RowUpdate& update : updates) {

@@ -196,6 +196,31 @@ TEST_F(SemesterPlanTest, SetActiveLeavesExactlyOneActive)
     EXPECT_FALSE(plan.get_active_semester());
 }
 
+TEST_F(SemesterPlanTest, DefaultPlanWaitsForTheAccountsPlan)
+{
+    data.hold_defaults();
+    const SemesterManager plan = manager();
+    EXPECT_FALSE(QFile::exists(plan.file_path())) << "no plan of this computer's own before the first download";
+    // The account's plan arrives with the first sync: semester 3 is the current one there.
+    QList<SemesterInfo> account = SemesterManager::default_plan(2024, clock);
+    for (SemesterInfo& info : account)
+        info.is_active = info.semester_number == 3;
+    ASSERT_EQ(data.write_bytes(QStringLiteral("attendance"), SemesterManager::kFile, SemesterManager::plan_bytes(account)),
+              QString());
+    data.release_defaults();
+    EXPECT_EQ(read_all(plan.file_path()), SemesterManager::plan_bytes(account));
+    EXPECT_EQ(plan.get_active_semester()->semester_number, 3) << "one current semester, the account's";
+
+    // An account without a plan: the default is written once the download has run.
+    QTemporaryDir other;
+    kestrova::DataManager joining(other.path());
+    joining.hold_defaults();
+    kestrova::AppConfig config;
+    const SemesterManager own(&joining, &config, [this] { return clock; });
+    joining.release_defaults();
+    EXPECT_EQ(own.get_all_semesters().size(), 8);
+}
+
 TEST_F(SemesterPlanTest, SummaryCountsRecordsByStoredSemester)
 {
     const SemesterManager plan = manager();
