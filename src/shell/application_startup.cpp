@@ -385,14 +385,18 @@ bool ApplicationStartup::lock_data_folder(const QString& data_dir)
     qCCritical(lcStartup).noquote()
         << u"The data folder %1 is in use by another running copy (process %2); exiting"_s.arg(folder).arg(
                folder_lock_->holder_pid());
-    folder_lock_.reset();
-    if (loading_)
-        loading_->hide();
-    QMessageBox::warning(nullptr, u"Data Folder In Use"_s,
-                         u"The data folder\n%1\nis in use by another running copy of %2.\n\n"
+    return refuse_folder(u"The data folder\n%1\nis in use by another running copy of %2.\n\n"
                          "Two copies on one folder would overwrite each other's changes, so this copy "
                          "closes without changing any file. Switch to the copy that is already running."_s
                              .arg(folder, QCoreApplication::applicationName()));
+}
+
+bool ApplicationStartup::refuse_folder(const QString& text)
+{
+    folder_lock_.reset();
+    if (loading_)
+        loading_->hide();
+    QMessageBox::warning(nullptr, u"Data Folder In Use"_s, text);
     return false;
 }
 
@@ -405,17 +409,12 @@ bool ApplicationStartup::refuse_folder_of_other_host(const QString& data_dir)
                                         "written %4); exiting"_s
                                            .arg(QDir(data_dir).absolutePath(), host, lock_file,
                                                 folder_lock_->lock_written().toString(Qt::ISODate));
-    folder_lock_.reset();
-    if (loading_)
-        loading_->hide();
-    QMessageBox::warning(nullptr, u"Data Folder In Use"_s,
-                         u"The data folder is locked by a copy of %1 on the computer \"%2\".\n\n"
+    return refuse_folder(u"The data folder is locked by a copy of %1 on the computer \"%2\".\n\n"
                          "Lock file: %3\n\n"
                          "Close that copy first. If it is no longer running, this copy takes the folder over "
                          "%4 hours after the lock was last written, or you may delete the lock file yourself."_s
                              .arg(QCoreApplication::applicationName(), host, lock_file)
                              .arg(hours));
-    return false;
 }
 
 void ApplicationStartup::cleanup()
