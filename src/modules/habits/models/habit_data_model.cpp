@@ -1,6 +1,7 @@
 #include "modules/habits/models/habit_data_model.h"
 
 #include "core/store/data_manager.h"
+#include "core/store/default_rows.h"
 
 #include <QLoggingCategory>
 
@@ -42,20 +43,21 @@ HabitDataModel::HabitDataModel(DataManager* data_manager, Clock clock)
 {
     if (!data_manager_)
         throw std::invalid_argument("HabitDataModel needs a data store");
-    const DataManager::StoreLock lock(*data_manager_);
-    if (!data_manager_->file_exists(kModule, kDefinitionsFile)) {
+    // The twelve defaults are the same rows on every installation, and wait
+    // for the account's own list like every default file.
+    data_manager_->seed_default(kModule, kDefinitionsFile, [store = data_manager_, stamp = now()] {
         Table table(HabitDefinition::columns());
-        for (const HabitDefinition& habit : default_habits(now())) {
+        for (const HabitDefinition& habit : default_habits(stamp)) {
+            const QString created = default_rows::stamp_text(QStringLiteral("habit/") + habit.name);
             table.append_row({Cell(std::int64_t(*habit.id)), Cell(habit.name), Cell(habit.description), Cell(habit.category),
                               Cell(habit.frequency), Cell(habit.target_count), Cell(habit.is_active),
-                              Cell(habit.color), Cell(habit.icon),
-                              Cell(habit.created_at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))});
+                              Cell(habit.color), Cell(habit.icon), Cell(created)});
         }
         for (const int column : {0, 5, 6})
             table.set_column_kind_inferred(column);
-        data_manager_->write_csv(kModule, kDefinitionsFile, table);
+        store->write_csv(kModule, kDefinitionsFile, table);
         qCInfo(lcHabitModel).noquote() << QStringLiteral("Created default habit definitions");
-    }
+    });
     repair_invalid_record_ids();
 }
 
