@@ -160,6 +160,8 @@ int ApplicationStartup::start()
         // What goes wrong while the window is built is told once it is on screen, in one box.
         hold_error_boxes();
         store_ = parts_.create_store(config.data_directory);
+        if (store_)
+            store_->set_kept_backups(config.max_backup_files);
         QMetaObject::Connection keep_errors;
         if (store_)
             keep_errors = connect(store_.get(), &DataManager::error_occurred, this,
@@ -377,20 +379,42 @@ bool ApplicationStartup::lock_data_folder(const QString& data_dir)
         qCWarning(lcStartup).noquote() << u"Could not lock the data folder %1: %2"_s.arg(data_dir, folder_lock_->error());
         return true;
     case DataFolderLock::Outcome::InUse: break;
+    case DataFolderLock::Outcome::OtherHost: return refuse_folder_of_other_host(data_dir);
     }
     const QString folder = QDir(data_dir).absolutePath();
     qCCritical(lcStartup).noquote()
         << u"The data folder %1 is in use by another running copy (process %2); exiting"_s.arg(folder).arg(
                folder_lock_->holder_pid());
-    folder_lock_.reset();
-    if (loading_)
-        loading_->hide();
-    QMessageBox::warning(nullptr, u"Data Folder In Use"_s,
-                         u"The data folder\n%1\nis in use by another running copy of %2.\n\n"
+    return refuse_folder(u"The data folder\n%1\nis in use by another running copy of %2.\n\n"
                          "Two copies on one folder would overwrite each other's changes, so this copy "
                          "closes without changing any file. Switch to the copy that is already running."_s
                              .arg(folder, QCoreApplication::applicationName()));
+}
+
+bool ApplicationStartup::refuse_folder(const QString& text)
+{
+    folder_lock_.reset();
+    if (loading_)
+        loading_->hide();
+    QMessageBox::warning(nullptr, u"Data Folder In Use"_s, text);
     return false;
+}
+
+bool ApplicationStartup::refuse_folder_of_other_host(const QString& data_dir)
+{
+    const QString lock_file = QFileInfo(folder_lock_->lock_path()).absoluteFilePath();
+    const QString host = folder_lock_->holder_host();
+    const qint64 hours = DataFolderLock::other_host_take_over().count();
+    qCCritical(lcStartup).noquote() << u"The data folder %1 is locked by a copy on the computer %2 (lock file %3, "
+                                        "written %4); exiting"_s
+                                           .arg(QDir(data_dir).absolutePath(), host, lock_file,
+                                                folder_lock_->lock_written().toString(Qt::ISODate));
+    return refuse_folder(u"The data folder is locked by a copy of %1 on the computer \"%2\".\n\n"
+                         "Lock file: %3\n\n"
+                         "Close that copy first. If it is no longer running, this copy takes the folder over "
+                         "%4 hours after the lock was last written, or you may delete the lock file yourself."_s
+                             .arg(QCoreApplication::applicationName(), host, lock_file)
+                             .arg(hours));
 }
 
 void ApplicationStartup::cleanup()

@@ -101,6 +101,9 @@ private:
     // Takes the data folder for this process; false (after telling the user)
     // when another running copy holds it.
     bool lock_data_folder(const QString& data_dir);
+    bool refuse_folder_of_other_host(const QString& data_dir);
+    // Lets the folder go, hides the loading screen and says why in a box; false.
+    bool refuse_folder(const QString& text);
     void create_main_window(const AppConfig& config);
     void finish_loading();
     void show_main_window();

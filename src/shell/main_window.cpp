@@ -139,16 +139,33 @@ void MainWindow::setup_sync_engine()
             return;
         }
         data_manager_->set_sync_engine(sync_engine_);
+        hold_defaults_for_first_sync();
         // An installation that never synced takes the account's files, on the
         // engine's worker once the window is up.
-        QTimer::singleShot(0, this, [engine = std::weak_ptr<FirebaseSyncEngine>(sync_engine_)] {
-            if (const auto alive = engine.lock())
-                alive->start_first_sync();
+        QTimer::singleShot(0, this, [engine = std::weak_ptr<FirebaseSyncEngine>(sync_engine_), store = QPointer(data_manager_)] {
+            const auto alive = engine.lock();
+            if ((!alive || !alive->start_first_sync()) && store)
+                store->release_defaults();
         });
     } catch (const std::exception& e) {
         sync_engine_.reset();
         qCCritical(lcMainWindow).noquote() << u"Error initializing Firebase sync: "_s + reason_of(e);
     }
+}
+
+void MainWindow::hold_defaults_for_first_sync()
+{
+    // The account's own categories, plan and goal come with the first sync:
+    // defaults written before it would be merged into the account as new rows.
+    if (sync_engine_->sync_metadata().size() > 0)
+        return;
+    data_manager_->hold_defaults();
+    auto release = [store = QPointer(data_manager_)] {
+        if (store)
+            store->release_defaults();
+    };
+    connect(sync_engine_.get(), &FirebaseSyncEngine::sync_completed, data_manager_, release, Qt::SingleShotConnection);
+    connect(sync_engine_.get(), &FirebaseSyncEngine::sync_error, data_manager_, release, Qt::SingleShotConnection);
 }
 
 void MainWindow::setup_window_frame()
@@ -376,6 +393,11 @@ void MainWindow::setup_connections()
         set_status(u"Data "_s + op + u" in "_s + module);
     });
     connect(data_manager_, &DataManager::error_occurred, this, [this](const QString& message) {
+        // The page that was saving shows this failure itself, with what it was saving.
+        if (DataManager::errors_shown_here()) {
+            qCWarning(lcMainWindow).noquote() << u"Store error shown by its page: "_s + message;
+            return;
+        }
         show_error(message);
     });
     if (module_widget(u"trading"_s) || page_waiting(u"trading"_s))

@@ -92,6 +92,7 @@ private Q_SLOTS:
 private:
     void report(int percent, const QString& message, const QString& detail);
     void setup_sync_engine();
+    void hold_defaults_for_first_sync();
     void setup_window_frame();
     void setup_content_pages();
     QWidget* create_page(const PageEntry& entry); // throws for a required page

@@ -1,4 +1,5 @@
 #include "shell/application_startup.h"
+#include "core/store/data_folder_lock.h"
 
 #include "core/store/data_manager.h"
 #include "core/base/logging.h"
@@ -290,6 +291,30 @@ TEST_F(ApplicationStartupTest, SecondCopyOnAFolderInUseShowsOneBoxAndTouchesNoFi
     first_copy.finish();
     EXPECT_EQ(run_startup(), 0);
     EXPECT_EQ(store_folder_, data);
+}
+
+TEST_F(ApplicationStartupTest, FolderLockedOnAnotherComputerNamesItAndTheLockFile)
+{
+    session_.signed_in = true;
+    const QString data = tmp_.filePath(u"data"_s);
+    ASSERT_TRUE(QDir().mkpath(data));
+    const QString lock_file = QDir(data).absoluteFilePath(QString::fromLatin1(kestrova::kDataFolderLockName));
+    {
+        QFile file(lock_file);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("4242\nkestrova\nother-laptop\n");
+    }
+    kestrova::test::ModalAnswerer answerer;
+    EXPECT_EQ(run_startup(), 1);
+    ASSERT_EQ(answerer.seen.size(), 1);
+    const QString text = answerer.seen.front().text;
+    EXPECT_EQ(answerer.seen.front().title, u"Data Folder In Use"_s);
+    EXPECT_TRUE(text.contains(u"\"other-laptop\""_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(lock_file)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"%1 hours"_s.arg(kestrova::DataFolderLock::other_host_take_over().count())))
+        << text.toStdString();
+    EXPECT_TRUE(store_folder_.isEmpty());
+    EXPECT_TRUE(QFile::exists(lock_file)) << "the other computer's lock is left as it is";
 }
 
 TEST_F(ApplicationStartupTest, ErrorsWhileTheWindowIsBuiltAreShownOnceInOneBoxOverTheWindow)

@@ -2,6 +2,7 @@
 
 #include "core/config/app_config.h"
 #include "core/store/data_manager.h"
+#include "support/eventually.h"
 #include "shell/dashboard_widget.h"
 #include "shell/main_status_bar.h"
 #include "shell/main_window.h"
@@ -533,6 +534,17 @@ TEST_F(MainWindowTest, FailingSyncEngineLeavesTheWindowWithoutOne)
     build(std::move(factories));
     EXPECT_EQ(window->sync_engine(), nullptr);
     EXPECT_EQ(window->page_stack()->count(), 9);
+}
+
+TEST_F(MainWindowTest, WithoutACloudToSyncTheDefaultFilesAreWrittenOnceTheWindowIsUp)
+{
+    // The default engine here has no signed-in account: no first sync will bring the account's files.
+    build();
+    ASSERT_NE(window->sync_engine(), nullptr);
+    EXPECT_TRUE(kestrova::testing::eventually([&] { return !data_manager->defaults_held(); }));
+    EXPECT_TRUE(kestrova::testing::eventually(
+        [&] { return data_manager->file_exists(u"expenses"_s, u"categories.csv"_s); }));
+    EXPECT_TRUE(data_manager->file_exists(u"income"_s, u"goal_settings.csv"_s));
 }
 
 TEST_F(MainWindowTest, ConfiguredThemeReachesThemedPagesInPageOrderAtConstruction)

@@ -1,7 +1,10 @@
 #include "core/config/secure_config.h"
 
+#include "core/base/atomic_file.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -142,15 +145,17 @@ void SecureConfigManager::save_defaults() const
     nlohmann::ordered_json json = nlohmann::ordered_json::object();
     for (const auto& [key, field] : fields())
         json[key] = to_json(config_.*field);
-    QFile file(config_path_);
     // No folder is created: without a config folder the defaults only live in memory.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        qCCritical(lcSecureConfig).noquote() << QStringLiteral("Error saving secure configuration: ") + file.errorString();
+    if (!QFileInfo(config_path_).absoluteDir().exists()) {
+        qCCritical(lcSecureConfig).noquote()
+            << QStringLiteral("Error saving secure configuration: no folder for ") + config_path_;
         return;
     }
     const std::string text = json.dump(2, ' ', false);
-    if (file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.flush()) {
-        qCCritical(lcSecureConfig).noquote() << QStringLiteral("Error saving secure configuration: ") + file.errorString();
+    // Through a synced temporary file: a crash half way leaves the old settings, never a cut-off file.
+    if (const QString error = atomic_file::replace_private_file(config_path_, QByteArrayView(text.data(), qsizetype(text.size())));
+        !error.isEmpty()) {
+        qCCritical(lcSecureConfig).noquote() << QStringLiteral("Error saving secure configuration: ") + error;
         return;
     }
     qCInfo(lcSecureConfig).noquote() << QStringLiteral("Secure configuration saved successfully");

@@ -144,7 +144,10 @@ QVariantMap file_summary(const QFileInfo& info, qsizetype records)
 } // namespace
 
 DataManager::DataManager(const QString& data_directory, QObject* parent)
-    : QObject(parent), data_dir_(data_directory), sync_(std::make_unique<SyncState>())
+    : QObject(parent)
+    , data_dir_(data_directory)
+    , kept_backups_(file_backups::kDefaultKeptBackups)
+    , sync_(std::make_unique<SyncState>())
 {
     make_folder(data_dir_);
     for (const QString& module : module_folders())
@@ -232,9 +235,13 @@ QString DataManager::damage_text(const QString& module, const QString& filename,
 
 QString DataManager::kept_note(const QString& module, const QString& filename) const
 {
-    return QStringLiteral("The file was left unchanged, and nothing will be saved to it until it can be read again. "
-                          "The last good copies are in the backup folder ")
-           + file_backups::backup_folder(get_file_path(module, filename));
+    const QString path = get_file_path(module, filename);
+    const QString kept = QStringLiteral("The file was left unchanged, and nothing will be saved to it until it can be read again. ");
+    // Only a folder that holds a copy of this file is worth sending the user to.
+    if (file_backups::list_backups(path).isEmpty())
+        return kept + QStringLiteral("No backup copy of it has been made yet.");
+    return kept + QStringLiteral("The last good copies are in the backup folder ")
+           + QDir(file_backups::backup_folder(path)).absolutePath();
 }
 
 QString DataManager::damage_reason(const Damage& damage)
@@ -276,25 +283,10 @@ void DataManager::write_csv(const QString& module, const QString& filename, cons
 
 QString DataManager::write_csv_checked(const QString& module, const QString& filename, const Table& data)
 {
-    QString failure;
-    {
-        const QMutexLocker locker(&lock_);
-        const QString path = get_file_path(module, filename);
-        // The table was built without the file's rows: writing it would replace them.
-        failure = write_refusal(module, filename);
-        if (!failure.isEmpty())
-            qCCritical(lcDataManager).noquote()
-                << QStringLiteral("Error writing %1: %2").arg(label(module, filename), failure);
-        else
-            failure = store_files::write_table(path, label(module, filename), data, now());
-    }
-    if (!failure.isEmpty()) {
-        const QString message = QStringLiteral("Error writing %1: %2").arg(label(module, filename), failure);
-        emit error_occurred(message);
-        return message;
-    }
-    announce_write(module);
-    return {};
+    // The table was built without the file's rows: writing it would replace them.
+    return guarded_write(module, filename, [&](const QString& path) {
+        return store_files::write_table(path, label(module, filename), data, now(), kept_backups());
+    });
 }
 
 namespace {
@@ -402,6 +394,9 @@ bool DataManager::backup_data(const QString& backup_name)
 QVariantMap DataManager::get_module_summary(const QString& module)
 {
     QString failure;
+    QString damaged_file;
+    Damage damage;
+    bool newly_damaged = false;
     QVariantMap summary;
     {
         const QMutexLocker locker(&lock_);
@@ -417,8 +412,10 @@ QVariantMap DataManager::get_module_summary(const QString& module)
         for (const QFileInfo& info : folder.entryInfoList()) {
             const auto result = store_files::read_table(info.filePath(), label(module, info.fileName()), {}, false);
             if (!result.may_overwrite()) {
-                note_read(get_file_path(module, info.fileName()), false, result.reason, result.line);
-                failure = result.reason;
+                newly_damaged = note_read(get_file_path(module, info.fileName()), false, result.reason, result.line);
+                damaged_file = info.fileName();
+                damage = {result.reason, result.line};
+                failure = damage_reason(damage);
                 break;
             }
             files.append(file_summary(info, result.table.row_count()));
@@ -432,8 +429,12 @@ QVariantMap DataManager::get_module_summary(const QString& module)
                    {QStringLiteral("files"), files}};
     }
     if (!failure.isEmpty()) {
-        qCCritical(lcDataManager).noquote() << QStringLiteral("Error getting summary for %1: %2").arg(module, failure);
-        emit error_occurred(QStringLiteral("Error getting summary for %1: %2").arg(module, failure));
+        qCCritical(lcDataManager).noquote()
+            << QStringLiteral("Error getting summary for %1: %2: %3").arg(module, damaged_file, failure);
+        // The user hears of a damaged file once, by its name, whichever read finds it first.
+        if (newly_damaged)
+            emit error_occurred(QStringLiteral("Error reading %1: %2")
+                                    .arg(label(module, damaged_file), damage_text(module, damaged_file, damage)));
         return {};
     }
     return summary;

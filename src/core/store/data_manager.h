@@ -6,6 +6,7 @@
 #include "core/table/table.h"
 
 #include <QHash>
+#include <QByteArray>
 #include <QObject>
 #include <QPair>
 #include <QRecursiveMutex>
@@ -16,6 +17,7 @@
 
 #include <QDateTime>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -24,6 +26,9 @@
 namespace kestrova {
 
 class SyncTarget;
+namespace store_files {
+struct ReadResult;
+}
 
 // A row handed to the store: column name to value, in the caller's key order.
 // Values are QVariant: null, qint64/int, double, bool, QString or QDateTime.
@@ -61,12 +66,58 @@ public:
     QString write_csv_checked(const QString& module, const QString& filename, const Table& data);
     bool backup_data(const QString& backup_name = {});
 
+    // Files the store keeps whole as bytes (a JSON plan, a CSV kept field by
+    // field): the same lock, backups, damage guard, signals and sync as a table.
+    struct BytesRead {
+        QByteArray bytes;
+        bool exists = false;
+        QString error; // why the file could not be read (or its content, by `check`), empty when it could
+    };
+    // Why the bytes cannot be used (with the line, 0 when none), or an empty reason.
+    using BytesCheck = std::function<QPair<QString, qsizetype>(const QByteArray& bytes)>;
+    // Reads the file; a file that cannot be opened, or whose content `check`
+    // refuses, is announced once and remembered as damaged like a table.
+    BytesRead read_bytes(const QString& module, const QString& filename, const BytesCheck& check = {});
+    // Copies a file that could not be read to `copy_name` beside it, so that a
+    // caller that must start it afresh keeps what was there; from then on the
+    // file may be written. Returns an error text, empty on success.
+    QString keep_unreadable_copy(const QString& module, const QString& filename, const QString& copy_name);
+    // Returns the error text sent with error_occurred, empty once the bytes are on disk.
+    QString write_bytes(const QString& module, const QString& filename, const QByteArray& bytes);
+
+    // Default files (the expense categories, the semester plan, the default
+    // goal) are seeded only where the account has none: while a signed-in
+    // installation's first sync is still to bring the account's files, seeds
+    // wait; released, each runs if its file is still missing.
+    void hold_defaults();
+    void release_defaults();
+    bool defaults_held() const;
+    // Runs `write` (which writes module/filename through this store) under the
+    // store lock when the file is missing: now, or when the defaults are
+    // released. It must not hold on to anything that may be gone by then.
+    void seed_default(const QString& module, const QString& filename, std::function<void()> write);
+
+    // How many rolling copies each file keeps (the configuration's max_backup_files).
+    void set_kept_backups(int count);
+    int kept_backups() const;
+
     bool append_row(const QString& module, const QString& filename, const RowData& row_data,
                     const QStringList& default_columns);
     bool update_row(const QString& module, const QString& filename, const QVariant& row_id,
                     const RowData& update_data, const QString& id_column = QStringLiteral("id"));
     bool delete_row(const QString& module, const QString& filename, const QVariant& row_id,
                     const QString& id_column = QStringLiteral("id"));
+
+    // Several changes of one file in one read and one write: each update as
+    // update_row makes it (rows whose id is not found are left alone), then
+    // each append as append_row makes it. Returns the error text sent with
+    // error_occurred, empty once the file is on disk.
+    struct RowUpdate {
+        QVariant row_id;
+        RowData data;
+    };
+    QString apply_rows(const QString& module, const QString& filename, const QList<RowUpdate>& updates,
+                       const QList<RowData>& appends, const QStringList& default_columns);
 
     // total_files, total_records, last_modified (QDateTime or null), files
     // (list of maps: name, records, size, modified). Empty for a missing folder.
@@ -106,6 +157,20 @@ public:
         QList<QPair<QString, QString>> held_back_; // (module, operation); empty operation: a sync trigger
     };
 
+    // While one lives on a thread, a caller that tells the user of a failure
+    // in its own words (with what was being saved) has the store's errors of
+    // that thread: error_occurred is still sent, and the window, which shows
+    // every other one, leaves these to the caller. One failure, one box.
+    class ErrorsShownHere {
+    public:
+        ErrorsShownHere();
+        ~ErrorsShownHere();
+        ErrorsShownHere(const ErrorsShownHere&) = delete;
+        ErrorsShownHere& operator=(const ErrorsShownHere&) = delete;
+    };
+    // Whether an ErrorsShownHere lives on the calling thread.
+    static bool errors_shown_here();
+
 signals:
     void data_changed(const QString& module, const QString& operation);
     void error_occurred(const QString& message);
@@ -133,6 +198,14 @@ private:
     // Under the store lock: remembers or forgets the file's damage after a
     // read; true when the file has just become damaged.
     bool note_read(const QString& path, bool readable, const QString& reason, qsizetype line);
+    // Under the store lock: the file read for a change, noted as readable or damaged;
+    // throws the refusal when it could not be read.
+    store_files::ReadResult read_for_change(const QString& module, const QString& filename,
+                                            const QStringList& default_columns);
+    // The write of write_csv_checked and write_bytes: refused while the file is
+    // damaged, announced once done. `write` puts the file at `path` and gives the failure.
+    QString guarded_write(const QString& module, const QString& filename,
+                          const std::function<QString(const QString& path)>& write);
     // Under the store lock: why a write to `path` must not go ahead, empty when it may.
     QString write_refusal(const QString& module, const QString& filename) const;
     QString damage_text(const QString& module, const QString& filename, const Damage& damage) const;
@@ -141,11 +214,14 @@ private:
     static QString damage_reason(const Damage& damage); // "line {n}: {reason}"
 
     QString data_dir_;
+    std::atomic_int kept_backups_;
     QHash<QString, Damage> damaged_; // by file path, under the store lock
     std::function<QDateTime()> clock_;
     mutable QRecursiveMutex lock_;
     struct SyncState;
     std::unique_ptr<SyncState> sync_;
+    struct DefaultSeeds;
+    std::shared_ptr<DefaultSeeds> seeds_; // made on first use, under the store lock
 };
 
 } // namespace kestrova

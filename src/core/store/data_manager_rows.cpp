@@ -182,16 +182,13 @@ bool DataManager::append_row(const QString& module, const QString& filename, con
     RowOutcome outcome;
     try {
         const QMutexLocker locker(&lock_);
-        auto read = store_files::read_table(get_file_path(module, filename), where, default_columns);
-        note_read(get_file_path(module, filename), read.may_overwrite(), read.reason, read.line);
-        if (!read.may_overwrite())
-            throw std::runtime_error(write_refusal(module, filename).toStdString());
+        auto read = read_for_change(module, filename, default_columns);
         const QDateTime stamp = now();
         RowData row = distinct_entries(row_data);
         give_row_an_id(row, read.table);
         stamp_row(row, default_columns, stamp);
         append_cells(read.table, cleaned_row(row, default_columns, stamp));
-        const QString failure = store_files::write_table(get_file_path(module, filename), where, read.table, stamp);
+        const QString failure = store_files::write_table(get_file_path(module, filename), where, read.table, stamp, kept_backups());
         outcome.changed = failure.isEmpty();
         if (!failure.isEmpty())
             outcome.error = QStringLiteral("Error writing %1: %2").arg(where, failure);
@@ -205,6 +202,16 @@ bool DataManager::append_row(const QString& module, const QString& filename, con
     }
     announce_change(module, QStringLiteral("append"));
     return true;
+}
+
+store_files::ReadResult DataManager::read_for_change(const QString& module, const QString& filename,
+                                                    const QStringList& default_columns)
+{
+    auto read = store_files::read_table(get_file_path(module, filename), label(module, filename), default_columns);
+    note_read(get_file_path(module, filename), read.may_overwrite(), read.reason, read.line);
+    if (!read.may_overwrite())
+        throw std::runtime_error(write_refusal(module, filename).toStdString());
+    return read;
 }
 
 bool DataManager::change_rows(const QString& module, const QString& filename, const QVariant& row_id,
@@ -233,7 +240,7 @@ bool DataManager::change_rows(const QString& module, const QString& filename, co
             outcome.error = messages.not_found.arg(id_column, id_text);
         } else {
             change(read.table, rows);
-            const QString failure = store_files::write_table(get_file_path(module, filename), where, read.table, now());
+            const QString failure = store_files::write_table(get_file_path(module, filename), where, read.table, now(), kept_backups());
             outcome.changed = failure.isEmpty();
             if (!failure.isEmpty())
                 outcome.error = QStringLiteral("Error writing %1: %2").arg(where, failure);
@@ -283,6 +290,60 @@ bool DataManager::delete_row(const QString& module, const QString& filename, con
                                removed[size_t(row)] = true;
                            table.remove_rows([&removed](qsizetype row) { return removed[size_t(row)]; });
                        });
+}
+
+QString DataManager::apply_rows(const QString& module, const QString& filename, const QList<RowUpdate>& updates,
+                               const QList<RowData>& appends, const QStringList& default_columns)
+{
+    if (updates.isEmpty() && appends.isEmpty())
+        return {};
+    const QString where = label(module, filename);
+    QString error;
+    try {
+        const QMutexLocker locker(&lock_);
+        auto read = read_for_change(module, filename, default_columns);
+        Table& table = read.table;
+        const int id_column = table.column_index(QStringLiteral("id"));
+        for (const RowUpdate& update : updates) {
+            if (id_column < 0 || row_ids::is_invalid_row_id(update.row_id))
+                continue;
+            const std::vector<qsizetype> rows
+                = matching_rows(table, id_column, row_ids::normalised_row_id(update.row_id));
+            for (const auto& [name, value] : distinct_entries(update.data)) {
+                const int column = table.column_index(name);
+                if (column < 0)
+                    continue;
+                const Cell cell = updated_cell(table, column, value);
+                for (const qsizetype row : rows)
+                    table.set_cell(row, column, cell);
+            }
+        }
+        const QDateTime stamp = now();
+        for (const RowData& appended : appends) {
+            RowData row = distinct_entries(appended);
+            give_row_an_id(row, table);
+            stamp_row(row, default_columns, stamp);
+            append_cells(table, cleaned_row(row, default_columns, stamp));
+        }
+        const QString failure
+            = store_files::write_table(get_file_path(module, filename), where, table, stamp, kept_backups());
+        if (!failure.isEmpty())
+            error = QStringLiteral("Error writing %1: %2").arg(where, failure);
+    } catch (const std::exception& failure) {
+        error = QStringLiteral("Error appending to %1: %2").arg(where, QString::fromUtf8(failure.what()));
+        qCCritical(lcDataManager).noquote() << error;
+    }
+    if (!error.isEmpty()) {
+        emit error_occurred(error);
+        return error;
+    }
+    emit_changed(module, QStringLiteral("write"));
+    if (!updates.isEmpty())
+        emit_changed(module, QStringLiteral("update"));
+    if (!appends.isEmpty())
+        emit_changed(module, QStringLiteral("append"));
+    request_sync(module);
+    return {};
 }
 
 } // namespace kestrova

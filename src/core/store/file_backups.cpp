@@ -26,10 +26,10 @@ QString backup_pattern(const QString& data_file)
            + QRegularExpression::escape(name.suffix) + QLatin1Char('$');
 }
 
-void prune(const QString& data_file)
+void prune(const QString& data_file, int kept)
 {
     const QStringList backups = list_backups(data_file);
-    for (qsizetype i = kKeptBackups; i < backups.size(); ++i) {
+    for (qsizetype i = std::max(1, kept); i < backups.size(); ++i) {
         QFile file(backups[i]);
         if (!file.remove())
             warn(QStringLiteral("Failed to cleanup old backups: ") + file.errorString());
@@ -71,7 +71,7 @@ QStringList list_backups(const QString& data_file)
     return paths;
 }
 
-std::optional<QString> create_backup(const QString& data_file, const QDateTime& now)
+std::optional<QString> create_backup(const QString& data_file, const QDateTime& now, int kept)
 {
     const QString folder = backup_folder(data_file);
     if (!QDir().mkpath(folder)) {
@@ -92,7 +92,7 @@ std::optional<QString> create_backup(const QString& data_file, const QDateTime& 
         warn(QStringLiteral("Failed to create backup for %1: %2").arg(data_file, error));
         return std::nullopt;
     }
-    prune(data_file);
+    prune(data_file, kept);
     return backup;
 }
 

@@ -9,7 +9,8 @@
 // The rolling per-file backups of the store: {folder}/.backups/{stem}_{stamp}{suffix}.
 namespace kestrova::file_backups {
 
-inline constexpr int kKeptBackups = 5;
+// Copies kept per file when the configuration names no other number (its max_backup_files).
+inline constexpr int kDefaultKeptBackups = 10;
 
 struct FileName {
     QString stem;   // "expenses" for expenses.csv
@@ -26,9 +27,9 @@ QString backup_folder(const QString& data_file);
 QStringList list_backups(const QString& data_file);
 
 // Copies the data file into the backup folder under the stamp of `now`,
-// keeping its modification time, then prunes to kKeptBackups. Returns the
-// backup's path, or nothing when no backup could be made (logged).
-std::optional<QString> create_backup(const QString& data_file, const QDateTime& now);
+// keeping its modification time, then prunes to the newest `kept` (at least
+// one). Returns the backup's path, or nothing when no backup could be made (logged).
+std::optional<QString> create_backup(const QString& data_file, const QDateTime& now, int kept = kDefaultKeptBackups);
 
 // Puts a copy of the newest backup in place of the data file (through
 // `temp_path`, all or nothing), keeping its modification time. Nothing

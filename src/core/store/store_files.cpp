@@ -122,17 +122,26 @@ ReadResult read_table(const QString& path, const QString& label, const QStringLi
 QStringList remove_leftover_temporaries(const QString& data_dir)
 {
     QStringList removed;
-    const auto remove_matching = [&removed](const QString& folder, const QStringList& patterns) {
-        QDir dir(folder);
-        for (const QFileInfo& info : dir.entryInfoList(patterns, QDir::Files | QDir::Hidden | QDir::System)) {
-            if (QFile::remove(info.filePath()))
-                removed.append(info.filePath());
-        }
+    const auto remove = [&removed](const QString& path) {
+        if (QFile::remove(path))
+            removed.append(path);
     };
     const QDir root(data_dir);
     for (const QFileInfo& module : root.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        remove_matching(module.filePath(), {QStringLiteral("*.tmp")});
-        remove_matching(QDir(module.filePath()).filePath(QStringLiteral(".backups")), {QStringLiteral(".*.part")});
+        // Only the temporary file of a data file beside it is the store's; any
+        // other *.tmp belongs to someone else and stays.
+        const QDir folder(module.filePath());
+        const QFileInfoList files = folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+        QSet<QString> own_temporaries;
+        for (const QFileInfo& file : files)
+            own_temporaries.insert(temp_path_for(file.filePath()));
+        for (const QFileInfo& file : files) {
+            if (file.fileName().endsWith(QStringLiteral(".tmp")) && own_temporaries.contains(file.filePath()))
+                remove(file.filePath());
+        }
+        const QDir backups(folder.filePath(QStringLiteral(".backups")));
+        for (const QFileInfo& part : backups.entryInfoList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden))
+            remove(part.filePath());
     }
     return removed;
 }
@@ -148,22 +157,27 @@ QString temp_path_for(const QString& path)
     return temp;
 }
 
-QString write_table(const QString& path, const QString& label, const Table& table, const QDateTime& now)
+QString write_table(const QString& path, const QString& label, const Table& table, const QDateTime& now, int kept)
+{
+    const QByteArray bytes = write_csv_bytes(table, line_end());
+    if (bytes.isEmpty())
+        return failed(label, QStringLiteral("Temporary file was not created properly"));
+    const QString error = write_bytes(path, label, bytes, now, kept);
+    if (error.isEmpty())
+        qCInfo(lcDataManager).noquote() << QStringLiteral("✅ Wrote %1 rows to %2").arg(table.row_count()).arg(label);
+    return error;
+}
+
+QString write_bytes(const QString& path, const QString& label, QByteArrayView bytes, const QDateTime& now, int kept)
 {
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath()))
         return failed(label, QStringLiteral("cannot create folder ") + info.absolutePath());
-    const bool backed_up = info.exists() && file_backups::create_backup(path, now).has_value();
-    const QByteArray bytes = write_csv_bytes(table, line_end());
-    if (bytes.isEmpty())
-        return failed(label, QStringLiteral("Temporary file was not created properly"));
+    const bool backed_up = info.exists() && file_backups::create_backup(path, now, kept).has_value();
     const QString temp = temp_path_for(path);
     const atomic_file::ReplaceResult result = atomic_file::replace_file(path, temp, bytes);
-    if (result.error.isEmpty()) {
-        qCInfo(lcDataManager).noquote()
-            << QStringLiteral("✅ Wrote %1 rows to %2").arg(table.row_count()).arg(label);
+    if (result.error.isEmpty())
         return {};
-    }
     failed(label, result.error);
     // Before the rename the data file is untouched; only a replace whose
     // folder could not be synced needs the old content put back.

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/store/file_backups.h"
 #include "core/table/table.h"
+
+#include <QByteArrayView>
 
 #include <QDateTime>
 #include <QString>
@@ -35,8 +38,12 @@ ReadResult read_table(const QString& path, const QString& label, const QStringLi
 // The table with exactly the (non-empty, distinct) default columns and no rows.
 Table empty_table(const QStringList& default_columns);
 
-// Backup, temporary file, atomic replace. Returns the failure reason, empty on success.
-QString write_table(const QString& path, const QString& label, const Table& table, const QDateTime& now);
+// Backup (keeping the newest `kept`), temporary file, atomic replace. Returns the failure reason, empty on success.
+QString write_table(const QString& path, const QString& label, const Table& table, const QDateTime& now,
+                    int kept = file_backups::kDefaultKeptBackups);
+// The same for a file the store keeps as bytes (a JSON plan, a CSV kept field by field).
+QString write_bytes(const QString& path, const QString& label, QByteArrayView bytes, const QDateTime& now,
+                    int kept = file_backups::kDefaultKeptBackups);
 
 // {stem}.tmp beside the data file (never the data file itself).
 QString temp_path_for(const QString& path);
@@ -44,7 +51,8 @@ QString temp_path_for(const QString& path);
 bool is_date_column(const QString& column);
 
 // Removes the temporary files a write killed half way left in the module
-// folders of `data_dir` ({stem}.tmp, and .backups/.*.part); returns their paths.
+// folders of `data_dir` (the {stem}.tmp of a data file beside it, and
+// .backups/.*.part); returns their paths. No other file is touched.
 QStringList remove_leftover_temporaries(const QString& data_dir);
 
 } // namespace kestrova::store_files

@@ -766,4 +766,10 @@ QByteArray write_csv_bytes(const Table& table, QByteArrayView line_end)
     return bytes;
 }
 
+Utf8Check check_utf8(QByteArrayView bytes)
+{
+    const std::optional<CsvReadResult> bad = invalid_utf8(bytes);
+    return bad ? Utf8Check{bad->error, bad->line} : Utf8Check{};
+}
+
 } // namespace kestrova

@@ -29,4 +29,13 @@ CsvReadResult read_csv_bytes(QByteArrayView bytes);
 // at midnight, else as %Y-%m-%d %H:%M:%S; a date-time among texts always in full.
 QByteArray write_csv_bytes(const Table& table, QByteArrayView line_end = "\n");
 
+// The first byte of `bytes` that is not UTF-8, as the reason and the line
+// (from 1) it stands on, the way read_csv_bytes reports it; empty reason when
+// every byte is well formed. For readers of files kept field by field.
+struct Utf8Check {
+    QString reason;
+    qsizetype line = 0;
+};
+Utf8Check check_utf8(QByteArrayView bytes);
+
 } // namespace kestrova

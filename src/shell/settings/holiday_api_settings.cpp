@@ -38,20 +38,8 @@ QString HolidayApiSettings::save(const QString& path) const
     if (!QDir().mkpath(QFileInfo(target).absolutePath()))
         return u"cannot create the settings folder"_s;
     const QJsonObject object{{u"endpoint"_s, endpoint}, {u"api_key"_s, api_key}};
-    const QString temp = target + u".tmp"_s;
-    // The temporary file is made owner-only before the key is written into it.
-    QFile file(temp);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return u"cannot write the settings file"_s;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.close();
-    const auto result = atomic_file::replace_file(target, temp, QJsonDocument(object).toJson(QJsonDocument::Indented));
-    if (!result.error.isEmpty()) {
-        QFile::remove(temp);
-        return result.error;
-    }
-    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return {};
+    // Owner-only from the first byte (it holds the key), and replaced in one rename.
+    return atomic_file::replace_private_file(target, QJsonDocument(object).toJson(QJsonDocument::Indented));
 }
 
 QString HolidayApiSettings::endpoint_problem() const

@@ -46,8 +46,8 @@ QTableWidgetItem* plain_item(const QString& text)
 } // namespace
 
 HolidayManagementWidget::HolidayManagementWidget(const QString& data_directory, QWidget* parent, Clock today,
-                                                 const QString& api_settings_path)
-    : QWidget(parent), store_(data_directory), api_settings_path_(api_settings_path),
+                                                 const QString& api_settings_path, DataManager* store)
+    : QWidget(parent), store_(data_directory, store), api_settings_path_(api_settings_path),
       fetch_timeout_ms_(HolidayFetcher::kTimeoutMs),
       today_(today ? std::move(today) : Clock([] { return QDate::currentDate(); }))
 {

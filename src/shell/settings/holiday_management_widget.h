@@ -19,6 +19,10 @@ class QSpinBox;
 class QTableWidget;
 
 namespace kestrova {
+class DataManager;
+}
+
+namespace kestrova {
 
 class HolidayFetcher;
 
@@ -31,8 +35,9 @@ class HolidayManagementWidget final : public QWidget {
 public:
     using Clock = std::function<QDate()>;
 
+    // Applied holidays are marked in the attendance records through `store` (none: they cannot be).
     HolidayManagementWidget(const QString& data_directory, QWidget* parent = nullptr, Clock today = {},
-                            const QString& api_settings_path = {});
+                            const QString& api_settings_path = {}, DataManager* store = nullptr);
     ~HolidayManagementWidget() override;
 
     const QList<QJsonObject>& holidays() const { return holidays_; }

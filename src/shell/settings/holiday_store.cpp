@@ -57,8 +57,8 @@ QString move_aside(const QString& path)
 
 } // namespace
 
-HolidayStore::HolidayStore(const QString& data_directory)
-    : data_dir_(data_directory), path_(QDir(data_directory).filePath(u"holidays.json"_s))
+HolidayStore::HolidayStore(const QString& data_directory, DataManager* store)
+    : data_dir_(data_directory), path_(QDir(data_directory).filePath(u"holidays.json"_s)), store_(store)
 {
 }
 
@@ -117,11 +117,11 @@ HolidayMergeResult HolidayStore::merge(const QList<HolidayChoice>& chosen) const
 HolidayMarkResult HolidayStore::mark_attendance(const QList<HolidayChoice>& chosen) const
 {
     HolidayMarkResult result;
-    if (!QDir().mkpath(data_dir_)) {
-        result.error = u"the data folder cannot be created"_s;
+    if (!store_) {
+        result.error = u"the data store is not open"_s;
         return result;
     }
-    const attendance::SimpleAttendanceDataManager store(data_dir_);
+    const attendance::SimpleAttendanceDataManager store(store_);
     const QLocale english(QLocale::English, QLocale::UnitedStates);
     for (const auto& [date_text, name] : chosen) {
         const QString day_text = date_text.section(u'T', 0, 0);

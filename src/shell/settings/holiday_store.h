@@ -5,6 +5,10 @@
 #include <QString>
 
 namespace kestrova {
+class DataManager;
+}
+
+namespace kestrova {
 
 // A chosen holiday: the date text as the table shows it, and its name.
 using HolidayChoice = QPair<QString, QString>;
@@ -24,7 +28,8 @@ struct HolidayMarkResult {
 // {data_dir}/holidays.json: one entry per date text, sorted by it.
 class HolidayStore {
 public:
-    explicit HolidayStore(const QString& data_directory);
+    // Holiday days reach the attendance records through `store`; without one they cannot be marked.
+    explicit HolidayStore(const QString& data_directory, DataManager* store = nullptr);
 
     QString file_path() const { return path_; }
 
@@ -44,6 +49,7 @@ public:
 private:
     QString data_dir_;
     QString path_;
+    DataManager* store_;
 };
 
 } // namespace kestrova

@@ -53,7 +53,7 @@ SettingsDialog::SettingsDialog(AppConfig& config, DataManager* data_manager, QWi
     tabs_ = new QTabWidget(this);
     tabs_->addTab(build_general_tab(), u"General"_s);
     holiday_tab_ = new HolidayManagementWidget(data_manager_ ? data_manager_->data_dir() : config_.data_directory,
-                                               tabs_);
+                                               tabs_, {}, {}, data_manager_);
     connect(holiday_tab_, &HolidayManagementWidget::holidays_updated, this, &SettingsDialog::settings_changed);
     tabs_->addTab(holiday_tab_, u"Holiday Management"_s);
     add_tab(new FirebaseAccountWidget(tabs_), u"Firebase Account"_s);
@@ -135,6 +135,8 @@ void SettingsDialog::save_settings()
         return;
     }
     config_ = updated;
+    if (data_manager_)
+        data_manager_->set_kept_backups(config_.max_backup_files);
     emit settings_changed();
     accept();
 }

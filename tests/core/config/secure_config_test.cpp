@@ -1,4 +1,7 @@
 #include "core/config/firebase_web_config.h"
+#include "core/base/atomic_file.h"
+
+#include <cerrno>
 #include "core/config/secure_config.h"
 
 #include <QDir>
@@ -58,6 +61,23 @@ TEST_F(SecureConfigTest, FirstStartWritesTheTenDefaultsInOrder)
     EXPECT_TRUE(manager.config().is_configured());
     EXPECT_EQ(manager.config().sync_interval_seconds(), 300);
     EXPECT_FALSE(manager.config().is_auto_sync());
+}
+
+TEST_F(SecureConfigTest, DefaultsAreWrittenWholeOrNotAtAll)
+{
+    QDir(dir.path()).mkdir(QStringLiteral("config"));
+    const QString path = dir.filePath(QStringLiteral("config/secure_firebase_config.json"));
+    // A full disk: the write of the temporary file fails.
+    kestrova::atomic_file::set_write_fault([](const QString& file) { return file.endsWith(u".tmp") ? ENOSPC : 0; });
+    const SecureConfigManager refused(dir.path());
+    kestrova::atomic_file::set_write_fault({});
+    EXPECT_FALSE(QFile::exists(path)) << "no cut-off settings file";
+    EXPECT_TRUE(QDir(dir.filePath(QStringLiteral("config"))).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(refused.config().is_enabled()) << "the defaults still apply in memory";
+
+    const SecureConfigManager written(dir.path());
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_FALSE(kestrova::atomic_file::readable_by_others(path));
 }
 
 TEST_F(SecureConfigTest, WithoutAConfigFolderNothingIsWritten)

@@ -77,7 +77,9 @@ TEST_P(DamagedFileTest, IsReportedAndNeverWrittenOver)
     const QString report = error_log().first();
     EXPECT_TRUE(report.startsWith(u"Error reading income/records.csv: line %1: "_s.arg(damage.line)))
         << report.toStdString();
-    EXPECT_TRUE(report.contains(u"backup folder "_s + data_dir_ + u"/income/.backups"_s)) << report.toStdString();
+    // No copy was ever made: the message sends the user to no folder that does not exist.
+    EXPECT_TRUE(report.contains(u"No backup copy of it has been made yet."_s)) << report.toStdString();
+    EXPECT_FALSE(report.contains(u"/income/.backups"_s)) << report.toStdString();
     EXPECT_FALSE(store_->read_failure(u"income"_s, u"records.csv"_s).isEmpty());
     EXPECT_EQ(store_->unreadable_files(), QStringList{u"income/records.csv"_s});
 
@@ -88,7 +90,7 @@ TEST_P(DamagedFileTest, IsReportedAndNeverWrittenOver)
     const QString refusal = error_log().last();
     EXPECT_TRUE(refusal.contains(u"income/records.csv: the file could not be read (line %1: "_s.arg(damage.line)))
         << refusal.toStdString();
-    EXPECT_TRUE(refusal.contains(u"The last good copies are in the backup folder"_s)) << refusal.toStdString();
+    EXPECT_TRUE(refusal.contains(u"No backup copy of it has been made yet."_s)) << refusal.toStdString();
     EXPECT_FALSE(QFile::exists(path(u"income"_s, u"records.tmp"_s)));
     EXPECT_TRUE(QDir(data_dir_ + u"/income/.backups"_s).isEmpty());
 }
@@ -218,6 +220,7 @@ QStringList temporaries(const QString& folder)
     QDirIterator it(folder, {u"*.tmp"_s, u"*.part"_s}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext())
         found.append(it.next());
+    found.sort();
     return found;
 }
 
@@ -239,12 +242,15 @@ TEST_F(DamageLifetimeTest, LeftoversOfAnEarlierCrashAreRemovedAtStart)
 {
     put(u"expenses"_s, u"expenses.csv"_s, "id\n1\n");
     put(u"expenses"_s, u"expenses.tmp"_s, "id\n1\n2\n");
-    put(u"income"_s, u"fresh.tmp"_s, "half a wri");
     put(u"expenses/.backups"_s, u".expenses_20250314_091502.csv.part"_s, "id\n");
     put(u"expenses/.backups"_s, u"expenses_20250314_091502.csv"_s, "id\n1\n");
+    // Not the store's: no data file of that name beside them.
+    put(u"income"_s, u"notes.tmp"_s, "the user's own");
+    put(u"investments"_s, u"download.json.tmp"_s, "another program's");
     store_.reset();
     store_ = std::make_unique<DataManager>(data_dir_);
-    EXPECT_EQ(temporaries(data_dir_), QStringList());
+    EXPECT_EQ(temporaries(data_dir_),
+              (QStringList{data_dir_ + u"/income/notes.tmp"_s, data_dir_ + u"/investments/download.json.tmp"_s}));
     EXPECT_EQ(contents(u"expenses"_s, u"expenses.csv"_s), QByteArray("id\n1\n"));
     EXPECT_TRUE(QFile::exists(data_dir_ + u"/expenses/.backups/expenses_20250314_091502.csv"_s));
 }

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonParseError>
 
 #include <nlohmann/json.hpp>
 
@@ -188,8 +189,9 @@ TEST_F(DataManagerFilesTest, FailedWriteKeepsOldFileAndSendsOnlyTheError)
     EXPECT_TRUE(error_log().first().startsWith(u"Error writing income/i.csv: "_s)) << error_log().first().toStdString();
 }
 
-TEST_F(DataManagerFilesTest, FirstWriteMakesNoBackupLaterOnesKeepFiveNewest)
+TEST_F(DataManagerFilesTest, FirstWriteMakesNoBackupLaterOnesKeepTheConfiguredNewest)
 {
+    store_->set_kept_backups(5); // the user's max_backup_files
     Table table({u"id"_s});
     table.append_row({Cell(1)});
     store_->write_csv(u"expenses"_s, u"expenses.csv"_s, table);
@@ -214,6 +216,61 @@ TEST_F(DataManagerFilesTest, FirstWriteMakesNoBackupLaterOnesKeepFiveNewest)
     QFile newest(backups.first());
     ASSERT_TRUE(newest.open(QIODevice::ReadOnly));
     EXPECT_EQ(newest.readAll(), QByteArray("id\n7\n"));
+}
+
+TEST_F(DataManagerFilesTest, WithoutASettingTheConfigurationDefaultOfTenIsKept)
+{
+    Table table({u"id"_s});
+    table.append_row({Cell(0)});
+    const QString data_file = path(u"habits"_s, u"h.csv"_s);
+    for (int i = 0; i < 13; ++i) {
+        now_ = now_.addSecs(1);
+        table.set_cell(0, 0, Cell(i));
+        store_->write_csv(u"habits"_s, u"h.csv"_s, table);
+        set_mtime(data_file, QDateTime(QDate(2025, 1, 1), QTime(0, 0, i)));
+    }
+    EXPECT_EQ(file_backups::list_backups(data_file).size(), 10);
+}
+
+TEST_F(DataManagerFilesTest, BytesFilesAreBackedUpAnnouncedAndGuardedLikeTables)
+{
+    const auto json_check = [](const QByteArray& bytes) {
+        QJsonParseError error;
+        QJsonDocument::fromJson(bytes, &error);
+        return qMakePair(error.error == QJsonParseError::NoError ? QString() : error.errorString(), qsizetype(0));
+    };
+    EXPECT_EQ(store_->write_bytes(u"attendance"_s, u"plan.json"_s, "[1]"), QString());
+    EXPECT_EQ(store_->write_bytes(u"attendance"_s, u"plan.json"_s, "[2]"), QString());
+    EXPECT_EQ(change_log(), (QStringList{u"attendance:write"_s, u"attendance:write"_s}));
+    EXPECT_EQ(file_backups::list_backups(path(u"attendance"_s, u"plan.json"_s)).size(), 1);
+    EXPECT_EQ(store_->read_bytes(u"attendance"_s, u"plan.json"_s, json_check).bytes, QByteArray("[2]"));
+
+    put(u"attendance"_s, u"plan.json"_s, "[2, oops");
+    const DataManager::BytesRead damaged = store_->read_bytes(u"attendance"_s, u"plan.json"_s, json_check);
+    EXPECT_FALSE(damaged.error.isEmpty());
+    ASSERT_EQ(errors_->count(), 1);
+    EXPECT_TRUE(error_log().first().startsWith(u"Error reading attendance/plan.json: "_s));
+    EXPECT_TRUE(error_log().first().contains(QDir(data_dir_ + u"/attendance/.backups"_s).absolutePath()))
+        << "a folder that holds a copy";
+    EXPECT_FALSE(store_->write_bytes(u"attendance"_s, u"plan.json"_s, "[3]").isEmpty());
+    EXPECT_EQ(contents(u"attendance"_s, u"plan.json"_s), QByteArray("[2, oops"));
+
+    EXPECT_EQ(store_->keep_unreadable_copy(u"attendance"_s, u"plan.json"_s, u"plan.json.corrupted.bak"_s), QString());
+    EXPECT_EQ(contents(u"attendance"_s, u"plan.json.corrupted.bak"_s), QByteArray("[2, oops"));
+    EXPECT_EQ(store_->write_bytes(u"attendance"_s, u"plan.json"_s, "[3]"), QString());
+}
+
+TEST_F(DataManagerFilesTest, ManyRowChangesAreOneReadAndOneWrite)
+{
+    put(u"todos"_s, u"t.csv"_s, "id,title\n1,a\n2,b\n");
+    const QString error = store_->apply_rows(u"todos"_s, u"t.csv"_s,
+                                             {{QVariant(2), {{u"title"_s, u"B"_s}}}, {QVariant(9), {{u"title"_s, u"x"_s}}}},
+                                             {{{u"title"_s, u"c"_s}}, {{u"id"_s, 2}, {u"title"_s, u"d"_s}}},
+                                             {u"id"_s, u"title"_s});
+    EXPECT_EQ(error, QString());
+    EXPECT_EQ(contents(u"todos"_s, u"t.csv"_s), QByteArray("id,title\n1,a\n2,B\n3,c\n4,d\n"))
+        << "an update of a missing id changes nothing; a taken id gets the next one";
+    EXPECT_EQ(change_log(), (QStringList{u"todos:write"_s, u"todos:update"_s, u"todos:append"_s}));
 }
 
 TEST_F(DataManagerFilesTest, BackupsOfSimilarNamesAreKeptApart)
@@ -346,7 +403,30 @@ TEST_F(DataManagerFilesTest, ModuleSummaryCountsCsvFilesOnly)
     put(u"habits"_s, u"e.csv"_s, "id\n\"open\n");
     EXPECT_TRUE(store_->get_module_summary(u"habits"_s).isEmpty());
     ASSERT_EQ(errors_->count(), 1);
-    EXPECT_TRUE(error_log().first().startsWith(u"Error getting summary for habits: "_s));
+    // The damaged file by its name and line, not the module.
+    EXPECT_TRUE(error_log().first().startsWith(u"Error reading habits/e.csv: line 2: "_s)) << error_log().first().toStdString();
+    // Found again (by a page, by the next summary), it is not told again.
+    store_->read_csv(u"habits"_s, u"e.csv"_s);
+    EXPECT_TRUE(store_->get_module_summary(u"habits"_s).isEmpty());
+    EXPECT_EQ(errors_->count(), 1);
+}
+
+TEST_F(DataManagerFilesTest, ErrorsACallerShowsItselfAreMarkedForTheWindow)
+{
+    bool shown_by_caller = false;
+    QObject window;
+    QObject::connect(store_.get(), &DataManager::error_occurred, &window,
+            [&shown_by_caller](const QString&) { shown_by_caller = DataManager::errors_shown_here(); });
+    put(u"todos"_s, u"t.csv"_s, "id\n\"open\n");
+    store_->read_csv(u"todos"_s, u"t.csv"_s);
+    EXPECT_FALSE(shown_by_caller);
+    {
+        const DataManager::ErrorsShownHere page;
+        store_->write_csv(u"todos"_s, u"t.csv"_s, Table({u"id"_s}));
+    }
+    EXPECT_EQ(errors_->count(), 2) << "still announced to every listener";
+    EXPECT_TRUE(shown_by_caller);
+    EXPECT_FALSE(DataManager::errors_shown_here());
 }
 
 } // namespace

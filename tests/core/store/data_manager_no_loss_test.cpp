@@ -48,6 +48,7 @@ protected:
 
 TEST_F(DataManagerNoLossTest, BackupThatCannotBeWrittenLeavesNoFile)
 {
+    store_->set_kept_backups(5);
     make_five_backups();
     const QStringList before = backup_folder_listing(u"expenses"_s);
     {

@@ -1,4 +1,5 @@
 #include "holiday_stand_in.h"
+#include "core/store/data_manager.h"
 
 #include "core/base/atomic_file.h"
 #include "modules/attendance/models/simple_attendance_data_manager.h"
@@ -51,8 +52,9 @@ void write_all(const QString& path, const QByteArray& bytes)
 class HolidayStoreTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
-    HolidayStore store{dir.path()};
-    kestrova::attendance::SimpleAttendanceDataManager attendance{dir.path()};
+    kestrova::DataManager data{dir.path()};
+    HolidayStore store{dir.path(), &data};
+    kestrova::attendance::SimpleAttendanceDataManager attendance{&data};
 };
 
 TEST_F(HolidayStoreTest, MergesByDateTextKeepingTheFirstAndSorting)
@@ -154,7 +156,7 @@ protected:
         settings.api_key = u"SECRET-KEY-123"_s;
         ASSERT_EQ(settings.save(settings_path), QString());
         widget = std::make_unique<kestrova::HolidayManagementWidget>(
-            dir.filePath(u"data"_s), nullptr, [] { return QDate(2025, 6, 1); }, settings_path);
+            dir.filePath(u"data"_s), nullptr, [] { return QDate(2025, 6, 1); }, settings_path, &data);
         widget->set_fetch_timeout_ms(300);
     }
     QPushButton* button(const QString& text) const
@@ -167,6 +169,7 @@ protected:
     QString status() const { return widget->findChildren<QLabel*>().constLast()->text(); }
 
     QTemporaryDir dir;
+    kestrova::DataManager data{dir.filePath(u"data"_s)};
     HolidayStandIn server;
     QString settings_path;
     std::unique_ptr<kestrova::HolidayManagementWidget> widget;
@@ -206,7 +209,7 @@ TEST_F(HolidayWidgetTest, FetchFillsTheTableAndApplyStoresTheTickedDays)
     const HolidayStore store(dir.filePath(u"data"_s));
     EXPECT_EQ(store.load(), (QList<HolidayChoice>{{u"2025-03-14"_s, u"Holi"_s},
                                                   {u"2025-03-14T14:31:30+05:30"_s, u"March Equinox"_s}}));
-    kestrova::attendance::SimpleAttendanceDataManager attendance(dir.filePath(u"data"_s));
+    kestrova::attendance::SimpleAttendanceDataManager attendance(&data);
     EXPECT_EQ(attendance.get_record_by_date(u"2025-03-14"_s)->notes, u"Holiday: March Equinox"_s);
 }
 

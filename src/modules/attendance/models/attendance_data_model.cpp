@@ -1,7 +1,7 @@
 #include "modules/attendance/models/attendance_data_model.h"
 
-#include "core/base/atomic_file.h"
 #include "core/store/data_manager.h"
+#include "core/store/default_rows.h"
 #include "modules/attendance/models/attendance_record.h"
 #include "modules/attendance/models/raw_csv.h"
 
@@ -39,29 +39,25 @@ QDateTime AttendanceDataModel::now() const
 
 void AttendanceDataModel::ensure_semester_config() const
 {
-    if (data_manager_->file_exists(kModule, kSemesterFile))
-        return;
-    const QDateTime stamp = now();
-    const int year = stamp.date().year();
-    QByteArray out;
-    append_csv_row(out,
-                   {QStringLiteral("id"), QStringLiteral("semester"), QStringLiteral("academic_year"),
-                    QStringLiteral("start_date"), QStringLiteral("end_date"), QStringLiteral("total_working_days"),
-                    QStringLiteral("holidays"), QStringLiteral("is_current"), QStringLiteral("created_at")},
-                   "\n");
-    append_csv_row(out,
-                   {QString(), QStringLiteral("1"), QStringLiteral("%1-%2").arg(year).arg(year + 1),
-                    QStringLiteral("%1-07-01").arg(year), QStringLiteral("%1-12-31").arg(year), QStringLiteral("0"),
-                    QString(), QStringLiteral("True"), stamp.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
-                   "\n");
-    const QString path = data_manager_->get_file_path(kModule, kSemesterFile);
-    QString error;
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        error = QStringLiteral("cannot create the folder of ") + path;
-    else
-        error = atomic_file::replace_file(path, path + QStringLiteral(".tmp"), out).error;
-    if (!error.isEmpty())
-        qCCritical(lcAttendanceModel).noquote() << QStringLiteral("Error initializing default semester: ") + error;
+    const int year = now().date().year();
+    data_manager_->seed_default(kModule, kSemesterFile, [store = data_manager_, year] {
+        QByteArray out;
+        append_csv_row(out,
+                       {QStringLiteral("id"), QStringLiteral("semester"), QStringLiteral("academic_year"),
+                        QStringLiteral("start_date"), QStringLiteral("end_date"), QStringLiteral("total_working_days"),
+                        QStringLiteral("holidays"), QStringLiteral("is_current"), QStringLiteral("created_at")},
+                       "\n");
+        // One row, the same on every installation of that year: the account's copy and this one are one row.
+        const QString start = QStringLiteral("%1-07-01").arg(year);
+        append_csv_row(out,
+                       {QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("%1-%2").arg(year).arg(year + 1), start,
+                        QStringLiteral("%1-12-31").arg(year), QStringLiteral("0"), QString(), QStringLiteral("True"),
+                        default_rows::stamp_text(QStringLiteral("semester 1 from ") + start)},
+                       "\n");
+        const QString error = store->write_bytes(kModule, kSemesterFile, out);
+        if (!error.isEmpty())
+            qCCritical(lcAttendanceModel).noquote() << QStringLiteral("Error initializing default semester: ") + error;
+    });
 }
 
 namespace {

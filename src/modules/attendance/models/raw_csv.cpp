@@ -1,6 +1,6 @@
 #include "modules/attendance/models/raw_csv.h"
 
-#include <QStringDecoder>
+#include "core/table/csv_codec.h"
 
 namespace kestrova::attendance {
 
@@ -9,12 +9,13 @@ RawCsvRead parse_raw_csv(QByteArrayView bytes)
     RawCsvRead result;
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes = bytes.sliced(3);
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    const QString text = decoder(bytes);
-    if (decoder.hasError()) {
-        result.error = QStringLiteral("the file is not valid UTF-8");
+    // The shared check names the line, so the user can find the byte.
+    if (const Utf8Check bad = check_utf8(bytes); !bad.reason.isEmpty()) {
+        result.error = bad.reason;
+        result.line = bad.line;
         return result;
     }
+    const QString text = QString::fromUtf8(bytes);
     QList<QStringList> records;
     QStringList fields;
     QString field;

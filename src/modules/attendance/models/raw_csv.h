@@ -18,6 +18,7 @@ struct RawCsv {
 struct RawCsvRead {
     RawCsv csv;
     QString error; // empty when the whole file was read
+    qsizetype line = 0; // the line (from 1) a byte that is not UTF-8 stands on
 };
 
 // RFC 4180: quoted fields with doubled quotes, commas and line breaks inside

@@ -1,34 +1,40 @@
 #include "modules/attendance/models/semester_manager.h"
 
-#include "core/base/atomic_file.h"
+#include "core/base/iso_time.h"
 #include "core/base/number_format.h"
 #include "core/config/app_config.h"
+#include "core/store/data_manager.h"
+#include "core/store/default_rows.h"
 #include "modules/attendance/models/simple_attendance_data_manager.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcSemesterManager, "src.modules.attendance.models.SemesterManager")
 
 namespace kestrova::attendance {
 
-SemesterManager::SemesterManager(const QString& data_directory, const AppConfig* config, Clock clock)
-    : data_directory_(data_directory)
-    , file_path_(QDir(data_directory).filePath(QStringLiteral("attendance/semesters.json")))
+const QString SemesterManager::kFile = QStringLiteral("semesters.json");
+
+namespace {
+const QString kModule = QStringLiteral("attendance");
+}
+
+SemesterManager::SemesterManager(DataManager* store, const AppConfig* config, Clock clock)
+    : store_(store)
+    , file_path_(store->get_file_path(kModule, kFile))
     , clock_(std::move(clock))
 {
-    QDir().mkpath(QDir(data_directory).filePath(QStringLiteral("attendance")));
-    if (QFile::exists(file_path_))
-        return;
     const int joining_year = config ? config->college_joining_year : now().date().year();
-    const QString error = atomic_file::replace_file(file_path_, file_path_ + QStringLiteral(".tmp"),
-                                                    plan_bytes(default_plan(joining_year, now())))
-                              .error;
-    if (error.isEmpty())
-        qCInfo(lcSemesterManager).noquote() << QStringLiteral("Created default semesters: ") + file_path_;
-    else
-        qCCritical(lcSemesterManager).noquote() << QStringLiteral("Error creating default semesters: ") + error;
+    store_->seed_default(kModule, kFile, [store, joining_year, stamp = now(), path = file_path_] {
+        const QString error = store->write_bytes(kModule, kFile, plan_bytes(default_plan(joining_year, stamp)));
+        if (error.isEmpty())
+            qCInfo(lcSemesterManager).noquote() << QStringLiteral("Created default semesters: ") + path;
+        else
+            qCCritical(lcSemesterManager).noquote() << QStringLiteral("Error creating default semesters: ") + error;
+    });
 }
 
 QDateTime SemesterManager::now() const
@@ -51,6 +57,9 @@ QList<SemesterInfo> SemesterManager::default_plan(int joining_year, const QDateT
             info.start_date = QStringLiteral("%1-01-01").arg(base + 1);
             info.end_date = QStringLiteral("%1-06-30").arg(base + 1);
         }
+        // Made from what the semester is, so every installation writes the same plan.
+        info.created_at = iso_datetime_text(
+            default_rows::stamp_for(QStringLiteral("semester %1 from %2").arg(n).arg(info.start_date)));
         info.normalise(now);
         plan.append(info);
     }
@@ -80,22 +89,23 @@ QByteArray SemesterManager::plan_bytes(const QList<SemesterInfo>& semesters)
 SemesterManager::Load SemesterManager::load() const
 {
     Load result;
-    QFile file(file_path_);
-    if (!file.exists())
-        return result;
-    try {
-        if (!file.open(QIODevice::ReadOnly))
-            throw std::runtime_error(file.errorString().toStdString());
-        const QByteArray bytes = file.readAll();
-        const auto document = nlohmann::ordered_json::parse(bytes.constBegin(), bytes.constEnd());
-        if (!document.is_array())
-            throw std::runtime_error("the plan is not a list of semesters");
-        const QDateTime stamp = now();
-        for (const auto& object : document)
-            result.semesters.append(SemesterInfo::from_json(object, stamp));
-    } catch (const std::exception& error) {
+    const QDateTime stamp = now();
+    const DataManager::BytesRead read = store_->read_bytes(kModule, kFile, [&](const QByteArray& bytes) {
+        try {
+            const auto document = nlohmann::ordered_json::parse(bytes.constBegin(), bytes.constEnd());
+            if (!document.is_array())
+                throw std::runtime_error("the plan is not a list of semesters");
+            for (const auto& object : document)
+                result.semesters.append(SemesterInfo::from_json(object, stamp));
+        } catch (const std::exception& error) {
+            result.semesters.clear();
+            return qMakePair(QString::fromUtf8(error.what()), qsizetype(0));
+        }
+        return qMakePair(QString(), qsizetype(0));
+    });
+    if (!read.error.isEmpty()) {
         result.semesters.clear();
-        result.error = QString::fromUtf8(error.what());
+        result.error = read.error;
         qCCritical(lcSemesterManager).noquote() << QStringLiteral("Error loading semesters: ") + result.error;
     }
     return result;
@@ -130,6 +140,7 @@ std::optional<SemesterInfo> SemesterManager::get_semester_for_date(const QDate& 
 
 bool SemesterManager::set_active_semester(int number) const
 {
+    const DataManager::StoreLock lock(*store_);
     QList<SemesterInfo> semesters = get_all_semesters();
     bool found = false;
     for (SemesterInfo& info : semesters) {
@@ -141,6 +152,7 @@ bool SemesterManager::set_active_semester(int number) const
 
 bool SemesterManager::update_semester(const SemesterInfo& semester) const
 {
+    const DataManager::StoreLock lock(*store_);
     QList<SemesterInfo> semesters = get_all_semesters();
     auto it = std::find_if(semesters.begin(), semesters.end(),
                            [&](const SemesterInfo& info) { return info.semester_number == semester.semester_number; });
@@ -157,16 +169,15 @@ bool SemesterManager::save_semesters(const QList<SemesterInfo>& semesters) const
         qCCritical(lcSemesterManager).noquote() << QStringLiteral("Error saving semesters: ") + why;
         return false;
     };
+    const DataManager::StoreLock lock(*store_);
     // A plan that could not be read is kept aside before it is replaced.
     if (QFile::exists(file_path_) && !load().error.isEmpty()) {
-        const QString copy = corrupted_copy_path();
-        const QString error = atomic_file::replace_with_copy(file_path_, copy, copy + QStringLiteral(".tmp"));
+        const QString error
+            = store_->keep_unreadable_copy(kModule, kFile, QFileInfo(corrupted_copy_path()).fileName());
         if (!error.isEmpty())
             return fail(QStringLiteral("cannot keep the unreadable plan: ") + error);
-        qCWarning(lcSemesterManager).noquote() << QStringLiteral("Kept the unreadable plan as ") + copy;
     }
-    const QString error
-        = atomic_file::replace_file(file_path_, file_path_ + QStringLiteral(".tmp"), plan_bytes(semesters)).error;
+    const QString error = store_->write_bytes(kModule, kFile, plan_bytes(semesters));
     if (!error.isEmpty())
         return fail(error);
     qCInfo(lcSemesterManager).noquote() << QStringLiteral("Saved %1 semesters").arg(semesters.size());
@@ -186,7 +197,7 @@ std::optional<SemesterSummary> SemesterManager::get_semester_summary(int number)
     summary.end_date = semester->end_date;
     summary.is_active = semester->is_active;
     summary.total_working_days = semester->get_working_days();
-    const SimpleAttendanceDataManager store(data_directory_, clock_);
+    const SimpleAttendanceDataManager store(store_, clock_);
     for (const SimpleAttendanceRecord& record : store.get_all_records()) {
         if (record.semester != number)
             continue;

@@ -11,6 +11,7 @@
 
 namespace kestrova {
 struct AppConfig;
+class DataManager;
 }
 
 namespace kestrova::attendance {
@@ -33,8 +34,10 @@ struct SemesterSummary {
 };
 
 // The semester plan in attendance/semesters.json: eight date ranges, one
-// active. Every call reads the file afresh. A file that cannot be read is
-// never written over unkept: the first save moves a copy aside.
+// active. Every call reads the file afresh, and every write goes through the
+// store (backed up, announced, synced). A file that cannot be read is never
+// written over unkept: the first save keeps a copy aside. The default plan is
+// seeded like every default file: not before the account's own copy could arrive.
 class SemesterManager {
 public:
     using Clock = std::function<QDateTime()>;
@@ -44,7 +47,7 @@ public:
         QString error; // the file exists but could not be read
     };
 
-    SemesterManager(const QString& data_directory, const AppConfig* config = nullptr, Clock clock = {});
+    SemesterManager(DataManager* store, const AppConfig* config = nullptr, Clock clock = {});
 
     QString file_path() const { return file_path_; }
     QString corrupted_copy_path() const { return file_path_ + QStringLiteral(".corrupted.bak"); }
@@ -64,9 +67,11 @@ public:
     // The file's exact bytes for a plan: two-space indent, keys in order, UTF-8 as is.
     static QByteArray plan_bytes(const QList<SemesterInfo>& semesters);
 
+    static const QString kFile;
+
 private:
     QDateTime now() const;
-    QString data_directory_;
+    DataManager* store_;
     QString file_path_;
     Clock clock_;
 };

@@ -1,7 +1,7 @@
 #include "modules/attendance/models/simple_attendance_data_manager.h"
 
-#include "core/base/atomic_file.h"
 #include "core/base/number_format.h"
+#include "core/store/data_manager.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,18 +26,22 @@ QString stamp(const QDateTime& when)
     return when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
+const QString kModule = QStringLiteral("attendance");
+const QString kFile = QStringLiteral("attendance_records.csv");
+
 } // namespace
 
-SimpleAttendanceDataManager::SimpleAttendanceDataManager(const QString& data_directory, Clock clock)
-    : file_path_(QDir(data_directory).filePath(QStringLiteral("attendance/attendance_records.csv")))
+SimpleAttendanceDataManager::SimpleAttendanceDataManager(DataManager* store, Clock clock)
+    : store_(store)
+    , file_path_(store ? store->get_file_path(kModule, kFile) : QString())
     , clock_(std::move(clock))
 {
-    const QString folder = QDir(data_directory).filePath(QStringLiteral("attendance"));
-    if (!QDir().mkpath(folder)) {
-        qCCritical(lcAttendanceStore).noquote() << QStringLiteral("Failed to initialize CSV: cannot create ") + folder;
+    if (!store_) {
+        qCCritical(lcAttendanceStore).noquote() << QStringLiteral("Failed to initialize CSV: no data store");
         return;
     }
-    if (QFile::exists(file_path_))
+    const DataManager::StoreLock lock(*store_);
+    if (store_->file_exists(kModule, kFile))
         return;
     const QString error = write_bytes(header_bytes(attendance_columns()));
     if (error.isEmpty())
@@ -53,24 +57,28 @@ QDateTime SimpleAttendanceDataManager::now() const
 
 QString SimpleAttendanceDataManager::write_bytes(const QByteArray& bytes) const
 {
-    return atomic_file::replace_file(file_path_, file_path_ + QStringLiteral(".tmp"), bytes).error;
+    if (!store_)
+        return QStringLiteral("the data store is closed");
+    return store_->write_bytes(kModule, kFile, bytes);
 }
 
 SimpleAttendanceDataManager::Contents SimpleAttendanceDataManager::read_contents() const
 {
     Contents contents;
-    QFile file(file_path_);
-    if (!file.exists())
-        return contents;
-    if (!file.open(QIODevice::ReadOnly)) {
-        contents.error = file.errorString();
-        qCCritical(lcAttendanceStore).noquote() << QStringLiteral("Error reading records: ") + contents.error;
+    if (!store_) {
+        contents.error = QStringLiteral("the data store is closed");
         return contents;
     }
-    RawCsvRead read = parse_raw_csv(file.readAll());
-    if (!read.error.isEmpty()) {
-        contents.error = read.error;
-        qCCritical(lcAttendanceStore).noquote() << QStringLiteral("Error reading records: ") + read.error;
+    RawCsvRead read;
+    const DataManager::BytesRead bytes = store_->read_bytes(kModule, kFile, [&read](const QByteArray& content) {
+        read = parse_raw_csv(content);
+        return qMakePair(read.error, read.line);
+    });
+    if (!bytes.exists)
+        return contents;
+    if (!bytes.error.isEmpty()) {
+        contents.error = bytes.error;
+        qCCritical(lcAttendanceStore).noquote() << QStringLiteral("Error reading records: ") + contents.error;
         return contents;
     }
     contents.raw = std::move(read.csv);
@@ -119,6 +127,9 @@ std::optional<SimpleAttendanceRecord> SimpleAttendanceDataManager::get_record_by
 
 bool SimpleAttendanceDataManager::save_record(SimpleAttendanceRecord record) const
 {
+    if (!store_)
+        return false;
+    const DataManager::StoreLock lock(*store_);
     Contents contents = read_contents();
     if (!contents.error.isEmpty()) {
         // Writing now would drop whatever the failed read did not reach.
@@ -190,8 +201,9 @@ bool SimpleAttendanceDataManager::save_record(SimpleAttendanceRecord record) con
 
 bool SimpleAttendanceDataManager::delete_record(const QString& date_str) const
 {
-    if (!QFile::exists(file_path_))
+    if (!store_ || !QFile::exists(file_path_))
         return false;
+    const DataManager::StoreLock lock(*store_);
     const Contents contents = read_contents();
     auto fail = [&](const QString& why) {
         qCCritical(lcAttendanceStore).noquote()

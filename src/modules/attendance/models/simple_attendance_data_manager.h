@@ -5,10 +5,15 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
 #include <optional>
+
+namespace kestrova {
+class DataManager;
+}
 
 namespace kestrova::attendance {
 
@@ -26,14 +31,16 @@ struct AttendanceSummary {
 };
 
 // The attendance store: one CSV file of day records, read and rewritten whole
-// on every call, outside DataManager (no backup, no data_changed, no sync).
-// Rows it cannot read and columns beyond its own are written back unchanged,
-// and every rewrite replaces the file in one rename.
+// on every call through DataManager (backed up, refused while the file cannot
+// be read, announced and synced like every data file). Rows it cannot read and
+// columns beyond its own are written back unchanged, and each read-change-write
+// holds the store lock, so a sync cannot land between the read and the write.
 class SimpleAttendanceDataManager {
 public:
     using Clock = std::function<QDateTime()>;
 
-    explicit SimpleAttendanceDataManager(const QString& data_directory, Clock clock = {});
+    // A store that is gone (the window closing) fails every later call.
+    explicit SimpleAttendanceDataManager(DataManager* store, Clock clock = {});
 
     QString file_path() const { return file_path_; }
 
@@ -60,6 +67,7 @@ private:
     QString write_bytes(const QByteArray& bytes) const;
     QDateTime now() const;
 
+    QPointer<DataManager> store_;
     QString file_path_;
     Clock clock_;
 };

@@ -32,7 +32,7 @@ QTableWidgetItem* coloured(const QString& text, const QColor& bg, const QColor& 
 
 SemesterManagementWidget::SemesterManagementWidget(DataManager* data_manager, const AppConfig& config, QWidget* parent)
     : QWidget(parent)
-    , data_directory_(data_manager->data_dir())
+    , data_manager_(data_manager)
     , config_(config)
 {
     auto* layout = new QVBoxLayout(this);
@@ -94,7 +94,7 @@ SemesterManagementWidget::SemesterManagementWidget(DataManager* data_manager, co
 
 void SemesterManagementWidget::load_semesters()
 {
-    const SemesterManager manager(data_directory_, &config_);
+    const SemesterManager manager(data_manager_, &config_);
     const SemesterManager::Load load = manager.load();
     if (!load.error.isEmpty()) {
         notice_->setText(QStringLiteral("The semester plan could not be read (") + load.error
@@ -142,7 +142,7 @@ int SemesterManagementWidget::current_number() const
 
 void SemesterManagementWidget::open_dialog(bool edit)
 {
-    const SemesterManager manager(data_directory_, &config_);
+    const SemesterManager manager(data_manager_, &config_);
     std::optional<SemesterInfo> semester;
     if (edit) {
         semester = manager.get_semester_by_number(current_number());
@@ -162,7 +162,7 @@ void SemesterManagementWidget::set_active()
     const int number = current_number();
     if (number == 0)
         return;
-    const SemesterManager manager(data_directory_, &config_);
+    const SemesterManager manager(data_manager_, &config_);
     if (!manager.set_active_semester(number)) {
         QMessageBox::critical(this, QStringLiteral("Error"), QStringLiteral("Failed to set active semester!"));
         return;

@@ -34,7 +34,7 @@ private:
     void set_active();
     int current_number() const;
 
-    QString data_directory_;
+    DataManager* data_manager_;
     const AppConfig& config_;
     QTableWidget* table_ = nullptr;
     QPushButton* edit_button_ = nullptr;

@@ -69,7 +69,7 @@ SimpleAttendanceTrackerWidget::SimpleAttendanceTrackerWidget(DataManager* data_m
     , data_manager_(data_manager)
     , data_dir_(data_manager->data_dir())
     , config_(config)
-    , store_(data_dir_)
+    , store_(data_manager)
     , current_date_(QDate::currentDate())
     , current_theme_(get_current_theme())
 {
@@ -91,7 +91,7 @@ SimpleAttendanceTrackerWidget::SimpleAttendanceTrackerWidget(DataManager* data_m
 
     tabs_ = new QTabWidget(this);
     tabs_->addTab(create_mark_tab(), QStringLiteral("Mark Attendance"));
-    const SemesterManager manager(data_dir_, &config_);
+    const SemesterManager manager(data_manager_, &config_);
     records_tab_ = new AttendanceRecordsTab(&store_, semester_choices(manager), tab_page_parent(tabs_));
     tabs_->addTab(records_tab_, QStringLiteral("All Records"));
     tabs_->addTab(create_semester_tab(), QStringLiteral("Semester Management"));
@@ -340,7 +340,7 @@ void SimpleAttendanceTrackerWidget::fill_form(const std::optional<SimpleAttendan
 
 void SimpleAttendanceTrackerWidget::stamp_semester(SimpleAttendanceRecord& record, const QDate& date) const
 {
-    const SemesterManager manager(data_dir_, &config_);
+    const SemesterManager manager(data_manager_, &config_);
     const QList<SemesterInfo> semesters = manager.get_all_semesters();
     std::optional<SemesterInfo> holding, active;
     for (const SemesterInfo& info : semesters) {
@@ -434,7 +434,7 @@ void SimpleAttendanceTrackerWidget::save_attendance()
 void SimpleAttendanceTrackerWidget::update_summary()
 {
     const AttendanceSummary store_summary = store_.get_summary();
-    const SemesterManager manager(data_dir_, &config_);
+    const SemesterManager manager(data_manager_, &config_);
     std::optional<SemesterSummary> semester;
     if (const auto active = manager.get_active_semester())
         semester = manager.get_semester_summary(active->semester_number);

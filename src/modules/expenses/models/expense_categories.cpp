@@ -1,6 +1,7 @@
 #include "modules/expenses/models/expense_data_model.h"
 
 #include "core/store/data_manager.h"
+#include "core/store/default_rows.h"
 #include "modules/expenses/models/expense_model_log.h"
 
 #include <QSet>
@@ -89,18 +90,23 @@ const QStringList& ExpenseDataModel::categories_columns()
 
 void ExpenseDataModel::ensure_default_categories()
 {
-    if (data_manager_->file_exists(module_name, categories_filename))
-        return;
-    Table table({QStringLiteral("id"), QStringLiteral("category"), QStringLiteral("sub_category"),
-                 QStringLiteral("is_active"), QStringLiteral("created_at")});
-    const QString created = stamp(now());
-    std::int64_t id = 1;
-    for (const DefaultCategory& entry : kDefaults) {
-        for (const char16_t* sub : entry.sub_categories)
-            table.append_row({Cell(id++), Cell(QString::fromUtf16(entry.category)), Cell(QString::fromUtf16(sub)),
-                              Cell(true), Cell(created)});
-    }
-    data_manager_->write_csv(module_name, categories_filename, table);
+    // Every installation writes the same rows (ids, stamps), so the account's
+    // copy and this one meet as one row each; and none while the account's copy may still come.
+    data_manager_->seed_default(module_name, categories_filename, [store = data_manager_] {
+        Table table({QStringLiteral("id"), QStringLiteral("category"), QStringLiteral("sub_category"),
+                     QStringLiteral("is_active"), QStringLiteral("created_at"), QStringLiteral("updated_at")});
+        std::int64_t id = 1;
+        for (const DefaultCategory& entry : kDefaults) {
+            for (const char16_t* sub : entry.sub_categories) {
+                const QString category = QString::fromUtf16(entry.category);
+                const QString sub_category = QString::fromUtf16(sub);
+                const QString created = default_rows::stamp_text(category + u'/' + sub_category);
+                table.append_row({Cell(id++), Cell(category), Cell(sub_category), Cell(true), Cell(created),
+                                  Cell(created)});
+            }
+        }
+        store->write_csv(module_name, categories_filename, table);
+    });
 }
 
 Table ExpenseDataModel::get_categories(const QString& category_type)

@@ -1,6 +1,7 @@
 #include "modules/habits/models/habit_data_model.h"
 
 #include "core/store/data_manager.h"
+#include "core/store/default_rows.h"
 
 #include <QLoggingCategory>
 
@@ -42,19 +43,21 @@ HabitDataModel::HabitDataModel(DataManager* data_manager, Clock clock)
 {
     if (!data_manager_)
         throw std::invalid_argument("HabitDataModel needs a data store");
-    if (!data_manager_->file_exists(kModule, kDefinitionsFile)) {
+    // The twelve defaults are the same rows on every installation, and wait
+    // for the account's own list like every default file.
+    data_manager_->seed_default(kModule, kDefinitionsFile, [store = data_manager_, stamp = now()] {
         Table table(HabitDefinition::columns());
-        for (const HabitDefinition& habit : default_habits(now())) {
+        for (const HabitDefinition& habit : default_habits(stamp)) {
+            const QString created = default_rows::stamp_text(QStringLiteral("habit/") + habit.name);
             table.append_row({Cell(std::int64_t(*habit.id)), Cell(habit.name), Cell(habit.description), Cell(habit.category),
                               Cell(habit.frequency), Cell(habit.target_count), Cell(habit.is_active),
-                              Cell(habit.color), Cell(habit.icon),
-                              Cell(habit.created_at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))});
+                              Cell(habit.color), Cell(habit.icon), Cell(created)});
         }
         for (const int column : {0, 5, 6})
             table.set_column_kind_inferred(column);
-        data_manager_->write_csv(kModule, kDefinitionsFile, table);
+        store->write_csv(kModule, kDefinitionsFile, table);
         qCInfo(lcHabitModel).noquote() << QStringLiteral("Created default habit definitions");
-    }
+    });
     repair_invalid_record_ids();
 }
 
@@ -129,11 +132,38 @@ bool HabitDataModel::update_habit(qint64 habit_id, const HabitDefinition& habit)
     updated.id = habit_id;
     if (!updated.created_at.isValid())
         updated.created_at = now();
-    return data_manager_->update_row(kModule, kDefinitionsFile, QVariant(qlonglong(habit_id)), updated.to_dict());
+    const DataManager::StoreLock lock(*data_manager_);
+    if (!data_manager_->update_row(kModule, kDefinitionsFile, QVariant(qlonglong(habit_id)), updated.to_dict()))
+        return false;
+    return rename_records(habit_id, updated.name);
+}
+
+bool HabitDataModel::rename_records(qint64 habit_id, const QString& name) const
+{
+    // Records carry the habit's name too: renamed with it, the history stays one habit.
+    Table records = get_all_records();
+    const int habit_column = records.column_index(QStringLiteral("habit_id"));
+    const int name_column = records.column_index(QStringLiteral("habit_name"));
+    bool changed = false;
+    for (qsizetype row = 0; row < records.row_count(); ++row) {
+        if (cell_whole(records.cell(row, habit_column)) != habit_id || cell_text(records.cell(row, name_column)) == name)
+            continue;
+        records.set_cell(row, name_column, Cell(name));
+        changed = true;
+    }
+    if (!changed)
+        return true;
+    if (!data_manager_->write_csv_checked(kModule, kRecordsFile, records).isEmpty()) {
+        qCCritical(lcHabitModel).noquote()
+            << QStringLiteral("Error renaming the records of habit %1 to %2").arg(habit_id).arg(name);
+        return false;
+    }
+    return true;
 }
 
 bool HabitDataModel::delete_habit(qint64 habit_id) const
 {
+    const DataManager::StoreLock lock(*data_manager_);
     Table records = get_all_records();
     const int column = records.column_index(QStringLiteral("habit_id"));
     const qsizetype before = records.row_count();
@@ -230,6 +260,7 @@ bool HabitDataModel::save_habit_record(const HabitRecord& record) const
         qCCritical(lcHabitModel).noquote() << QStringLiteral("Invalid habit record: it needs a habit_id and a date");
         return false;
     }
+    const DataManager::StoreLock lock(*data_manager_);
     const Table day = get_records_by_date(record.date);
     const int habit_column = day.column_index(QStringLiteral("habit_id"));
     for (qsizetype row = 0; row < day.row_count(); ++row) {
@@ -252,6 +283,7 @@ bool HabitDataModel::save_habit_record(const HabitRecord& record) const
 bool HabitDataModel::repair_invalid_record_ids() const
 {
     try {
+        const DataManager::StoreLock lock(*data_manager_);
         Table records = get_all_records();
         const int column = records.column_index(QStringLiteral("id"));
         qint64 largest = 0;

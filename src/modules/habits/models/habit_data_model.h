@@ -57,6 +57,7 @@ public:
     Table get_all_habits() const;
     Table get_active_habits() const;
     bool add_habit(const HabitDefinition& habit) const;
+    // A new name reaches the habit's records too, in the same store transaction.
     bool update_habit(qint64 habit_id, const HabitDefinition& habit) const;
     // The habit's records go in one write of the records file, then the definition.
     bool delete_habit(qint64 habit_id) const;
@@ -80,6 +81,7 @@ public:
     static QList<HabitDefinition> default_habits(const QDateTime& now);
 
 private:
+    bool rename_records(qint64 habit_id, const QString& name) const;
     QList<HabitRecord> daily_records(const Table& active_habits, const Table& records, const QDate& date) const;
     HabitSummary summary_of(const Table& active_habits, const RecordIndex& records) const;
 

@@ -2,6 +2,7 @@
 
 #include "core/base/paise.h"
 #include "core/store/data_manager.h"
+#include "core/store/default_rows.h"
 #include "core/store/row_ids.h"
 
 #include <QLoggingCategory>
@@ -64,27 +65,28 @@ QDateTime IncomeDataModel::now() const
 
 void IncomeDataModel::seed_default_goal()
 {
-    if (data_manager_->file_exists(kModule, kGoalsFile))
-        return;
     GoalSetting goal;
     goal.name = QStringLiteral("Default Daily Goal");
     goal.period = QStringLiteral("Daily");
     goal.amount = 1000.0;
     goal.start_date = today();
     goal.description = QStringLiteral("Default daily income goal");
-    goal.created_at = now();
-    Table table(goal_setting_columns());
-    std::vector<Cell> cells = {Cell(),
-                               Cell(goal.name),
-                               Cell(goal.period),
-                               Cell(goal.amount),
-                               Cell(date_text(goal.start_date)),
-                               Cell(QString()),
-                               Cell(true),
-                               Cell(goal.description),
-                               Cell(goal.created_at)};
-    table.append_row(cells);
-    data_manager_->write_csv(kModule, kGoalsFile, table);
+    // The same id and creation stamp on every installation: the account's default goal and this one are one row.
+    goal.created_at = default_rows::stamp_for(goal.name + u'/' + goal.period);
+    data_manager_->seed_default(kModule, kGoalsFile, [store = data_manager_, goal] {
+        Table table(goal_setting_columns());
+        std::vector<Cell> cells = {Cell(std::int64_t(1)),
+                                   Cell(goal.name),
+                                   Cell(goal.period),
+                                   Cell(goal.amount),
+                                   Cell(date_text(goal.start_date)),
+                                   Cell(QString()),
+                                   Cell(true),
+                                   Cell(goal.description),
+                                   Cell(goal.created_at)};
+        table.append_row(cells);
+        store->write_csv(kModule, kGoalsFile, table);
+    });
 }
 
 // ---- records ----

@@ -193,6 +193,8 @@ namespace kestrova::income {
 StoreOutcome run_capturing(DataManager* store, const std::function<bool()>& action)
 {
     StoreOutcome outcome;
+    // The caller's box gives the store's reason: the window shows no second one.
+    const DataManager::ErrorsShownHere shown_here;
     QObject listener;
     QObject::connect(store, &DataManager::error_occurred, &listener,
                      [&outcome](const QString& message) { outcome.message = message; });

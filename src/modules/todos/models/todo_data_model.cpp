@@ -1,6 +1,7 @@
 #include "modules/todos/models/todo_data_model.h"
 
 #include "core/store/data_manager.h"
+#include "modules/todos/models/google_import.h"
 #include "modules/todos/models/google_task_convert.h"
 
 #include <QLoggingCategory>
@@ -138,6 +139,8 @@ bool TodoDataModel::add_todo(TodoItem todo)
         todo.created_at = clock_();
     if (!todo.updated_at.isValid())
         todo.updated_at = todo.created_at;
+    // The new row's id is read back under the same lock as the append.
+    const DataManager::StoreLock lock(*data_manager_);
     if (!data_manager_->append_row(kModule, kFile, todo.to_dict(), todo_columns()))
         return false;
     if (is_google_tasks_available() && todo.google_task_id.isEmpty()) {
@@ -173,6 +176,7 @@ bool TodoDataModel::update_todo(qint64 todo_id, TodoItem todo)
 
 bool TodoDataModel::set_completed(qint64 todo_id, bool completed)
 {
+    const DataManager::StoreLock lock(*data_manager_);
     std::optional<TodoItem> todo = get_todo_by_id(todo_id);
     if (!todo)
         return false;
@@ -197,6 +201,7 @@ bool TodoDataModel::set_completed(qint64 todo_id, bool completed)
 
 bool TodoDataModel::delete_todo(qint64 todo_id)
 {
+    const DataManager::StoreLock lock(*data_manager_);
     const std::optional<TodoItem> todo = get_todo_by_id(todo_id);
     if (!todo) {
         qCWarning(lcTodoModel).noquote() << QStringLiteral("Todo with ID %1 not found").arg(todo_id);
@@ -228,6 +233,7 @@ std::optional<TodoItem> TodoDataModel::get_todo_by_id(qint64 todo_id) const
 
 int TodoDataModel::cleanup_invalid_ids()
 {
+    const DataManager::StoreLock lock(*data_manager_);
     Table table = get_all_todos();
     if (!table.has_rows())
         return 0;
@@ -318,19 +324,6 @@ GoogleSignIn* TodoDataModel::authenticate_google_tasks()
     return link_->authenticate();
 }
 
-QSet<QString> TodoDataModel::linked_google_ids() const
-{
-    const Table table = get_all_todos();
-    QSet<QString> ids;
-    const int column = table.column_index(QStringLiteral("google_task_id"));
-    for (qsizetype row = 0; row < table.row_count(); ++row) {
-        const Cell cell = table.cell(row, column);
-        if (!cell.is_missing() && !cell.to_display_text().isEmpty())
-            ids.insert(cell.to_display_text());
-    }
-    return ids;
-}
-
 void TodoDataModel::queue_create(qint64 row_id, const TodoItem& item)
 {
     const QJsonObject task = outgoing_task(item);
@@ -357,6 +350,7 @@ void TodoDataModel::queue_push(const TodoItem& item)
 
 void TodoDataModel::link_row(qint64 row_id, const QString& google_id)
 {
+    const DataManager::StoreLock lock(*data_manager_);
     const std::optional<TodoItem> row = get_todo_by_id(row_id);
     if (!row) {
         // Deleted while Google was creating it: take the copy back out.
@@ -375,61 +369,18 @@ GoogleJob* TodoDataModel::finished_job(const QVariantMap& result)
     return job;
 }
 
-bool TodoDataModel::bring_google_edit(const TodoItem& local, const TodoItem& remote)
-{
-    TodoItem merged = local;
-    merged.title = remote.title;
-    merged.description = remote.description;
-    merged.status = remote.status;
-    merged.due_date = remote.due_date;
-    merged.completed_at = remote.status == kCompleted ? remote.completed_at : QDateTime();
-    if (merged.title == local.title && merged.description == local.description && merged.status == local.status
-        && merged.due_date == local.due_date && merged.completed_at == local.completed_at)
-        return false;
-    merged.updated_at = clock_();
-    if (!merged.validate().isEmpty())
-        return false;
-    return data_manager_->update_row(kModule, kFile, *local.id, merged.to_dict());
-}
-
-int TodoDataModel::apply_import(const QList<QJsonObject>& tasks, bool newer_wins)
-{
-    int added = 0;
-    for (const QJsonObject& task : tasks) {
-        const std::optional<TodoItem> remote = incoming_task(task, clock_);
-        if (!remote) {
-            qCWarning(lcTodoModel).noquote() << QStringLiteral("Error converting Google Task: no id");
-            continue;
-        }
-        // Read again before each add: another store may have imported it meanwhile.
-        if (linked_google_ids().contains(remote->google_task_id)) {
-            if (!newer_wins)
-                continue;
-            const Table table = get_all_todos();
-            for (qsizetype row = 0; row < table.row_count(); ++row) {
-                if (table.cell(row, QStringLiteral("google_task_id")).to_display_text() != remote->google_task_id)
-                    continue;
-                const TodoItem local = TodoItem::from_dict(table, row, clock_);
-                const QDateTime google_time = google_updated(task);
-                if (local.id && google_time.isValid() && google_time > local_to_utc(local.updated_at))
-                    bring_google_edit(local, *remote);
-                break;
-            }
-            continue;
-        }
-        if (add_todo(*remote))
-            ++added;
-    }
-    return added;
-}
-
 void TodoDataModel::run_import(GoogleJob* job, bool full_sync, std::function<void(int added)> then)
 {
     QPointer<GoogleJob> guard(job);
-    link_->enqueue([this, guard, full_sync, then, flag = job->flag()](GoogleTasksApi& api) {
+    DataManager* store = data_manager_;
+    link_->enqueue([this, store, guard, full_sync, then, flag = job->flag(), clock = clock_](GoogleTasksApi& api) {
         QString error;
         const QList<QJsonObject> tasks = fetch_remote(api, full_sync, &error);
-        QMetaObject::invokeMethod(this, [this, guard, tasks, error, full_sync, then, flag] {
+        // The file is read, changed and written here on the worker, once for the whole import.
+        GoogleImportOutcome outcome;
+        if (!flag->load())
+            outcome = import_google_tasks(*store, tasks, full_sync, clock);
+        QMetaObject::invokeMethod(this, [guard, error, then, flag, outcome] {
             if (flag->load()) {
                 if (guard)
                     guard->finish({{QStringLiteral("cancelled"), true}});
@@ -437,7 +388,9 @@ void TodoDataModel::run_import(GoogleJob* job, bool full_sync, std::function<voi
             }
             if (!error.isEmpty())
                 qCWarning(lcTodoModel).noquote() << QStringLiteral("Import from Google Tasks failed: ") + error;
-            then(apply_import(tasks, full_sync));
+            if (!outcome.error.isEmpty())
+                qCWarning(lcTodoModel).noquote() << QStringLiteral("Google tasks not imported: ") + outcome.error;
+            then(outcome.added);
         }, Qt::QueuedConnection);
     }, job->flag());
 }
@@ -464,6 +417,7 @@ void TodoDataModel::run_export(GoogleJob* job, std::function<void(const QVariant
         QMetaObject::invokeMethod(this, [this, results, new_ids, then] {
             // New ids in one write; the tasks only sent keep their updated_at.
             if (!new_ids.isEmpty()) {
+                const DataManager::StoreLock lock(*data_manager_);
                 Table file = get_all_todos();
                 const int id_column = file.column_index(QStringLiteral("id"));
                 const int google_column = file.column_index(QStringLiteral("google_task_id"));

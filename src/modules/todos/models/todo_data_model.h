@@ -92,12 +92,9 @@ signals:
 
 private:
     struct RemoteTask;
-    QSet<QString> linked_google_ids() const;
     void queue_create(qint64 row_id, const TodoItem& item);
     void queue_push(const TodoItem& item);
     void link_row(qint64 row_id, const QString& google_id);
-    int apply_import(const QList<QJsonObject>& tasks, bool newer_wins);
-    bool bring_google_edit(const TodoItem& local, const TodoItem& remote);
     void run_import(GoogleJob* job, bool full_sync, std::function<void(int added)> then);
     void run_export(GoogleJob* job, std::function<void(const QVariantMap& results)> then);
     GoogleJob* finished_job(const QVariantMap& result);

@@ -1,4 +1,5 @@
 #include "modules/attendance/models/attendance_data_model.h"
+#include "core/store/default_rows.h"
 #include "modules/attendance/models/attendance_record.h"
 
 #include "core/store/data_manager.h"
@@ -32,8 +33,11 @@ TEST_F(AttendanceAnalyticsModelTest, FreshFolderGetsOneDefaultSemesterRowOnce)
 {
     AttendanceDataModel model(&store, [this] { return clock; });
     const QString path = store.get_file_path(QStringLiteral("attendance"), QStringLiteral("semester_config.csv"));
+    // The same row on every installation of the year: its id and stamp do not come from the clock.
     const QByteArray expected = "id,semester,academic_year,start_date,end_date,total_working_days,holidays,"
-                                "is_current,created_at\n,1,2026-2027,2026-07-01,2026-12-31,0,,True,2026-03-04 08:00:05\n";
+                                "is_current,created_at\n1,1,2026-2027,2026-07-01,2026-12-31,0,,True,"
+                                + kestrova::default_rows::stamp_text(QStringLiteral("semester 1 from 2026-07-01")).toUtf8()
+                                + "\n";
     EXPECT_EQ(read_all(path), expected);
     clock = clock.addYears(1);
     AttendanceDataModel again(&store, [this] { return clock; });

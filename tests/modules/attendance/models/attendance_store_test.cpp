@@ -1,6 +1,13 @@
 #include "modules/attendance/models/simple_attendance_data_manager.h"
+#include "core/store/data_manager.h"
 
+#include "core/store/sync_target.h"
+#include "support/eventually.h"
 #include "support/log_capture.h"
+
+#include <QSignalSpy>
+
+#include <mutex>
 
 #include <QDir>
 #include <QFile>
@@ -33,7 +40,7 @@ class AttendanceStoreTest : public ::testing::Test {
 protected:
     SimpleAttendanceDataManager store() const
     {
-        return SimpleAttendanceDataManager(dir.path(), [this] { return clock; });
+        return SimpleAttendanceDataManager(&data, [this] { return clock; });
     }
     QString path() const { return dir.filePath(QStringLiteral("attendance/attendance_records.csv")); }
     SimpleAttendanceRecord day(const QString& date, int present, const QString& notes = {}, bool holiday = false) const
@@ -43,6 +50,7 @@ protected:
     }
 
     QTemporaryDir dir;
+    mutable kestrova::DataManager data{dir.path()};
     QDateTime clock{QDate(2025, 7, 14), QTime(9, 30, 0)};
 };
 
@@ -193,14 +201,71 @@ TEST_F(AttendanceStoreTest, SaveAndDeleteKeepUnreadableRowsAndExtraColumns)
     EXPECT_EQ(read_all(path()), header + good + too_long);
 }
 
-TEST_F(AttendanceStoreTest, UnreadableFileIsNotWrittenOver)
+TEST_F(AttendanceStoreTest, UnreadableFileIsNotWrittenOverAndIsNamedWithItsLine)
 {
-    store();
-    const QByteArray broken = kHeader + "1,2025-07-14,Monday,1,\"open quote\r\n";
-    write_all(path(), broken);
-    EXPECT_FALSE(store().save_record(day(QStringLiteral("2025-07-15"), 8)));
-    EXPECT_FALSE(store().delete_record(QStringLiteral("2025-07-14")));
-    EXPECT_EQ(read_all(path()), broken);
+    struct Case {
+        const char* name;
+        QByteArray rows;
+        const char* reported; // the start of the one message
+    };
+    const Case cases[] = {
+        {"open quote", "1,2025-07-14,Monday,1,\"open quote\r\n", "Error reading attendance/attendance_records.csv: "},
+        {"not UTF-8", "1,2025-07-14,Monday,1,2025-2026\r\n2,2025-07-15,Tu\xff" "esday\r\n",
+         "Error reading attendance/attendance_records.csv: line 3: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kestrova::DataManager fresh(dir.filePath(QString::fromLatin1(c.name)));
+        QSignalSpy errors(&fresh, &kestrova::DataManager::error_occurred);
+        const SimpleAttendanceDataManager own(&fresh, [this] { return clock; });
+        const QByteArray broken = kHeader + c.rows;
+        write_all(own.file_path(), broken);
+        EXPECT_FALSE(own.save_record(day(QStringLiteral("2025-07-16"), 8)));
+        EXPECT_FALSE(own.delete_record(QStringLiteral("2025-07-14")));
+        EXPECT_EQ(read_all(own.file_path()), broken);
+        ASSERT_GE(errors.count(), 1);
+        const QString first = errors.first().first().toString();
+        EXPECT_TRUE(first.startsWith(QString::fromLatin1(c.reported))) << first.toStdString();
+        // Every later refusal names the file too, and the damage is told once.
+        for (const QList<QVariant>& error : std::as_const(errors))
+            EXPECT_TRUE(error.first().toString().contains(QStringLiteral("attendance/attendance_records.csv")));
+        EXPECT_EQ(errors.count(), 1) << "a refused save of a file already reported adds no second box";
+    }
+}
+
+// A recording sync engine: which modules were synced.
+class RecordingSync final : public kestrova::SyncTarget {
+public:
+    void sync_module(const QString& module, bool) override
+    {
+        const std::lock_guard lock(mutex);
+        synced.append(module);
+    }
+    QStringList seen()
+    {
+        const std::lock_guard lock(mutex);
+        return synced;
+    }
+    std::mutex mutex;
+    QStringList synced;
+};
+
+TEST_F(AttendanceStoreTest, ADayMarkedGoesThroughTheStoreLikeEveryFile)
+{
+    auto sync = std::make_shared<RecordingSync>();
+    data.set_sync_delay(std::chrono::milliseconds(0));
+    data.set_sync_engine(sync);
+    ASSERT_TRUE(store().save_record(day(QStringLiteral("2025-07-14"), 8)));
+    QSignalSpy changes(&data, &kestrova::DataManager::data_changed);
+    ASSERT_TRUE(store().save_record(day(QStringLiteral("2025-07-15"), 6)));
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(changes.first(), (QList<QVariant>{QStringLiteral("attendance"), QStringLiteral("write")}));
+    // The rewrite kept a copy of the file as it was, like every other module's files.
+    EXPECT_FALSE(QDir(dir.filePath(QStringLiteral("attendance/.backups")))
+                     .entryList({QStringLiteral("attendance_records_*.csv")}, QDir::Files)
+                     .isEmpty());
+    // And the other computer hears of it without a click.
+    EXPECT_TRUE(kestrova::testing::eventually([&] { return sync->seen().contains(QStringLiteral("attendance")); }));
 }
 
 TEST_F(AttendanceStoreTest, FailedWriteIsReportedAndLeavesFileWhole)
@@ -208,7 +273,7 @@ TEST_F(AttendanceStoreTest, FailedWriteIsReportedAndLeavesFileWhole)
     ASSERT_TRUE(store().save_record(day(QStringLiteral("2025-07-14"), 8)));
     const QByteArray before = read_all(path());
     // A folder where the temporary file would go makes the write fail.
-    ASSERT_TRUE(QDir().mkpath(path() + QStringLiteral(".tmp")));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("attendance/attendance_records.tmp"))));
     EXPECT_FALSE(store().save_record(day(QStringLiteral("2025-07-15"), 8)));
     EXPECT_FALSE(store().delete_record(QStringLiteral("2025-07-14")));
     EXPECT_EQ(read_all(path()), before);

@@ -1,4 +1,7 @@
 #include "modules/attendance/models/semester_manager.h"
+#include "core/base/iso_time.h"
+#include "core/store/data_manager.h"
+#include "core/store/default_rows.h"
 #include "modules/attendance/models/simple_attendance_data_manager.h"
 
 #include "core/config/app_config.h"
@@ -23,9 +26,10 @@ protected:
     {
         kestrova::AppConfig config;
         config.college_joining_year = joining_year;
-        return SemesterManager(dir.path(), &config, [this] { return clock; });
+        return SemesterManager(&data, &config, [this] { return clock; });
     }
     QTemporaryDir dir;
+    mutable kestrova::DataManager data{dir.path()};
     QDateTime clock{QDate(2024, 7, 1), QTime(9, 15, 2, 507)};
 };
 
@@ -75,9 +79,10 @@ TEST_F(SemesterPlanTest, NewPlanIsActiveOnTheSemesterThatHoldsToday)
     };
     for (const Case& c : cases) {
         QTemporaryDir folder;
+        kestrova::DataManager store(folder.path());
         kestrova::AppConfig config;
         config.college_joining_year = 2024;
-        const SemesterManager plan(folder.path(), &config, [&c] { return QDateTime(c.today, QTime(8, 0)); });
+        const SemesterManager plan(&store, &config, [&c] { return QDateTime(c.today, QTime(8, 0)); });
         const auto active = plan.get_active_semester();
         ASSERT_TRUE(active) << c.today.toString(Qt::ISODate).toStdString();
         EXPECT_EQ(active->semester_number, c.active) << c.today.toString(Qt::ISODate).toStdString();
@@ -112,10 +117,19 @@ TEST_F(SemesterPlanTest, FileIsWrittenByteForByte)
                              "    \"start_date\": \"2024-07-01\",\n    \"end_date\": \"2024-12-31\",\n"
                              "    \"year\": 1,\n    \"semester_type\": \"Odd\",\n    \"total_working_days\": 0,\n"
                              "    \"holidays\": [],\n    \"is_active\": true,\n"
-                             "    \"created_at\": \"2024-07-01T09:15:02.507000\"\n  },\n  {\n"
-                             "    \"semester_number\": 2,\n";
+                             "    \"created_at\": \""
+                             + kestrova::iso_datetime_text(kestrova::default_rows::stamp_for(
+                                   QStringLiteral("semester 1 from 2024-07-01"))).toUtf8()
+                             + "\"\n  },\n  {\n"
+                               "    \"semester_number\": 2,\n";
     EXPECT_TRUE(bytes.startsWith(first)) << bytes.left(400).toStdString();
-    EXPECT_TRUE(bytes.endsWith("\"created_at\": \"2024-07-01T09:15:02.507000\"\n  }\n]"));
+    // Every installation writes the same plan: its stamps come from the semesters, not the clock.
+    const QByteArray last = "\"created_at\": \""
+                            + kestrova::iso_datetime_text(
+                                  kestrova::default_rows::stamp_for(QStringLiteral("semester 8 from 2028-01-01")))
+                                  .toUtf8()
+                            + "\"\n  }\n]";
+    EXPECT_TRUE(bytes.endsWith(last));
 
     SemesterInfo named = *manager().get_semester_by_number(3);
     named.academic_year = QStringLiteral("२०२५-२६");
@@ -182,10 +196,35 @@ TEST_F(SemesterPlanTest, SetActiveLeavesExactlyOneActive)
     EXPECT_FALSE(plan.get_active_semester());
 }
 
+TEST_F(SemesterPlanTest, DefaultPlanWaitsForTheAccountsPlan)
+{
+    data.hold_defaults();
+    const SemesterManager plan = manager();
+    EXPECT_FALSE(QFile::exists(plan.file_path())) << "no plan of this computer's own before the first download";
+    // The account's plan arrives with the first sync: semester 3 is the current one there.
+    QList<SemesterInfo> account = SemesterManager::default_plan(2024, clock);
+    for (SemesterInfo& info : account)
+        info.is_active = info.semester_number == 3;
+    ASSERT_EQ(data.write_bytes(QStringLiteral("attendance"), SemesterManager::kFile, SemesterManager::plan_bytes(account)),
+              QString());
+    data.release_defaults();
+    EXPECT_EQ(read_all(plan.file_path()), SemesterManager::plan_bytes(account));
+    EXPECT_EQ(plan.get_active_semester()->semester_number, 3) << "one current semester, the account's";
+
+    // An account without a plan: the default is written once the download has run.
+    QTemporaryDir other;
+    kestrova::DataManager joining(other.path());
+    joining.hold_defaults();
+    kestrova::AppConfig config;
+    const SemesterManager own(&joining, &config, [this] { return clock; });
+    joining.release_defaults();
+    EXPECT_EQ(own.get_all_semesters().size(), 8);
+}
+
 TEST_F(SemesterPlanTest, SummaryCountsRecordsByStoredSemester)
 {
     const SemesterManager plan = manager();
-    const SimpleAttendanceDataManager store(dir.path());
+    const SimpleAttendanceDataManager store(&data);
     auto periods = SimpleAttendanceRecord::default_periods();
     periods[0] = periods[1] = kPresent;
     // Dated inside semester 4's range, but stamped semester 3.

@@ -64,7 +64,7 @@ protected:
     QTemporaryDir dir;
     DataManager data{dir.path()};
     AppConfig config;
-    SimpleAttendanceDataManager store{dir.path()};
+    SimpleAttendanceDataManager store{&data};
     std::unique_ptr<SimpleAttendanceTrackerWidget> page;
 };
 
@@ -155,7 +155,7 @@ TEST_F(AttendancePageTest, DayInSemesterEightRangeTakesActiveSemester)
     ASSERT_TRUE(saved.wait(5000));
     // The new plan's active semester is the one that holds today (semester 1
     // before the degree starts); semester 8 is not active, so the day takes it.
-    const auto active = SemesterManager(dir.path(), nullptr).get_active_semester();
+    const auto active = SemesterManager(&data, nullptr).get_active_semester();
     ASSERT_TRUE(active);
     ASSERT_NE(active->semester_number, 8);
     EXPECT_EQ(stored(QDate(2028, 3, 1))->semester, active->semester_number);

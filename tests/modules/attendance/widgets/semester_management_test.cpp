@@ -41,7 +41,7 @@ protected:
 TEST_F(SemesterManagementTest, SettingSemesterEightActiveShowsItsPercentage)
 {
     // The plan was made during semester 1, so semester 1 starts active.
-    SemesterManager(dir.path(), &config, [] { return QDateTime(QDate(2024, 8, 1), QTime(9, 0)); });
+    SemesterManager(&data, &config, [] { return QDateTime(QDate(2024, 8, 1), QTime(9, 0)); });
     SemesterManagementWidget widget(&data, config);
     QTableWidget* table = widget.table();
     ASSERT_EQ(table->rowCount(), 8);
@@ -62,7 +62,7 @@ TEST_F(SemesterManagementTest, SettingSemesterEightActiveShowsItsPercentage)
 
 TEST_F(SemesterManagementTest, UnreadablePlanIsReportedAndKeptAside)
 {
-    SemesterManager(dir.path(), &config);
+    SemesterManager(&data, &config);
     const QString path = dir.filePath(QStringLiteral("attendance/semesters.json"));
     test::write_all(path, "[{\"semester_number\": 1, \"colour\": \"<b>red</b>\"}]");
     SemesterManagementWidget widget(&data, config);
@@ -70,7 +70,7 @@ TEST_F(SemesterManagementTest, UnreadablePlanIsReportedAndKeptAside)
     EXPECT_TRUE(widget.notice()->text().startsWith(QStringLiteral("The semester plan could not be read")));
     EXPECT_EQ(widget.table()->rowCount(), 0);
 
-    SemesterManager manager(dir.path(), &config);
+    SemesterManager manager(&data, &config);
     SemesterEditDialog dialog(&manager, std::nullopt);
     dialog.findChild<QDateEdit*>()->setDate(QDate(2024, 7, 1));
     dialog.findChildren<QDateEdit*>().at(1)->setDate(QDate(2024, 12, 31));
@@ -87,7 +87,7 @@ TEST_F(SemesterManagementTest, UnreadablePlanIsReportedAndKeptAside)
 
 TEST_F(SemesterManagementTest, EditDialogChecksYearAndDatesBeforeSaving)
 {
-    SemesterManager manager(dir.path(), &config);
+    SemesterManager manager(&data, &config);
     SemesterEditDialog dialog(&manager, manager.get_semester_by_number(2));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Edit Semester"));
     auto* save = dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Save);

@@ -1,4 +1,5 @@
 #include "expense_test_fixture.h"
+#include "core/store/default_rows.h"
 
 #include "support/log_capture.h"
 
@@ -9,13 +10,16 @@ namespace {
 
 using ExpenseCategories = ExpenseFixture;
 
-TEST_F(ExpenseCategories, FirstUseWritesTheSixtyDefaultPairsWithFiveColumns)
+TEST_F(ExpenseCategories, FirstUseWritesTheSixtyDefaultPairsTheSameOnEveryInstallation)
 {
     model();
     const QList<QByteArray> lines = contents(u"categories.csv"_s).split('\n');
-    EXPECT_EQ(lines.first(), "id,category,sub_category,is_active,created_at");
-    EXPECT_EQ(lines.at(1), "1,Food & Dining,Restaurants,True,2025-03-14 09:15:02");
-    EXPECT_EQ(lines.at(60), "60,Other,Savings,True,2025-03-14 09:15:02");
+    EXPECT_EQ(lines.first(), "id,category,sub_category,is_active,created_at,updated_at");
+    // Stamps come from the pair, not the clock, and lie before any edit a user can make.
+    const QString first = default_rows::stamp_text(u"Food & Dining/Restaurants"_s);
+    EXPECT_EQ(lines.at(1), "1,Food & Dining,Restaurants,True," + first.toUtf8() + ',' + first.toUtf8());
+    EXPECT_TRUE(lines.at(60).startsWith("60,Other,Savings,True,200"));
+    EXPECT_NE(default_rows::stamp_text(u"Shopping/Groceries"_s), default_rows::stamp_text(u"Food & Dining/Groceries"_s));
     const QStringList names = model().get_category_list();
     EXPECT_EQ(names.size(), 12);
     EXPECT_EQ(names.first(), u"Bills & Utilities"_s);

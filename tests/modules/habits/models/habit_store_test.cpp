@@ -156,15 +156,26 @@ TEST_F(HabitStoreTest, HandEditedDefinitionsSkipBlankIdsAndFixTargets)
     EXPECT_EQ(day[1].target_count, 3);
 }
 
-TEST_F(HabitStoreTest, StoredNameAndTargetWinOverRenamedHabit)
+TEST_F(HabitStoreTest, RenamedHabitKeepsItsHistoryAsOneHabit)
 {
     HabitDataModel m = model();
-    save(m, 1, today(), true);
+    save(m, 1, today().addDays(-2), true);
+    save(m, 1, today().addDays(-1), true);
+    save(m, 2, today().addDays(-1), true);
     HabitDefinition renamed = HabitDefinition::from_row(m.get_all_habits(), 0, clock);
     renamed.name = QStringLiteral("Morning wash");
     ASSERT_TRUE(m.update_habit(1, renamed));
-    EXPECT_EQ(m.get_or_create_daily_records(today())[0].habit_name, QStringLiteral("Face wash (Morning)"));
-    EXPECT_EQ(m.get_or_create_daily_records(today().addDays(-1))[0].habit_name, QStringLiteral("Morning wash"));
+    save(m, 1, today(), true);
+
+    const Table records = m.get_all_records();
+    QStringList names_of_first, names_of_second;
+    for (qsizetype row = 0; row < records.row_count(); ++row) {
+        const QString name = cell_text(records.cell(row, QStringLiteral("habit_name")));
+        (cell_whole(records.cell(row, QStringLiteral("habit_id"))) == 1 ? names_of_first : names_of_second) << name;
+    }
+    EXPECT_EQ(names_of_first, QStringList(3, QStringLiteral("Morning wash"))) << "every day of the habit, old days too";
+    EXPECT_EQ(names_of_second, QStringList{QStringLiteral("Face wash (Night)")}) << "other habits keep their names";
+    EXPECT_EQ(m.get_habit_streak(1), 3);
 }
 
 TEST_F(HabitStoreTest, DeleteRemovesRecordsInOneWriteThenTheDefinition)

@@ -1,4 +1,5 @@
 #include "income_test_support.h"
+#include "core/store/default_rows.h"
 
 #include <QDir>
 
@@ -8,6 +9,7 @@ using kestrova::income::testing::IncomeFixture;
 
 namespace {
 
+using namespace Qt::StringLiterals;
 using IncomeModel = IncomeFixture;
 
 TEST_F(IncomeModel, SeedsTheDefaultGoalOnce)
@@ -15,7 +17,10 @@ TEST_F(IncomeModel, SeedsTheDefaultGoalOnce)
     const Table goals = read(QStringLiteral("goal_settings.csv"));
     ASSERT_EQ(goals.row_count(), 1);
     EXPECT_EQ(goals.cell(0, QStringLiteral("name")).to_display_text(), u"Default Daily Goal");
-    EXPECT_TRUE(goals.cell(0, QStringLiteral("id")).is_missing());
+    // One id and creation stamp on every installation: the account's default goal and this one are one row.
+    EXPECT_EQ(goals.cell(0, QStringLiteral("id")).to_display_text(), u"1");
+    EXPECT_EQ(goals.cell(0, QStringLiteral("created_at")).to_display_text().left(10),
+              kestrova::default_rows::stamp_text(u"Default Daily Goal/Daily"_s).left(10));
     EXPECT_TRUE(contents(QStringLiteral("goal_settings.csv")).contains(",True,"));
     const QByteArray before = contents(QStringLiteral("goal_settings.csv"));
     now_ = now_.addSecs(3600);

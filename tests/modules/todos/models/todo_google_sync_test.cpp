@@ -3,6 +3,7 @@
 #include "support/log_capture.h"
 
 #include <QJsonDocument>
+#include <QThread>
 
 namespace kestrova::todos::testing {
 namespace {
@@ -203,6 +204,30 @@ TEST_F(TodoGoogleSyncTest, CancelStopsAnImportBeforeItWrites)
     const QVariantMap result = wait_for(job);
     EXPECT_TRUE(result.value(QStringLiteral("cancelled")).toBool());
     EXPECT_EQ(store->get_all_todos().row_count(), 0);
+}
+
+TEST_F(TodoGoogleSyncTest, AFirstImportOfManyTasksWritesTheFileOnceOffTheWindowThread)
+{
+    for (int i = 1; i <= 500; ++i)
+        google.add_task(QStringLiteral("@default"), {{QStringLiteral("title"), QStringLiteral("Task %1").arg(i)}});
+    signed_in_token();
+    QList<Qt::HANDLE> writers;
+    QObject watcher;
+    // Direct, so each write is seen on the thread that made it.
+    QObject::connect(data.get(), &DataManager::data_changed, &watcher, [&writers](const QString& module, const QString& operation) {
+        if (module == u"todos" && operation == u"write")
+            writers.append(QThread::currentThreadId());
+    }, Qt::DirectConnection);
+    auto store = make_store(options());
+    wait_for_queue(*store);
+    EXPECT_EQ(store->get_all_todos().row_count(), 500);
+    ASSERT_EQ(writers.size(), 1) << "one write for the whole import";
+    EXPECT_NE(writers.first(), QThread::currentThreadId()) << "written on the link's worker, not the window's thread";
+    // A second import finds every task linked and writes nothing.
+    GoogleJob* again = store->sync_from_google_tasks(false);
+    EXPECT_EQ(wait_for(again).value(QStringLiteral("added")).toInt(), 0);
+    EXPECT_EQ(store->get_all_todos().row_count(), 500);
+    EXPECT_EQ(writers.size(), 1);
 }
 
 } // namespace
