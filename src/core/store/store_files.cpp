@@ -93,6 +93,14 @@ ReadResult read_table(const QString& path, const QString& label, const QStringLi
         return unreadable(label, default_columns, file.errorString());
     const QByteArray bytes = file.readAll();
     file.close();
+    return parse_table(bytes, label, default_columns, convert_dates);
+}
+
+ReadResult parse_table(const QByteArray& bytes, const QString& label, const QStringList& default_columns,
+                       bool convert_dates)
+{
+    if (bytes.isEmpty())
+        return empty_result(default_columns, ReadOutcome::Absent);
     CsvReadResult parsed = read_csv_bytes(bytes);
     switch (parsed.status) {
     case CsvStatus::InvalidUtf8: return unreadable(label, default_columns, parsed.error, parsed.line);
@@ -150,18 +158,28 @@ QString temp_path_for(const QString& path)
 
 QString write_table(const QString& path, const QString& label, const Table& table, const QDateTime& now)
 {
+    return write_bytes(path, label, encode_table(table), table.row_count(), now);
+}
+
+QByteArray encode_table(const Table& table)
+{
+    return write_csv_bytes(table, line_end());
+}
+
+QString write_bytes(const QString& path, const QString& label, const QByteArray& bytes, qsizetype rows,
+                    const QDateTime& now)
+{
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath()))
         return failed(label, QStringLiteral("cannot create folder ") + info.absolutePath());
     const bool backed_up = info.exists() && file_backups::create_backup(path, now).has_value();
-    const QByteArray bytes = write_csv_bytes(table, line_end());
     if (bytes.isEmpty())
         return failed(label, QStringLiteral("Temporary file was not created properly"));
     const QString temp = temp_path_for(path);
     const atomic_file::ReplaceResult result = atomic_file::replace_file(path, temp, bytes);
     if (result.error.isEmpty()) {
         qCInfo(lcDataManager).noquote()
-            << QStringLiteral("✅ Wrote %1 rows to %2").arg(table.row_count()).arg(label);
+            << QStringLiteral("✅ Wrote %1 rows to %2").arg(rows).arg(label);
         return {};
     }
     failed(label, result.error);

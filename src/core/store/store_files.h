@@ -32,11 +32,21 @@ struct ReadResult {
 ReadResult read_table(const QString& path, const QString& label, const QStringList& default_columns,
                       bool convert_dates = true);
 
+// The same from bytes already read (an empty array is an absent file).
+ReadResult parse_table(const QByteArray& bytes, const QString& label, const QStringList& default_columns,
+                       bool convert_dates = true);
+
 // The table with exactly the (non-empty, distinct) default columns and no rows.
 Table empty_table(const QStringList& default_columns);
 
 // Backup, temporary file, atomic replace. Returns the failure reason, empty on success.
 QString write_table(const QString& path, const QString& label, const Table& table, const QDateTime& now);
+
+// The bytes write_table writes for `table`.
+QByteArray encode_table(const Table& table);
+// write_table of bytes encoded beforehand (`rows` for the log line).
+QString write_bytes(const QString& path, const QString& label, const QByteArray& bytes, qsizetype rows,
+                    const QDateTime& now);
 
 // {stem}.tmp beside the data file (never the data file itself).
 QString temp_path_for(const QString& path);

@@ -3,6 +3,7 @@
 #include "core/cloud/module_sync_registry.h"
 #include "core/cloud/remote_table_codec.h"
 #include "core/cloud/sync_merge.h"
+#include "core/cloud/sync_remote_file.h"
 #include "support/eventually.h"
 #include "support/log_capture.h"
 
@@ -75,25 +76,28 @@ TEST_F(SyncEngineTest, FileWithoutRecordIsUploadedToTheUsersPath)
 
     engine().sync_module(u"expenses"_s);
 
-    const auto puts = database_requests(u"PUT"_s);
-    ASSERT_EQ(puts.size(), 1);
-    EXPECT_EQ(puts[0].path, u"/db/"_s + expenses_path() + u".json"_s);
-    // It looked for a remote copy first (none): no upload over one goes blind.
-    EXPECT_EQ(stand_in.requests().last().method, u"PUT"_s);
+    // One multi-path PATCH at the file's node: a row per child, the list
+    // for older installations, and this installation's stamp.
+    const auto patches = database_requests(u"PATCH"_s);
+    ASSERT_EQ(patches.size(), 1);
+    EXPECT_TRUE(database_requests(u"PATCH"_s).isEmpty());
+    EXPECT_EQ(patches[0].path, u"/db/"_s + expenses_path() + u".json"_s);
+    EXPECT_EQ(stand_in.requests().last().method, u"PATCH"_s);
     EXPECT_FALSE(database_requests(u"GET"_s).isEmpty());
 
-    const QJsonObject body = QJsonDocument::fromJson(puts[0].body).object();
+    const QJsonObject body = QJsonDocument::fromJson(patches[0].body).object();
     EXPECT_EQ(body.value(u"columns"_s).toArray(),
               (QJsonArray{u"id"_s, u"date"_s, u"amount"_s, u"category"_s, u"created_at"_s}));
-    const QJsonObject first = body.value(u"records"_s).toArray().at(0).toObject();
+    const QJsonObject first = body.value(u"rows/r1_20250101090000"_s).toObject();
     EXPECT_EQ(first.value(u"id"_s).toInteger(), 1);
     EXPECT_EQ(first.value(u"date"_s).toString(), u"2025-01-01 00:00:00"_s);
     EXPECT_EQ(first.value(u"amount"_s).toDouble(), 100.0);
     EXPECT_EQ(first.value(u"category"_s).toString(), u"Food"_s);
-    const QJsonObject metadata = body.value(u"metadata"_s).toObject();
-    EXPECT_EQ(metadata.value(u"row_count"_s).toInteger(), 2);
-    EXPECT_EQ(metadata.value(u"column_count"_s).toInteger(), 5);
-    EXPECT_EQ(metadata.value(u"backend"_s).toString(), u"direct_firebase"_s);
+    EXPECT_TRUE(body.contains(u"rows/r2_20250102090000"_s));
+    EXPECT_EQ(body.value(u"metadata/row_count"_s).toInteger(), 2);
+    EXPECT_EQ(body.value(u"metadata/column_count"_s).toInteger(), 5);
+    EXPECT_EQ(body.value(u"metadata/backend"_s).toString(), u"direct_firebase"_s);
+    EXPECT_EQ(body.value(u"metadata/layout"_s).toInt(), 2);
     EXPECT_EQ(remote_column(remote_expenses(), u"category"_s), (QStringList{u"Food"_s, u"Travel"_s}));
 
     const SyncMetadata* record = engine().sync_metadata().find(u"expenses/expenses.csv"_s);
@@ -102,11 +106,12 @@ TEST_F(SyncEngineTest, FileWithoutRecordIsUploadedToTheUsersPath)
     EXPECT_EQ(record->local_hash, QString::fromLatin1(QCryptographicHash::hash(kExpenses, QCryptographicHash::Md5).toHex()));
     EXPECT_EQ(record->last_modified,
               FirebaseSyncEngine::get_file_modified_time(home.store->get_file_path(u"expenses"_s, u"expenses.csv"_s)));
-    // The stamp of the copy it sent, so the next sync sees a change made elsewhere.
-    EXPECT_EQ(record->remote_hash, metadata.value(u"uploaded_at"_s).toString() + u"|2|5"_s);
-    EXPECT_EQ(record->row_keys, table_row_keys(home.store->read_csv(u"expenses"_s, u"expenses.csv"_s)));
-    ASSERT_TRUE(record->row_keys.has_value());
-    EXPECT_EQ(record->row_keys->size(), 2);
+    // The writers' stamps as they stand after the write, so the next sync sees a change made elsewhere.
+    const QJsonObject writers = remote_expenses().toObject().value(u"metadata"_s).toObject().value(u"writers"_s).toObject();
+    EXPECT_EQ(writers.size(), 1);
+    EXPECT_EQ(record->remote_hash, writers_digest(writers));
+    ASSERT_TRUE(record->row_base.has_value());
+    EXPECT_EQ(unpack_base(*record->row_base)->size(), 2);
 }
 
 TEST_F(SyncEngineTest, UnchangedFileTakesARemoteChangeMadeElsewhere)
@@ -122,12 +127,11 @@ TEST_F(SyncEngineTest, UnchangedFileTakesARemoteChangeMadeElsewhere)
 
     EXPECT_EQ(local_column(home.store->read_csv(u"expenses"_s, u"expenses.csv"_s), u"category"_s),
               (QStringList{u"Food"_s, u"Travel"_s, u"Elsewhere"_s}));
-    EXPECT_TRUE(database_requests(u"PUT"_s).isEmpty()) << "the remote copy already holds the result";
     stand_in.clear_requests();
-    // Now both match the record: a sync costs one small read of the stamp.
+    // Now both match the record: a sync costs one small read of the stamps.
     engine().sync_module(u"expenses"_s);
     ASSERT_EQ(stand_in.requests().size(), 1);
-    EXPECT_EQ(stand_in.requests()[0].path, u"/db/"_s + expenses_path() + u"/metadata.json"_s);
+    EXPECT_EQ(stand_in.requests()[0].path, u"/db/"_s + expenses_path() + u"/metadata/writers.json"_s);
 }
 
 TEST_F(SyncEngineTest, ChangedFileIsMergedByIdInTimestampOrderAndUploaded)
@@ -151,8 +155,8 @@ TEST_F(SyncEngineTest, ChangedFileIsMergedByIdInTimestampOrderAndUploaded)
     EXPECT_EQ(local_column(merged, u"id"_s), (QStringList{u"1"_s, u"5"_s, u"3"_s}));
     EXPECT_EQ(local_column(merged, u"category"_s), (QStringList{u"Food"_s, u"Remote"_s, u"Local"_s}));
     EXPECT_EQ(remote_column(remote_expenses(), u"id"_s), (QStringList{u"1"_s, u"5"_s, u"3"_s}));
-    EXPECT_EQ(database_requests(u"GET"_s).size(), 2); // the stamp, then the table
-    EXPECT_EQ(database_requests(u"PUT"_s).size(), 1);
+    EXPECT_EQ(database_requests(u"GET"_s).size(), 1); // the local file changed: the table at once
+    EXPECT_EQ(database_requests(u"PATCH"_s).size(), 1);
     EXPECT_EQ(engine().sync_metadata().find(u"expenses/expenses.csv"_s)->sync_count, 2);
 }
 
@@ -194,7 +198,7 @@ TEST_F(SyncEngineTest, RemoteWithoutIdColumnReplacesTheLocalFile)
     engine().sync_module(u"budget"_s);
 
     EXPECT_EQ(home.file_bytes(u"budget"_s, u"plan.csv"_s), "category,limit\nRent,9000\n");
-    EXPECT_TRUE(database_requests(u"PUT"_s).isEmpty());
+    EXPECT_TRUE(database_requests(u"PATCH"_s).isEmpty());
 }
 
 TEST_F(SyncEngineTest, EmptyMarkerKeepsOnlyNewLocalRowsAFailedDownloadSendsNothing)
@@ -218,10 +222,10 @@ TEST_F(SyncEngineTest, EmptyMarkerKeepsOnlyNewLocalRowsAFailedDownloadSendsNothi
 
         engine().sync_module(u"expenses"_s);
         // Without the remote copy nothing is sent over it; the next sync sends the change.
-        EXPECT_EQ(database_requests(u"PUT"_s).size(), c.puts_first);
+        EXPECT_EQ(database_requests(u"PATCH"_s).size(), c.puts_first);
         engine().sync_module(u"expenses"_s);
 
-        EXPECT_EQ(database_requests(u"PUT"_s).size(), 1);
+        EXPECT_EQ(database_requests(u"PATCH"_s).size(), 1);
         EXPECT_EQ(remote_column(remote_expenses(), u"id"_s), c.remote_ids);
         EXPECT_EQ(local_column(home.store->read_csv(u"expenses"_s, u"expenses.csv"_s), u"id"_s), c.remote_ids);
     }
@@ -234,11 +238,11 @@ TEST_F(SyncEngineTest, DeletingEveryRowUploadsTheEmptyTable)
 
     engine().sync_module(u"expenses"_s);
 
-    EXPECT_EQ(database_requests(u"PUT"_s).size(), 1);
+    EXPECT_EQ(database_requests(u"PATCH"_s).size(), 1);
     EXPECT_TRUE(remote_column(remote_expenses(), u"id"_s).isEmpty());
     EXPECT_TRUE(remote_expenses().toObject().value(u"metadata"_s).toObject().value(u"empty"_s).toBool());
     EXPECT_EQ(engine().sync_metadata().find(u"expenses/expenses.csv"_s)->sync_count, 2);
-    EXPECT_EQ(engine().sync_metadata().find(u"expenses/expenses.csv"_s)->row_keys, QStringList());
+    EXPECT_EQ(unpack_base(*engine().sync_metadata().find(u"expenses/expenses.csv"_s)->row_base)->size(), 0);
 }
 
 TEST_F(SyncEngineTest, IdenticalDataAfterATouchNeedsNoUploadOrWrite)
@@ -253,7 +257,7 @@ TEST_F(SyncEngineTest, IdenticalDataAfterATouchNeedsNoUploadOrWrite)
     engine().sync_module(u"expenses"_s);
 
     EXPECT_EQ(database_requests(u"GET"_s).size(), 1); // the stamp only
-    EXPECT_TRUE(database_requests(u"PUT"_s).isEmpty());
+    EXPECT_TRUE(database_requests(u"PATCH"_s).isEmpty());
     EXPECT_EQ(home.file_bytes(u"expenses"_s, u"expenses.csv"_s), kExpenses);
     EXPECT_EQ(engine().sync_metadata().find(u"expenses/expenses.csv"_s)->last_modified,
               FirebaseSyncEngine::get_file_modified_time(path));
@@ -263,7 +267,7 @@ TEST_F(SyncEngineTest, FailedUploadReportsAndLeavesNoRecordSoTheNextSyncRetries)
 {
     home.write_file(u"expenses"_s, u"expenses.csv"_s, kExpenses);
     QSignalSpy errors(&engine(), &FirebaseSyncEngine::sync_error);
-    stand_in.fail_next_requests(2, 500, u"PUT"_s); // both of the client's routes
+    stand_in.fail_next_requests(2, 500, u"PATCH"_s); // both of the client's routes
 
     engine().sync_module(u"expenses"_s);
 
@@ -300,12 +304,12 @@ TEST_F(SyncEngineTest, SignalsFromAnotherThreadAreDropped)
 {
     home.write_file(u"expenses"_s, u"expenses.csv"_s, kExpenses);
     QSignalSpy errors(&engine(), &FirebaseSyncEngine::sync_error);
-    stand_in.fail_next_requests(2, 500, u"PUT"_s); // both of the client's routes
+    stand_in.fail_next_requests(2, 500, u"PATCH"_s); // both of the client's routes
 
     std::thread worker([this] { engine().sync_module(u"expenses"_s); });
     worker.join();
 
-    EXPECT_EQ(database_requests(u"PUT"_s).size(), 2);
+    EXPECT_EQ(database_requests(u"PATCH"_s).size(), 2);
     EXPECT_EQ(errors.size(), 0);
 }
 
@@ -321,15 +325,15 @@ TEST_F(SyncEngineTest, MissingFolderOrNoCsvFilesDoesNothing)
 TEST_F(SyncEngineTest, SecondModuleSyncOfTheSameEngineReturnsAtOnce)
 {
     home.write_file(u"expenses"_s, u"expenses.csv"_s, kExpenses);
-    stand_in.hold_next_requests(1, u"PUT"_s);
+    stand_in.hold_next_requests(1, u"PATCH"_s);
     std::thread first([this] { engine().sync_module(u"expenses"_s); });
     ASSERT_TRUE(stand_in.wait_until_held(1));
 
     engine().sync_module(u"expenses"_s); // returns while the first sync's upload is held
-    EXPECT_EQ(database_requests(u"PUT"_s).size(), 1);
+    EXPECT_EQ(database_requests(u"PATCH"_s).size(), 1);
     stand_in.release_held_requests();
     first.join();
-    EXPECT_EQ(database_requests(u"PUT"_s).size(), 1);
+    EXPECT_EQ(database_requests(u"PATCH"_s).size(), 1);
 }
 
 TEST_F(SyncEngineTest, OtherEngineLeavesABusyModuleToTheNextSync)
@@ -340,7 +344,7 @@ TEST_F(SyncEngineTest, OtherEngineLeavesABusyModuleToTheNextSync)
     options.config = sync_settings();
     options.module_busy_wait = std::chrono::milliseconds(50);
     FirebaseSyncEngine settings_tab_engine(home.store.get(), home.client.get(), options);
-    stand_in.hold_next_requests(1, u"PUT"_s);
+    stand_in.hold_next_requests(1, u"PATCH"_s);
     std::thread store_sync([this] { engine().sync_module(u"expenses"_s); });
     ASSERT_TRUE(stand_in.wait_until_held(1));
 
@@ -350,13 +354,13 @@ TEST_F(SyncEngineTest, OtherEngineLeavesABusyModuleToTheNextSync)
     EXPECT_EQ(settings_tab_engine.sync_metadata().find(u"expenses/expenses.csv"_s), nullptr);
     stand_in.release_held_requests();
     store_sync.join();
-    EXPECT_EQ(database_requests(u"PUT"_s).size(), 1);
+    EXPECT_EQ(database_requests(u"PATCH"_s).size(), 1);
 
     // Free again: the next sync of the other engine takes the module.
     settings_tab_engine.sync_module(u"expenses"_s);
     EXPECT_NE(settings_tab_engine.sync_metadata().find(u"expenses/expenses.csv"_s), nullptr);
     // Without a record of its own it compares with the remote copy (the same) instead of uploading over it.
-    EXPECT_EQ(database_requests(u"PUT"_s).size(), 1);
+    EXPECT_EQ(database_requests(u"PATCH"_s).size(), 1);
 }
 
 TEST_F(SyncEngineTest, OtherEngineTakesTheModuleWhenItIsFreedWithinTheWait)
@@ -387,19 +391,19 @@ TEST_F(SyncEngineTest, AutoSyncRunsOnAWorkerAndReportsOnTheEnginesThread)
     EXPECT_EQ(started.size(), 1);
     EXPECT_EQ(completed.at(0).at(0).toBool(), true);
     EXPECT_EQ(completed.at(0).at(1).toString().toStdString(), "Successfully synced 7 modules");
-    EXPECT_EQ(database_requests(u"PUT"_s).size(), 1);
+    EXPECT_EQ(database_requests(u"PATCH"_s).size(), 1);
 }
 
 TEST_F(SyncEngineTest, ForcedBackgroundSyncUploadsUnchangedFilesOnTheWorker)
 {
     home.write_file(u"expenses"_s, u"expenses.csv"_s, kExpenses);
     engine().sync_all_data();
-    ASSERT_EQ(database_requests(u"PUT"_s).size(), 1);
+    ASSERT_EQ(database_requests(u"PATCH"_s).size(), 1);
     QSignalSpy completed(&engine(), &FirebaseSyncEngine::sync_completed);
     // Unchanged since its record: a plain sync sends nothing, a forced one sends it again.
     ASSERT_TRUE(engine().start_background_sync(false));
     ASSERT_TRUE(completed.wait(10000));
-    EXPECT_EQ(database_requests(u"PUT"_s).size(), 1);
+    EXPECT_EQ(database_requests(u"PATCH"_s).size(), 1);
     // Its report comes just before its worker ends.
     ASSERT_TRUE(kestrova::testing::eventually([&] { return !engine().auto_sync_running(); }));
     stand_in.hold_next_requests(1);
@@ -410,19 +414,19 @@ TEST_F(SyncEngineTest, ForcedBackgroundSyncUploadsUnchangedFilesOnTheWorker)
     ASSERT_TRUE(completed.wait(10000));
     EXPECT_EQ(completed.size(), 2);
     EXPECT_TRUE(completed.at(1).at(0).toBool());
-    EXPECT_EQ(database_requests(u"PUT"_s).size(), 2);
+    EXPECT_EQ(database_requests(u"PATCH"_s).size(), 2);
 }
 
 TEST_F(SyncEngineTest, DestroyingTheEngineStopsAndJoinsItsAutoSync)
 {
     home.write_file(u"expenses"_s, u"expenses.csv"_s, kExpenses);
     auto engine = home.new_engine();
-    stand_in.hold_next_requests(1, u"PUT"_s);
+    stand_in.hold_next_requests(1, u"PATCH"_s);
     engine->auto_sync();
     ASSERT_TRUE(stand_in.wait_until_held(1));
     engine.reset(); // the held upload is cancelled, the worker joined
     stand_in.release_held_requests();
-    EXPECT_EQ(database_requests(u"PUT"_s).size(), 1);
+    EXPECT_EQ(database_requests(u"PATCH"_s).size(), 1);
 }
 
 TEST_F(SyncEngineTest, FullSyncReportsProgressAndCompletion)

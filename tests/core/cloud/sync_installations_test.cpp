@@ -450,7 +450,9 @@ TEST_F(SyncFaults, SyncNowOfflineSaysHowManyFilesFailedAndKeepsLastSync)
     ASSERT_EQ(completed.size(), 1);
     EXPECT_FALSE(completed[0][0].toBool());
     const QString message = completed[0][1].toString();
-    EXPECT_TRUE(message.startsWith(u"Sync completed with 2 errors:\n"_s)) << message.toStdString();
+    // The account's files were never listed here: that counts too, until one listing went through.
+    EXPECT_TRUE(message.startsWith(u"Sync completed with 3 errors:\n"_s)) << message.toStdString();
+    EXPECT_TRUE(message.contains(u"Error fetching the remote files"_s)) << message.toStdString();
     EXPECT_TRUE(message.contains(u"expenses/expenses.csv"_s)) << message.toStdString();
     EXPECT_TRUE(message.contains(u"habits/habits.csv"_s)) << message.toStdString();
     EXPECT_TRUE(laptop.engine->get_sync_status().value(u"last_sync"_s).isNull());
