@@ -80,7 +80,7 @@ TEST_F(SyncEngineTest, FileWithoutRecordIsUploadedToTheUsersPath)
     // for older installations, and this installation's stamp.
     const auto patches = database_requests(u"PATCH"_s);
     ASSERT_EQ(patches.size(), 1);
-    EXPECT_TRUE(database_requests(u"PATCH"_s).isEmpty());
+    EXPECT_TRUE(database_requests(u"PUT"_s).isEmpty());
     EXPECT_EQ(patches[0].path, u"/db/"_s + expenses_path() + u".json"_s);
     EXPECT_EQ(stand_in.requests().last().method, u"PATCH"_s);
     EXPECT_FALSE(database_requests(u"GET"_s).isEmpty());
@@ -185,7 +185,7 @@ TEST_F(SyncEngineTest, MergedWriteIsAnnouncedOnceTheStoreLockIsFree)
     EXPECT_TRUE(lock_free);
 }
 
-TEST_F(SyncEngineTest, RemoteWithoutIdColumnReplacesTheLocalFile)
+TEST_F(SyncEngineTest, FileWithoutIdIsMergedByItsRows)
 {
     home.write_file(u"budget"_s, u"plan.csv"_s, "category,limit\nFood,5000\n");
     engine().sync_module(u"budget"_s);
@@ -197,8 +197,10 @@ TEST_F(SyncEngineTest, RemoteWithoutIdColumnReplacesTheLocalFile)
 
     engine().sync_module(u"budget"_s);
 
-    EXPECT_EQ(home.file_bytes(u"budget"_s, u"plan.csv"_s), "category,limit\nRent,9000\n");
-    EXPECT_TRUE(database_requests(u"PATCH"_s).isEmpty());
+    // A row is known by its values: each side's edit is a row gone and a row new, and both land.
+    EXPECT_EQ(home.file_bytes(u"budget"_s, u"plan.csv"_s), "category,limit\nRent,9000\nFood,6000\n");
+    EXPECT_EQ(remote_column(stand_in.value(remote_path(uid, u"budget"_s, u"plan"_s)), u"category"_s),
+              (QStringList{u"Rent"_s, u"Food"_s}));
 }
 
 TEST_F(SyncEngineTest, EmptyMarkerKeepsOnlyNewLocalRowsAFailedDownloadSendsNothing)
@@ -267,7 +269,7 @@ TEST_F(SyncEngineTest, FailedUploadReportsAndLeavesNoRecordSoTheNextSyncRetries)
 {
     home.write_file(u"expenses"_s, u"expenses.csv"_s, kExpenses);
     QSignalSpy errors(&engine(), &FirebaseSyncEngine::sync_error);
-    stand_in.fail_next_requests(2, 500, u"PATCH"_s); // both of the client's routes
+    stand_in.fail_next_requests(1, 500, u"PATCH"_s);
 
     engine().sync_module(u"expenses"_s);
 
@@ -304,12 +306,12 @@ TEST_F(SyncEngineTest, SignalsFromAnotherThreadAreDropped)
 {
     home.write_file(u"expenses"_s, u"expenses.csv"_s, kExpenses);
     QSignalSpy errors(&engine(), &FirebaseSyncEngine::sync_error);
-    stand_in.fail_next_requests(2, 500, u"PATCH"_s); // both of the client's routes
+    stand_in.fail_next_requests(1, 500, u"PATCH"_s);
 
     std::thread worker([this] { engine().sync_module(u"expenses"_s); });
     worker.join();
 
-    EXPECT_EQ(database_requests(u"PATCH"_s).size(), 2);
+    EXPECT_EQ(database_requests(u"PATCH"_s).size(), 1);
     EXPECT_EQ(errors.size(), 0);
 }
 
@@ -506,7 +508,7 @@ TEST_F(SyncEngineTest, ModuleSyncSavesMetadataSoARestartSkipsUnchangedFiles)
     EXPECT_EQ(after_restart->sync_metadata().size(), 1);
     // Only the remote stamp is read: neither the table nor an upload.
     ASSERT_EQ(stand_in.requests().size(), 1);
-    EXPECT_TRUE(stand_in.requests()[0].path.endsWith(u"/metadata.json"_s));
+    EXPECT_TRUE(stand_in.requests()[0].path.endsWith(u"/metadata/writers.json"_s));
 }
 
 TEST_F(SyncEngineTest, AutoSyncRunsOnlyWhenEnabledAndSignedIn)

@@ -469,7 +469,7 @@ TEST_F(SyncFaults, QuitDuringAHeldRequestEndsWithinASecondAndTheFileSyncsNextTim
 {
     laptop.store->set_sync_engine(laptop.engine);
     laptop.store->set_sync_delay(std::chrono::milliseconds(0));
-    stand_in.hold_next_requests(1, u"PUT"_s);
+    stand_in.hold_next_requests(1, u"PATCH"_s);
     ASSERT_TRUE(laptop.store->append_row(kModule, kFile, expense(u"Interrupted"_s), kColumns));
     ASSERT_TRUE(stand_in.wait_until_held(1));
 
