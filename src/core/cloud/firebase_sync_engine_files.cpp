@@ -149,7 +149,10 @@ SyncResult FirebaseSyncEngine::sync_file_once(const QString& module, const QStri
         RemoteFile remote = decode_remote_file(read.value);
         remote.etag = read.etag;
 
-        const SyncMergeResult merged = merge_for_sync({local, remote.table, base});
+        // No value at all is no copy yet (or a database started afresh), never
+        // every row deleted: the local table is the first copy.
+        const std::optional<SyncBase> none;
+        const SyncMergeResult merged = merge_for_sync({local, remote.table, remote.exists ? base : none});
         if (!merged.conflicts.isEmpty()) {
             qCWarning(lcSyncEngine).noquote()
                 << u"⚠️ %1: %2 rows were changed on both computers (ids %3); the later edit was kept, "

@@ -72,6 +72,11 @@ RemoteFile decode_remote_file(const QJsonValue& value)
     }
     if (file.table.has_rows())
         parse_store_date_columns(file.table);
+    if (file.by_rows) {
+        file.list = decode_remote_table(value).table;
+        if (file.list.has_rows())
+            parse_store_date_columns(file.list);
+    }
     return file;
 }
 
@@ -135,7 +140,17 @@ RemoteChange remote_change(const SyncMergeResult& merged, const RemoteFile& remo
     }
 
     const bool layout_change = !remote.by_rows;
-    change.needed = change.rows_set > 0 || change.rows_removed > 0 || layout_change || all_rows;
+    // Two installations writing at once each leave their own list: the
+    // next one to sync puts the whole one back for older installations.
+    const auto sorted = [](std::vector<RowDigest> rows) {
+        std::sort(rows.begin(), rows.end(), [](const RowDigest& a, const RowDigest& b) {
+            return a.key != b.key ? a.key < b.key : a.content < b.content;
+        });
+        return rows;
+    };
+    const bool list_stale = remote.by_rows
+                            && sorted(digest_rows(remote.list, merged.with_created_at)) != sorted(merged.digests);
+    change.needed = change.rows_set > 0 || change.rows_removed > 0 || layout_change || list_stale || all_rows;
     if (!change.needed)
         return change;
 

@@ -29,6 +29,7 @@ struct RemoteFile {
     bool by_rows = false;    // kept in rows (else the older list form, or nothing)
     Table table;             // store date columns parsed
     std::vector<QString> child_names; // per row of `table`, in the row form
+    Table list;              // in the row form: the list kept for older installations
     QJsonObject writers;
     QByteArray etag;         // the database's version of the value, when it gives one
 };

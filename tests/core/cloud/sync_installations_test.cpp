@@ -238,6 +238,30 @@ TEST_P(TwoInstallations, NewRowsMadeOnBothSidesWithTheSameIdAreBothKept)
     EXPECT_TRUE(tables_equal(local(*laptop), local(*desktop)));
 }
 
+TEST_P(TwoInstallations, RowsAddedAtTheSameMomentOnBothAreNeverLost)
+{
+    ASSERT_TRUE(laptop->store->append_row(kModule, kFile, expense(u"Shared start"_s), kColumns));
+    sync_both();
+    QSet<QString> every{u"Shared start"_s};
+    for (int round = 0; round < 20; ++round) {
+        const QString mine = u"Laptop %1"_s.arg(round);
+        const QString theirs = u"Desktop %1"_s.arg(round);
+        ASSERT_TRUE(laptop->store->append_row(kModule, kFile, expense(mine, round + 1), kColumns));
+        ASSERT_TRUE(desktop->store->append_row(kModule, kFile, expense(theirs, round + 2), kColumns));
+        every << mine << theirs;
+        // Both send at once.
+        std::thread other([this] { desktop->engine->sync_module(kModule); });
+        laptop->engine->sync_module(kModule);
+        other.join();
+        for (int pass = 0; pass < 2; ++pass) {
+            laptop->engine->sync_module(kModule);
+            desktop->engine->sync_module(kModule);
+        }
+        ASSERT_EQ(as_set(local_column(local(*laptop), u"category"_s)), every) << "round " << round;
+    }
+    expect_all_hold(every);
+}
+
 TEST_P(TwoInstallations, FirstUploadsOfTwoInstallationsDoNotOverwriteEachOther)
 {
     // Neither has a sync record yet.
