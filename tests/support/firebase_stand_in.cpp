@@ -19,7 +19,9 @@
 #include <QUuid>
 #include <QWaitCondition>
 
+#include <map>
 #include <set>
+#include <vector>
 
 namespace kestrova::testing {
 namespace {
@@ -98,6 +100,31 @@ QJsonValue with_value(const QJsonValue& node, QStringList keys, const QJsonValue
         object.remove(key);
     else
         object.insert(key, child);
+    return object;
+}
+
+// Applies every (path, value) under `node` in one pass: each branch is
+// taken apart once however many children change in it.
+QJsonValue with_updates(const QJsonValue& node, const std::vector<std::pair<QStringList, QJsonValue>>& updates)
+{
+    QJsonValue result = node;
+    std::map<QString, std::vector<std::pair<QStringList, QJsonValue>>> by_child;
+    for (const auto& [path, value] : updates) {
+        if (path.isEmpty())
+            result = value;
+        else
+            by_child[path.first()].emplace_back(path.mid(1), value);
+    }
+    if (by_child.empty())
+        return result;
+    QJsonObject object = result.toObject();
+    for (const auto& [key, below] : by_child) {
+        const QJsonValue child = with_updates(object.value(key), below);
+        if (child.isNull() || child.isUndefined() || (child.isObject() && child.toObject().isEmpty()))
+            object.remove(key);
+        else
+            object.insert(key, child);
+    }
     return object;
 }
 
@@ -285,8 +312,10 @@ Reply FirebaseStandIn::State::database(const QHttpServerRequest& request, const 
         if (!document.isObject())
             return database_error(400, QStringLiteral("Invalid data; couldn't parse JSON object."));
         const QJsonObject children = document.object();
+        std::vector<std::pair<QStringList, QJsonValue>> updates;
         for (auto it = children.begin(); it != children.end(); ++it)
-            tree = with_value(tree, keys + segments(it.key()), it.value());
+            updates.emplace_back(segments(it.key()), it.value());
+        tree = with_value(tree, keys, with_updates(value_at(tree, keys), updates));
         return {200, json_bytes(children)};
     }
     case QHttpServerRequest::Method::Delete:

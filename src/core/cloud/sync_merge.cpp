@@ -1,6 +1,7 @@
 #include "core/cloud/sync_merge.h"
 
 #include "core/table/table_merge.h"
+#include "core/table/worker_pool.h"
 
 #include <QHash>
 
@@ -203,12 +204,27 @@ std::vector<RowDigest> digest_rows(const Table& table, bool with_created_at)
 {
     const RowHasher hasher(table, with_created_at);
     std::vector<RowDigest> digests(size_t(table.row_count()));
-    QHash<std::uint64_t, int> seen; // equal rows of a file without ids
-    for (qsizetype row = 0; row < table.row_count(); ++row) {
-        RowDigest& digest = digests[size_t(row)];
-        digest.content = hasher.content(row);
-        digest.key = hasher.key(row, digest.content);
-        if (!hasher.has_id())
+    const qsizetype rows = table.row_count();
+    const auto part = [&](qsizetype from, qsizetype to) {
+        for (qsizetype row = from; row < to; ++row) {
+            RowDigest& digest = digests[size_t(row)];
+            digest.content = hasher.content(row);
+            digest.key = hasher.key(row, digest.content);
+        }
+    };
+    // Rows are digested apart from each other: large files in parallel.
+    constexpr qsizetype kPiece = 8192;
+    if (rows >= 4 * kPiece) {
+        const std::size_t pieces = std::size_t((rows + kPiece - 1) / kPiece);
+        WorkerPool::instance().run(pieces, [&](std::size_t piece) {
+            part(qsizetype(piece) * kPiece, std::min(rows, qsizetype(piece + 1) * kPiece));
+        });
+    } else {
+        part(0, rows);
+    }
+    if (!hasher.has_id()) {
+        QHash<std::uint64_t, int> seen; // equal rows of a file without ids
+        for (RowDigest& digest : digests)
             digest.key = mix(digest.key + std::uint64_t(seen[digest.content]++) * 0x9E3779B97F4A7C15ULL);
     }
     return digests;

@@ -66,19 +66,32 @@ DataManager::ConditionalWriteResult DataManager::write_bytes_if_unchanged(const 
                                                                           const FileStamp& expected)
 {
     ConditionalWriteResult result;
+    const QString path = get_file_path(module, filename);
+    // The backup and the synced temporary file are made without the lock;
+    // under it the file is checked and the temporary file renamed over it.
+    if (stamp_of(path) != expected) {
+        result.outcome = ConditionalWrite::FileChanged;
+        return result;
+    }
+    const store_files::PreparedWrite prepared = store_files::prepare_write(path, label(module, filename), csv_bytes, now());
     {
         const QMutexLocker locker(&lock_);
-        const QString path = get_file_path(module, filename);
-        if (stamp_of(path) != expected) {
+        if (prepared.error.isEmpty() && stamp_of(path) != expected) {
+            store_files::abandon_write(prepared);
             result.outcome = ConditionalWrite::FileChanged;
             return result;
         }
-        result.error = write_refusal(module, filename);
+        result.error = prepared.error;
+        if (result.error.isEmpty()) {
+            result.error = write_refusal(module, filename);
+            if (!result.error.isEmpty()) {
+                store_files::abandon_write(prepared);
+                qCCritical(lcDataManager).noquote()
+                    << QStringLiteral("Error writing %1: %2").arg(label(module, filename), result.error);
+            }
+        }
         if (result.error.isEmpty())
-            result.error = store_files::write_bytes(path, label(module, filename), csv_bytes, rows, now());
-        else
-            qCCritical(lcDataManager).noquote()
-                << QStringLiteral("Error writing %1: %2").arg(label(module, filename), result.error);
+            result.error = store_files::commit_write(path, label(module, filename), prepared, rows);
         if (result.error.isEmpty()) {
             result.outcome = ConditionalWrite::Written;
             result.stamp = stamp_of(path);

@@ -190,4 +190,43 @@ QString write_bytes(const QString& path, const QString& label, const QByteArray&
     return result.error;
 }
 
+PreparedWrite prepare_write(const QString& path, const QString& label, const QByteArray& bytes, const QDateTime& now)
+{
+    PreparedWrite prepared;
+    const QFileInfo info(path);
+    if (!QDir().mkpath(info.absolutePath())) {
+        prepared.error = failed(label, QStringLiteral("cannot create folder ") + info.absolutePath());
+        return prepared;
+    }
+    if (bytes.isEmpty()) {
+        prepared.error = failed(label, QStringLiteral("Temporary file was not created properly"));
+        return prepared;
+    }
+    prepared.backed_up = info.exists() && file_backups::create_backup(path, now).has_value();
+    prepared.temp = info.dir().filePath(file_backups::split_file_name(info.fileName()).stem + QStringLiteral(".sync.tmp"));
+    prepared.error = atomic_file::write_temp(path, prepared.temp, bytes);
+    if (!prepared.error.isEmpty())
+        failed(label, prepared.error);
+    return prepared;
+}
+
+QString commit_write(const QString& path, const QString& label, const PreparedWrite& prepared, qsizetype rows)
+{
+    const atomic_file::ReplaceResult result = atomic_file::rename_temp_over(path, prepared.temp);
+    if (result.error.isEmpty()) {
+        qCInfo(lcDataManager).noquote() << QStringLiteral("✅ Wrote %1 rows to %2").arg(rows).arg(label);
+        return {};
+    }
+    failed(label, result.error);
+    if (result.replaced && prepared.backed_up)
+        file_backups::restore_newest(path, temp_path_for(path));
+    return result.error;
+}
+
+void abandon_write(const PreparedWrite& prepared)
+{
+    if (!prepared.temp.isEmpty())
+        QFile::remove(prepared.temp);
+}
+
 } // namespace kestrova::store_files

@@ -48,6 +48,18 @@ QByteArray encode_table(const Table& table);
 QString write_bytes(const QString& path, const QString& label, const QByteArray& bytes, qsizetype rows,
                     const QDateTime& now);
 
+// A write prepared without the store lock: the backup of the file as it is
+// and the new bytes in a synced temporary file of its own ({stem}.sync.tmp);
+// commit_write then only renames it over the file.
+struct PreparedWrite {
+    QString temp;
+    QString error;      // the preparation failed; nothing to commit
+    bool backed_up = false;
+};
+PreparedWrite prepare_write(const QString& path, const QString& label, const QByteArray& bytes, const QDateTime& now);
+QString commit_write(const QString& path, const QString& label, const PreparedWrite& prepared, qsizetype rows);
+void abandon_write(const PreparedWrite& prepared);
+
 // {stem}.tmp beside the data file (never the data file itself).
 QString temp_path_for(const QString& path);
 

@@ -1,5 +1,6 @@
 #include "sync_test_fixture.h"
 
+#include "core/base/atomic_file.h"
 #include "core/cloud/remote_table_codec.h"
 
 #include <QSet>
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <memory>
 
 using namespace kestrova;
@@ -151,8 +153,8 @@ TEST_F(ConcurrentWrites, FirstSyncWithOneFileFailingNamesItAndListsAgainLater)
     Table remote(QStringList{u"id"_s, u"category"_s});
     remote.append_row({Cell(u"1"_s), Cell(u"Food"_s)});
     stand_in.set_value(remote_path(uid, u"expenses"_s, u"expenses"_s), encode_remote_table(remote, QDateTime::currentDateTime()));
-    // A file name the store refuses to write: a folder stands in its way.
-    QDir().mkpath(laptop->store->get_file_path(u"habits"_s, u"habits.tmp"_s));
+    // The disk refuses the habits file (full, as it were).
+    atomic_file::set_write_fault([](const QString& path) { return path.contains(u"habits"_s) ? ENOSPC : 0; });
     stand_in.set_value(remote_path(uid, u"habits"_s, u"habits"_s), encode_remote_table(remote, QDateTime::currentDateTime()));
     QSignalSpy completed(laptop->engine.get(), &FirebaseSyncEngine::sync_completed);
 
@@ -164,7 +166,7 @@ TEST_F(ConcurrentWrites, FirstSyncWithOneFileFailingNamesItAndListsAgainLater)
     EXPECT_FALSE(laptop->engine->remote_listing_applied());
     EXPECT_EQ(categories(*laptop), QSet<QString>{u"Food"_s});
 
-    QDir(laptop->store->get_file_path(u"habits"_s, u"habits.tmp"_s)).removeRecursively();
+    atomic_file::set_write_fault({});
     laptop->engine->sync_all_data();
     ASSERT_EQ(completed.size(), 2);
     EXPECT_TRUE(completed[1][0].toBool()) << completed[1][1].toString().toStdString();
