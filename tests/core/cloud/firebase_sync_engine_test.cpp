@@ -365,6 +365,76 @@ TEST_F(SyncEngineTest, OtherEngineLeavesABusyModuleToTheNextSync)
     EXPECT_EQ(database_requests(u"PATCH"_s).size(), 1);
 }
 
+TEST_F(SyncEngineTest, FullSyncCountsAModuleBusyElsewhereAsSkipped)
+{
+    home.write_file(u"expenses"_s, u"expenses.csv"_s, kExpenses);
+    SyncEngineOptions options;
+    options.metadata_file = home.metadata_path();
+    options.config = sync_settings();
+    options.module_busy_wait = std::chrono::milliseconds(50);
+    FirebaseSyncEngine settings_tab_engine(home.store.get(), home.client.get(), options);
+    QSignalSpy completed(&settings_tab_engine, &FirebaseSyncEngine::sync_completed);
+    {
+        // The store's engine is on the module.
+        ModuleSyncLease busy(home.store->data_dir() + u"/expenses"_s, std::chrono::milliseconds(0));
+        ASSERT_TRUE(busy.held());
+        settings_tab_engine.sync_all_data();
+    }
+
+    ASSERT_EQ(completed.size(), 1);
+    EXPECT_EQ(completed[0][1].toString(), u"Successfully synced 6 modules, 1 skipped (busy with another sync)"_s);
+    const SyncReport report = settings_tab_engine.last_report();
+    EXPECT_EQ(report.synced_modules, 6);
+    EXPECT_EQ(report.skipped_modules, 1);
+    EXPECT_EQ(report.failed_modules, 0);
+    EXPECT_EQ(settings_tab_engine.get_sync_status().value(u"skipped_modules"_s).toInt(), 1);
+}
+
+TEST_F(SyncEngineTest, OneEnginePerDataFolder)
+{
+    SyncEngineOptions options;
+    options.metadata_file = home.metadata_path();
+    options.config = sync_settings();
+    auto first = FirebaseSyncEngine::for_data_folder(home.store.get(), home.client.get(), options);
+    EXPECT_EQ(FirebaseSyncEngine::for_data_folder(home.store.get(), home.client.get(), options), first);
+    const std::weak_ptr<FirebaseSyncEngine> watched = first;
+    first.reset();
+    EXPECT_TRUE(watched.expired()) << "the folder's engine lives as long as its users";
+    EXPECT_NE(FirebaseSyncEngine::for_data_folder(home.store.get(), home.client.get(), options), nullptr);
+}
+
+TEST_F(SyncEngineTest, FirstSyncOfThisVersionMovesAnOlderCopyToRowsAndKeepsItsDeletions)
+{
+    // An older version synced rows 1 and 2 (its record knows their keys only)
+    // and left the list form remotely; row 2 was deleted here since.
+    home.write_file(u"expenses"_s, u"expenses.csv"_s, kExpenses);
+    const Table both = home.store->read_csv(u"expenses"_s, u"expenses.csv"_s);
+    stand_in.set_value(expenses_path(), encode_remote_table(both, QDateTime::currentDateTime()));
+    SyncMetadataMap older;
+    SyncMetadata record;
+    record.module = u"expenses"_s;
+    record.filename = u"expenses.csv"_s;
+    record.last_sync = u"2025-01-02T10:00:00"_s;
+    record.local_hash = u"older"_s;
+    record.remote_hash = u"2025-01-02T10:00:00|2|5"_s;
+    record.sync_count = 3;
+    const QChar unit(0x1f);
+    record.row_keys = QStringList{u"1"_s + unit + u"2025-01-01 09:00:00"_s, u"2"_s + unit + u"2025-01-02 09:00:00"_s};
+    older.insert_or_assign(record);
+    ASSERT_TRUE(save_sync_metadata_file(home.metadata_path(), older).isEmpty());
+    home.write_file(u"expenses"_s, u"expenses.csv"_s, "id,date,amount,category,created_at\n"
+                                                      "1,2025-01-01,100.0,Food,2025-01-01 09:00:00\n");
+    home.engine = home.new_engine();
+
+    engine().sync_module(u"expenses"_s);
+
+    const QJsonObject value = remote_expenses().toObject();
+    EXPECT_EQ(value.value(u"rows"_s).toObject().keys(), QStringList{u"r1_20250101090000"_s});
+    EXPECT_EQ(remote_column(value, u"id"_s), QStringList{u"1"_s});
+    EXPECT_EQ(local_column(home.store->read_csv(u"expenses"_s, u"expenses.csv"_s), u"id"_s), QStringList{u"1"_s});
+    EXPECT_EQ(value.value(u"metadata"_s).toObject().value(u"layout"_s).toInt(), 2);
+}
+
 TEST_F(SyncEngineTest, OtherEngineTakesTheModuleWhenItIsFreedWithinTheWait)
 {
     home.write_file(u"expenses"_s, u"expenses.csv"_s, kExpenses);
