@@ -288,7 +288,10 @@ std::optional<Table> FirebaseSyncEngine::download_file(const QString& module, co
             << u"Download failed for "_s + file_label(module, filename) + u": "_s + read.message;
         return std::nullopt;
     }
-    return decode_remote_file(read.value).table;
+    RemoteFile remote = decode_remote_file(read.value);
+    if (!remote.exists)
+        return std::nullopt; // never uploaded
+    return std::move(remote.table);
 }
 
 namespace {
