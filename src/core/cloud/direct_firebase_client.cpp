@@ -577,6 +577,14 @@ QString response_text(const HttpResponse& response)
 
 } // namespace
 
+static QString user_data_path(const QJsonObject& user, const QString& subpath)
+{
+    QString local_id = user.value(QStringLiteral("localId")).toString();
+    if (local_id.isEmpty())
+        local_id = QStringLiteral("unknown");
+    return QStringLiteral("users/%1/data/%2").arg(local_id, subpath);
+}
+
 static QString database_path(const QJsonObject& user, const QString& module, const QString& filename)
 {
     QString local_id = user.value(QStringLiteral("localId")).toString();
@@ -597,10 +605,7 @@ DataRead DirectFirebaseClient::read_data(const QString& subpath, bool shallow)
     try {
         if (!is_authenticated())
             return {false, {}, QStringLiteral("User not authenticated")};
-        QString local_id = current_user().value(QStringLiteral("localId")).toString();
-        if (local_id.isEmpty())
-            local_id = QStringLiteral("unknown");
-        const QString path = QStringLiteral("users/%1/data/%2").arg(local_id, subpath);
+        const QString path = user_data_path(current_user(), subpath);
         bool refreshed = false;
         const HttpResponse response = with_fresh_token(*this, refreshed, [&](const QString& token) {
             HttpRequest request = FirebaseRestClient::database_request("GET", d_->database_url, path, token);
@@ -632,10 +637,7 @@ DataReply DirectFirebaseClient::request_data(const QByteArray& method, const QSt
             reply.message = QStringLiteral("User not authenticated");
             return reply;
         }
-        QString local_id = current_user().value(QStringLiteral("localId")).toString();
-        if (local_id.isEmpty())
-            local_id = QStringLiteral("unknown");
-        const QString path = QStringLiteral("users/%1/data/%2").arg(local_id, subpath);
+        const QString path = user_data_path(current_user(), subpath);
         bool refreshed = false;
         const HttpResponse response = with_fresh_token(*this, refreshed, [&](const QString& token) {
             HttpRequest request = FirebaseRestClient::database_request(method, d_->database_url, path, token, body);

@@ -59,6 +59,16 @@ protected:
         stand_in.clear_requests();
     }
 
+    // The Sync tab's engine beside the store's, waiting a short bound for a busy module.
+    std::unique_ptr<FirebaseSyncEngine> second_engine() const
+    {
+        SyncEngineOptions options;
+        options.metadata_file = home.metadata_path();
+        options.config = sync_settings();
+        options.module_busy_wait = std::chrono::milliseconds(50);
+        return std::make_unique<FirebaseSyncEngine>(home.store.get(), home.client.get(), options);
+    }
+
     // The remote copy as another installation would leave it.
     void set_remote_rows(const QJsonArray& records, const QJsonArray& columns)
     {
@@ -341,11 +351,8 @@ TEST_F(SyncEngineTest, SecondModuleSyncOfTheSameEngineReturnsAtOnce)
 TEST_F(SyncEngineTest, OtherEngineLeavesABusyModuleToTheNextSync)
 {
     home.write_file(u"expenses"_s, u"expenses.csv"_s, kExpenses);
-    SyncEngineOptions options;
-    options.metadata_file = home.metadata_path();
-    options.config = sync_settings();
-    options.module_busy_wait = std::chrono::milliseconds(50);
-    FirebaseSyncEngine settings_tab_engine(home.store.get(), home.client.get(), options);
+    const auto settings_tab = second_engine();
+    FirebaseSyncEngine& settings_tab_engine = *settings_tab;
     stand_in.hold_next_requests(1, u"PATCH"_s);
     std::thread store_sync([this] { engine().sync_module(u"expenses"_s); });
     ASSERT_TRUE(stand_in.wait_until_held(1));
@@ -368,11 +375,8 @@ TEST_F(SyncEngineTest, OtherEngineLeavesABusyModuleToTheNextSync)
 TEST_F(SyncEngineTest, FullSyncCountsAModuleBusyElsewhereAsSkipped)
 {
     home.write_file(u"expenses"_s, u"expenses.csv"_s, kExpenses);
-    SyncEngineOptions options;
-    options.metadata_file = home.metadata_path();
-    options.config = sync_settings();
-    options.module_busy_wait = std::chrono::milliseconds(50);
-    FirebaseSyncEngine settings_tab_engine(home.store.get(), home.client.get(), options);
+    const auto settings_tab = second_engine();
+    FirebaseSyncEngine& settings_tab_engine = *settings_tab;
     QSignalSpy completed(&settings_tab_engine, &FirebaseSyncEngine::sync_completed);
     {
         // The store's engine is on the module.

@@ -42,6 +42,16 @@ protected:
         at.write_file(u"expenses"_s, u"expenses.csv"_s,
                       "id,category,created_at\n1,Start,2025-01-01 09:00:00\n" + extra);
     }
+    // Both synced the same start, then each added its row 2 within the same moment.
+    void both_add_after_one_sync()
+    {
+        write(*laptop, {});
+        laptop->engine->sync_module(u"expenses"_s);
+        write(*desktop, {});
+        desktop->engine->sync_module(u"expenses"_s);
+        write(*laptop, "2,Laptop lunch,2025-01-02 10:00:00\n");
+        write(*desktop, "2,Desktop taxi,2025-01-02 10:00:05\n");
+    }
     // Runs a module sync on its own thread.
     std::unique_ptr<QThread> in_background(Installation& at)
     {
@@ -63,13 +73,7 @@ TEST_F(ConcurrentWrites, EveryOrderOfTwoInstallationsWritingOneFileKeepsBothRows
         laptop = std::make_unique<Installation>(stand_in, kEmail, kPassword);
         desktop = std::make_unique<Installation>(stand_in, kEmail, kPassword, sync_settings(),
                                                  stand_in.second_database_url());
-        write(*laptop, {});
-        laptop->engine->sync_module(u"expenses"_s);
-        write(*desktop, {});
-        desktop->engine->sync_module(u"expenses"_s);
-        // Both take the next id of their own copy within the same moment.
-        write(*laptop, "2,Laptop lunch,2025-01-02 10:00:00\n");
-        write(*desktop, "2,Desktop taxi,2025-01-02 10:00:05\n");
+        both_add_after_one_sync();
 
         if (order == Order::ReadWriteReadWrite) {
             laptop->engine->sync_module(u"expenses"_s);
@@ -107,12 +111,7 @@ TEST_F(ConcurrentWrites, EveryOrderOfTwoInstallationsWritingOneFileKeepsBothRows
 TEST_F(ConcurrentWrites, ConditionalWriteRefusedWithA412MergesAgainAndLosesNothing)
 {
     stand_in.set_etags(true);
-    write(*laptop, {});
-    laptop->engine->sync_module(u"expenses"_s);
-    write(*desktop, {});
-    desktop->engine->sync_module(u"expenses"_s);
-    write(*laptop, "2,Laptop lunch,2025-01-02 10:00:00\n");
-    write(*desktop, "2,Desktop taxi,2025-01-02 10:00:05\n");
+    both_add_after_one_sync();
 
     // The laptop reads, then the desktop writes before the laptop's write lands.
     stand_in.hold_next_requests(1, u"PUT"_s);
