@@ -100,6 +100,8 @@ RemoteChange remote_change(const SyncMergeResult& merged, const RemoteFile& remo
             if (!held.contains(digests[size_t(row)].key))
                 held.insert(digests[size_t(row)].key, std::pair{row, digests[size_t(row)].content});
     }
+    // The whole value is only for a conditional write, where the database gives versions.
+    const bool whole = !remote.etag.isEmpty();
     QJsonObject rows;
     QSet<std::uint64_t> kept;
     for (qsizetype row = 0; row < table.row_count(); ++row) {
@@ -116,7 +118,8 @@ RemoteChange remote_change(const SyncMergeResult& merged, const RemoteFile& remo
         }
         const QJsonObject cells = encode_row(table, row, row);
         change.patch.insert(u"rows/"_s + name, cells);
-        rows.insert(name, cells);
+        if (whole)
+            rows.insert(name, cells);
         ++change.rows_set;
     }
     // A child whose row the merge dropped, or a second child of one row, goes.
@@ -128,7 +131,7 @@ RemoteChange remote_change(const SyncMergeResult& merged, const RemoteFile& remo
         ++change.rows_removed;
     }
     // Rows the database holds unchanged go into the whole value too.
-    if (remote.by_rows) {
+    if (whole && remote.by_rows) {
         for (qsizetype row = 0; row < table.row_count(); ++row) {
             const auto found = held.constFind(merged.digests[size_t(row)].key);
             if (found == held.cend())
@@ -175,10 +178,11 @@ RemoteChange remote_change(const SyncMergeResult& merged, const RemoteFile& remo
     change.patch.insert(u"metadata/layout"_s, kLayout);
     change.patch.insert(u"metadata/writers/"_s + installation, stamp);
 
-    change.value = QJsonObject{{u"columns"_s, list.value(u"columns"_s)},
-                               {u"records"_s, list.value(u"records"_s)},
-                               {u"rows"_s, rows},
-                               {u"metadata"_s, metadata}};
+    if (whole)
+        change.value = QJsonObject{{u"columns"_s, list.value(u"columns"_s)},
+                                   {u"records"_s, list.value(u"records"_s)},
+                                   {u"rows"_s, rows},
+                                   {u"metadata"_s, metadata}};
     return change;
 }
 

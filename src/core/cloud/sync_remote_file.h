@@ -41,7 +41,7 @@ QString writers_digest(const QJsonObject& writers);
 
 struct RemoteChange {
     QJsonObject patch;      // for PATCH at the file's node
-    QJsonObject value;      // the whole new value, for a conditional PUT
+    QJsonObject value;      // the whole new value, for a conditional PUT (only when the copy came with an ETag)
     QJsonObject writers;    // the writers after the change
     qsizetype rows_set = 0;
     qsizetype rows_removed = 0;
