@@ -73,10 +73,12 @@ struct SyncEngineOptions {
     std::chrono::milliseconds retry_longest{240000};
 };
 
-// Syncs module CSV files with the user's tree in the realtime database.
-// One value per file; unchanged files (same hash and modification time as
-// their record) cost no network call. Signals are emitted only on the
-// thread that built the engine.
+// Syncs module CSV files with the user's tree in the realtime database:
+// one node per file with a child per row (see sync_remote_file.h), each
+// change one multi-path PATCH (or, where the database gives versions, a
+// conditional PUT), each file merged three ways against the rows of its
+// last good sync. An unchanged file costs one small read of the writers'
+// stamps. Signals are emitted only on the thread that built the engine.
 class FirebaseSyncEngine final : public QObject, public SyncTarget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(FirebaseSyncEngine)

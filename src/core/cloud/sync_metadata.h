@@ -17,14 +17,14 @@ struct SyncMetadata {
     QString filename;
     QString last_sync;     // ISO 8601 local date-time
     QString local_hash;    // MD5 hex of the file's bytes, "" when unreadable
-    // The remote copy's stamp as this file last saw it (its upload time and
-    // counts); "" when not known, which never matches a remote copy.
+    // The remote copy's writers' stamps as this file last saw them
+    // (writers_digest); "" when not known, which never matches a remote copy.
     QString remote_hash;
     QString last_modified; // the file's modification time, ISO 8601 local, or ""
     qint64 sync_count = 0;
-    // The rows (their keys: id, with created_at where the file has one) the
-    // file and the remote copy both held after this sync; what is missing
-    // later on one side was deleted there. Absent in records of older files.
+    // Records of older versions: the keys of the rows both sides held
+    // after that sync (id, with created_at where the file has one). Read
+    // as a base without values; a sync of this version writes row_base.
     std::optional<QStringList> row_keys;
     // Each row's key and value digest as of that sync (packed, see
     // pack_base): the base of the next three-way merge.
