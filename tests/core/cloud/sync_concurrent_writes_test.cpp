@@ -172,3 +172,25 @@ TEST_F(ConcurrentWrites, FirstSyncWithOneFileFailingNamesItAndListsAgainLater)
     EXPECT_TRUE(laptop->engine->remote_listing_applied());
     EXPECT_TRUE(laptop->store->file_exists(u"habits"_s, u"habits.csv"_s));
 }
+
+TEST_F(ConcurrentWrites, SeededDefaultsOfANewInstallationAreTheAccountsRows)
+{
+    // The account switched "Fuel" off; the new computer seeded the same
+    // defaults (same ids and creation stamps) before its first sync.
+    const QByteArray header = "id,category,sub_category,is_active,created_at\n";
+    laptop->write_file(u"expenses"_s, u"categories.csv"_s,
+                       header + "1,Food,Groceries,True,2024-01-01 00:00:00\n2,Transport,Fuel,False,2024-01-01 00:00:00\n"
+                                "3,Custom,Mine,True,2025-05-05 10:00:00\n");
+    laptop->engine->sync_module(u"expenses"_s);
+    desktop->write_file(u"expenses"_s, u"categories.csv"_s,
+                        header + "1,Food,Groceries,True,2024-01-01 00:00:00\n2,Transport,Fuel,True,2024-01-01 00:00:00\n");
+
+    desktop->engine->sync_module(u"expenses"_s);
+    laptop->engine->sync_module(u"expenses"_s);
+
+    const QByteArray account = header + "1,Food,Groceries,True,2024-01-01 00:00:00\n"
+                                        "2,Transport,Fuel,False,2024-01-01 00:00:00\n"
+                                        "3,Custom,Mine,True,2025-05-05 10:00:00\n";
+    EXPECT_EQ(desktop->file_bytes(u"expenses"_s, u"categories.csv"_s), account);
+    EXPECT_EQ(laptop->file_bytes(u"expenses"_s, u"categories.csv"_s), account);
+}
