@@ -2,6 +2,7 @@
 
 #include "core/base/atomic_file.h"
 #include "core/cloud/remote_table_codec.h"
+#include "support/eventually.h"
 
 #include <QSet>
 #include <QSignalSpy>
@@ -155,6 +156,8 @@ TEST_F(ConcurrentWrites, FirstSyncWithOneFileFailingNamesItAndListsAgainLater)
     // The disk refuses the habits file (full, as it were).
     atomic_file::set_write_fault([](const QString& path) { return path.contains(u"habits"_s) ? ENOSPC : 0; });
     stand_in.set_value(remote_path(uid, u"habits"_s, u"habits"_s), encode_remote_table(remote, QDateTime::currentDateTime()));
+    laptop->engine_options.retry_first = std::chrono::milliseconds(100);
+    laptop->engine = laptop->new_engine();
     QSignalSpy completed(laptop->engine.get(), &FirebaseSyncEngine::sync_completed);
 
     laptop->engine->sync_all_data();
@@ -165,12 +168,13 @@ TEST_F(ConcurrentWrites, FirstSyncWithOneFileFailingNamesItAndListsAgainLater)
     EXPECT_FALSE(laptop->engine->remote_listing_applied());
     EXPECT_EQ(categories(*laptop), QSet<QString>{u"Food"_s});
 
+    // No click: the listing is tried again by itself until it went through whole.
     atomic_file::set_write_fault({});
+    EXPECT_TRUE(eventually([&] { return laptop->engine->remote_listing_applied(); }));
+    EXPECT_TRUE(laptop->store->file_exists(u"habits"_s, u"habits.csv"_s));
     laptop->engine->sync_all_data();
     ASSERT_EQ(completed.size(), 2);
     EXPECT_TRUE(completed[1][0].toBool()) << completed[1][1].toString().toStdString();
-    EXPECT_TRUE(laptop->engine->remote_listing_applied());
-    EXPECT_TRUE(laptop->store->file_exists(u"habits"_s, u"habits.csv"_s));
 }
 
 TEST_F(ConcurrentWrites, SeededDefaultsOfANewInstallationAreTheAccountsRows)
