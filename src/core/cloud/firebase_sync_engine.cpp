@@ -44,7 +44,6 @@ FirebaseSyncEngine::FirebaseSyncEngine(DataManager* data_manager, DirectFirebase
     d_->retry_first = options.retry_first;
     d_->retry_longest = std::max(options.retry_longest, options.retry_first);
     load_metadata();
-    ensure_installation_id();
     d_->retry_timer = new QTimer(this);
     d_->retry_timer->setSingleShot(true);
     connect(d_->retry_timer, &QTimer::timeout, this, &FirebaseSyncEngine::run_due_retries);

@@ -97,6 +97,8 @@ SyncResult FirebaseSyncEngine::sync_file_once(const QString& module, const QStri
     const QString path = d_->data_manager->get_file_path(module, filename);
     const QString node = module + u'/' + DirectFirebaseClient::remote_name(filename);
     const std::optional<SyncMetadata> record = d_->record_of(module, filename);
+    // Made at the first write, not before: an engine that never syncs leaves no file behind.
+    ensure_installation_id();
     QString installation;
     {
         QMutexLocker locker(&d_->mutex);
