@@ -6,6 +6,7 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QHostAddress>
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMap>
@@ -18,7 +19,9 @@
 #include <QUuid>
 #include <QWaitCondition>
 
+#include <map>
 #include <set>
+#include <vector>
 
 namespace kestrova::testing {
 namespace {
@@ -40,7 +43,10 @@ struct IdToken {
 struct Reply {
     int status = 200;
     QByteArray body;
+    QByteArray etag = {}; // sent as the ETag header when not empty
 };
+
+QByteArray etag_of(const QJsonValue& value);
 
 QString random_text(const QString& prefix)
 {
@@ -97,6 +103,35 @@ QJsonValue with_value(const QJsonValue& node, QStringList keys, const QJsonValue
     return object;
 }
 
+// Applies every (path, value) under `node` in one pass: each branch is
+// taken apart once however many children change in it.
+QJsonValue with_updates(const QJsonValue& node, const std::vector<std::pair<QStringList, QJsonValue>>& updates)
+{
+    QJsonValue result = node;
+    std::map<QString, std::vector<std::pair<QStringList, QJsonValue>>> by_child;
+    for (const auto& [path, value] : updates) {
+        if (path.isEmpty())
+            result = value;
+        else
+            by_child[path.first()].emplace_back(path.mid(1), value);
+    }
+    if (by_child.empty())
+        return result;
+    QJsonObject object = result.toObject();
+    for (const auto& [key, below] : by_child) {
+        const QJsonValue child = with_updates(object.value(key), below);
+        if (child.isNull() || child.isUndefined() || (child.isObject() && child.toObject().isEmpty()))
+            object.remove(key);
+        else
+            object.insert(key, child);
+    }
+    return object;
+}
+
+QByteArray etag_of(const QJsonValue& value)
+{
+    return QCryptographicHash::hash(json_bytes(value), QCryptographicHash::Md5).toHex();
+}
 } // namespace
 
 struct FirebaseStandIn::State {
@@ -119,9 +154,13 @@ struct FirebaseStandIn::State {
     QString hold_method;
     int held = 0;
     bool released = false;
+    int next_ticket = 0;    // held requests in arrival order
+    int released_upto = 0;  // tickets below this may go
     mutable QWaitCondition hold_changed;
     std::set<std::pair<QTcpSocket*, quint16>> connections;
     QList<Request> log;
+    bool etags = false;
+    QMap<QString, int> counts; // by method
 
     QString new_id_token(const QString& local_id)
     {
@@ -242,6 +281,7 @@ Reply FirebaseStandIn::State::database(const QHttpServerRequest& request, const 
     switch (request.method()) {
     case QHttpServerRequest::Method::Get: {
         const QJsonValue node = value_at(tree, keys);
+        const QByteArray etag = etags && request.value("X-Firebase-ETag") == "true" ? etag_of(node) : QByteArray();
         if (request.query().queryItemValue(QStringLiteral("shallow")) == u"true" && node.isObject()) {
             QJsonObject level;
             const QJsonObject object = node.toObject();
@@ -249,16 +289,34 @@ Reply FirebaseStandIn::State::database(const QHttpServerRequest& request, const 
                 level.insert(it.key(), it.value().isObject() || it.value().isArray() ? QJsonValue(true) : it.value());
             return {200, json_bytes(level)};
         }
-        return {200, json_bytes(node)};
+        return {200, json_bytes(node), etag};
     }
     case QHttpServerRequest::Method::Put: {
         QJsonParseError error;
         const QJsonDocument document = QJsonDocument::fromJson("[" + request.body() + "]", &error);
         if (error.error != QJsonParseError::NoError)
             return database_error(400, QStringLiteral("Invalid data; couldn't parse JSON object, array, or value."));
+        const QByteArray if_match = request.value("if-match");
+        if (etags && !if_match.isEmpty()) {
+            const QJsonValue current = value_at(tree, keys);
+            if (if_match != etag_of(current))
+                return {412, json_bytes(current), etag_of(current)};
+        }
         const QJsonValue value = document.array().at(0);
         tree = with_value(tree, keys, value);
-        return {200, json_bytes(value)};
+        return {200, json_bytes(value), etags ? etag_of(value_at(tree, keys)) : QByteArray()};
+    }
+    case QHttpServerRequest::Method::Patch: {
+        // Each key is a path under the node; null removes it. One step for all.
+        const QJsonDocument document = QJsonDocument::fromJson(request.body());
+        if (!document.isObject())
+            return database_error(400, QStringLiteral("Invalid data; couldn't parse JSON object."));
+        const QJsonObject children = document.object();
+        std::vector<std::pair<QStringList, QJsonValue>> updates;
+        for (auto it = children.begin(); it != children.end(); ++it)
+            updates.emplace_back(segments(it.key()), it.value());
+        tree = with_value(tree, keys, with_updates(value_at(tree, keys), updates));
+        return {200, json_bytes(children)};
     }
     case QHttpServerRequest::Method::Delete:
         tree = with_value(tree, keys, QJsonValue::Null);
@@ -276,6 +334,7 @@ Reply FirebaseStandIn::State::answer(const QHttpServerRequest& request, QTcpSock
     const QString path = request.url().path();
     const quint16 port = socket ? socket->peerPort() : 0;
     connections.insert({socket, port});
+    ++counts[QString::fromLatin1(QVariant::fromValue(request.method()).toString().toLatin1()).toUpper()];
     log.append(Request{QString::fromLatin1(QVariant::fromValue(request.method()).toString().toLatin1()).toUpper(),
                        path, logged.toString(), request.body(), port});
     if (delay_count > 0) {
@@ -285,10 +344,12 @@ Reply FirebaseStandIn::State::answer(const QHttpServerRequest& request, QTcpSock
     if (hold_count > 0 && (hold_method.isEmpty() || hold_method == log.last().method)) {
         --hold_count;
         ++held;
+        const int ticket = next_ticket++;
         hold_changed.wakeAll();
-        while (!released)
+        while (!released && ticket >= released_upto)
             hold_changed.wait(&mutex);
         --held;
+        hold_changed.wakeAll();
     }
     if (answer_count > 0) {
         --answer_count;
@@ -323,7 +384,12 @@ protected:
         const Reply reply = state_->answer(request, socket, delay);
         if (delay > 0)
             QThread::msleep(ulong(delay));
-        makeResponder(request, socket).write(reply.body, "application/json", Status(reply.status));
+        QHttpServerResponder responder = makeResponder(request, socket);
+        if (reply.etag.isEmpty())
+            responder.write(reply.body, "application/json", Status(reply.status));
+        else
+            responder.write(reply.body, {{"Content-Type", "application/json"}, {"ETag", reply.etag}},
+                            Status(reply.status));
         return true;
     }
     void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override
@@ -338,6 +404,7 @@ private:
 struct FirebaseStandIn::Runner {
     explicit Runner(std::shared_ptr<State> state) : server(std::move(state)) {}
     ServerThread<Server> server;
+    std::unique_ptr<ServerThread<Server>> second; // a second door to the same state
 };
 
 FirebaseStandIn::FirebaseStandIn()
@@ -477,6 +544,7 @@ void FirebaseStandIn::hold_next_requests(int count, const QString& method)
     state_->hold_count = count;
     state_->hold_method = method.toUpper();
     state_->released = false;
+    state_->released_upto = state_->next_ticket;
 }
 
 bool FirebaseStandIn::wait_until_held(int count, int timeout_ms) const
@@ -498,6 +566,28 @@ void FirebaseStandIn::release_held_requests()
     state_->hold_changed.wakeAll();
 }
 
+void FirebaseStandIn::release_oldest_held_request()
+{
+    QMutexLocker lock(&state_->mutex);
+    ++state_->released_upto;
+    state_->hold_changed.wakeAll();
+}
+void FirebaseStandIn::set_etags(bool on)
+{
+    QMutexLocker lock(&state_->mutex);
+    state_->etags = on;
+}
+int FirebaseStandIn::method_count(const QString& method) const
+{
+    QMutexLocker lock(&state_->mutex);
+    return state_->counts.value(method.toUpper());
+}
+QString FirebaseStandIn::second_database_url()
+{
+    if (!runner_->second)
+        runner_->second = std::make_unique<ServerThread<Server>>(state_);
+    return QStringLiteral("http://127.0.0.1:%1/db").arg(runner_->second->port());
+}
 int FirebaseStandIn::connection_count() const
 {
     QMutexLocker lock(&state_->mutex);

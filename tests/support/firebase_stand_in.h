@@ -21,7 +21,8 @@ namespace kestrova::testing {
 // it answers 401 {"error":"Permission denied"} otherwise and
 // {"error":"Auth token is expired"} for a token marked expired. A read with
 // shallow=true gives the keys of the level (true for a subtree), as the
-// service does.
+// service does. A PATCH writes each named child path of its object (null
+// removes one) in one step.
 class FirebaseStandIn {
 public:
     struct Request {
@@ -85,6 +86,20 @@ public:
     void hold_next_requests(int count, const QString& method = {});
     bool wait_until_held(int count, int timeout_ms = 10000) const;
     void release_held_requests();
+    // Lets the held request that arrived first go on (the next call the next one).
+    void release_oldest_held_request();
+    // The database answers a read with header X-Firebase-ETag: true with an
+    // ETag, and refuses a PUT whose if-match differs from the value's ETag
+    // now with 412, the current value and its ETag, as the service does.
+    // Off by default, as firebase-server has it.
+    void set_etags(bool on);
+    // A second address of the same database, answered on a thread of its
+    // own: an installation given it is answered while the first address
+    // holds a request, so two installations' reads and writes can be put
+    // in any order (hold_next_requests, release_oldest_held_request).
+    QString second_database_url();
+    // How many requests of a method ("GET", "PATCH", "PUT") arrived.
+    int method_count(const QString& method) const;
     // Distinct client connections seen so far.
     int connection_count() const;
 

@@ -146,12 +146,24 @@ bool readable_by_others(const QString& path)
 
 ReplaceResult replace_file(const QString& target, const QString& temp_path, QByteArrayView bytes)
 {
+    if (QString error = write_temp(target, temp_path, bytes); !error.isEmpty())
+        return {error, false};
+    return rename_temp_over(target, temp_path);
+}
+
+QString write_temp(const QString& target, const QString& temp_path, QByteArrayView bytes)
+{
     const QByteArray temp = QFile::encodeName(temp_path);
     // A half-written temporary file is of no use to anyone: it goes with the failure.
-    if (QString error = write_synced(temp, target, bytes); !error.isEmpty()) {
+    QString error = write_synced(temp, target, bytes);
+    if (!error.isEmpty())
         ::unlink(temp.constData());
-        return {error, false};
-    }
+    return error;
+}
+
+ReplaceResult rename_temp_over(const QString& target, const QString& temp_path)
+{
+    const QByteArray temp = QFile::encodeName(temp_path);
     if (::rename(temp.constData(), QFile::encodeName(target).constData()) != 0) {
         QString error = errno_text("rename");
         ::unlink(temp.constData());

@@ -17,6 +17,13 @@ struct ReplaceResult {
 // or the new content at `target`. An existing target's permissions are kept.
 ReplaceResult replace_file(const QString& target, const QString& temp_path, QByteArrayView bytes);
 
+// The two halves of replace_file, for a writer that prepares the new
+// content before it may replace the target: the temporary file written and
+// synced (removed again on failure), then renamed over the target with the
+// folder synced.
+QString write_temp(const QString& target, const QString& temp_path, QByteArrayView bytes);
+ReplaceResult rename_temp_over(const QString& target, const QString& temp_path);
+
 // Writes `bytes` over `target` in a file only the owner may read or write:
 // the temporary file beside it is created owner-only before any byte goes in,
 // synced, and renamed over the target, so a secret is never in a file others

@@ -577,6 +577,14 @@ QString response_text(const HttpResponse& response)
 
 } // namespace
 
+static QString user_data_path(const QJsonObject& user, const QString& subpath)
+{
+    QString local_id = user.value(QStringLiteral("localId")).toString();
+    if (local_id.isEmpty())
+        local_id = QStringLiteral("unknown");
+    return QStringLiteral("users/%1/data/%2").arg(local_id, subpath);
+}
+
 static QString database_path(const QJsonObject& user, const QString& module, const QString& filename)
 {
     QString local_id = user.value(QStringLiteral("localId")).toString();
@@ -597,10 +605,7 @@ DataRead DirectFirebaseClient::read_data(const QString& subpath, bool shallow)
     try {
         if (!is_authenticated())
             return {false, {}, QStringLiteral("User not authenticated")};
-        QString local_id = current_user().value(QStringLiteral("localId")).toString();
-        if (local_id.isEmpty())
-            local_id = QStringLiteral("unknown");
-        const QString path = QStringLiteral("users/%1/data/%2").arg(local_id, subpath);
+        const QString path = user_data_path(current_user(), subpath);
         bool refreshed = false;
         const HttpResponse response = with_fresh_token(*this, refreshed, [&](const QString& token) {
             HttpRequest request = FirebaseRestClient::database_request("GET", d_->database_url, path, token);
@@ -621,6 +626,39 @@ DataRead DirectFirebaseClient::read_data(const QString& subpath, bool shallow)
     } catch (const std::exception& error) {
         return {false, {}, QStringLiteral("Read error: ") + QString::fromUtf8(error.what())};
     }
+}
+
+DataReply DirectFirebaseClient::request_data(const QByteArray& method, const QString& subpath, const QByteArray& body,
+                                             const QList<QPair<QByteArray, QByteArray>>& headers)
+{
+    DataReply reply;
+    try {
+        if (!is_authenticated()) {
+            reply.message = QStringLiteral("User not authenticated");
+            return reply;
+        }
+        const QString path = user_data_path(current_user(), subpath);
+        bool refreshed = false;
+        const HttpResponse response = with_fresh_token(*this, refreshed, [&](const QString& token) {
+            HttpRequest request = FirebaseRestClient::database_request(method, d_->database_url, path, token, body);
+            request.headers += headers;
+            return HttpClient::send(request);
+        });
+        if (!response.has_reply()) {
+            reply.message = QStringLiteral("REST API request failed: ") + response.error;
+            return reply;
+        }
+        reply.answered = true;
+        reply.status = response.status;
+        reply.etag = response.header("ETag");
+        const QJsonDocument document = QJsonDocument::fromJson("[" + response.body + "]");
+        reply.value = document.isArray() ? document.array().at(0) : QJsonValue();
+        reply.message = reply.ok() ? QStringLiteral("Request done via REST API")
+                                   : QStringLiteral("REST API request failed: ") + response_text(response);
+    } catch (const std::exception& error) {
+        reply.message = QStringLiteral("Request error: ") + QString::fromUtf8(error.what());
+    }
+    return reply;
 }
 
 std::pair<bool, QString> DirectFirebaseClient::upload_data(const QString& module, const QString& filename, const QJsonValue& data)

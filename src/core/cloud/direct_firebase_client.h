@@ -51,6 +51,16 @@ struct DataRead {
     QString message;
 };
 
+// The answer to one database request under the user's data tree.
+struct DataReply {
+    bool answered = false; // a status came back
+    int status = 0;
+    QJsonValue value;      // the answer's JSON (the current value for a 412)
+    QByteArray etag;       // empty when the database sent none
+    QString message;
+    bool ok() const { return answered && status >= 200 && status < 300; }
+};
+
 // The one cloud session of the process: password sign-in, the session file,
 // token refresh, JSON reads and writes under users/{localId}/data/{module}/{name}.
 // Calls block (each up to 30 s) and may be made from any thread.
@@ -83,6 +93,10 @@ public:
     // shallow asks for the keys of the level only (a server may ignore it
     // and send the whole subtree).
     DataRead read_data(const QString& subpath, bool shallow = false);
+    // One request at users/{localId}/data/{subpath} with extra headers
+    // (X-Firebase-ETag, if-match); an expired token is refreshed once.
+    DataReply request_data(const QByteArray& method, const QString& subpath, const QByteArray& body = {},
+                           const QList<QPair<QByteArray, QByteArray>>& headers = {});
     // The database name of a file: its name with every ".csv" removed.
     static QString remote_name(const QString& filename);
     bool refresh_auth_token();

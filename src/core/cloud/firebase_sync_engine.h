@@ -46,6 +46,18 @@ struct FetchedFile {
     QString error; // empty once the file is written
 };
 
+// What one full sync did, module by module.
+struct SyncReport {
+    int synced_modules = 0;
+    // Busy with another sync, or the engine not available: left to the next sync.
+    int skipped_modules = 0;
+    int failed_modules = 0;
+    // Each failure as "module/file: reason" (the remote listing's as "remote files: ...").
+    QStringList errors;
+    // Rows changed on both computers since the last sync, as "module/file id".
+    QStringList conflicts;
+};
+
 // Where an engine keeps its state; tests point it at a temporary folder.
 struct SyncEngineOptions {
     // Empty: data/config/sync_metadata.json under the working folder.
@@ -61,10 +73,12 @@ struct SyncEngineOptions {
     std::chrono::milliseconds retry_longest{240000};
 };
 
-// Syncs module CSV files with the user's tree in the realtime database.
-// One value per file; unchanged files (same hash and modification time as
-// their record) cost no network call. Signals are emitted only on the
-// thread that built the engine.
+// Syncs module CSV files with the user's tree in the realtime database:
+// one node per file with a child per row (see sync_remote_file.h), each
+// change one multi-path PATCH (or, where the database gives versions, a
+// conditional PUT), each file merged three ways against the rows of its
+// last good sync. An unchanged file costs one small read of the writers'
+// stamps. Signals are emitted only on the thread that built the engine.
 class FirebaseSyncEngine final : public QObject, public SyncTarget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(FirebaseSyncEngine)
@@ -77,6 +91,13 @@ public:
                        const SyncEngineOptions& options, QObject* parent = nullptr);
     ~FirebaseSyncEngine() override;
 
+    // The one engine of a data folder: the live one when there is one, else
+    // a new one built with these arguments (the store's engine and the Sync
+    // tab then share status, busy set and records).
+    static std::shared_ptr<FirebaseSyncEngine> for_data_folder(DataManager* data_manager,
+                                                               DirectFirebaseClient* client = nullptr,
+                                                               const SyncEngineOptions& options = {});
+
     static const QStringList& syncable_modules();
 
     bool is_available() const;
@@ -85,7 +106,8 @@ public:
     void sync_all_data(bool force = false);
     void sync_module(const QString& module, bool force = false) override;
     SyncResult sync_file(const QString& module, const QString& filename, bool force = false);
-    // Uploads the local table over the remote copy (never a file that could not be read).
+    // Sends every row of the local file (merged first: another installation's
+    // rows are never taken away); never a file that could not be read.
     SyncResult upload_file(const QString& module, const QString& filename);
     // The remote table, a table without rows, or nothing when the download failed.
     std::optional<Table> download_file(const QString& module, const QString& filename);
@@ -105,13 +127,19 @@ public:
     QString metadata_file() const;
 
     // Every remote file of the syncable modules that has no local file is
-    // downloaded and written through the store. Throws std::runtime_error
-    // when the list of remote files cannot be read.
+    // downloaded and written through the store; a file that failed carries
+    // its error. Throws std::runtime_error when the list of remote files
+    // cannot be read. Once a listing went through without a failure, the
+    // metadata says so and later full syncs skip it.
     QList<FetchedFile> download_missing_files();
+    bool remote_listing_applied() const;
 
     // status, available, last_sync (ISO UTC text or null), synced_files,
-    // auto_sync_enabled, pending_files (files whose changes wait for a retry).
+    // auto_sync_enabled, pending_files (files whose changes wait for a retry),
+    // and of the last full sync: synced_modules, skipped_modules,
+    // failed_modules, errors (list of texts), conflicts (list of texts).
     QJsonObject get_sync_status() const;
+    SyncReport last_report() const;
     int pending_file_count() const;
 
     // An installation that never synced takes every remote file and merges
@@ -150,29 +178,21 @@ private:
     void report_conflict(const QString& module, const QString& filename);
     void report_progress(const QString& operation, int current, int total);
     QString ensure_database_exists();
-    // Each failed file of the module as "module/file: reason".
-    QStringList sync_module_files(const QString& module, bool force);
+    struct ModuleOutcome;
+    ModuleOutcome sync_module_files(const QString& module, bool force);
     SyncResult sync_file_once(const QString& module, const QString& filename, bool force);
-    struct Upload;
-    Upload upload_current(const QString& module, const QString& filename);
-    Upload upload_table(const QString& module, const QString& filename, const Table& table);
-    // checked_hash: the hash of the local bytes the caller found readable.
-    SyncResult merge_with_remote(const QString& module, const QString& filename, const QJsonValue& value,
-                                 const QString& checked_hash);
-    void record_sync(const QString& module, const QString& filename, const QString& local_hash,
-                     const QString& last_modified, const QString& remote_stamp,
-                     const std::optional<QStringList>& row_keys);
-    // A file's sync record stamped now with its local state, then `amend`ed.
-    void amend_record(const QString& module, const QString& filename, const QString& local_hash,
-                      const QString& last_modified, const std::function<void(SyncMetadata&)>& amend);
     SyncResult fail_upload(const QString& error);
+    // The listing's failures, for the full sync's errors; schedules its retry.
+    QStringList apply_remote_listing();
     bool cancelled() const;
     void schedule_retry(const QString& module);
     void clear_retry(const QString& module);
     void arm_retry_timer();
     void run_due_retries();
+    void ensure_installation_id();
 
     struct Private;
+    friend struct SyncFileJob;
     std::unique_ptr<Private> d_;
 };
 

@@ -45,9 +45,15 @@ void SyncMetadataMap::take_newer(const SyncMetadataMap& other)
         if (!mine || mine->last_sync < record.last_sync)
             insert_or_assign(record);
     }
+    if (installation_id.isEmpty())
+        installation_id = other.installation_id;
+    remote_listing_applied = remote_listing_applied || other.remote_listing_applied;
 }
 
 namespace {
+
+const char* const kInstallationKey = "installation_id";
+const char* const kListingKey = "remote_listing_applied";
 
 QString text_field(const ordered_json& object, const char* name)
 {
@@ -84,6 +90,9 @@ SyncMetadata record_from_json(const QString& key, const ordered_json& object)
         }
         record.row_keys = std::move(list);
     }
+    const QString base = text_field(object, "row_base");
+    if (object.contains("row_base"))
+        record.row_base = QByteArray::fromBase64(base.toLatin1());
     return record;
 }
 
@@ -103,6 +112,8 @@ ordered_json record_to_json(const SyncMetadata& record)
             keys.push_back(key.toStdString());
         object["row_keys"] = std::move(keys);
     }
+    if (record.row_base)
+        object["row_base"] = record.row_base->toBase64().toStdString();
     return object;
 }
 
@@ -125,9 +136,15 @@ SyncMetadataLoad load_sync_metadata_file(const QString& path)
             result.error = QStringLiteral("metadata file does not hold an object");
             return result;
         }
+        // The two facts about the installation are plain values, which
+        // older versions pass over when they read the file.
         for (const auto& [key, value] : document.items()) {
             if (value.is_object())
                 result.map.insert_or_assign(record_from_json(QString::fromStdString(key), value));
+            else if (key == kInstallationKey && value.is_string())
+                result.map.installation_id = QString::fromStdString(value.get<std::string>());
+            else if (key == kListingKey && value.is_boolean())
+                result.map.remote_listing_applied = value.get<bool>();
         }
     } catch (const std::exception& error) {
         result.map = {};
@@ -139,6 +156,10 @@ SyncMetadataLoad load_sync_metadata_file(const QString& path)
 QString save_sync_metadata_file(const QString& path, const SyncMetadataMap& map)
 {
     ordered_json document = ordered_json::object();
+    if (!map.installation_id.isEmpty())
+        document[kInstallationKey] = map.installation_id.toStdString();
+    if (map.remote_listing_applied)
+        document[kListingKey] = true;
     for (const SyncMetadata& record : map.records())
         document[record.key().toStdString()] = record_to_json(record);
 

@@ -17,15 +17,18 @@ struct SyncMetadata {
     QString filename;
     QString last_sync;     // ISO 8601 local date-time
     QString local_hash;    // MD5 hex of the file's bytes, "" when unreadable
-    // The remote copy's stamp as this file last saw it (its upload time and
-    // counts); "" when not known, which never matches a remote copy.
+    // The remote copy's writers' stamps as this file last saw them
+    // (writers_digest); "" when not known, which never matches a remote copy.
     QString remote_hash;
     QString last_modified; // the file's modification time, ISO 8601 local, or ""
     qint64 sync_count = 0;
-    // The rows (their keys: id, with created_at where the file has one) the
-    // file and the remote copy both held after this sync; what is missing
-    // later on one side was deleted there. Absent in records of older files.
+    // Records of older versions: the keys of the rows both sides held
+    // after that sync (id, with created_at where the file has one). Read
+    // as a base without values; a sync of this version writes row_base.
     std::optional<QStringList> row_keys;
+    // Each row's key and value digest as of that sync (packed, see
+    // pack_base): the base of the next three-way merge.
+    std::optional<QByteArray> row_base;
 
     QString key() const { return file_key(module, filename); }
     static QString file_key(const QString& module, const QString& filename);
@@ -39,8 +42,15 @@ public:
     void insert_or_assign(const SyncMetadata& record);
     qsizetype size() const { return records_.size(); }
     const QList<SyncMetadata>& records() const { return records_; }
-    // Takes each record of `other` whose key is new here or whose last sync is later.
+    // Takes each record of `other` whose key is new here or whose last sync
+    // is later; the installation id when none is known here; the listing
+    // fact when either has it.
     void take_newer(const SyncMetadataMap& other);
+
+    // This installation's own key among the writers of each remote file.
+    QString installation_id;
+    // One complete listing of the account's files has been applied here.
+    bool remote_listing_applied = false;
 
 private:
     QList<SyncMetadata> records_;

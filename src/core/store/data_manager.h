@@ -101,6 +101,40 @@ public:
     void set_kept_backups(int count);
     int kept_backups() const;
 
+    // Which version of a file is on disk: a write through the store (an
+    // atomic replace) or any other change gives another stamp.
+    struct FileStamp {
+        bool exists = false;
+        qint64 size = 0;
+        qint64 modified_ns = 0;
+        quint64 inode = 0;
+        bool operator==(const FileStamp&) const = default;
+    };
+    // A file's bytes as they are now, read under the store lock (held only
+    // for the read). `refusal`: why the store would refuse to write the file
+    // (it failed to read), empty otherwise.
+    struct FileSnapshot {
+        QByteArray bytes;
+        FileStamp stamp;
+        QString error;   // the file exists but could not be read
+        QString refusal;
+    };
+    FileSnapshot read_file_snapshot(const QString& module, const QString& filename) const;
+    // Writes bytes encoded off the lock (store_files' encoding of a table)
+    // only when the file is still the version `expected` names; the lock
+    // is held for the check and the write alone. Announced as any write.
+    enum class ConditionalWrite { Written, FileChanged, Failed };
+    struct ConditionalWriteResult {
+        ConditionalWrite outcome = ConditionalWrite::Failed;
+        QString error;   // when Failed
+        FileStamp stamp; // the file's stamp after the write
+    };
+    ConditionalWriteResult write_bytes_if_unchanged(const QString& module, const QString& filename,
+                                                    const QByteArray& csv_bytes, qsizetype rows,
+                                                    const FileStamp& expected);
+    static QByteArray encode_table(const Table& table);
+    static FileStamp stamp_of(const QString& path);
+
     bool append_row(const QString& module, const QString& filename, const RowData& row_data,
                     const QStringList& default_columns);
     bool update_row(const QString& module, const QString& filename, const QVariant& row_id,

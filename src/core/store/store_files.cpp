@@ -93,6 +93,14 @@ ReadResult read_table(const QString& path, const QString& label, const QStringLi
         return unreadable(label, default_columns, file.errorString());
     const QByteArray bytes = file.readAll();
     file.close();
+    return parse_table(bytes, label, default_columns, convert_dates);
+}
+
+ReadResult parse_table(const QByteArray& bytes, const QString& label, const QStringList& default_columns,
+                       bool convert_dates)
+{
+    if (bytes.isEmpty())
+        return empty_result(default_columns, ReadOutcome::Absent);
     CsvReadResult parsed = read_csv_bytes(bytes);
     switch (parsed.status) {
     case CsvStatus::InvalidUtf8: return unreadable(label, default_columns, parsed.error, parsed.line);
@@ -133,8 +141,10 @@ QStringList remove_leftover_temporaries(const QString& data_dir)
         const QDir folder(module.filePath());
         const QFileInfoList files = folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
         QSet<QString> own_temporaries;
-        for (const QFileInfo& file : files)
+        for (const QFileInfo& file : files) {
             own_temporaries.insert(temp_path_for(file.filePath()));
+            own_temporaries.insert(sync_temp_path_for(file.filePath()));
+        }
         for (const QFileInfo& file : files) {
             if (file.fileName().endsWith(QStringLiteral(".tmp")) && own_temporaries.contains(file.filePath()))
                 remove(file.filePath());
@@ -157,15 +167,26 @@ QString temp_path_for(const QString& path)
     return temp;
 }
 
+QString sync_temp_path_for(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.dir().filePath(file_backups::split_file_name(info.fileName()).stem + QStringLiteral(".sync.tmp"));
+}
+
 QString write_table(const QString& path, const QString& label, const Table& table, const QDateTime& now, int kept)
 {
-    const QByteArray bytes = write_csv_bytes(table, line_end());
+    const QByteArray bytes = encode_table(table);
     if (bytes.isEmpty())
         return failed(label, QStringLiteral("Temporary file was not created properly"));
     const QString error = write_bytes(path, label, bytes, now, kept);
     if (error.isEmpty())
         qCInfo(lcDataManager).noquote() << QStringLiteral("✅ Wrote %1 rows to %2").arg(table.row_count()).arg(label);
     return error;
+}
+
+QByteArray encode_table(const Table& table)
+{
+    return write_csv_bytes(table, line_end());
 }
 
 QString write_bytes(const QString& path, const QString& label, QByteArrayView bytes, const QDateTime& now, int kept)
@@ -184,6 +205,46 @@ QString write_bytes(const QString& path, const QString& label, QByteArrayView by
     if (result.replaced && backed_up)
         file_backups::restore_newest(path, temp);
     return result.error;
+}
+
+PreparedWrite prepare_write(const QString& path, const QString& label, const QByteArray& bytes, const QDateTime& now,
+                            int kept)
+{
+    PreparedWrite prepared;
+    const QFileInfo info(path);
+    if (!QDir().mkpath(info.absolutePath())) {
+        prepared.error = failed(label, QStringLiteral("cannot create folder ") + info.absolutePath());
+        return prepared;
+    }
+    if (bytes.isEmpty()) {
+        prepared.error = failed(label, QStringLiteral("Temporary file was not created properly"));
+        return prepared;
+    }
+    prepared.backed_up = info.exists() && file_backups::create_backup(path, now, kept).has_value();
+    prepared.temp = sync_temp_path_for(path);
+    prepared.error = atomic_file::write_temp(path, prepared.temp, bytes);
+    if (!prepared.error.isEmpty())
+        failed(label, prepared.error);
+    return prepared;
+}
+
+QString commit_write(const QString& path, const QString& label, const PreparedWrite& prepared, qsizetype rows)
+{
+    const atomic_file::ReplaceResult result = atomic_file::rename_temp_over(path, prepared.temp);
+    if (result.error.isEmpty()) {
+        qCInfo(lcDataManager).noquote() << QStringLiteral("✅ Wrote %1 rows to %2").arg(rows).arg(label);
+        return {};
+    }
+    failed(label, result.error);
+    if (result.replaced && prepared.backed_up)
+        file_backups::restore_newest(path, temp_path_for(path));
+    return result.error;
+}
+
+void abandon_write(const PreparedWrite& prepared)
+{
+    if (!prepared.temp.isEmpty())
+        QFile::remove(prepared.temp);
 }
 
 } // namespace kestrova::store_files

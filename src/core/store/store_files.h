@@ -35,6 +35,10 @@ struct ReadResult {
 ReadResult read_table(const QString& path, const QString& label, const QStringList& default_columns,
                       bool convert_dates = true);
 
+// The same from bytes already read (an empty array is an absent file).
+ReadResult parse_table(const QByteArray& bytes, const QString& label, const QStringList& default_columns,
+                       bool convert_dates = true);
+
 // The table with exactly the (non-empty, distinct) default columns and no rows.
 Table empty_table(const QStringList& default_columns);
 
@@ -45,6 +49,24 @@ QString write_table(const QString& path, const QString& label, const Table& tabl
 QString write_bytes(const QString& path, const QString& label, QByteArrayView bytes, const QDateTime& now,
                     int kept = file_backups::kDefaultKeptBackups);
 
+// The bytes write_table writes for `table`.
+QByteArray encode_table(const Table& table);
+
+// A write prepared without the store lock: the backup of the file as it is
+// and the new bytes in a synced temporary file of its own ({stem}.sync.tmp);
+// commit_write then only renames it over the file.
+struct PreparedWrite {
+    QString temp;
+    QString error;      // the preparation failed; nothing to commit
+    bool backed_up = false;
+};
+PreparedWrite prepare_write(const QString& path, const QString& label, const QByteArray& bytes, const QDateTime& now,
+                            int kept = file_backups::kDefaultKeptBackups);
+QString commit_write(const QString& path, const QString& label, const PreparedWrite& prepared, qsizetype rows);
+void abandon_write(const PreparedWrite& prepared);
+
+// {stem}.sync.tmp beside the data file: a write prepared off the store lock.
+QString sync_temp_path_for(const QString& path);
 // {stem}.tmp beside the data file (never the data file itself).
 QString temp_path_for(const QString& path);
 

@@ -125,9 +125,10 @@ void append_part(TableColumn& out, const TableColumn* part, qsizetype rows)
     }
 }
 
-// Local rows then remote rows, column by column: the typed storage is
-// joined as it is, without a cell per value.
-Table combine(const Table& local, const Table& remote)
+} // namespace
+
+// Column by column: the typed storage is joined as it is, without a cell per value.
+Table combine_tables(const Table& local, const Table& remote)
 {
     QStringList names = local.columns();
     for (const QString& name : remote.columns())
@@ -158,6 +159,8 @@ Table combine(const Table& local, const Table& remote)
             join(c);
     return TableAccess::make(std::move(columns), local.row_count() + remote.row_count());
 }
+
+namespace {
 
 int ordering_column(const Table& table)
 {
@@ -293,7 +296,7 @@ bool sort_by_stamps(const Table& table, std::vector<qsizetype>& order, int by, i
 
 Table merge_by_timestamp(const Table& local, const Table& remote)
 {
-    const Table combined = combine(local, remote);
+    const Table combined = combine_tables(local, remote);
     std::vector<qsizetype> order(size_t(combined.row_count()));
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = qsizetype(i);

@@ -3,6 +3,7 @@
 #include "core/cloud/module_sync_registry.h"
 #include "core/cloud/remote_table_codec.h"
 #include "core/cloud/sync_merge.h"
+#include "core/cloud/sync_remote_file.h"
 #include "support/eventually.h"
 #include "support/log_capture.h"
 
@@ -58,6 +59,16 @@ protected:
         stand_in.clear_requests();
     }
 
+    // The Sync tab's engine beside the store's, waiting a short bound for a busy module.
+    std::unique_ptr<FirebaseSyncEngine> second_engine() const
+    {
+        SyncEngineOptions options;
+        options.metadata_file = home.metadata_path();
+        options.config = sync_settings();
+        options.module_busy_wait = std::chrono::milliseconds(50);
+        return std::make_unique<FirebaseSyncEngine>(home.store.get(), home.client.get(), options);
+    }
+
     // The remote copy as another installation would leave it.
     void set_remote_rows(const QJsonArray& records, const QJsonArray& columns)
     {
@@ -75,25 +86,28 @@ TEST_F(SyncEngineTest, FileWithoutRecordIsUploadedToTheUsersPath)
 
     engine().sync_module(u"expenses"_s);
 
-    const auto puts = database_requests(u"PUT"_s);
-    ASSERT_EQ(puts.size(), 1);
-    EXPECT_EQ(puts[0].path, u"/db/"_s + expenses_path() + u".json"_s);
-    // It looked for a remote copy first (none): no upload over one goes blind.
-    EXPECT_EQ(stand_in.requests().last().method, u"PUT"_s);
+    // One multi-path PATCH at the file's node: a row per child, the list
+    // for older installations, and this installation's stamp.
+    const auto patches = database_requests(u"PATCH"_s);
+    ASSERT_EQ(patches.size(), 1);
+    EXPECT_TRUE(database_requests(u"PUT"_s).isEmpty());
+    EXPECT_EQ(patches[0].path, u"/db/"_s + expenses_path() + u".json"_s);
+    EXPECT_EQ(stand_in.requests().last().method, u"PATCH"_s);
     EXPECT_FALSE(database_requests(u"GET"_s).isEmpty());
 
-    const QJsonObject body = QJsonDocument::fromJson(puts[0].body).object();
+    const QJsonObject body = QJsonDocument::fromJson(patches[0].body).object();
     EXPECT_EQ(body.value(u"columns"_s).toArray(),
               (QJsonArray{u"id"_s, u"date"_s, u"amount"_s, u"category"_s, u"created_at"_s}));
-    const QJsonObject first = body.value(u"records"_s).toArray().at(0).toObject();
+    const QJsonObject first = body.value(u"rows/r1_20250101090000"_s).toObject();
     EXPECT_EQ(first.value(u"id"_s).toInteger(), 1);
     EXPECT_EQ(first.value(u"date"_s).toString(), u"2025-01-01 00:00:00"_s);
     EXPECT_EQ(first.value(u"amount"_s).toDouble(), 100.0);
     EXPECT_EQ(first.value(u"category"_s).toString(), u"Food"_s);
-    const QJsonObject metadata = body.value(u"metadata"_s).toObject();
-    EXPECT_EQ(metadata.value(u"row_count"_s).toInteger(), 2);
-    EXPECT_EQ(metadata.value(u"column_count"_s).toInteger(), 5);
-    EXPECT_EQ(metadata.value(u"backend"_s).toString(), u"direct_firebase"_s);
+    EXPECT_TRUE(body.contains(u"rows/r2_20250102090000"_s));
+    EXPECT_EQ(body.value(u"metadata/row_count"_s).toInteger(), 2);
+    EXPECT_EQ(body.value(u"metadata/column_count"_s).toInteger(), 5);
+    EXPECT_EQ(body.value(u"metadata/backend"_s).toString(), u"direct_firebase"_s);
+    EXPECT_EQ(body.value(u"metadata/layout"_s).toInt(), 2);
     EXPECT_EQ(remote_column(remote_expenses(), u"category"_s), (QStringList{u"Food"_s, u"Travel"_s}));
 
     const SyncMetadata* record = engine().sync_metadata().find(u"expenses/expenses.csv"_s);
@@ -102,11 +116,12 @@ TEST_F(SyncEngineTest, FileWithoutRecordIsUploadedToTheUsersPath)
     EXPECT_EQ(record->local_hash, QString::fromLatin1(QCryptographicHash::hash(kExpenses, QCryptographicHash::Md5).toHex()));
     EXPECT_EQ(record->last_modified,
               FirebaseSyncEngine::get_file_modified_time(home.store->get_file_path(u"expenses"_s, u"expenses.csv"_s)));
-    // The stamp of the copy it sent, so the next sync sees a change made elsewhere.
-    EXPECT_EQ(record->remote_hash, metadata.value(u"uploaded_at"_s).toString() + u"|2|5"_s);
-    EXPECT_EQ(record->row_keys, table_row_keys(home.store->read_csv(u"expenses"_s, u"expenses.csv"_s)));
-    ASSERT_TRUE(record->row_keys.has_value());
-    EXPECT_EQ(record->row_keys->size(), 2);
+    // The writers' stamps as they stand after the write, so the next sync sees a change made elsewhere.
+    const QJsonObject writers = remote_expenses().toObject().value(u"metadata"_s).toObject().value(u"writers"_s).toObject();
+    EXPECT_EQ(writers.size(), 1);
+    EXPECT_EQ(record->remote_hash, writers_digest(writers));
+    ASSERT_TRUE(record->row_base.has_value());
+    EXPECT_EQ(unpack_base(*record->row_base)->size(), 2);
 }
 
 TEST_F(SyncEngineTest, UnchangedFileTakesARemoteChangeMadeElsewhere)
@@ -122,12 +137,11 @@ TEST_F(SyncEngineTest, UnchangedFileTakesARemoteChangeMadeElsewhere)
 
     EXPECT_EQ(local_column(home.store->read_csv(u"expenses"_s, u"expenses.csv"_s), u"category"_s),
               (QStringList{u"Food"_s, u"Travel"_s, u"Elsewhere"_s}));
-    EXPECT_TRUE(database_requests(u"PUT"_s).isEmpty()) << "the remote copy already holds the result";
     stand_in.clear_requests();
-    // Now both match the record: a sync costs one small read of the stamp.
+    // Now both match the record: a sync costs one small read of the stamps.
     engine().sync_module(u"expenses"_s);
     ASSERT_EQ(stand_in.requests().size(), 1);
-    EXPECT_EQ(stand_in.requests()[0].path, u"/db/"_s + expenses_path() + u"/metadata.json"_s);
+    EXPECT_EQ(stand_in.requests()[0].path, u"/db/"_s + expenses_path() + u"/metadata/writers.json"_s);
 }
 
 TEST_F(SyncEngineTest, ChangedFileIsMergedByIdInTimestampOrderAndUploaded)
@@ -151,8 +165,8 @@ TEST_F(SyncEngineTest, ChangedFileIsMergedByIdInTimestampOrderAndUploaded)
     EXPECT_EQ(local_column(merged, u"id"_s), (QStringList{u"1"_s, u"5"_s, u"3"_s}));
     EXPECT_EQ(local_column(merged, u"category"_s), (QStringList{u"Food"_s, u"Remote"_s, u"Local"_s}));
     EXPECT_EQ(remote_column(remote_expenses(), u"id"_s), (QStringList{u"1"_s, u"5"_s, u"3"_s}));
-    EXPECT_EQ(database_requests(u"GET"_s).size(), 2); // the stamp, then the table
-    EXPECT_EQ(database_requests(u"PUT"_s).size(), 1);
+    EXPECT_EQ(database_requests(u"GET"_s).size(), 1); // the local file changed: the table at once
+    EXPECT_EQ(database_requests(u"PATCH"_s).size(), 1);
     EXPECT_EQ(engine().sync_metadata().find(u"expenses/expenses.csv"_s)->sync_count, 2);
 }
 
@@ -181,7 +195,7 @@ TEST_F(SyncEngineTest, MergedWriteIsAnnouncedOnceTheStoreLockIsFree)
     EXPECT_TRUE(lock_free);
 }
 
-TEST_F(SyncEngineTest, RemoteWithoutIdColumnReplacesTheLocalFile)
+TEST_F(SyncEngineTest, FileWithoutIdIsMergedByItsRows)
 {
     home.write_file(u"budget"_s, u"plan.csv"_s, "category,limit\nFood,5000\n");
     engine().sync_module(u"budget"_s);
@@ -193,8 +207,10 @@ TEST_F(SyncEngineTest, RemoteWithoutIdColumnReplacesTheLocalFile)
 
     engine().sync_module(u"budget"_s);
 
-    EXPECT_EQ(home.file_bytes(u"budget"_s, u"plan.csv"_s), "category,limit\nRent,9000\n");
-    EXPECT_TRUE(database_requests(u"PUT"_s).isEmpty());
+    // A row is known by its values: each side's edit is a row gone and a row new, and both land.
+    EXPECT_EQ(home.file_bytes(u"budget"_s, u"plan.csv"_s), "category,limit\nRent,9000\nFood,6000\n");
+    EXPECT_EQ(remote_column(stand_in.value(remote_path(uid, u"budget"_s, u"plan"_s)), u"category"_s),
+              (QStringList{u"Rent"_s, u"Food"_s}));
 }
 
 TEST_F(SyncEngineTest, EmptyMarkerKeepsOnlyNewLocalRowsAFailedDownloadSendsNothing)
@@ -218,10 +234,10 @@ TEST_F(SyncEngineTest, EmptyMarkerKeepsOnlyNewLocalRowsAFailedDownloadSendsNothi
 
         engine().sync_module(u"expenses"_s);
         // Without the remote copy nothing is sent over it; the next sync sends the change.
-        EXPECT_EQ(database_requests(u"PUT"_s).size(), c.puts_first);
+        EXPECT_EQ(database_requests(u"PATCH"_s).size(), c.puts_first);
         engine().sync_module(u"expenses"_s);
 
-        EXPECT_EQ(database_requests(u"PUT"_s).size(), 1);
+        EXPECT_EQ(database_requests(u"PATCH"_s).size(), 1);
         EXPECT_EQ(remote_column(remote_expenses(), u"id"_s), c.remote_ids);
         EXPECT_EQ(local_column(home.store->read_csv(u"expenses"_s, u"expenses.csv"_s), u"id"_s), c.remote_ids);
     }
@@ -234,11 +250,11 @@ TEST_F(SyncEngineTest, DeletingEveryRowUploadsTheEmptyTable)
 
     engine().sync_module(u"expenses"_s);
 
-    EXPECT_EQ(database_requests(u"PUT"_s).size(), 1);
+    EXPECT_EQ(database_requests(u"PATCH"_s).size(), 1);
     EXPECT_TRUE(remote_column(remote_expenses(), u"id"_s).isEmpty());
     EXPECT_TRUE(remote_expenses().toObject().value(u"metadata"_s).toObject().value(u"empty"_s).toBool());
     EXPECT_EQ(engine().sync_metadata().find(u"expenses/expenses.csv"_s)->sync_count, 2);
-    EXPECT_EQ(engine().sync_metadata().find(u"expenses/expenses.csv"_s)->row_keys, QStringList());
+    EXPECT_EQ(unpack_base(*engine().sync_metadata().find(u"expenses/expenses.csv"_s)->row_base)->size(), 0);
 }
 
 TEST_F(SyncEngineTest, IdenticalDataAfterATouchNeedsNoUploadOrWrite)
@@ -253,7 +269,7 @@ TEST_F(SyncEngineTest, IdenticalDataAfterATouchNeedsNoUploadOrWrite)
     engine().sync_module(u"expenses"_s);
 
     EXPECT_EQ(database_requests(u"GET"_s).size(), 1); // the stamp only
-    EXPECT_TRUE(database_requests(u"PUT"_s).isEmpty());
+    EXPECT_TRUE(database_requests(u"PATCH"_s).isEmpty());
     EXPECT_EQ(home.file_bytes(u"expenses"_s, u"expenses.csv"_s), kExpenses);
     EXPECT_EQ(engine().sync_metadata().find(u"expenses/expenses.csv"_s)->last_modified,
               FirebaseSyncEngine::get_file_modified_time(path));
@@ -263,7 +279,7 @@ TEST_F(SyncEngineTest, FailedUploadReportsAndLeavesNoRecordSoTheNextSyncRetries)
 {
     home.write_file(u"expenses"_s, u"expenses.csv"_s, kExpenses);
     QSignalSpy errors(&engine(), &FirebaseSyncEngine::sync_error);
-    stand_in.fail_next_requests(2, 500, u"PUT"_s); // both of the client's routes
+    stand_in.fail_next_requests(1, 500, u"PATCH"_s);
 
     engine().sync_module(u"expenses"_s);
 
@@ -300,12 +316,12 @@ TEST_F(SyncEngineTest, SignalsFromAnotherThreadAreDropped)
 {
     home.write_file(u"expenses"_s, u"expenses.csv"_s, kExpenses);
     QSignalSpy errors(&engine(), &FirebaseSyncEngine::sync_error);
-    stand_in.fail_next_requests(2, 500, u"PUT"_s); // both of the client's routes
+    stand_in.fail_next_requests(1, 500, u"PATCH"_s);
 
     std::thread worker([this] { engine().sync_module(u"expenses"_s); });
     worker.join();
 
-    EXPECT_EQ(database_requests(u"PUT"_s).size(), 2);
+    EXPECT_EQ(database_requests(u"PATCH"_s).size(), 1);
     EXPECT_EQ(errors.size(), 0);
 }
 
@@ -321,26 +337,23 @@ TEST_F(SyncEngineTest, MissingFolderOrNoCsvFilesDoesNothing)
 TEST_F(SyncEngineTest, SecondModuleSyncOfTheSameEngineReturnsAtOnce)
 {
     home.write_file(u"expenses"_s, u"expenses.csv"_s, kExpenses);
-    stand_in.hold_next_requests(1, u"PUT"_s);
+    stand_in.hold_next_requests(1, u"PATCH"_s);
     std::thread first([this] { engine().sync_module(u"expenses"_s); });
     ASSERT_TRUE(stand_in.wait_until_held(1));
 
     engine().sync_module(u"expenses"_s); // returns while the first sync's upload is held
-    EXPECT_EQ(database_requests(u"PUT"_s).size(), 1);
+    EXPECT_EQ(database_requests(u"PATCH"_s).size(), 1);
     stand_in.release_held_requests();
     first.join();
-    EXPECT_EQ(database_requests(u"PUT"_s).size(), 1);
+    EXPECT_EQ(database_requests(u"PATCH"_s).size(), 1);
 }
 
 TEST_F(SyncEngineTest, OtherEngineLeavesABusyModuleToTheNextSync)
 {
     home.write_file(u"expenses"_s, u"expenses.csv"_s, kExpenses);
-    SyncEngineOptions options;
-    options.metadata_file = home.metadata_path();
-    options.config = sync_settings();
-    options.module_busy_wait = std::chrono::milliseconds(50);
-    FirebaseSyncEngine settings_tab_engine(home.store.get(), home.client.get(), options);
-    stand_in.hold_next_requests(1, u"PUT"_s);
+    const auto settings_tab = second_engine();
+    FirebaseSyncEngine& settings_tab_engine = *settings_tab;
+    stand_in.hold_next_requests(1, u"PATCH"_s);
     std::thread store_sync([this] { engine().sync_module(u"expenses"_s); });
     ASSERT_TRUE(stand_in.wait_until_held(1));
 
@@ -350,13 +363,80 @@ TEST_F(SyncEngineTest, OtherEngineLeavesABusyModuleToTheNextSync)
     EXPECT_EQ(settings_tab_engine.sync_metadata().find(u"expenses/expenses.csv"_s), nullptr);
     stand_in.release_held_requests();
     store_sync.join();
-    EXPECT_EQ(database_requests(u"PUT"_s).size(), 1);
+    EXPECT_EQ(database_requests(u"PATCH"_s).size(), 1);
 
     // Free again: the next sync of the other engine takes the module.
     settings_tab_engine.sync_module(u"expenses"_s);
     EXPECT_NE(settings_tab_engine.sync_metadata().find(u"expenses/expenses.csv"_s), nullptr);
     // Without a record of its own it compares with the remote copy (the same) instead of uploading over it.
-    EXPECT_EQ(database_requests(u"PUT"_s).size(), 1);
+    EXPECT_EQ(database_requests(u"PATCH"_s).size(), 1);
+}
+
+TEST_F(SyncEngineTest, FullSyncCountsAModuleBusyElsewhereAsSkipped)
+{
+    home.write_file(u"expenses"_s, u"expenses.csv"_s, kExpenses);
+    const auto settings_tab = second_engine();
+    FirebaseSyncEngine& settings_tab_engine = *settings_tab;
+    QSignalSpy completed(&settings_tab_engine, &FirebaseSyncEngine::sync_completed);
+    {
+        // The store's engine is on the module.
+        ModuleSyncLease busy(home.store->data_dir() + u"/expenses"_s, std::chrono::milliseconds(0));
+        ASSERT_TRUE(busy.held());
+        settings_tab_engine.sync_all_data();
+    }
+
+    ASSERT_EQ(completed.size(), 1);
+    EXPECT_EQ(completed[0][1].toString(), u"Successfully synced 6 modules, 1 skipped (busy with another sync)"_s);
+    const SyncReport report = settings_tab_engine.last_report();
+    EXPECT_EQ(report.synced_modules, 6);
+    EXPECT_EQ(report.skipped_modules, 1);
+    EXPECT_EQ(report.failed_modules, 0);
+    EXPECT_EQ(settings_tab_engine.get_sync_status().value(u"skipped_modules"_s).toInt(), 1);
+}
+
+TEST_F(SyncEngineTest, OneEnginePerDataFolder)
+{
+    SyncEngineOptions options;
+    options.metadata_file = home.metadata_path();
+    options.config = sync_settings();
+    auto first = FirebaseSyncEngine::for_data_folder(home.store.get(), home.client.get(), options);
+    EXPECT_EQ(FirebaseSyncEngine::for_data_folder(home.store.get(), home.client.get(), options), first);
+    const std::weak_ptr<FirebaseSyncEngine> watched = first;
+    first.reset();
+    EXPECT_TRUE(watched.expired()) << "the folder's engine lives as long as its users";
+    EXPECT_NE(FirebaseSyncEngine::for_data_folder(home.store.get(), home.client.get(), options), nullptr);
+}
+
+TEST_F(SyncEngineTest, FirstSyncOfThisVersionMovesAnOlderCopyToRowsAndKeepsItsDeletions)
+{
+    // An older version synced rows 1 and 2 (its record knows their keys only)
+    // and left the list form remotely; row 2 was deleted here since.
+    home.write_file(u"expenses"_s, u"expenses.csv"_s, kExpenses);
+    const Table both = home.store->read_csv(u"expenses"_s, u"expenses.csv"_s);
+    stand_in.set_value(expenses_path(), encode_remote_table(both, QDateTime::currentDateTime()));
+    SyncMetadataMap older;
+    SyncMetadata record;
+    record.module = u"expenses"_s;
+    record.filename = u"expenses.csv"_s;
+    record.last_sync = u"2025-01-02T10:00:00"_s;
+    record.local_hash = u"older"_s;
+    record.remote_hash = u"2025-01-02T10:00:00|2|5"_s;
+    record.sync_count = 3;
+    const QChar unit(0x1f);
+    record.row_keys = QStringList{u"1"_s + unit + u"2025-01-01 09:00:00"_s, u"2"_s + unit + u"2025-01-02 09:00:00"_s};
+    older.insert_or_assign(record);
+    ASSERT_TRUE(save_sync_metadata_file(home.metadata_path(), older).isEmpty());
+    home.write_file(u"expenses"_s, u"expenses.csv"_s, "id,date,amount,category,created_at\n"
+                                                      "1,2025-01-01,100.0,Food,2025-01-01 09:00:00\n");
+    home.engine = home.new_engine();
+
+    engine().sync_module(u"expenses"_s);
+
+    const QJsonObject value = remote_expenses().toObject();
+    EXPECT_EQ(value.value(u"rows"_s).toObject().keys(), QStringList{u"r1_20250101090000"_s});
+    EXPECT_EQ(remote_column(value, u"id"_s), QStringList{u"1"_s});
+    EXPECT_EQ(local_column(home.store->read_csv(u"expenses"_s, u"expenses.csv"_s), u"id"_s), QStringList{u"1"_s});
+    EXPECT_EQ(value.value(u"metadata"_s).toObject().value(u"layout"_s).toInt(), 2);
 }
 
 TEST_F(SyncEngineTest, OtherEngineTakesTheModuleWhenItIsFreedWithinTheWait)
@@ -387,19 +467,19 @@ TEST_F(SyncEngineTest, AutoSyncRunsOnAWorkerAndReportsOnTheEnginesThread)
     EXPECT_EQ(started.size(), 1);
     EXPECT_EQ(completed.at(0).at(0).toBool(), true);
     EXPECT_EQ(completed.at(0).at(1).toString().toStdString(), "Successfully synced 7 modules");
-    EXPECT_EQ(database_requests(u"PUT"_s).size(), 1);
+    EXPECT_EQ(database_requests(u"PATCH"_s).size(), 1);
 }
 
 TEST_F(SyncEngineTest, ForcedBackgroundSyncUploadsUnchangedFilesOnTheWorker)
 {
     home.write_file(u"expenses"_s, u"expenses.csv"_s, kExpenses);
     engine().sync_all_data();
-    ASSERT_EQ(database_requests(u"PUT"_s).size(), 1);
+    ASSERT_EQ(database_requests(u"PATCH"_s).size(), 1);
     QSignalSpy completed(&engine(), &FirebaseSyncEngine::sync_completed);
     // Unchanged since its record: a plain sync sends nothing, a forced one sends it again.
     ASSERT_TRUE(engine().start_background_sync(false));
     ASSERT_TRUE(completed.wait(10000));
-    EXPECT_EQ(database_requests(u"PUT"_s).size(), 1);
+    EXPECT_EQ(database_requests(u"PATCH"_s).size(), 1);
     // Its report comes just before its worker ends.
     ASSERT_TRUE(kestrova::testing::eventually([&] { return !engine().auto_sync_running(); }));
     stand_in.hold_next_requests(1);
@@ -410,19 +490,19 @@ TEST_F(SyncEngineTest, ForcedBackgroundSyncUploadsUnchangedFilesOnTheWorker)
     ASSERT_TRUE(completed.wait(10000));
     EXPECT_EQ(completed.size(), 2);
     EXPECT_TRUE(completed.at(1).at(0).toBool());
-    EXPECT_EQ(database_requests(u"PUT"_s).size(), 2);
+    EXPECT_EQ(database_requests(u"PATCH"_s).size(), 2);
 }
 
 TEST_F(SyncEngineTest, DestroyingTheEngineStopsAndJoinsItsAutoSync)
 {
     home.write_file(u"expenses"_s, u"expenses.csv"_s, kExpenses);
     auto engine = home.new_engine();
-    stand_in.hold_next_requests(1, u"PUT"_s);
+    stand_in.hold_next_requests(1, u"PATCH"_s);
     engine->auto_sync();
     ASSERT_TRUE(stand_in.wait_until_held(1));
     engine.reset(); // the held upload is cancelled, the worker joined
     stand_in.release_held_requests();
-    EXPECT_EQ(database_requests(u"PUT"_s).size(), 1);
+    EXPECT_EQ(database_requests(u"PATCH"_s).size(), 1);
 }
 
 TEST_F(SyncEngineTest, FullSyncReportsProgressAndCompletion)
@@ -502,7 +582,7 @@ TEST_F(SyncEngineTest, ModuleSyncSavesMetadataSoARestartSkipsUnchangedFiles)
     EXPECT_EQ(after_restart->sync_metadata().size(), 1);
     // Only the remote stamp is read: neither the table nor an upload.
     ASSERT_EQ(stand_in.requests().size(), 1);
-    EXPECT_TRUE(stand_in.requests()[0].path.endsWith(u"/metadata.json"_s));
+    EXPECT_TRUE(stand_in.requests()[0].path.endsWith(u"/metadata/writers.json"_s));
 }
 
 TEST_F(SyncEngineTest, AutoSyncRunsOnlyWhenEnabledAndSignedIn)

@@ -238,6 +238,30 @@ TEST_P(TwoInstallations, NewRowsMadeOnBothSidesWithTheSameIdAreBothKept)
     EXPECT_TRUE(tables_equal(local(*laptop), local(*desktop)));
 }
 
+TEST_P(TwoInstallations, RowsAddedAtTheSameMomentOnBothAreNeverLost)
+{
+    ASSERT_TRUE(laptop->store->append_row(kModule, kFile, expense(u"Shared start"_s), kColumns));
+    sync_both();
+    QSet<QString> every{u"Shared start"_s};
+    for (int round = 0; round < 20; ++round) {
+        const QString mine = u"Laptop %1"_s.arg(round);
+        const QString theirs = u"Desktop %1"_s.arg(round);
+        ASSERT_TRUE(laptop->store->append_row(kModule, kFile, expense(mine, round + 1), kColumns));
+        ASSERT_TRUE(desktop->store->append_row(kModule, kFile, expense(theirs, round + 2), kColumns));
+        every << mine << theirs;
+        // Both send at once.
+        std::thread other([this] { desktop->engine->sync_module(kModule); });
+        laptop->engine->sync_module(kModule);
+        other.join();
+        for (int pass = 0; pass < 2; ++pass) {
+            laptop->engine->sync_module(kModule);
+            desktop->engine->sync_module(kModule);
+        }
+        ASSERT_EQ(as_set(local_column(local(*laptop), u"category"_s)), every) << "round " << round;
+    }
+    expect_all_hold(every);
+}
+
 TEST_P(TwoInstallations, FirstUploadsOfTwoInstallationsDoNotOverwriteEachOther)
 {
     // Neither has a sync record yet.
@@ -450,7 +474,9 @@ TEST_F(SyncFaults, SyncNowOfflineSaysHowManyFilesFailedAndKeepsLastSync)
     ASSERT_EQ(completed.size(), 1);
     EXPECT_FALSE(completed[0][0].toBool());
     const QString message = completed[0][1].toString();
-    EXPECT_TRUE(message.startsWith(u"Sync completed with 2 errors:\n"_s)) << message.toStdString();
+    // The account's files were never listed here: that counts too, until one listing went through.
+    EXPECT_TRUE(message.startsWith(u"Sync completed with 3 errors:\n"_s)) << message.toStdString();
+    EXPECT_TRUE(message.contains(u"Error fetching the remote files"_s)) << message.toStdString();
     EXPECT_TRUE(message.contains(u"expenses/expenses.csv"_s)) << message.toStdString();
     EXPECT_TRUE(message.contains(u"habits/habits.csv"_s)) << message.toStdString();
     EXPECT_TRUE(laptop.engine->get_sync_status().value(u"last_sync"_s).isNull());
@@ -467,7 +493,7 @@ TEST_F(SyncFaults, QuitDuringAHeldRequestEndsWithinASecondAndTheFileSyncsNextTim
 {
     laptop.store->set_sync_engine(laptop.engine);
     laptop.store->set_sync_delay(std::chrono::milliseconds(0));
-    stand_in.hold_next_requests(1, u"PUT"_s);
+    stand_in.hold_next_requests(1, u"PATCH"_s);
     ASSERT_TRUE(laptop.store->append_row(kModule, kFile, expense(u"Interrupted"_s), kColumns));
     ASSERT_TRUE(stand_in.wait_until_held(1));
 

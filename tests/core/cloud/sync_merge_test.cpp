@@ -1,4 +1,5 @@
 #include "core/cloud/sync_merge.h"
+#include "core/cloud/remote_table_codec.h"
 
 #include <QDateTime>
 
@@ -52,90 +53,109 @@ QStringList rows_of(const Table& table)
     return out;
 }
 
-std::optional<QSet<QString>> base_of(const QList<Row>& rows, bool with_created_at = true)
+std::optional<SyncBase> base_from(const QList<Row>& rows, bool with_created_at = true)
 {
-    const std::optional<QStringList> keys = table_row_keys(table_of(rows, with_created_at));
-    return QSet<QString>(keys->begin(), keys->end());
+    return kestrova::base_of(digest_rows(table_of(rows, with_created_at), with_created_at));
 }
+
+struct MergeCase {
+    const char* name;
+    std::optional<QList<Row>> base;
+    QList<Row> local;
+    QList<Row> remote;
+    QStringList merged;
+    int conflicts = 0;
+};
 
 } // namespace
 
-TEST(SyncMerge, RowsAreMatchedByIdAndCreationStampAndDeletionsStayDeleted)
+TEST(SyncMerge, ThreeWayRulesHoldRowByRow)
 {
-    const Row one{1, 1, 9, u"one"_s};
-    const Row two{2, 2, 9, u"two"_s};
-    struct Case {
-        const char* name;
-        QList<Row> local, remote;
-        std::optional<QList<Row>> base; // the rows both held at the last sync
-        bool local_unchanged;
-        QStringList merged;
+    const QList<Row> both{{1, 1, 9, u"one"_s}, {2, 2, 9, u"two"_s}};
+    const std::vector<MergeCase> cases{
+        {"equal copies stay", both, both, both, {u"1:one"_s, u"2:two"_s}},
+        // Changed on one side only: that side wins whatever the stamps say.
+        {"remote edit with an older stamp wins over an unchanged row", both, both,
+         {{1, 1, 8, u"one edited there"_s}, {2, 2, 9, u"two"_s}}, {u"1:one edited there"_s, u"2:two"_s}},
+        {"local edit with an older stamp is kept over an unchanged remote", both,
+         {{1, 1, 8, u"one edited here"_s}, {2, 2, 9, u"two"_s}}, both, {u"1:one edited here"_s, u"2:two"_s}},
+        // Changed on both: the later updated_at, else the remote.
+        {"both edited: the later edit wins", both, {{1, 1, 12, u"here"_s}, {2, 2, 9, u"two"_s}},
+         {{1, 1, 11, u"there"_s}, {2, 2, 9, u"two"_s}}, {u"1:here"_s, u"2:two"_s}, 1},
+        {"both edited with one stamp: the remote wins", both, {{1, 1, 10, u"here"_s}, {2, 2, 9, u"two"_s}},
+         {{1, 1, 10, u"there"_s}, {2, 2, 9, u"two"_s}}, {u"1:there"_s, u"2:two"_s}, 1},
+        // Deletions against the base.
+        {"deleted here stays deleted", both, {{2, 2, 9, u"two"_s}}, both, {u"2:two"_s}},
+        {"deleted there is deleted here", both, both, {{1, 1, 9, u"one"_s}}, {u"1:one"_s}},
+        {"a row edited here and deleted there is kept", both, {{1, 1, 9, u"one"_s}, {2, 2, 10, u"edited"_s}},
+         {{1, 1, 9, u"one"_s}}, {u"1:one"_s, u"2:edited"_s}},
+        // New rows, one id given out on both sides: both kept, the later made moves.
+        {"new rows on both sides with the same id are both kept", both,
+         {{1, 1, 9, u"one"_s}, {2, 2, 9, u"two"_s}, {3, 5, 9, u"mine"_s}},
+         {{1, 1, 9, u"one"_s}, {2, 2, 9, u"two"_s}, {3, 4, 9, u"theirs"_s}},
+         {u"1:one"_s, u"2:two"_s, u"3:theirs"_s, u"4:mine"_s}},
+        // Without a base, one key is one row (seeded defaults share theirs).
+        {"no base: equal rows are one row", std::nullopt, both, both, {u"1:one"_s, u"2:two"_s}},
+        {"no base: one key with other values takes the later edit", std::nullopt,
+         {{1, 1, 9, u"off"_s}}, {{1, 1, 12, u"on"_s}}, {u"1:on"_s}, 1},
+        {"no base: rows of one side only are all kept", std::nullopt, {{1, 1, 9, u"one"_s}},
+         {{2, 2, 9, u"two"_s}}, {u"2:two"_s, u"1:one"_s}},
     };
-    const Case cases[] = {
-        {"one row edited on both sides: the later edit wins, wherever it is",
-         {{1, 1, 15, u"local later"_s}}, {{1, 1, 11, u"remote earlier"_s}}, QList<Row>{one}, false,
-         {u"1:local later"_s}},
-        {"the remote edit is the later", {{1, 1, 10, u"local"_s}}, {{1, 1, 12, u"remote"_s}}, QList<Row>{one}, false,
-         {u"1:remote"_s}},
-        {"the same stamp keeps the remote version", {{1, 1, 10, u"local"_s}}, {{1, 1, 10, u"remote"_s}},
-         QList<Row>{one}, false, {u"1:remote"_s}},
-        {"local file unchanged since the last sync: the remote version", {{1, 1, 20, u"local"_s}},
-         {{1, 1, 10, u"remote"_s}}, QList<Row>{one}, true, {u"1:remote"_s}},
-        {"deleted here since the last sync", {one}, {one, two}, QList<Row>{one, two}, false, {u"1:one"_s}},
-        {"deleted elsewhere since the last sync", {one, two}, {one}, QList<Row>{one, two}, true, {u"1:one"_s}},
-        {"everything deleted elsewhere", {one, two}, {}, QList<Row>{one, two}, true, {}},
-        {"without a record nothing counts as deleted", {one, two}, {one}, std::nullopt, false,
-         {u"1:one"_s, u"2:two"_s}},
-        {"two new rows with one id: the incoming one takes the next free id", {one, {2, 5, 9, u"laptop"_s}},
-         {one, {2, 6, 9, u"desktop"_s}}, QList<Row>{one}, false, {u"1:one"_s, u"3:desktop"_s, u"2:laptop"_s}},
-        {"two new rows with one id and one stamp are still two rows", {one, {2, 5, 9, u"laptop"_s}},
-         {one, {2, 5, 9, u"desktop"_s}}, QList<Row>{one}, false, {u"1:one"_s, u"3:desktop"_s, u"2:laptop"_s}},
-        {"a row the other side gave a new id is one row", {one, {2, 5, 9, u"mine"_s}},
-         {one, {2, 6, 9, u"theirs"_s}, {3, 5, 9, u"mine"_s}}, QList<Row>{one, {2, 5, 9, u"mine"_s}}, false,
-         {u"1:one"_s, u"2:theirs"_s, u"3:mine"_s}},
-        {"the remote order first, then the rows only here", {{5, 5, 9, u"five"_s}, one},
-         {one, {4, 4, 9, u"four"_s}}, QList<Row>{one}, false, {u"1:one"_s, u"4:four"_s, u"5:five"_s}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    for (const MergeCase& c : cases) {
         const Table local = table_of(c.local);
         const Table remote = table_of(c.remote);
-        const std::optional<QSet<QString>> base = c.base ? base_of(*c.base) : std::nullopt;
-        EXPECT_EQ(rows_of(merge_for_sync({local, remote, base, c.local_unchanged})), c.merged);
+        const std::optional<SyncBase> base = c.base ? base_from(*c.base) : std::nullopt;
+        const SyncMergeResult result = merge_for_sync({local, remote, base});
+        EXPECT_EQ(rows_of(result.merged), c.merged) << c.name;
+        EXPECT_EQ(result.conflicts.size(), c.conflicts) << c.name;
+        // Rows come in the remote copy's order (the same everywhere), then the local ones it lacks.
+        EXPECT_EQ(result.local_changed, rows_of(result.merged) != rows_of(local)) << c.name;
     }
 }
 
-TEST(SyncMerge, WithoutCreationStampsTheIdAloneNamesTheRow)
+TEST(SyncMerge, FileWithoutUpdatedAtTakesTheOnlyChangedSide)
 {
-    const Table local = table_of({{1, 1, 9, u"old"_s}, {2, 2, 9, u"local two"_s}}, false);
-    const Table remote = table_of({{1, 1, 14, u"edited"_s}, {2, 3, 9, u"remote two"_s}}, false);
-    const std::optional<QSet<QString>> base = base_of({{1, 1, 9, u"old"_s}}, false);
-
-    // Same id, one row: no new ids; the later updated_at wins each.
-    EXPECT_EQ(rows_of(merge_for_sync({local, remote, base, false})), (QStringList{u"1:edited"_s, u"2:remote two"_s}));
+    // A goal raised on one computer while the other added an unrelated goal.
+    const auto goals = [](const QList<std::pair<int, int>>& rows) {
+        Table table;
+        table.add_column(u"id"_s, ColumnKind::Int);
+        table.add_column(u"daily_goal"_s, ColumnKind::Int);
+        for (const auto& [id, goal] : rows)
+            table.append_row({Cell(std::int64_t(id)), Cell(std::int64_t(goal))});
+        return table;
+    };
+    const Table before = goals({{1, 1000}});
+    const std::optional<SyncBase> base = kestrova::base_of(digest_rows(before, false));
+    const Table here = goals({{1, 5000}});
+    const Table there = goals({{1, 1000}, {2, 300}});
+    for (const bool local_is_edit : {true, false}) {
+        const SyncMergeResult merged = local_is_edit ? merge_for_sync({here, there, base})
+                                                     : merge_for_sync({there, here, base});
+        EXPECT_EQ(merged.merged.row_count(), 2);
+        EXPECT_EQ(merged.merged.cell(0, u"daily_goal"_s).to_int(), 5000);
+        EXPECT_TRUE(merged.conflicts.isEmpty());
+    }
 }
 
-TEST(SyncMerge, ColumnsOfBothSidesAreKeptAndRowKeysNeedAnId)
+TEST(SyncMerge, DigestsMatchAcrossTheDatabaseRoundTrip)
 {
-    Table local = table_of({{1, 1, 9, u"one"_s}});
-    Table remote = table_of({{2, 2, 9, u"two"_s}});
-    remote.add_column(u"note"_s);
-    remote.set_cell(0, remote.column_index(u"note"_s), Cell(u"from elsewhere"_s));
+    Table local = table_of({{1, 1, 9, u"one"_s}, {2, 2, 10, u""_s}});
+    Table remote = decode_remote_table(encode_remote_table(local, QDateTime::currentDateTime())).table;
+    parse_store_date_columns(remote);
+    EXPECT_EQ(digest_rows(local, true), digest_rows(remote, true));
 
-    const Table merged = merge_for_sync({local, remote, std::nullopt, false});
-    EXPECT_EQ(merged.columns(), (QStringList{u"id"_s, u"created_at"_s, u"updated_at"_s, u"what"_s, u"note"_s}));
-    EXPECT_EQ(merged.cell(0, u"note"_s).to_display_text(), u"from elsewhere"_s);
-    EXPECT_TRUE(merged.cell(1, u"note"_s).is_missing());
-
-    Table no_id;
-    no_id.add_column(u"category"_s);
-    EXPECT_FALSE(table_row_keys(no_id).has_value());
-    // 2, 2.0 and "2" are one id.
-    Table texts;
-    texts.add_column(u"id"_s);
+    // Whole and decimal ids, texts of numbers: one id.
+    Table texts(QStringList{u"id"_s});
     texts.append_row({Cell(u"2"_s)});
     Table floats;
     floats.add_column(u"id"_s, ColumnKind::Float);
     floats.append_row({Cell(2.0)});
-    EXPECT_EQ(table_row_keys(texts), table_row_keys(floats));
+    EXPECT_EQ(digest_rows(texts, false).front().key, digest_rows(floats, false).front().key);
+}
+
+TEST(SyncMerge, PackedBaseReadsBack)
+{
+    const std::vector<RowDigest> digests = digest_rows(table_of({{1, 1, 9, u"one"_s}, {7, 3, 9, u"x"_s}}), true);
+    EXPECT_EQ(unpack_base(pack_base(digests)), kestrova::base_of(digests));
+    EXPECT_FALSE(unpack_base(QByteArray("odd")).has_value());
 }

@@ -98,3 +98,29 @@ TEST(SyncMetadataFile, MergedSaveKeepsRecordsAnotherEngineWroteAndTheNewerWins)
     EXPECT_EQ(saved.find(u"income/income.csv"_s)->last_sync, u"2025-01-02T08:30:00.500000"_s);
 }
 
+
+TEST(SyncMetadataFile, KeepsTheInstallationTheListingAndEachFilesBase)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"sync_metadata.json"_s);
+    SyncMetadataMap map;
+    map.installation_id = u"4f1c0ffee"_s;
+    map.remote_listing_applied = true;
+    SyncMetadata synced = record(u"expenses"_s, u"expenses.csv"_s, u"2025-01-02T11:00:00"_s);
+    synced.row_base = QByteArray("\x01\x02\x00\xff", 4);
+    map.insert_or_assign(synced);
+    ASSERT_EQ(save_sync_metadata_file(path, map), QString());
+
+    const SyncMetadataLoad loaded = load_sync_metadata_file(path);
+    ASSERT_TRUE(loaded.error.isEmpty());
+    EXPECT_EQ(loaded.map.installation_id, u"4f1c0ffee"_s);
+    EXPECT_TRUE(loaded.map.remote_listing_applied);
+    ASSERT_EQ(loaded.map.records().size(), 1);
+    EXPECT_EQ(loaded.map.records().first(), synced);
+
+    // A save from another engine of the folder keeps the id it found on disk.
+    SyncMetadataMap other;
+    other.installation_id = u"another"_s;
+    ASSERT_EQ(save_sync_metadata_merged(path, other), QString());
+    EXPECT_EQ(load_sync_metadata_file(path).map.installation_id, u"4f1c0ffee"_s);
+}

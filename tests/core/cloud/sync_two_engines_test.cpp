@@ -106,8 +106,12 @@ TEST_F(SyncRoundTrip, RowOperationsDuringSyncsAreNeverLost)
                                    {u"created_at"_s, u"2025-02-01 09:00:00"_s},
                                    {u"updated_at"_s, u"2025-02-01 09:00:00"_s}});
         value.insert(u"records"_s, records);
-        // As another installation's upload would: the table with its own stamp.
+        // As an installation of an older version uploads: the whole value as
+        // its list, with its own stamp (the rows and the writers go).
+        value.remove(u"rows"_s);
         QJsonObject metadata = value.value(u"metadata"_s).toObject();
+        metadata.remove(u"writers"_s);
+        metadata.remove(u"layout"_s);
         metadata.insert(u"uploaded_at"_s, u"2025-02-01T10:00:%1"_s.arg(round, 2, 10, QChar(u'0')));
         metadata.insert(u"row_count"_s, records.size());
         value.insert(u"metadata"_s, metadata);
@@ -119,7 +123,7 @@ TEST_F(SyncRoundTrip, RowOperationsDuringSyncsAreNeverLost)
         appended << u"Before %1"_s.arg(round);
         // The row lands while the sync waits for its download (before its
         // read, merge and write) or for its upload (after them).
-        stand_in.hold_next_requests(1, round % 2 == 0 ? u"GET"_s : u"PUT"_s);
+        stand_in.hold_next_requests(1, round % 2 == 0 ? u"GET"_s : u"PATCH"_s);
         std::thread sync([this] { laptop.engine->sync_module(kModule); });
         ASSERT_TRUE(stand_in.wait_until_held(1));
         const QString during = u"During %1"_s.arg(round);
@@ -160,7 +164,7 @@ TEST_F(SyncRoundTrip, StoreWithEngineAttachedUploadsAnAppendedRowSoonAfter)
     // One upload, after the reads that found no remote copy to merge with.
     int puts = 0;
     for (const auto& request : stand_in.requests())
-        puts += request.method == u"PUT"_s ? 1 : 0;
+        puts += request.method == u"PATCH"_s ? 1 : 0;
     EXPECT_EQ(puts, 1);
-    EXPECT_EQ(stand_in.requests().last().method, u"PUT"_s);
+    EXPECT_EQ(stand_in.requests().last().method, u"PATCH"_s);
 }

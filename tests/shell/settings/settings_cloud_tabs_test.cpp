@@ -282,7 +282,7 @@ TEST_F(CloudTabsTest, ClosingTheSyncTabDuringATransferDoesNotWaitForIt)
     local.close();
     auto sync_engine = engine();
     auto widget = std::make_unique<kestrova::SyncControlWidget>(sync_engine, &store, nullptr, client.get());
-    stand_in.hold_next_requests(1, u"PUT"_s);
+    stand_in.hold_next_requests(1, u"PATCH"_s);
     {
         kestrova::test::ModalAnswerer answerer({QMessageBox::Yes});
         widget->sync_to_firebase();

@@ -97,8 +97,8 @@ TEST_F(JoiningInstallation, DefaultsSeededBeforeTheDownloadMergeAsTheSameRows)
     ExpenseDataModel model(joining_.get(), [this] { return now_.addDays(30); });
     const Table local = joining_->read_csv(kModule, kFile);
     const Table remote = account_->read_csv(kModule, kFile);
-    const std::optional<QSet<QString>> no_base;
-    const Table merged = merge_for_sync({local, remote, no_base});
+    const std::optional<SyncBase> no_base;
+    const Table merged = merge_for_sync({local, remote, no_base}).merged;
     EXPECT_EQ(merged.row_count(), 60) << "every default once, not twice";
     EXPECT_EQ(count_of(merged, u"Coffee"_s), 1);
     EXPECT_FALSE(active(merged, u"Coffee"_s)) << "the user's switch-off is the later edit";
