@@ -276,17 +276,32 @@ void DataManager::write_csv(const QString& module, const QString& filename, cons
 
 QString DataManager::write_csv_checked(const QString& module, const QString& filename, const Table& data)
 {
+    return guarded_write(module, filename, [&](const QString& path) {
+        return store_files::write_table(path, label(module, filename), data, now());
+    });
+}
+
+QString DataManager::write_bytes_checked(const QString& module, const QString& filename, const QByteArray& bytes,
+                                         qsizetype rows)
+{
+    return guarded_write(module, filename, [&](const QString& path) {
+        return store_files::write_bytes(path, label(module, filename), bytes, rows, now());
+    });
+}
+
+QString DataManager::guarded_write(const QString& module, const QString& filename,
+                                   const std::function<QString(const QString& path)>& write)
+{
     QString failure;
     {
         const QMutexLocker locker(&lock_);
-        const QString path = get_file_path(module, filename);
         // The table was built without the file's rows: writing it would replace them.
         failure = write_refusal(module, filename);
         if (!failure.isEmpty())
             qCCritical(lcDataManager).noquote()
                 << QStringLiteral("Error writing %1: %2").arg(label(module, filename), failure);
         else
-            failure = store_files::write_table(path, label(module, filename), data, now());
+            failure = write(get_file_path(module, filename));
     }
     if (!failure.isEmpty()) {
         const QString message = QStringLiteral("Error writing %1: %2").arg(label(module, filename), failure);
@@ -295,6 +310,18 @@ QString DataManager::write_csv_checked(const QString& module, const QString& fil
     }
     announce_write(module);
     return {};
+}
+
+void DataManager::report_read(const QString& module, const QString& filename, const QString& reason, qsizetype line)
+{
+    bool newly_damaged = false;
+    {
+        const QMutexLocker locker(&lock_);
+        newly_damaged = note_read(get_file_path(module, filename), reason.isEmpty(), reason, line);
+    }
+    if (newly_damaged)
+        emit error_occurred(QStringLiteral("Error reading %1: %2")
+                                .arg(label(module, filename), damage_text(module, filename, {reason, line})));
 }
 
 namespace {

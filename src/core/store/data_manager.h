@@ -59,6 +59,14 @@ public:
     void write_csv(const QString& module, const QString& filename, const Table& data);
     // The same write; returns the error text sent with error_occurred, empty once the file is on disk.
     QString write_csv_checked(const QString& module, const QString& filename, const Table& data);
+    // The same guarded, backed-up, atomic write for a file whose module encodes it
+    // itself; `rows` is for the log line.
+    QString write_bytes_checked(const QString& module, const QString& filename, const QByteArray& bytes,
+                                qsizetype rows);
+    // For a module that parses its own file: how the read went (an empty reason: it
+    // read well). A file that failed is then refused to every write until it reads
+    // well again, and the failure is announced once, as read_csv does.
+    void report_read(const QString& module, const QString& filename, const QString& reason, qsizetype line = 0);
     bool backup_data(const QString& backup_name = {});
 
     bool append_row(const QString& module, const QString& filename, const RowData& row_data,
@@ -120,6 +128,9 @@ private:
     StoreLock* held_store_lock() const;
     void emit_changed(const QString& module, const QString& operation);
     void request_sync(const QString& module);
+    // Refuses a write to a damaged file, else runs `write` under the store lock; announces the outcome.
+    QString guarded_write(const QString& module, const QString& filename,
+                          const std::function<QString(const QString& path)>& write);
     // The shared read, select by id, change and write of update_row and delete_row.
     struct RowMessages;
     using RowChange = std::function<void(Table& table, const std::vector<qsizetype>& rows)>;

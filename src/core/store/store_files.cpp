@@ -150,18 +150,22 @@ QString temp_path_for(const QString& path)
 
 QString write_table(const QString& path, const QString& label, const Table& table, const QDateTime& now)
 {
+    return write_bytes(path, label, write_csv_bytes(table, line_end()), table.row_count(), now);
+}
+
+QString write_bytes(const QString& path, const QString& label, const QByteArray& bytes, qsizetype rows,
+                    const QDateTime& now)
+{
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath()))
         return failed(label, QStringLiteral("cannot create folder ") + info.absolutePath());
-    const bool backed_up = info.exists() && file_backups::create_backup(path, now).has_value();
-    const QByteArray bytes = write_csv_bytes(table, line_end());
     if (bytes.isEmpty())
         return failed(label, QStringLiteral("Temporary file was not created properly"));
+    const bool backed_up = info.exists() && file_backups::create_backup(path, now).has_value();
     const QString temp = temp_path_for(path);
     const atomic_file::ReplaceResult result = atomic_file::replace_file(path, temp, bytes);
     if (result.error.isEmpty()) {
-        qCInfo(lcDataManager).noquote()
-            << QStringLiteral("✅ Wrote %1 rows to %2").arg(table.row_count()).arg(label);
+        qCInfo(lcDataManager).noquote() << QStringLiteral("✅ Wrote %1 rows to %2").arg(rows).arg(label);
         return {};
     }
     failed(label, result.error);

@@ -37,6 +37,9 @@ Table empty_table(const QStringList& default_columns);
 
 // Backup, temporary file, atomic replace. Returns the failure reason, empty on success.
 QString write_table(const QString& path, const QString& label, const Table& table, const QDateTime& now);
+// The same for a file a module encodes itself; `rows` is for the log line.
+QString write_bytes(const QString& path, const QString& label, const QByteArray& bytes, qsizetype rows,
+                    const QDateTime& now);
 
 // {stem}.tmp beside the data file (never the data file itself).
 QString temp_path_for(const QString& path);

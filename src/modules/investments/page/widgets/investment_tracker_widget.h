@@ -110,11 +110,14 @@ public:
     QPushButton *update_prices_btn = nullptr, *edit_fund_btn = nullptr, *delete_fund_btn = nullptr,
                 *add_fund_btn = nullptr;
     QProgressBar *price_update_progress = nullptr, *main_progress_bar = nullptr;
+    // Names the investment files that could not be read; hidden while every file reads.
+    QLabel* unreadable_label = nullptr;
     QLabel *portfolio_summary_label = nullptr, *last_update_label = nullptr, *overview_summary_label = nullptr;
     AllocationSettingsWidget* allocation_widget = nullptr;
 
 private:
     void setup_ui();
+    void show_unreadable_files();
     void create_error_tab(const QString& name, const QString& error);
     void setup_connections();
     void refresh_data();
