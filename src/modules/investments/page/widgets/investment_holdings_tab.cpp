@@ -347,7 +347,6 @@ void InvestmentTrackerWidget::refresh_mutual_funds_table()
     if (!funds_table)
         return;
     calculate_portfolio_allocations(mutual_funds_stocks);
-    const double total = calculate_total_portfolio_value();
     begin_fill(funds_table, int(mutual_funds_stocks.size()));
     const QColor grey(245, 245, 245), yellow(255, 255, 224), green(200, 255, 200), red(255, 200, 200);
     for (int row = 0; row < int(mutual_funds_stocks.size()); ++row) {
@@ -381,11 +380,12 @@ void InvestmentTrackerWidget::refresh_mutual_funds_table()
             tint(amount, grey);
         }
         funds_table->setItem(row, 7, amount);
-        const double share = total > 0 && h.units > 0 ? holding_value(h) / total * 100 : 0.0;
-        funds_table->setItem(row, 8, number_item(format_fixed(share, 2) + u'%', id));
+        funds_table->setItem(row, 8, number_item(format_fixed(h.allocation_percent, 2) + u'%', id));
         funds_table->setItem(row, 9, text_item(holding_remarks_text(h), id));
     }
     end_fill(funds_table, true);
+    // The total above the table follows every change of the holdings.
+    update_portfolio_summary();
     extensions_->update_net_worth_display();
 }
 

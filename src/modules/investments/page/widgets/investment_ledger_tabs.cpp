@@ -106,12 +106,17 @@ void InvestmentTrackerWidget::refresh_asset_liability_table()
 void InvestmentTrackerWidget::refresh_integrated_portfolio()
 {
     try {
+        const std::vector<double> balances = loan_current_balances();
         asset_liability_items =
-            generate_integrated_asset_liability_items(asset_liability_items, mutual_funds_stocks, loan_details);
-        if (!save(asset_liability_items))
+            generate_integrated_asset_liability_items(asset_liability_items, mutual_funds_stocks, loan_details, balances);
+        // A file that could not be read is not rebuilt over: the page already says so.
+        const bool readable = csv_manager_->read_failure(QString::fromLatin1(AssetLiability::key)).isEmpty();
+        if (readable && !save(asset_liability_items))
             qCWarning(lcInvestmentLedger).noquote() << u"Could not save the integrated asset/liability list"_s;
         refresh_asset_liability_table();
-        const ColouredText summary = integrated_summary(mutual_funds_stocks, loan_details);
+        const ColouredText summary = integrated_summary(value_portfolio(mutual_funds_stocks, {}, {}, balances),
+                                                        qsizetype(mutual_funds_stocks.size()),
+                                                        qsizetype(loan_details.size()));
         overview_summary_label->setText(summary.text);
         set_tone(overview_summary_label, colour_tone(summary.colour), u"font-weight: bold; font-size: 10pt;"_s);
         update_portfolio_summary();

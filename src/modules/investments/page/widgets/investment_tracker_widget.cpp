@@ -318,6 +318,12 @@ const std::vector<OwnedAsset>& InvestmentTrackerWidget::owned_assets() const
     return owned_tab_ ? owned_tab_->owned_assets : none;
 }
 
+const std::vector<CurrentResource>& InvestmentTrackerWidget::current_resources() const
+{
+    static const std::vector<CurrentResource> none;
+    return resources_tab_ ? resources_tab_->current_resources : none;
+}
+
 double InvestmentTrackerWidget::calculate_loan_current_balance(const LoanDetails& loan)
 {
     return investments::calculate_loan_current_balance(*csv_manager_, loan);
@@ -343,7 +349,7 @@ std::vector<double> InvestmentTrackerWidget::loan_current_balances()
 
 double InvestmentTrackerWidget::calculate_total_portfolio_value()
 {
-    return investments::calculate_total_portfolio_value(mutual_funds_stocks, loan_current_balances());
+    return to_rupees(value_portfolio(mutual_funds_stocks).investments);
 }
 
 } // namespace kestrova::investments

@@ -65,6 +65,7 @@ public:
     // The owned assets tab, which holds the assets; none when it failed to build.
     OwnedAssetsTab* owned_assets_tab() const { return owned_tab_; }
     const std::vector<OwnedAsset>& owned_assets() const override;
+    const std::vector<CurrentResource>& current_resources() const override;
 
     // Holdings.
     void add_mutual_fund();
@@ -80,7 +81,7 @@ public:
     void refresh_purchase_history_table() override;
     void update_portfolio_summary();
     void save_categories_to_csv();
-    double calculate_total_portfolio_value();
+    double calculate_total_portfolio_value(); // the held holdings, by the page's one valuation
     double calculate_loan_current_balance(const LoanDetails& loan);
     // The current balance of every loan, in loan order, from one read of the payments.
     std::vector<double> loan_current_balances() override;
