@@ -128,6 +128,7 @@ void InvestmentTrackerWidget::refresh_integrated_portfolio()
 
 void InvestmentTrackerWidget::add_asset_liability()
 {
+    auto before = asset_liability_items;
     AssetLiabilityDialog dialog(nullptr, asset_liability_categories, this);
     if (!prompts_.run_dialog(dialog))
         return;
@@ -135,29 +136,31 @@ void InvestmentTrackerWidget::add_asset_liability()
     if (!item.category.isEmpty() && !asset_liability_categories.contains(item.category))
         asset_liability_categories << item.category;
     asset_liability_items.push_back(item);
-    save(asset_liability_items);
+    save_or_undo(asset_liability_items, std::move(before));
     refresh_asset_liability_table();
 }
 
 void InvestmentTrackerWidget::edit_selected_asset_liability()
 {
+    auto before = asset_liability_items;
     if (!edit_selected<AssetLiability, AssetLiabilityDialog>(
             prompts_, overview_table, asset_liability_items,
             [this](AssetLiability* i) { return new AssetLiabilityDialog(i, asset_liability_categories, this); },
             [](AssetLiabilityDialog& d) { return d.get_item(); }))
         return;
-    save(asset_liability_items);
+    save_or_undo(asset_liability_items, std::move(before));
     refresh_asset_liability_table();
 }
 
 void InvestmentTrackerWidget::delete_selected_asset_liability()
 {
+    auto before = asset_liability_items;
     if (!delete_selected<AssetLiability>(prompts_, this, overview_table, asset_liability_items, u"Delete Item"_s,
                                          [](const AssetLiability& i) -> QString {
                                              return u"Are you sure you want to delete the item '"_s + i.name + u"'?"_s;
                                          }))
         return;
-    save(asset_liability_items);
+    save_or_undo(asset_liability_items, std::move(before));
     refresh_asset_liability_table();
 }
 

@@ -127,6 +127,12 @@ private:
     {
         return csv_manager_->save_data(QString::fromLatin1(R::key), list);
     }
+    // Saves a list changed from `before`; a refused save (the store says why) puts `before` back.
+    template <class R>
+    bool save_or_undo(std::vector<R>& list, std::vector<R> before)
+    {
+        return csv_manager_->save_or_undo(list, std::move(before));
+    }
     QWidget* build_allocation_tab();
     QWidget* build_holdings_tab();
     QWidget* build_holdings_sub_tab();

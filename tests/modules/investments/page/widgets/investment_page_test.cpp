@@ -9,6 +9,7 @@
 #include "core/store/data_manager.h"
 #include "modules/investments/market/models/price_fetcher.h"
 
+#include <QSignalSpy>
 #include <QComboBox>
 #include <QAbstractButton>
 #include <QDoubleSpinBox>
@@ -391,6 +392,39 @@ TEST_F(InvestmentPageTest, ExportQuotesTextsASpreadsheetWouldRunAsFormulas)
     EXPECT_TRUE(lines[1].contains(",'@SUM(A1),")) << lines[1].toStdString();
     EXPECT_TRUE(lines[2].startsWith("'-Plain,Asset,")) << lines[2].toStdString();
     EXPECT_TRUE(lines[2].contains(",'+91,")) << lines[2].toStdString();
+}
+
+TEST_F(InvestmentPageTest, ADamagedResourceFileIsNamedOnThePageAndNeverSavedOver)
+{
+    QDir().mkpath(dir.filePath(u"investments"_s));
+    const QByteArray damaged = "id,category,amount_lakhs\r\n1,\"Savings,2.5\r\n";
+    {
+        QFile f(file(u"current_resources.csv"_s));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(damaged);
+    }
+    QSignalSpy errors(data.get(), &DataManager::error_occurred);
+    const auto page = open_page();
+    EXPECT_FALSE(page->unreadable_label->isHidden());
+    EXPECT_TRUE(page->unreadable_label->text().contains(u"investments/current_resources.csv"_s))
+        << page->unreadable_label->text().toStdString();
+    EXPECT_EQ(errors.size(), 1) << "the damage is told once, at the read";
+    EXPECT_EQ(read(u"current_resources.csv"_s), damaged);
+
+    // Save: refused and told, the row not listed as saved, the file as it was.
+    errors.clear();
+    dialog_answer = [](QDialog& d) {
+        auto& dialog = dynamic_cast<CurrentResourceDialog&>(d);
+        dialog.category->setText(u"Fixed Deposits"_s);
+        dialog.amount->setValue(4);
+        return true;
+    };
+    page->resources_tab()->add_current_resource();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0][0].toString().contains(u"investments/current_resources.csv"_s));
+    EXPECT_TRUE(page->resources_tab()->current_resources.empty());
+    EXPECT_EQ(page->resources_tab()->resource_table->rowCount(), 0);
+    EXPECT_EQ(read(u"current_resources.csv"_s), damaged);
 }
 
 } // namespace
