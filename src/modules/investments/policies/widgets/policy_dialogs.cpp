@@ -83,6 +83,18 @@ void show_day(QDateEdit* edit, const OptDate& day)
 
 QString amount_text(double value) { return value != 0 ? format_shortest(value) : QString(); }
 
+// Enter in a field moves to the next one: a policy is saved by its button
+// only, never half typed because Enter was pressed in its first field.
+void enter_moves_on(QDialog* dialog, std::initializer_list<QPushButton*> buttons)
+{
+    for (QPushButton* button : buttons) {
+        button->setDefault(false);
+        button->setAutoDefault(false);
+    }
+    for (QLineEdit* edit : dialog->findChildren<QLineEdit*>())
+        QObject::connect(edit, &QLineEdit::returnPressed, dialog, [edit] { edit->nextInFocusChain()->setFocus(Qt::TabFocusReason); });
+}
+
 } // namespace
 
 PolicyDialogBase::PolicyDialogBase(const QString& title, int width, int height, QWidget* parent) : QDialog(parent)
@@ -162,7 +174,7 @@ InsurancePolicyDialog::InsurancePolicyDialog(const InsurancePolicy* policy, cons
 
     auto* save = new QPushButton(u"💾 Save Policy"_s);
     auto* cancel = new QPushButton(u"❌ Cancel"_s);
-    save->setDefault(true);
+    enter_moves_on(this, {save, cancel});
     connect(save, &QPushButton::clicked, this, &InsurancePolicyDialog::save_policy);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     auto* buttons = new QHBoxLayout;
@@ -309,7 +321,7 @@ LICPolicyDialog::LICPolicyDialog(const LICPolicy* policy, const QStringList& lic
 
     auto* cancel = new QPushButton(u"Cancel"_s);
     auto* save = new QPushButton(u"Save"_s);
-    save->setDefault(true);
+    enter_moves_on(this, {save, cancel});
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(save, &QPushButton::clicked, this, &LICPolicyDialog::save_policy);
     auto* buttons = new QHBoxLayout;
@@ -353,6 +365,19 @@ void LICPolicyDialog::load(const LICPolicy& p)
 
 void LICPolicyDialog::save_policy()
 {
+    // The starred fields are what makes a policy: one without them is not saved.
+    const std::vector<std::pair<QWidget*, QString>> required{
+        {holder_combo, holder_combo->currentText().trimmed().isEmpty() ? u"Policy Holder Name is required."_s : QString()},
+        {number_edit, number_edit->text().trimmed().isEmpty() ? u"Policy Number is required."_s : QString()},
+        {sum_assured_edit, sum_assured_edit->text().trimmed().isEmpty() ? u"Sum Assured is required."_s : QString()},
+        {premium_edit, premium_edit->text().trimmed().isEmpty() ? u"Premium Amount is required."_s : QString()}};
+    for (const auto& [field, message] : required) {
+        if (message.isEmpty())
+            continue;
+        prompts_.tell(this, QMessageBox::Warning, u"Validation Error"_s, message);
+        field->setFocus();
+        return;
+    }
     // Typed amounts keep their grouping ("5,00,000"); text that is still no
     // number is refused rather than stored as 0.
     const std::vector<std::tuple<QLineEdit*, QString, double*>> amounts{

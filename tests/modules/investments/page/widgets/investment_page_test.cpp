@@ -14,6 +14,8 @@
 #include <QAbstractButton>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -425,6 +427,45 @@ TEST_F(InvestmentPageTest, ADamagedResourceFileIsNamedOnThePageAndNeverSavedOver
     EXPECT_TRUE(page->resources_tab()->current_resources.empty());
     EXPECT_EQ(page->resources_tab()->resource_table->rowCount(), 0);
     EXPECT_EQ(read(u"current_resources.csv"_s), damaged);
+}
+
+// Every table of the page, on every tab and sub-tab, at the window's usual size:
+// no header reads cut ("ference Am", "Percenta").
+TEST(InvestmentPageHeaders, NoHeaderIsCutOnAnyTab)
+{
+    QTemporaryDir dir;
+    DataManager data(dir.path());
+    InvestmentPageOptions options;
+    options.prompts.ask_yes_no = [](QWidget*, const QString&, const QString&) { return false; };
+    options.prompts.tell = [](QWidget*, QMessageBox::Icon, const QString&, const QString&) {};
+    options.prompts.run_dialog = [](QDialog&) { return false; };
+    options.services = MarketServiceSettings{};
+    InvestmentTrackerWidget page(&data, AppConfig{}, nullptr, std::move(options));
+    page.resize(1150, 850); // 1400 × 900 less the sidebar and the window's frame
+    page.show();
+    QStringList cut;
+    const auto check_visible_tables = [&] {
+        QApplication::processEvents();
+        for (QTableWidget* table : page.findChildren<QTableWidget*>()) {
+            if (!table->isVisible())
+                continue;
+            QHeaderView* header = table->horizontalHeader();
+            for (int c = 0; c < header->count(); ++c)
+                if (!header->isSectionHidden(c) && header->sectionSize(c) < header->sectionSizeHint(c))
+                    cut << table->model()->headerData(c, Qt::Horizontal).toString();
+        }
+    };
+    const std::function<void(QTabWidget*)> visit = [&](QTabWidget* tabs) {
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            check_visible_tables();
+            for (QTabWidget* inner : tabs->widget(i)->findChildren<QTabWidget*>())
+                visit(inner);
+        }
+    };
+    visit(page.tabs());
+    cut.removeDuplicates();
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(u", "_s).toStdString();
 }
 
 } // namespace
