@@ -6,6 +6,7 @@
 #include "modules/investments/common/models/investment_csv_manager.h"
 #include "modules/investments/loans/models/loan_calculations.h"
 #include "modules/investments/loans/models/loan_payments.h"
+#include "modules/investments/loan_fixtures.h"
 #include "modules/investments/portfolio/models/portfolio_calculations.h"
 #include "core/base/number_format.h"
 
@@ -121,12 +122,7 @@ TEST_F(LoanPaymentHistoryTest, APartlyPaidLoansHistoryIsWorkedBackToItsOutstandi
 {
     // 48 instalments from July 2023, 37 still to pay: the 11 paid ones end at
     // what is outstanding today, and generating them leaves that amount alone.
-    loan.outstanding_amount = 360000;
-    loan.interest_rate = 10;
-    loan.net_tenure = 48;
-    loan.remaining_period_months = 37;
-    loan.emi_amount = calculate_emi(360000, 10, 37);
-    loan.emi_start_date = Stamp::from(QDate(2023, 7, 10));
+    loan = partly_paid_loan(loan);
     LoanPaymentHistoryDialog dialog(loan, *store, prompts);
     int previewed = -1;
     dialog_answer = [&](QDialog& d) {
@@ -296,13 +292,7 @@ TEST(LoanAmortizationViewTest, ShowsEveryRowTotalsCheckAndSearch)
     // A partly paid loan: the schedule repays the outstanding amount over the
     // months left, and the check counts those, not the whole tenure.
     told.clear();
-    LoanDetails partly_paid = loan;
-    partly_paid.outstanding_amount = 360000;
-    partly_paid.interest_rate = 10;
-    partly_paid.net_tenure = 48;
-    partly_paid.remaining_period_months = 37;
-    partly_paid.emi_amount = calculate_emi(360000, 10, 37);
-    partly_paid.emi_start_date = Stamp::from(QDate(2023, 7, 10));
+    LoanDetails partly_paid = partly_paid_loan(loan);
     LoanAmortizationView remaining(partly_paid, prompts);
     ASSERT_EQ(remaining.schedule_table->rowCount(), 37);
     EXPECT_EQ(remaining.schedule_table->item(0, 0)->text(), u"12"_s);

@@ -10,6 +10,7 @@
 #include "core/store/data_manager.h"
 #include "modules/investments/loans/models/loan_calculations.h"
 #include "modules/investments/loans/models/loan_payments.h"
+#include "modules/investments/loan_fixtures.h"
 
 #include "support/full_disk.h"
 
@@ -191,14 +192,8 @@ TEST_F(LoansTabTest, APartlyPaidLoanKeepsItsOutstandingAfterItsHistoryIsGenerate
     // 48 instalments, 37 left, 3,60,000 outstanding: generating the paid months
     // leaves the loan table, the net worth and loan_details.csv at that amount.
     InvestmentCSVManager store(dir.path());
-    LoanDetails car = new_record<LoanDetails>();
+    LoanDetails car = partly_paid_loan();
     car.loan_name = u"Car"_s;
-    car.outstanding_amount = 360000;
-    car.interest_rate = 9.5;
-    car.net_tenure = 48;
-    car.remaining_period_months = 37;
-    car.emi_amount = calculate_emi(360000, 9.5, 37);
-    car.emi_start_date = Stamp::from(QDate(2023, 7, 10));
     ASSERT_TRUE(store.save_data(u"loan_details"_s, std::vector<LoanDetails>{car}));
     const GenerationResult made = generate_payments_to_date(car, {}, QDate(2030, 12, 31));
     ASSERT_TRUE(made.error.isEmpty()) << made.error.toStdString();
