@@ -12,6 +12,7 @@
 #include "modules/investments/page/widgets/holdings_page_extensions.h"
 #include "modules/investments/page/widgets/loan_policy_extensions.h"
 #include "kit/common/tab_pages.h"
+#include "kit/themes/theme_utils.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -93,7 +94,7 @@ void InvestmentTrackerWidget::setup_ui()
     unreadable_label->setObjectName(u"investmentUnreadableFiles"_s);
     unreadable_label->setTextFormat(Qt::PlainText);
     unreadable_label->setWordWrap(true);
-    unreadable_label->setProperty("tone", u"error"_s);
+    set_tone(unreadable_label, u"error"_s, u"font-weight: bold;"_s);
     unreadable_label->hide();
     layout->addWidget(unreadable_label);
     tabs_ = new QTabWidget;

@@ -156,6 +156,14 @@ void PortfolioAnalysisTab::refresh_portfolio_analysis()
 bool PortfolioAnalysisTab::create_portfolio_growth_snapshot(bool)
 {
     try {
+        // A snapshot file that could not be read is not written over (the page says so).
+        if (const QString why = page_.csv_manager().read_failure(QString::fromLatin1(PortfolioGrowthSnapshot::key));
+            !why.isEmpty()) {
+            qCWarning(lcAnalysisTab).noquote() << u"Skipped portfolio growth snapshot: "_s
+                    + InvestmentCSVManager::file_label(QString::fromLatin1(PortfolioGrowthSnapshot::key))
+                    + u" could not be read ("_s + why + u')';
+            return false;
+        }
         const Stamp now = clock::now();
         auto snapshot = make_growth_snapshot(page_.mutual_funds_stocks, page_.portfolio_growth_snapshots, now, new_record_id());
         if (!snapshot) {
@@ -188,6 +196,10 @@ QString PortfolioAnalysisTab::create_individual_investment_growth_records()
     };
     if (page_.mutual_funds_stocks.empty())
         return failed(u"No holdings to record growth for"_s);
+    const QString key = QString::fromLatin1(IndividualInvestmentGrowth::key);
+    if (const QString why = page_.csv_manager().read_failure(key); !why.isEmpty())
+        return failed(InvestmentCSVManager::file_label(key) + u" could not be read ("_s + why
+                      + u"), so nothing is saved to it until it can be read again"_s);
     const auto batch = make_growth_batch(page_.mutual_funds_stocks, clock::now(), clock::epoch_usec());
     if (batch.empty())
         return failed(u"No holding has units to record"_s);
