@@ -247,6 +247,7 @@ GenerationPreview preview_generation(const LoanDetails& loan, const std::vector<
     generation_walk(loan, payments, end_day, [&](LoanPayment&& p) {
         if (preview.count == 0)
             preview.start_month = *p.payment_date; // generation begins after the latest payment
+        preview.last_month = *p.payment_date;
         ++preview.count;
         return true;
     });

@@ -350,7 +350,7 @@ void LoanPaymentHistoryDialog::generate_payment_history()
     refresh_payment_table();
     prompts_.tell(this, QMessageBox::Information, u"Success"_s,
                   u"Generated %1 new payment records up to %2!"_s.arg(result.made.size())
-                      .arg(QLocale(QLocale::English).toString(params.end_date, u"MMMM yyyy"_s)));
+                      .arg(QLocale(QLocale::English).toString(*result.made.back().payment_date, u"MMMM yyyy"_s)));
 }
 
 } // namespace kestrova::investments

@@ -130,10 +130,13 @@ TEST_F(LoanPaymentHistoryTest, APartlyPaidLoansHistoryIsWorkedBackToItsOutstandi
         generation.year_combo->setCurrentText(u"2025"_s);
         generation.month_combo->setCurrentIndex(11); // December: past today, never past the outstanding amount
         previewed = generation.get_generation_params().preview_count;
+        EXPECT_TRUE(generation.preview_label->text().contains(u"<b>July 2023</b> to <b>May 2024</b>"_s))
+            << generation.preview_label->text().toStdString();
         return generation.generate_btn->isEnabled();
     };
     dialog.generate_payment_history();
     EXPECT_EQ(previewed, 11);
+    EXPECT_EQ(told.last(), u"Success\nGenerated 11 new payment records up to May 2024!"_s);
     std::vector<LoanPayment> made = payments_of_loan(loan, file_payments());
     ASSERT_EQ(made.size(), 11u);
     EXPECT_EQ(*made.front().payment_date, QDate(2023, 7, 10));
