@@ -289,6 +289,18 @@ QString DataManager::write_csv_checked(const QString& module, const QString& fil
     });
 }
 
+void DataManager::report_read(const QString& module, const QString& filename, const QString& reason, qsizetype line)
+{
+    bool newly_damaged = false;
+    {
+        const QMutexLocker locker(&lock_);
+        newly_damaged = note_read(get_file_path(module, filename), reason.isEmpty(), reason, line);
+    }
+    if (newly_damaged)
+        emit error_occurred(QStringLiteral("Error reading %1: %2")
+                                .arg(label(module, filename), damage_text(module, filename, {reason, line})));
+}
+
 namespace {
 // The innermost StoreLock on this thread (of any store); each links to the one it nests in.
 thread_local DataManager::StoreLock* t_innermost_lock = nullptr;

@@ -64,6 +64,10 @@ public:
     void write_csv(const QString& module, const QString& filename, const Table& data);
     // The same write; returns the error text sent with error_occurred, empty once the file is on disk.
     QString write_csv_checked(const QString& module, const QString& filename, const Table& data);
+    // For a module that parses its own file: how the read went (an empty reason: it
+    // read well). A file that failed is then refused to every write until it reads
+    // well again, and the failure is announced once, as read_csv does.
+    void report_read(const QString& module, const QString& filename, const QString& reason, qsizetype line = 0);
     bool backup_data(const QString& backup_name = {});
 
     // Files the store keeps whole as bytes (a JSON plan, a CSV kept field by

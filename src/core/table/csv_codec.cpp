@@ -719,6 +719,12 @@ void write_rows(OutBuffer& out, const std::vector<TableColumn>& columns, const s
 
 } // namespace
 
+Utf8Fault first_utf8_fault(QByteArrayView bytes)
+{
+    const auto fault = invalid_utf8(bytes);
+    return fault ? Utf8Fault{fault->error, fault->line} : Utf8Fault{};
+}
+
 QByteArray write_csv_bytes(const Table& table, QByteArrayView line_end)
 {
     const auto& columns = TableAccess::columns(table);
@@ -764,12 +770,6 @@ QByteArray write_csv_bytes(const Table& table, QByteArrayView line_end)
         pieces[k] = QByteArray();
     });
     return bytes;
-}
-
-Utf8Check check_utf8(QByteArrayView bytes)
-{
-    const std::optional<CsvReadResult> bad = invalid_utf8(bytes);
-    return bad ? Utf8Check{bad->error, bad->line} : Utf8Check{};
 }
 
 } // namespace kestrova

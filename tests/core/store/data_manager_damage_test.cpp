@@ -59,6 +59,9 @@ const Write kWrites[] = {
          return s.update_row(u"income"_s, u"records.csv"_s, 1, {{u"amount"_s, 999}});
      }},
     {"delete_row", [](DataManager& s) { return s.delete_row(u"income"_s, u"records.csv"_s, 1); }},
+    {"module_encoded_write", [](DataManager& s) {
+         return s.write_bytes(u"income"_s, u"records.csv"_s, "id,name\r\n1,only\r\n").isEmpty();
+     }},
 };
 
 using DamageCase = std::tuple<int, int>;
@@ -126,6 +129,25 @@ INSTANTIATE_TEST_SUITE_P(EveryDamageEveryRowOperation, DamagedFileRowOperationTe
                          damage_case_name);
 
 class DamageLifetimeTest : public StoreFixture {};
+
+TEST_F(DamageLifetimeTest, AFileAModuleParsesItselfIsGuardedOnItsWord)
+{
+    const QByteArray kept = "id,name\r\n1,\"open\r\n";
+    put(u"investments"_s, u"goals.csv"_s, kept);
+    store_->report_read(u"investments"_s, u"goals.csv"_s, u"unclosed quoted field"_s, 2);
+    store_->report_read(u"investments"_s, u"goals.csv"_s, u"unclosed quoted field"_s, 2);
+    ASSERT_EQ(errors_->count(), 1) << "told once";
+    EXPECT_TRUE(error_log().first().startsWith(u"Error reading investments/goals.csv: line 2: unclosed quoted field"_s));
+    EXPECT_FALSE(store_->write_bytes(u"investments"_s, u"goals.csv"_s, "id\r\n").isEmpty());
+    EXPECT_EQ(contents(u"investments"_s, u"goals.csv"_s), kept);
+
+    // Read well again: written through the store, backed up and announced.
+    store_->report_read(u"investments"_s, u"goals.csv"_s, {});
+    EXPECT_TRUE(store_->write_bytes(u"investments"_s, u"goals.csv"_s, "id,name\r\n1,shut\r\n").isEmpty());
+    EXPECT_EQ(contents(u"investments"_s, u"goals.csv"_s), QByteArray("id,name\r\n1,shut\r\n"));
+    EXPECT_FALSE(QDir(data_dir_ + u"/investments/.backups"_s).isEmpty());
+    EXPECT_FALSE(change_log().isEmpty());
+}
 
 TEST_F(DamageLifetimeTest, RepairedFileReadsAndTakesWritesAgain)
 {

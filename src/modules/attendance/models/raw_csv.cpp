@@ -10,7 +10,7 @@ RawCsvRead parse_raw_csv(QByteArrayView bytes)
     if (bytes.startsWith("\xEF\xBB\xBF"))
         bytes = bytes.sliced(3);
     // The shared check names the line, so the user can find the byte.
-    if (const Utf8Check bad = check_utf8(bytes); !bad.reason.isEmpty()) {
+    if (const Utf8Fault bad = first_utf8_fault(bytes); !bad.reason.isEmpty()) {
         result.error = bad.reason;
         result.line = bad.line;
         return result;

@@ -1,6 +1,7 @@
 #include "modules/investments/common/models/investment_csv_manager.h"
 
-#include "core/base/atomic_file.h"
+#include "core/store/data_manager.h"
+#include "core/table/csv_codec.h"
 
 #include <QDir>
 #include <QFile>
@@ -191,10 +192,18 @@ void for_row_ranges(std::size_t count, const std::function<void(std::size_t, std
         t.join();
 }
 
-InvestmentCSVManager::InvestmentCSVManager(const QString& data_folder)
+namespace {
+
+constexpr auto kModule = "investments";
+
+QString module_name() { return QString::fromLatin1(kModule); }
+
+} // namespace
+
+InvestmentCSVManager::InvestmentCSVManager(DataManager& store)
+    : store_(&store)
+    , folder_(store.data_dir() + u'/' + module_name())
 {
-    const QString cleaned = QDir::cleanPath(data_folder);
-    folder_ = QFileInfo(cleaned).fileName() == u"investments"_s ? cleaned : cleaned + u"/investments"_s;
     ready_ = QDir().mkpath(folder_);
     if (ready_)
         qCInfo(lcInvestmentCsv).noquote() << u"InvestmentCSVManager initialized with directory: "_s + folder_;
@@ -202,9 +211,53 @@ InvestmentCSVManager::InvestmentCSVManager(const QString& data_folder)
         qCCritical(lcInvestmentCsv).noquote() << u"Could not create the investments folder: "_s + folder_;
 }
 
+InvestmentCSVManager::InvestmentCSVManager(const QString& data_folder)
+{
+    const QString cleaned = QDir::cleanPath(data_folder);
+    folder_ = QFileInfo(cleaned).fileName() == module_name() ? cleaned : cleaned + u'/' + module_name();
+    try {
+        owned_store_ = std::make_unique<DataManager>(QFileInfo(folder_).path());
+        store_ = owned_store_.get();
+        ready_ = QFileInfo(folder_).isDir();
+    } catch (const std::exception& e) {
+        qCCritical(lcInvestmentCsv).noquote() << QString::fromUtf8(e.what());
+    }
+    if (ready_)
+        qCInfo(lcInvestmentCsv).noquote() << u"InvestmentCSVManager initialized with directory: "_s + folder_;
+    else
+        qCCritical(lcInvestmentCsv).noquote() << u"Could not create the investments folder: "_s + folder_;
+}
+
+InvestmentCSVManager::~InvestmentCSVManager() = default;
+
 QString InvestmentCSVManager::file_path(const QString& key) const
 {
     return folder_ + u'/' + key + u".csv"_s;
+}
+
+QString InvestmentCSVManager::file_label(const QString& key)
+{
+    return module_name() + u'/' + key + u".csv"_s;
+}
+
+QString InvestmentCSVManager::read_failure(const QString& key) const
+{
+    return store_ ? store_->read_failure(module_name(), key + u".csv"_s) : QString();
+}
+
+QStringList InvestmentCSVManager::unreadable_files() const
+{
+    QStringList files;
+    for (const QString& key : record_store_keys())
+        if (const QString why = read_failure(key); !why.isEmpty())
+            files << file_label(key) + u" ("_s + why + u')';
+    return files;
+}
+
+void InvestmentCSVManager::note_read_well(const QString& key)
+{
+    if (store_)
+        store_->report_read(module_name(), key + u".csv"_s, {});
 }
 
 bool InvestmentCSVManager::known_key(const QString& key, const char* expected) const
@@ -217,20 +270,21 @@ bool InvestmentCSVManager::known_key(const QString& key, const char* expected) c
 
 bool InvestmentCSVManager::write_file(const QString& key, const QByteArray& bytes, qsizetype records)
 {
-    const QString path = file_path(key);
-    if (unreadable_.contains(key)) {
-        qCCritical(lcInvestmentCsv).noquote()
-            << u"Error saving "_s + key + u" data: "_s + path + u" could not be read and is kept as it is"_s;
+    last_save_error_.clear();
+    if (!store_) {
+        last_save_error_ = u"Error saving "_s + key + u" data: the investments folder is not available"_s;
+        qCCritical(lcInvestmentCsv).noquote() << last_save_error_;
         return false;
     }
-    const auto result = atomic_file::replace_file(path, folder_ + u'/' + key + u".tmp"_s, bytes);
-    if (!result.error.isEmpty()) {
-        QFile::remove(folder_ + u'/' + key + u".tmp"_s);
-        qCCritical(lcInvestmentCsv).noquote() << u"Error writing to temporary file: "_s + result.error;
-        qCCritical(lcInvestmentCsv).noquote() << u"Error saving "_s + key + u" data: "_s + result.error;
+    // The store refuses a file that failed to read, backs the old one up, writes
+    // atomically and announces the change, which starts the module's sync.
+    const QString error = store_->write_bytes(module_name(), key + u".csv"_s, bytes);
+    if (!error.isEmpty()) {
+        last_save_error_ = error;
+        qCCritical(lcInvestmentCsv).noquote() << u"Error saving "_s + key + u" data: "_s + error;
         return false;
     }
-    qCInfo(lcInvestmentCsv).noquote() << u"Successfully saved %1 records to %2"_s.arg(records).arg(path);
+    qCInfo(lcInvestmentCsv).noquote() << u"Successfully saved %1 records to %2"_s.arg(records).arg(file_path(key));
     return true;
 }
 
@@ -253,19 +307,23 @@ void InvestmentCSVManager::append_held_rows(const QString& key, QByteArray& out)
 
 bool InvestmentCSVManager::parse_file(const QString& key, ParsedFile& parsed)
 {
-    unreadable_.remove(key);
     const QString path = file_path(key);
     QFile file(path);
     if (!file.exists()) {
+        note_read_well(key);
         qCInfo(lcInvestmentCsv).noquote() << u"CSV file "_s + path + u" does not exist, returning empty list"_s;
         return false;
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        qCCritical(lcInvestmentCsv).noquote() << u"Error loading "_s + key + u" data: "_s + file.errorString();
-        unreadable_.insert(key);
+        mark_unreadable(key, file.errorString());
         return false;
     }
     parsed.bytes = file.readAll();
+    // Read with replacement characters, the file would be written back without its bytes.
+    if (const Utf8Fault fault = first_utf8_fault(parsed.bytes); !fault.reason.isEmpty()) {
+        mark_unreadable(key, fault.reason, fault.line);
+        return false;
+    }
     const char* begin = parsed.bytes.constData();
     const char* const end = begin + parsed.bytes.size();
     if (end - begin >= 3 && uchar(begin[0]) == 0xEF && uchar(begin[1]) == 0xBB && uchar(begin[2]) == 0xBF)
@@ -292,10 +350,11 @@ bool InvestmentCSVManager::parse_file(const QString& key, ParsedFile& parsed)
     return true;
 }
 
-void InvestmentCSVManager::mark_unreadable(const QString& key, const QString& error)
+void InvestmentCSVManager::mark_unreadable(const QString& key, const QString& error, qsizetype line)
 {
     qCCritical(lcInvestmentCsv).noquote() << u"Error loading "_s + key + u" data: "_s + error + u" in "_s + file_path(key);
-    unreadable_.insert(key);
+    if (store_)
+        store_->report_read(module_name(), key + u".csv"_s, error, line);
 }
 
 std::vector<int> InvestmentCSVManager::column_map(const QString& key, const QStringList& fields,
@@ -367,6 +426,7 @@ QList<PlainRow> InvestmentCSVManager::load_plain(const QString& key)
     ParsedFile parsed;
     if (!parse_file(key, parsed))
         return rows;
+    note_read_well(key);
     for (const auto& [from, to] : parsed.parts)
         for_each_csv_row(from, to, [&](const RowCells& cells) {
             PlainRow row;

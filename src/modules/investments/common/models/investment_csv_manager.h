@@ -14,11 +14,16 @@
 #include <algorithm>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 Q_DECLARE_LOGGING_CATEGORY(lcInvestmentCsv)
+
+namespace kestrova {
+class DataManager;
+}
 
 namespace kestrova::investments {
 
@@ -45,18 +50,50 @@ void for_row_ranges(std::size_t count, const std::function<void(std::size_t, std
 // The record store of the investments page: one CSV file per record kind in
 // the investments folder, loaded whole and saved whole. Rows that cannot be
 // read back are kept as read and written back by the next save of their kind.
+// Every write goes through the data store (its lock, damage guard, backups,
+// change signal and sync); a file that fails to read is reported to it, so no
+// write replaces it until it reads again.
 class InvestmentCSVManager {
 public:
+    // Over the data store's investments folder.
+    explicit InvestmentCSVManager(DataManager& store);
+    // Over a store of its own for the data folder (the folder itself when it is
+    // named investments, else its investments sub-folder).
     explicit InvestmentCSVManager(const QString& data_folder);
+    ~InvestmentCSVManager();
+    InvestmentCSVManager(const InvestmentCSVManager&) = delete;
+    InvestmentCSVManager& operator=(const InvestmentCSVManager&) = delete;
 
     bool is_ready() const { return ready_; } // the folder exists
     QString folder() const { return folder_; }
     QString file_path(const QString& key) const;
+    // The data store the files are written through; hold its StoreLock over a read, change and save.
+    DataManager& store() const { return *store_; }
+    // "investments/<key>.csv".
+    static QString file_label(const QString& key);
+    // Why the key's file could not be read the last time, empty when it read well.
+    QString read_failure(const QString& key) const;
+    // "investments/<key>.csv (<why>)" for every record file that failed to read the last time.
+    QStringList unreadable_files() const;
+    // The failure text of the last save that did not reach the disk, empty after one that did.
+    QString last_save_error() const { return last_save_error_; }
 
     template <class R>
     bool save_data(const QString& key, const std::vector<R>& list);
     template <class R>
     std::vector<R> load_data(const QString& key);
+
+    // Saves a list just changed in place from `before`; when the save does not reach
+    // the disk the change is undone, so the page never lists what is not saved (the
+    // store has told the user why).
+    template <class R>
+    bool save_or_undo(std::vector<R>& list, std::vector<R> before)
+    {
+        if (save_data(QString::fromLatin1(R::key), list))
+            return true;
+        list = std::move(before);
+        return false;
+    }
 
     // fund_categories: plain rows.
     bool save_data(const QString& key, const QList<PlainRow>& rows);
@@ -79,12 +116,16 @@ private:
     void hold_row(const QString& key, const char* type_name, QStringList cells, const QString& error,
                   qsizetype row_number);
     void log_loaded(const QString& key, qsizetype count);
-    void mark_unreadable(const QString& key, const QString& error);
+    void mark_unreadable(const QString& key, const QString& error, qsizetype line = 0);
 
+    void note_read_well(const QString& key);
+
+    std::unique_ptr<DataManager> owned_store_;
+    DataManager* store_ = nullptr;
     QString folder_;
     bool ready_ = false;
+    QString last_save_error_;
     QHash<QString, std::vector<QStringList>> held_; // in the kind's field order
-    QSet<QString> unreadable_;                       // files that could not be parsed: never overwritten
 };
 
 // A record file cut into parts of whole lines, for reading on several threads.
@@ -194,6 +235,7 @@ std::vector<R> InvestmentCSVManager::load_data(const QString& key)
         mark_unreadable(key, QStringLiteral("unclosed quoted field"));
         return {};
     }
+    note_read_well(key);
     // A row without id takes its 1-based position among the data rows.
     std::size_t before = 0;
     for (std::size_t p = 0; p < parsed.parts.size(); ++p) {

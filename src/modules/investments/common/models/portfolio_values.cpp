@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -167,21 +168,38 @@ char* put_digits(char* out, int value, int width)
 
 int write_stamp(char* out, const Stamp& value)
 {
-    const QDate day = value.date();
-    const qint64 in_day = value.usec - (day.toJulianDay() - kEpochJulian) * kUsecPerDay;
+    qint64 days = value.usec / kUsecPerDay;
+    if (value.usec % kUsecPerDay < 0)
+        --days;
+    const qint64 in_day = value.usec - days * kUsecPerDay;
     const int secs = int(in_day / 1000000);
     const int micro = int(in_day % 1000000);
-    char* p = out;
-    int year = day.year(), month = 0, dom = 0;
-    day.getDate(&year, &month, &dom);
-    if (year < 0 || year > 9999)
-        return std::snprintf(out, 40, "%04d-%02d-%02dT%02d:%02d:%02d", year, month, dom, secs / 3600, secs / 60 % 60,
-                             secs % 60);
-    p = put_digits(p, year, 4);
-    *p++ = '-';
-    p = put_digits(p, month, 2);
-    *p++ = '-';
-    p = put_digits(p, dom, 2);
+    // Stamps of one file mostly fall on few days: the calendar date is worked out once per day.
+    struct DayText {
+        qint64 days = std::numeric_limits<qint64>::min();
+        char text[10] = {};
+        bool plain = false; // a year of four digits
+        int year = 0, month = 0, dom = 0;
+    };
+    thread_local DayText cached;
+    if (cached.days != days) {
+        const QDate day = QDate::fromJulianDay(kEpochJulian + days);
+        day.getDate(&cached.year, &cached.month, &cached.dom);
+        cached.days = days;
+        cached.plain = cached.year >= 0 && cached.year <= 9999;
+        if (cached.plain) {
+            char* p = put_digits(cached.text, cached.year, 4);
+            *p++ = '-';
+            p = put_digits(p, cached.month, 2);
+            *p++ = '-';
+            put_digits(p, cached.dom, 2);
+        }
+    }
+    if (!cached.plain)
+        return std::snprintf(out, 40, "%04d-%02d-%02dT%02d:%02d:%02d", cached.year, cached.month, cached.dom,
+                             secs / 3600, secs / 60 % 60, secs % 60);
+    std::memcpy(out, cached.text, 10);
+    char* p = out + 10;
     *p++ = 'T';
     p = put_digits(p, secs / 3600, 2);
     *p++ = ':';

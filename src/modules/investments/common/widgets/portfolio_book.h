@@ -40,6 +40,8 @@ public:
     virtual UserPrompts& prompts() = 0;
     // The owned assets (held by their tab), which the net worth counts.
     virtual const std::vector<OwnedAsset>& owned_assets() const = 0;
+    // The current resources (held by their tab): the money the user holds, which the net worth counts.
+    virtual const std::vector<CurrentResource>& current_resources() const = 0;
     // The current balance of every loan, in loan order, from one read of the payments.
     virtual std::vector<double> loan_current_balances() = 0;
 

@@ -1,5 +1,7 @@
 #include "modules/investments/common/widgets/widget_support.h"
 
+#include "kit/common/header_fit.h"
+
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -134,6 +136,7 @@ void setup_record_table(QTableWidget* table, const QStringList& headers, bool so
     for (int c = 0; c + 1 < headers.size(); ++c)
         table->horizontalHeader()->setSectionResizeMode(c, QHeaderView::ResizeToContents);
     table->horizontalHeader()->setStretchLastSection(true);
+    keep_headers_whole(table);
 }
 
 UserPrompts UserPrompts::interactive()

@@ -44,9 +44,9 @@ void GoalsTab::load_goals()
     financial_goals = store_.load_data<FinancialGoal>(QString::fromLatin1(FinancialGoal::key));
 }
 
-void GoalsTab::save()
+void GoalsTab::save(std::vector<FinancialGoal> before)
 {
-    store_.save_data(QString::fromLatin1(FinancialGoal::key), financial_goals);
+    store_.save_or_undo(financial_goals, std::move(before));
 }
 
 void GoalsTab::refresh_goal_planning_table()
@@ -67,32 +67,35 @@ void GoalsTab::refresh_goal_planning_table()
 
 void GoalsTab::add_goal()
 {
+    auto before = financial_goals;
     GoalPlanningDialog dialog(nullptr, this);
     if (!prompts_.run_dialog(dialog))
         return;
     financial_goals.push_back(dialog.get_goal());
-    save();
+    save(std::move(before));
     refresh_goal_planning_table();
 }
 
 void GoalsTab::edit_selected_goal()
 {
+    auto before = financial_goals;
     if (!edit_selected<FinancialGoal, GoalPlanningDialog>(
             prompts_, goal_table, financial_goals, [this](FinancialGoal* g) { return new GoalPlanningDialog(g, this); },
             [](GoalPlanningDialog& d) { return d.get_goal(); }))
         return;
-    save();
+    save(std::move(before));
     refresh_goal_planning_table();
 }
 
 void GoalsTab::delete_selected_goal()
 {
+    auto before = financial_goals;
     if (!delete_selected<FinancialGoal>(prompts_, this, goal_table, financial_goals, u"Delete Goal"_s,
                                         [](const FinancialGoal& g) -> QString {
                                             return u"Are you sure you want to delete the goal '"_s + g.goal_name + u"'?"_s;
                                         }))
         return;
-    save();
+    save(std::move(before));
     refresh_goal_planning_table();
 }
 

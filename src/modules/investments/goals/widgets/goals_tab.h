@@ -33,7 +33,8 @@ public:
     QTableWidget* goal_table = nullptr;
 
 private:
-    void save();
+    // Saves the list changed from `before`, or puts `before` back when the save is refused.
+    void save(std::vector<FinancialGoal> before);
 
     InvestmentCSVManager& store_;
     UserPrompts& prompts_;

@@ -12,6 +12,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace kestrova::investments {
@@ -50,8 +52,29 @@ CurrentResourcesTab::CurrentResourcesTab(InvestmentCSVManager& store, UserPrompt
 
 void CurrentResourcesTab::refresh_current_resource_table()
 {
+    // Shares stored by an older rule are brought up to date; a file whose
+    // shares already hold is not rewritten (a damaged one never is).
+    auto before = current_resources;
     recalculate_allocation_percentages(current_resources);
-    store_.save_data(QString::fromLatin1(CurrentResource::key), current_resources);
+    const bool shares_changed = !std::equal(before.begin(), before.end(), current_resources.begin(), current_resources.end(),
+                                            [](const CurrentResource& a, const CurrentResource& b) {
+                                                return a.allocation_percent == b.allocation_percent;
+                                            });
+    if (shares_changed)
+        store_.save_or_undo(current_resources, std::move(before));
+    show_resources();
+}
+
+bool CurrentResourcesTab::save_change(std::vector<CurrentResource> before)
+{
+    recalculate_allocation_percentages(current_resources);
+    const bool saved = store_.save_or_undo(current_resources, std::move(before));
+    show_resources();
+    return saved;
+}
+
+void CurrentResourcesTab::show_resources()
+{
     const int n = int(current_resources.size());
     begin_fill(resource_table, n ? n + 1 : 0);
     double amount_sum = 0, share_sum = 0;
@@ -89,29 +112,32 @@ void CurrentResourcesTab::add_current_resource()
     CurrentResourceDialog dialog(nullptr, current_resources, this);
     if (!prompts_.run_dialog(dialog))
         return;
+    auto before = current_resources;
     current_resources.push_back(dialog.get_resource());
-    refresh_current_resource_table();
+    save_change(std::move(before));
 }
 
 void CurrentResourcesTab::edit_selected_resource()
 {
+    auto before = current_resources;
     if (!edit_selected<CurrentResource, CurrentResourceDialog>(
             prompts_, resource_table, current_resources,
             [this](CurrentResource* r) { return new CurrentResourceDialog(r, current_resources, this); },
             [](CurrentResourceDialog& d) { return d.get_resource(); }))
         return;
-    refresh_current_resource_table();
+    save_change(std::move(before));
 }
 
 void CurrentResourcesTab::delete_selected_resource()
 {
+    auto before = current_resources;
     if (!delete_selected<CurrentResource>(prompts_, this, resource_table, current_resources, u"Delete Resource"_s,
                                           [](const CurrentResource& r) -> QString {
                                               return u"Are you sure you want to delete the resource '"_s + r.category
                                                      + u"'?"_s;
                                           }))
         return;
-    refresh_current_resource_table();
+    save_change(std::move(before));
 }
 
 } // namespace kestrova::investments

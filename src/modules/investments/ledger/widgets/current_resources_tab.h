@@ -31,6 +31,10 @@ public:
     QTableWidget* resource_table = nullptr;
 
 private:
+    // Recomputes the shares and saves the list changed from `before` (put back when refused), then shows it.
+    bool save_change(std::vector<CurrentResource> before);
+    void show_resources();
+
     InvestmentCSVManager& store_;
     UserPrompts& prompts_;
 };

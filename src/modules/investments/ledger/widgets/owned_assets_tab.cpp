@@ -21,9 +21,9 @@ void OwnedAssetsTab::load_assets()
     owned_assets = store_.load_data<OwnedAsset>(QString::fromLatin1(OwnedAsset::key));
 }
 
-void OwnedAssetsTab::save()
+void OwnedAssetsTab::save(std::vector<OwnedAsset> before)
 {
-    store_.save_data(QString::fromLatin1(OwnedAsset::key), owned_assets);
+    store_.save_or_undo(owned_assets, std::move(before));
 }
 
 OwnedAssetsTab::OwnedAssetsTab(InvestmentCSVManager& store, UserPrompts& prompts, QWidget* parent)
@@ -77,33 +77,36 @@ void OwnedAssetsTab::refresh_owned_assets_table()
 
 void OwnedAssetsTab::add_owned_asset()
 {
+    auto before = owned_assets;
     OwnedAssetDialog dialog(nullptr, owned_asset_categories, this);
     if (!prompts_.run_dialog(dialog))
         return;
     owned_assets.push_back(dialog.get_asset());
-    save();
+    save(std::move(before));
     refresh_owned_assets_table();
 }
 
 void OwnedAssetsTab::edit_selected_owned_asset()
 {
+    auto before = owned_assets;
     if (!edit_selected<OwnedAsset, OwnedAssetDialog>(
             prompts_, owned_table, owned_assets,
             [this](OwnedAsset* a) { return new OwnedAssetDialog(a, owned_asset_categories, this); },
             [](OwnedAssetDialog& d) { return d.get_asset(); }))
         return;
-    save();
+    save(std::move(before));
     refresh_owned_assets_table();
 }
 
 void OwnedAssetsTab::delete_selected_owned_asset()
 {
+    auto before = owned_assets;
     if (!delete_selected<OwnedAsset>(prompts_, this, owned_table, owned_assets, u"Delete Asset"_s,
                                      [](const OwnedAsset& a) -> QString {
                                          return u"Are you sure you want to delete '"_s + a.name + u"'?"_s;
                                      }))
         return;
-    save();
+    save(std::move(before));
     refresh_owned_assets_table();
 }
 

@@ -41,7 +41,8 @@ public:
     QLabel* owned_total_label = nullptr;
 
 private:
-    void save();
+    // Saves the list changed from `before`, or puts `before` back when the save is refused.
+    void save(std::vector<OwnedAsset> before);
 
     InvestmentCSVManager& store_;
     UserPrompts& prompts_;

@@ -20,9 +20,20 @@ double calculate_emi(double principal, double annual_rate_percent, qint64 months
     return round_half_even(principal * r * growth / (growth - 1), 2);
 }
 
+qint64 instalments_paid(const LoanDetails& loan)
+{
+    const qint64 remaining = loan.remaining_period_months;
+    return remaining > 0 && remaining < loan.net_tenure ? loan.net_tenure - remaining : 0;
+}
+
+qint64 schedule_term(const LoanDetails& loan)
+{
+    return loan.net_tenure - instalments_paid(loan);
+}
+
 double calculate_emi(const LoanDetails& loan)
 {
-    return calculate_emi(loan.outstanding_amount, loan.interest_rate, loan.net_tenure);
+    return calculate_emi(loan.outstanding_amount, loan.interest_rate, schedule_term(loan));
 }
 
 double schedule_instalment(const LoanDetails& loan)
@@ -55,8 +66,11 @@ AmortizationSchedule generate_amortization_schedule(const LoanDetails& loan, con
     const LoanDecimal monthly_rate = loan.interest_rate > 0
         ? LoanDecimal::from_double(loan.interest_rate) / LoanDecimal::from_int(100) / LoanDecimal::from_int(12)
         : zero;
+    // The outstanding amount of a partly paid loan is owed over its remaining
+    // instalments, which continue the loan's numbering and calendar.
+    const qint64 paid = instalments_paid(loan);
     const QDate start = loan.emi_start_date ? loan.emi_start_date->date() : today;
-    const qint64 tenure = loan.net_tenure;
+    const qint64 tenure = schedule_term(loan);
     rows.reserve(std::size_t(std::min<qint64>(tenure, 100000)));
 
     LoanDecimal principal_sum;
@@ -84,7 +98,7 @@ AmortizationSchedule generate_amortization_schedule(const LoanDetails& loan, con
         }
         const LoanDecimal shown_principal = principal.cents_half_up();
         principal_sum = principal_sum + shown_principal;
-        rows.push_back(AmortizationRow{int(k), add_months_to_date(start, int(k - 1)), shown_principal.to_double(),
+        rows.push_back(AmortizationRow{int(paid + k), add_months_to_date(start, int(paid + k - 1)), shown_principal.to_double(),
                                        interest.cents_half_up().to_double(), total.cents_half_up().to_double(),
                                        balance.cents_half_up().to_double()});
         if (balance <= zero)
@@ -122,9 +136,11 @@ ScheduleCheck validate_amortization_schedule(const LoanDetails& loan, const Amor
     if (std::fabs(principal_sum - loan.outstanding_amount) > 0.1)
         check.errors << QStringLiteral("Principal sum mismatch: Expected ") + format_money_plain(loan.outstanding_amount)
                 + QStringLiteral(", Got ") + format_money_plain(principal_sum);
-    if (qint64(schedule.size()) != loan.net_tenure)
+    // The schedule repays the outstanding amount: its rows are counted against
+    // the instalments that amount is owed over, remaining with remaining.
+    if (qint64(schedule.size()) != schedule_term(loan))
         check.errors << QStringLiteral("Payment count mismatch: Expected %1, Got %2")
-                            .arg(loan.net_tenure)
+                            .arg(schedule_term(loan))
                             .arg(schedule.size());
     for (const AmortizationRow& row : schedule) {
         const QString number = QString::number(row.payment_number);

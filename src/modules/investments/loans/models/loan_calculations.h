@@ -61,10 +61,18 @@ struct LoanChartData {
     std::vector<LoanBarPoint> bar_chart_data;
 };
 
+// The instalments the loan's terms say are already paid: net tenure less the
+// remaining period, when the remaining period lies strictly between 0 and the
+// tenure; else 0 (the outstanding amount is then the amount at the start).
+qint64 instalments_paid(const LoanDetails& loan);
+// The instalments the outstanding amount is still to be repaid in: the
+// remaining period of a partly paid loan, else the net tenure.
+qint64 schedule_term(const LoanDetails& loan);
+
 // EMI in double precision, rounded to 2 places (half to even on the binary
 // value); P / n unrounded at 0 %.
 double calculate_emi(double principal, double annual_rate_percent, qint64 months);
-double calculate_emi(const LoanDetails& loan);
+double calculate_emi(const LoanDetails& loan); // the outstanding amount over the schedule's term
 // The instalment the schedule's rows pay: the stored EMI when above 0, else the computed one.
 double schedule_instalment(const LoanDetails& loan);
 

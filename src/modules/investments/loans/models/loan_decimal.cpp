@@ -224,4 +224,23 @@ double LoanDecimal::to_double() const
     return value;
 }
 
+mpq_class LoanDecimal::exact() const
+{
+    if (exponent_ >= 0)
+        return mpq_class(coefficient_ * pow10((unsigned long)exponent_));
+    mpq_class value(coefficient_, pow10((unsigned long)-exponent_));
+    value.canonicalize();
+    return value;
+}
+
+double rupees_half_up(const mpq_class& value)
+{
+    const mpq_class paise = abs(value) * 100 + mpq_class(1, 2);
+    mpz_class whole;
+    mpz_fdiv_q(whole.get_mpz_t(), paise.get_num_mpz_t(), paise.get_den_mpz_t());
+    if (sgn(value) < 0)
+        whole = -whole;
+    return whole.get_d() / 100.0;
+}
+
 } // namespace kestrova::investments

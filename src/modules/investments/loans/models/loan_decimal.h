@@ -36,6 +36,8 @@ public:
     // The nearest double to the exact value.
     double to_double() const;
     std::string to_string() const; // plain digits with a point, for messages and tests
+    // The exact value as a fraction, for arithmetic that must not round at all.
+    mpq_class exact() const;
 
 private:
     LoanDecimal(mpz_class coefficient, long exponent);
@@ -45,5 +47,8 @@ private:
     mpz_class coefficient_ = 0;
     long exponent_ = 0;
 };
+
+// `value` rounded half away from zero to whole paise, in rupees.
+double rupees_half_up(const mpq_class& value);
 
 } // namespace kestrova::investments

@@ -2,6 +2,7 @@
 
 #include "core/base/number_format.h"
 #include "modules/investments/loans/models/loan_calculations.h"
+#include "modules/investments/loans/models/loan_decimal.h"
 
 #include <algorithm>
 #include <set>
@@ -103,11 +104,27 @@ QDate month_end(const QDate& month) { return QDate(month.year(), month.month(), 
 
 namespace {
 
+LoanPayment generated_payment(const LoanDetails& loan, const QDate& month, double principal, double interest,
+                              double total, double balance)
+{
+    const QDate start = loan.emi_start_date->date();
+    LoanPayment p = new_record<LoanPayment>();
+    p.loan_id = loan.id;
+    // A start day the month lacks becomes its last day, never a day before the start.
+    p.payment_date = QDate(month.year(), month.month(), std::min(start.day(), month.daysInMonth()));
+    p.principal_amount = principal;
+    p.interest_amount = interest;
+    p.total_payment = total;
+    p.remaining_balance = balance;
+    p.payment_method = QStringLiteral("Auto-Generated");
+    p.notes = QStringLiteral("Generated payment record");
+    return p;
+}
+
 // The walk of the generation; `take` receives each record and returns false to stop.
 void walk_months(const LoanDetails& loan, const std::vector<LoanPayment>& payments, const QDate& end_day,
                  const std::function<bool(LoanPayment&&)>& take)
 {
-    const QDate start = loan.emi_start_date->date();
     const std::set<std::pair<int, int>> paid = paid_months_of(payments);
     const double rate = loan.interest_rate / 100 / 12;
     const double emi = loan.emi_amount;
@@ -122,23 +139,89 @@ void walk_months(const LoanDetails& loan, const std::vector<LoanPayment>& paymen
             }
             const double total = principal + interest;
             const double balance = std::max(0.0, walk.balance - principal);
-            LoanPayment p = new_record<LoanPayment>();
-            p.loan_id = loan.id;
-            // A start day the month lacks becomes its last day, never a day before the start.
-            p.payment_date = QDate(walk.cursor.year(), walk.cursor.month(),
-                                   std::min(start.day(), walk.cursor.daysInMonth()));
-            p.principal_amount = round_half_even(principal, 2);
-            p.interest_amount = round_half_even(interest, 2);
-            p.total_payment = round_half_even(total, 2);
-            p.remaining_balance = round_half_even(balance, 2);
-            p.payment_method = QStringLiteral("Auto-Generated");
-            p.notes = QStringLiteral("Generated payment record");
             walk.balance = balance;
-            if (!take(std::move(p)))
+            if (!take(generated_payment(loan, walk.cursor, round_half_even(principal, 2), round_half_even(interest, 2),
+                                        round_half_even(total, 2), round_half_even(balance, 2))))
                 return;
         }
         walk.cursor = walk.cursor.addMonths(1);
     }
+}
+
+// A partly paid loan's outstanding amount is its balance after the instalments
+// its terms say are paid: those instalments are worked back from it, exactly,
+// so the latest of them leaves the outstanding amount as it is. Each
+// instalment k satisfies B(k) = B(k-1) × (1 + m) − EMI.
+struct BackwardHistory {
+    struct Instalment {
+        QDate month;
+        double principal = 0, interest = 0, total = 0, balance = 0;
+    };
+    std::vector<Instalment> instalments; // in date order
+    QString error;
+};
+
+BackwardHistory work_back_from_outstanding(const LoanDetails& loan)
+{
+    BackwardHistory history;
+    const qint64 paid = instalments_paid(loan);
+    const mpq_class emi = LoanDecimal::from_double(loan.emi_amount).exact();
+    const mpq_class rate = loan.interest_rate > 0
+        ? mpq_class(LoanDecimal::from_double(loan.interest_rate).exact() / 1200)
+        : mpq_class(0);
+    const QDate start = loan.emi_start_date->date();
+    mpq_class after = LoanDecimal::from_double(loan.outstanding_amount).exact();
+    history.instalments.resize(std::size_t(paid));
+    for (qint64 k = paid; k >= 1; --k) {
+        const mpq_class before = (after + emi) / (1 + rate);
+        const double interest = rupees_half_up(before * rate);
+        const double total = rupees_half_up(emi);
+        const double principal = rupees_half_up(mpq_class(emi - before * rate));
+        if (principal < 0) {
+            history.error = QStringLiteral("The EMI of %1 does not cover the interest of %2 due in instalment %3, so the "
+                                           "payments before the outstanding amount cannot be worked out")
+                                .arg(format_money(loan.emi_amount), format_money(interest))
+                                .arg(k);
+            history.instalments.clear();
+            return history;
+        }
+        // The interest is what rounding leaves of the instalment, so each record adds up exactly.
+        history.instalments[std::size_t(k - 1)] = {QDate(start.year(), start.month(), 1).addMonths(int(k - 1)),
+                                                   principal, round_half_even(total - principal, 2), total,
+                                                   rupees_half_up(after)};
+        after = before;
+    }
+    return history;
+}
+
+// The instalments worked back from the outstanding amount, in the months up to
+// `end_day` that have no payment yet; never past the outstanding amount.
+QString walk_back(const LoanDetails& loan, const std::vector<LoanPayment>& payments, const QDate& end_day,
+                  const std::function<bool(LoanPayment&&)>& take)
+{
+    const BackwardHistory history = work_back_from_outstanding(loan);
+    if (!history.error.isEmpty())
+        return history.error;
+    const std::set<std::pair<int, int>> paid = paid_months_of(payments);
+    for (const auto& i : history.instalments) {
+        if (i.month > end_day)
+            break;
+        if (paid.count({i.month.year(), i.month.month()}))
+            continue;
+        if (!take(generated_payment(loan, i.month, i.principal, i.interest, i.total, i.balance)))
+            break;
+    }
+    return {};
+}
+
+// One walk for the preview and the generation.
+QString generation_walk(const LoanDetails& loan, const std::vector<LoanPayment>& payments, const QDate& end_day,
+                        const std::function<bool(LoanPayment&&)>& take)
+{
+    if (instalments_paid(loan) > 0)
+        return walk_back(loan, payments, end_day, take);
+    walk_months(loan, payments, end_day, take);
+    return {};
 }
 
 } // namespace
@@ -161,9 +244,10 @@ GenerationPreview preview_generation(const LoanDetails& loan, const std::vector<
     }
     if (loan.emi_amount <= 0)
         return preview; // nothing to generate without an instalment
-    walk_months(loan, payments, end_day, [&](LoanPayment&& p) {
+    generation_walk(loan, payments, end_day, [&](LoanPayment&& p) {
         if (preview.count == 0)
             preview.start_month = *p.payment_date; // generation begins after the latest payment
+        preview.last_month = *p.payment_date;
         ++preview.count;
         return true;
     });
@@ -178,10 +262,12 @@ GenerationResult generate_payments_to_date(const LoanDetails& loan, const std::v
         result.error = QStringLiteral("Loan EMI start date and amount must be set");
         return result;
     }
-    walk_months(loan, payments, end_day, [&](LoanPayment&& p) {
+    result.error = generation_walk(loan, payments, end_day, [&](LoanPayment&& p) {
         result.made.push_back(std::move(p));
         return !step || step(int(result.made.size()));
     });
+    if (!result.error.isEmpty())
+        result.made.clear();
     return result;
 }
 

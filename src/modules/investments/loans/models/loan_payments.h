@@ -40,6 +40,7 @@ struct GenerationPreview {
     int count = 0;       // records Generate would make
     int paid_months = 0; // distinct months that already have a payment
     QDate start_month, end_month; // the first month made (the loan's start when none), the last allowed
+    QDate last_month;             // the last month made: before end_month when the walk stops earlier
 };
 
 // The last day of the month of `month`.

@@ -269,7 +269,7 @@ void PaymentGenerationDialog::calculate_preview()
         preview_count_ = p.count;
         preview_label->setText(u"✅ <b>%1</b> new payment records will be generated<br>"
                                u"📅 From: <b>%2</b> to <b>%3</b><br>💰 Total amount: <b>%4</b>"_s.arg(p.count)
-                                   .arg(html_escaped(month_text(p.start_month)), html_escaped(month_text(end)),
+                                   .arg(html_escaped(month_text(p.start_month)), html_escaped(month_text(p.last_month)),
                                         html_escaped(format_money(p.count * loan_.emi_amount))));
     } else {
         preview_label->setText(u"ℹ️ No new payments to generate. All payment records already exist<br>up to <b>%1</b>."_s

@@ -1,6 +1,7 @@
 #include "modules/investments/loans/widgets/loan_payment_history_dialog.h"
 
 #include "core/base/number_format.h"
+#include "core/store/data_manager.h"
 #include "modules/investments/common/models/investment_csv_manager.h"
 #include "modules/investments/loans/models/loan_calculations.h"
 #include "modules/investments/loans/models/loan_payments.h"
@@ -228,12 +229,24 @@ void LoanPaymentHistoryDialog::on_payment_selected()
 bool LoanPaymentHistoryDialog::save_payment_history()
 {
     const QString key = QString::fromLatin1(LoanPayment::key);
+    // Other loans' payments are read and written back in one hold of the store,
+    // so a sync landing in between is not written over.
+    const DataManager::StoreLock lock(store_.store());
     std::vector<LoanPayment> all;
     for (const LoanPayment& p : store_.load_data<LoanPayment>(key))
         if (p.loan_id != loan_.id)
             all.push_back(p);
     all.insert(all.end(), payments_.begin(), payments_.end());
     return store_.save_data(key, all);
+}
+
+bool LoanPaymentHistoryDialog::commit_payments(std::vector<LoanPayment> changed)
+{
+    std::swap(payments_, changed);
+    if (save_payment_history())
+        return true;
+    std::swap(payments_, changed);
+    return false;
 }
 
 std::optional<LoanPayment> LoanPaymentHistoryDialog::enter_payment(const LoanPayment* existing)
@@ -255,8 +268,10 @@ void LoanPaymentHistoryDialog::add_payment()
     const std::optional<LoanPayment> payment = enter_payment(nullptr);
     if (!payment)
         return;
-    payments_.push_back(*payment);
-    save_payment_history();
+    std::vector<LoanPayment> changed = payments_;
+    changed.push_back(*payment);
+    if (!commit_payments(std::move(changed)))
+        return;
     refresh_payment_table();
     prompts_.tell(this, QMessageBox::Information, u"Success"_s, u"Payment added successfully!"_s);
 }
@@ -270,9 +285,11 @@ void LoanPaymentHistoryDialog::edit_payment()
     const std::optional<LoanPayment> payment = enter_payment(selected);
     if (!payment)
         return;
-    if (LoanPayment* current = find_by_id(payments_, id))
+    std::vector<LoanPayment> changed = payments_;
+    if (LoanPayment* current = find_by_id(changed, id))
         *current = *payment;
-    save_payment_history();
+    if (!commit_payments(std::move(changed)))
+        return;
     refresh_payment_table();
     prompts_.tell(this, QMessageBox::Information, u"Success"_s, u"Payment updated successfully!"_s);
 }
@@ -287,8 +304,10 @@ void LoanPaymentHistoryDialog::delete_payment()
         + format_money(selected->total_payment) + u" made on "_s + day_text(selected->payment_date) + u"?"_s;
     if (!prompts_.ask_yes_no(this, u"Delete Payment"_s, question))
         return;
-    std::erase_if(payments_, [id](const LoanPayment& p) { return p.id == id; });
-    save_payment_history();
+    std::vector<LoanPayment> changed = payments_;
+    std::erase_if(changed, [id](const LoanPayment& p) { return p.id == id; });
+    if (!commit_payments(std::move(changed)))
+        return;
     refresh_payment_table();
     edit_btn->setEnabled(false);
     delete_btn->setEnabled(false);
@@ -324,12 +343,14 @@ void LoanPaymentHistoryDialog::generate_payment_history()
         prompts_.tell(this, QMessageBox::Information, u"Info"_s, u"No new payment records were generated."_s);
         return;
     }
-    payments_.insert(payments_.end(), result.made.begin(), result.made.end());
-    save_payment_history();
+    std::vector<LoanPayment> changed = payments_;
+    changed.insert(changed.end(), result.made.begin(), result.made.end());
+    if (!commit_payments(std::move(changed)))
+        return;
     refresh_payment_table();
     prompts_.tell(this, QMessageBox::Information, u"Success"_s,
                   u"Generated %1 new payment records up to %2!"_s.arg(result.made.size())
-                      .arg(QLocale(QLocale::English).toString(params.end_date, u"MMMM yyyy"_s)));
+                      .arg(QLocale(QLocale::English).toString(*result.made.back().payment_date, u"MMMM yyyy"_s)));
 }
 
 } // namespace kestrova::investments

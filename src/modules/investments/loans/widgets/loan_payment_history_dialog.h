@@ -35,6 +35,9 @@ public:
     void edit_payment();
     void delete_payment();
     bool save_payment_history();
+    // Saves the loan's payments as `changed` and keeps them when the save reached the disk;
+    // a refused save (announced by the store) leaves the list as it was.
+    bool commit_payments(std::vector<LoanPayment> changed);
     void generate_payment_history();
 
     const std::vector<LoanPayment>& payments() const { return payments_; }

@@ -86,19 +86,15 @@ void LoansTab::on_loan_selected()
     delete_btn->setEnabled(shows_loan);
 }
 
-bool LoansTab::save_loans()
-{
-    return page_.csv_manager().save_data(QString::fromLatin1(LoanDetails::key), page_.loan_details);
-}
-
 void LoansTab::add_loan()
 {
     LoanDetailsDialog dialog(nullptr, page_.prompts(), this);
     if (!page_.prompts().run_dialog(dialog))
         return;
+    auto before = page_.loan_details;
     page_.loan_details.push_back(dialog.get_loan());
-    save_loans();
-    refresh_loan_table();
+    if (page_.csv_manager().save_or_undo(page_.loan_details, std::move(before)))
+        refresh_loan_table();
 }
 
 void LoansTab::edit_selected_loan()
@@ -111,10 +107,11 @@ void LoansTab::edit_selected_loan()
     if (!page_.prompts().run_dialog(dialog))
         return;
     // The list may have been refilled while the dialog was open.
+    auto before = page_.loan_details;
     if (LoanDetails* current = find_by_id(page_.loan_details, id))
         *current = dialog.get_loan();
-    save_loans();
-    refresh_loan_table();
+    if (page_.csv_manager().save_or_undo(page_.loan_details, std::move(before)))
+        refresh_loan_table();
 }
 
 void LoansTab::delete_selected_loan()
@@ -127,8 +124,10 @@ void LoansTab::delete_selected_loan()
                                     u"Are you sure you want to delete the loan '"_s + loan->loan_name + u"'?"_s))
         return;
     // The loan's payments stay in the payment file.
+    auto before = page_.loan_details;
     std::erase_if(page_.loan_details, [id](const LoanDetails& l) { return l.id == id; });
-    save_loans();
+    if (!page_.csv_manager().save_or_undo(page_.loan_details, std::move(before)))
+        return;
     refresh_loan_table();
     edit_btn->setEnabled(false);
     delete_btn->setEnabled(false);

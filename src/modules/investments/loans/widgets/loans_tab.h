@@ -34,7 +34,6 @@ signals:
     void loans_changed();
 
 private:
-    bool save_loans();
     LoanDetails* selected_loan();
 
     PortfolioBook& page_;

@@ -185,6 +185,13 @@ void InvestmentTrackerWidget::add_mutual_fund()
     if (!prompts_.run_dialog(dialog))
         return;
     const MutualFundStock fund = dialog.get_fund();
+    // The holding first: when its save is refused nothing else of it is recorded.
+    auto before = mutual_funds_stocks;
+    mutual_funds_stocks.push_back(fund);
+    if (!save_or_undo(mutual_funds_stocks, std::move(before))) {
+        refresh_mutual_funds_table();
+        return;
+    }
     if (fund.units > 0) {
         TransactionHistory t;
         t.asset_name = fund.name;
@@ -197,12 +204,11 @@ void InvestmentTrackerWidget::add_mutual_fund()
         t.new_units = fund.units;
         t.notes = u"Initial purchase of "_s + fund.name;
         t.prepare();
+        auto transactions_before = transaction_history;
         transaction_history.push_back(t);
-        save(transaction_history);
+        save_or_undo(transaction_history, std::move(transactions_before));
     }
     apply_category(fund.category, fund.sub_category);
-    mutual_funds_stocks.push_back(fund);
-    save(mutual_funds_stocks);
     refresh_mutual_funds_table();
     if (fund.units > 0)
         extensions_->create_portfolio_growth_snapshot(false);
@@ -213,12 +219,14 @@ void InvestmentTrackerWidget::record_unit_change(const MutualFundStock& after, d
 {
     try {
         const TransactionHistory t = unit_change_transaction(after, old_units);
+        auto transactions_before = transaction_history;
         transaction_history.push_back(t);
-        save(transaction_history);
+        save_or_undo(transaction_history, std::move(transactions_before));
         try {
+            auto purchases_before = mutual_fund_purchase_history;
             mutual_fund_purchase_history.push_back(
                 unit_change_purchase_entry(after, after.units - old_units, t.transaction_type));
-            save(mutual_fund_purchase_history);
+            save_or_undo(mutual_fund_purchase_history, std::move(purchases_before));
         } catch (const std::exception& e) {
             qCCritical(lcInvestmentHoldings).noquote()
                 << u"Error creating purchase history record: "_s + QString::fromUtf8(e.what());
@@ -241,12 +249,17 @@ void InvestmentTrackerWidget::edit_selected_mutual_fund()
     if (!prompts_.run_dialog(dialog))
         return;
     const MutualFundStock edited = dialog.get_fund();
-    *holding_by_id(id) = edited;
+    auto before = mutual_funds_stocks;
+    if (MutualFundStock* current = holding_by_id(id))
+        *current = edited;
+    if (!save_or_undo(mutual_funds_stocks, std::move(before))) {
+        refresh_mutual_funds_table();
+        return;
+    }
     const bool units_changed = edited.units != old_units;
     if (units_changed)
         record_unit_change(edited, old_units);
     apply_category(edited.category, edited.sub_category);
-    save(mutual_funds_stocks);
     refresh_mutual_funds_table();
     refresh_purchase_history_table();
     if (units_changed)
@@ -256,13 +269,14 @@ void InvestmentTrackerWidget::edit_selected_mutual_fund()
 
 void InvestmentTrackerWidget::delete_selected_mutual_fund()
 {
+    auto before = mutual_funds_stocks;
     if (update_in_progress_
         || !delete_selected<MutualFundStock>(prompts_, this, funds_table, mutual_funds_stocks, u"Delete Fund/Stock"_s,
                                              [](const MutualFundStock& h) -> QString {
                                                  return u"Are you sure you want to delete '"_s + h.name + u"'?"_s;
                                              }))
         return;
-    save(mutual_funds_stocks);
+    save_or_undo(mutual_funds_stocks, std::move(before));
     refresh_mutual_funds_table();
     edit_fund_btn->setEnabled(false);
     delete_fund_btn->setEnabled(false);
@@ -313,32 +327,35 @@ void InvestmentTrackerWidget::save_categories_to_csv()
 
 void InvestmentTrackerWidget::add_purchase_transaction()
 {
+    auto before = mutual_fund_purchase_history;
     PurchaseTransactionDialog dialog(nullptr, mutual_funds_stocks, this);
     if (!prompts_.run_dialog(dialog))
         return;
     mutual_fund_purchase_history.push_back(dialog.get_transaction());
-    save(mutual_fund_purchase_history);
+    save_or_undo(mutual_fund_purchase_history, std::move(before));
     refresh_purchase_history_table();
 }
 
 void InvestmentTrackerWidget::edit_selected_transaction()
 {
+    auto before = mutual_fund_purchase_history;
     if (!edit_selected<MutualFundPurchaseHistory, PurchaseTransactionDialog>(
             prompts_, purchase_table, mutual_fund_purchase_history,
             [this](MutualFundPurchaseHistory* e) { return new PurchaseTransactionDialog(e, mutual_funds_stocks, this); },
             [](PurchaseTransactionDialog& d) { return d.get_transaction(); }))
         return;
-    save(mutual_fund_purchase_history);
+    save_or_undo(mutual_fund_purchase_history, std::move(before));
     refresh_purchase_history_table();
 }
 
 void InvestmentTrackerWidget::delete_selected_transaction()
 {
+    auto before = mutual_fund_purchase_history;
     if (!delete_selected<MutualFundPurchaseHistory>(
             prompts_, this, purchase_table, mutual_fund_purchase_history, u"Delete Transaction"_s,
             [](const MutualFundPurchaseHistory&) -> QString { return u"Are you sure you want to delete this transaction?"_s; }))
         return;
-    save(mutual_fund_purchase_history);
+    save_or_undo(mutual_fund_purchase_history, std::move(before));
     refresh_purchase_history_table();
 }
 
@@ -347,7 +364,6 @@ void InvestmentTrackerWidget::refresh_mutual_funds_table()
     if (!funds_table)
         return;
     calculate_portfolio_allocations(mutual_funds_stocks);
-    const double total = calculate_total_portfolio_value();
     begin_fill(funds_table, int(mutual_funds_stocks.size()));
     const QColor grey(245, 245, 245), yellow(255, 255, 224), green(200, 255, 200), red(255, 200, 200);
     for (int row = 0; row < int(mutual_funds_stocks.size()); ++row) {
@@ -381,11 +397,12 @@ void InvestmentTrackerWidget::refresh_mutual_funds_table()
             tint(amount, grey);
         }
         funds_table->setItem(row, 7, amount);
-        const double share = total > 0 && h.units > 0 ? holding_value(h) / total * 100 : 0.0;
-        funds_table->setItem(row, 8, number_item(format_fixed(share, 2) + u'%', id));
+        funds_table->setItem(row, 8, number_item(format_fixed(h.allocation_percent, 2) + u'%', id));
         funds_table->setItem(row, 9, text_item(holding_remarks_text(h), id));
     }
     end_fill(funds_table, true);
+    // The total above the table follows every change of the holdings.
+    update_portfolio_summary();
     extensions_->update_net_worth_display();
 }
 

@@ -106,12 +106,17 @@ void InvestmentTrackerWidget::refresh_asset_liability_table()
 void InvestmentTrackerWidget::refresh_integrated_portfolio()
 {
     try {
+        const std::vector<double> balances = loan_current_balances();
         asset_liability_items =
-            generate_integrated_asset_liability_items(asset_liability_items, mutual_funds_stocks, loan_details);
-        if (!save(asset_liability_items))
+            generate_integrated_asset_liability_items(asset_liability_items, mutual_funds_stocks, loan_details, balances);
+        // A file that could not be read is not rebuilt over: the page already says so.
+        const bool readable = csv_manager_->read_failure(QString::fromLatin1(AssetLiability::key)).isEmpty();
+        if (readable && !save(asset_liability_items))
             qCWarning(lcInvestmentLedger).noquote() << u"Could not save the integrated asset/liability list"_s;
         refresh_asset_liability_table();
-        const ColouredText summary = integrated_summary(mutual_funds_stocks, loan_details);
+        const ColouredText summary = integrated_summary(value_portfolio(mutual_funds_stocks, {}, {}, balances),
+                                                        qsizetype(mutual_funds_stocks.size()),
+                                                        qsizetype(loan_details.size()));
         overview_summary_label->setText(summary.text);
         set_tone(overview_summary_label, colour_tone(summary.colour), u"font-weight: bold; font-size: 10pt;"_s);
         update_portfolio_summary();
@@ -123,6 +128,7 @@ void InvestmentTrackerWidget::refresh_integrated_portfolio()
 
 void InvestmentTrackerWidget::add_asset_liability()
 {
+    auto before = asset_liability_items;
     AssetLiabilityDialog dialog(nullptr, asset_liability_categories, this);
     if (!prompts_.run_dialog(dialog))
         return;
@@ -130,29 +136,31 @@ void InvestmentTrackerWidget::add_asset_liability()
     if (!item.category.isEmpty() && !asset_liability_categories.contains(item.category))
         asset_liability_categories << item.category;
     asset_liability_items.push_back(item);
-    save(asset_liability_items);
+    save_or_undo(asset_liability_items, std::move(before));
     refresh_asset_liability_table();
 }
 
 void InvestmentTrackerWidget::edit_selected_asset_liability()
 {
+    auto before = asset_liability_items;
     if (!edit_selected<AssetLiability, AssetLiabilityDialog>(
             prompts_, overview_table, asset_liability_items,
             [this](AssetLiability* i) { return new AssetLiabilityDialog(i, asset_liability_categories, this); },
             [](AssetLiabilityDialog& d) { return d.get_item(); }))
         return;
-    save(asset_liability_items);
+    save_or_undo(asset_liability_items, std::move(before));
     refresh_asset_liability_table();
 }
 
 void InvestmentTrackerWidget::delete_selected_asset_liability()
 {
+    auto before = asset_liability_items;
     if (!delete_selected<AssetLiability>(prompts_, this, overview_table, asset_liability_items, u"Delete Item"_s,
                                          [](const AssetLiability& i) -> QString {
                                              return u"Are you sure you want to delete the item '"_s + i.name + u"'?"_s;
                                          }))
         return;
-    save(asset_liability_items);
+    save_or_undo(asset_liability_items, std::move(before));
     refresh_asset_liability_table();
 }
 

@@ -12,6 +12,7 @@
 #include "modules/investments/page/widgets/holdings_page_extensions.h"
 #include "modules/investments/page/widgets/loan_policy_extensions.h"
 #include "kit/common/tab_pages.h"
+#include "kit/themes/theme_utils.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -59,7 +60,8 @@ InvestmentTrackerWidget::InvestmentTrackerWidget(DataManager* data_manager, cons
                       u"The price update will continue and may still succeed."_s);
     });
 
-    csv_manager_ = std::make_unique<InvestmentCSVManager>(data_manager ? data_manager->data_dir() : u"data"_s);
+    csv_manager_ = data_manager ? std::make_unique<InvestmentCSVManager>(*data_manager)
+                                : std::make_unique<InvestmentCSVManager>(u"data"_s);
     if (!csv_manager_->is_ready())
         throw std::runtime_error("the investments folder could not be created");
     setup_ui();
@@ -88,6 +90,13 @@ void InvestmentTrackerWidget::setup_ui()
     header->addWidget(title);
     header->addStretch();
     layout->addLayout(header);
+    unreadable_label = new QLabel;
+    unreadable_label->setObjectName(u"investmentUnreadableFiles"_s);
+    unreadable_label->setTextFormat(Qt::PlainText);
+    unreadable_label->setWordWrap(true);
+    set_tone(unreadable_label, u"error"_s, u"font-weight: bold;"_s);
+    unreadable_label->hide();
+    layout->addWidget(unreadable_label);
     tabs_ = new QTabWidget;
     tabs_->setObjectName(u"investmentTabWidget"_s);
     layout->addWidget(tabs_);
@@ -240,6 +249,23 @@ void InvestmentTrackerWidget::setup_connections()
     update_portfolio_summary();
     update_last_price_update_display();
     extensions_->update_net_worth_display();
+    show_unreadable_files();
+    if (data_manager_)
+        connect(data_manager_, &DataManager::error_occurred, this, &InvestmentTrackerWidget::show_unreadable_files,
+                Qt::QueuedConnection);
+}
+
+void InvestmentTrackerWidget::show_unreadable_files()
+{
+    // What a tab shows for a file that could not be read is not that file's
+    // content: the page says so instead of passing defaults off as saved data.
+    const QStringList files = csv_manager_->unreadable_files();
+    unreadable_label->setVisible(!files.isEmpty());
+    if (files.isEmpty())
+        return;
+    unreadable_label->setText(u"⚠️ Could not read "_s + files.join(u", "_s)
+                              + u". What the page shows for it is not its content, and nothing will be saved to it "
+                                u"until it can be read again."_s);
 }
 
 void InvestmentTrackerWidget::refresh_data()
@@ -293,6 +319,12 @@ const std::vector<OwnedAsset>& InvestmentTrackerWidget::owned_assets() const
     return owned_tab_ ? owned_tab_->owned_assets : none;
 }
 
+const std::vector<CurrentResource>& InvestmentTrackerWidget::current_resources() const
+{
+    static const std::vector<CurrentResource> none;
+    return resources_tab_ ? resources_tab_->current_resources : none;
+}
+
 double InvestmentTrackerWidget::calculate_loan_current_balance(const LoanDetails& loan)
 {
     return investments::calculate_loan_current_balance(*csv_manager_, loan);
@@ -318,7 +350,7 @@ std::vector<double> InvestmentTrackerWidget::loan_current_balances()
 
 double InvestmentTrackerWidget::calculate_total_portfolio_value()
 {
-    return investments::calculate_total_portfolio_value(mutual_funds_stocks, loan_current_balances());
+    return to_rupees(value_portfolio(mutual_funds_stocks).investments);
 }
 
 } // namespace kestrova::investments

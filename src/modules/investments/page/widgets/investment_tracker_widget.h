@@ -65,6 +65,7 @@ public:
     // The owned assets tab, which holds the assets; none when it failed to build.
     OwnedAssetsTab* owned_assets_tab() const { return owned_tab_; }
     const std::vector<OwnedAsset>& owned_assets() const override;
+    const std::vector<CurrentResource>& current_resources() const override;
 
     // Holdings.
     void add_mutual_fund();
@@ -80,7 +81,7 @@ public:
     void refresh_purchase_history_table() override;
     void update_portfolio_summary();
     void save_categories_to_csv();
-    double calculate_total_portfolio_value();
+    double calculate_total_portfolio_value(); // the held holdings, by the page's one valuation
     double calculate_loan_current_balance(const LoanDetails& loan);
     // The current balance of every loan, in loan order, from one read of the payments.
     std::vector<double> loan_current_balances() override;
@@ -110,11 +111,14 @@ public:
     QPushButton *update_prices_btn = nullptr, *edit_fund_btn = nullptr, *delete_fund_btn = nullptr,
                 *add_fund_btn = nullptr;
     QProgressBar *price_update_progress = nullptr, *main_progress_bar = nullptr;
+    // Names the investment files that could not be read; hidden while every file reads.
+    QLabel* unreadable_label = nullptr;
     QLabel *portfolio_summary_label = nullptr, *last_update_label = nullptr, *overview_summary_label = nullptr;
     AllocationSettingsWidget* allocation_widget = nullptr;
 
 private:
     void setup_ui();
+    void show_unreadable_files();
     void create_error_tab(const QString& name, const QString& error);
     void setup_connections();
     void refresh_data();
@@ -122,6 +126,12 @@ private:
     bool save(const std::vector<R>& list)
     {
         return csv_manager_->save_data(QString::fromLatin1(R::key), list);
+    }
+    // Saves a list changed from `before`; a refused save (the store says why) puts `before` back.
+    template <class R>
+    bool save_or_undo(std::vector<R>& list, std::vector<R> before)
+    {
+        return csv_manager_->save_or_undo(list, std::move(before));
     }
     QWidget* build_allocation_tab();
     QWidget* build_holdings_tab();

@@ -83,6 +83,37 @@ void show_day(QDateEdit* edit, const OptDate& day)
 
 QString amount_text(double value) { return value != 0 ? format_shortest(value) : QString(); }
 
+struct RequiredField {
+    QWidget* field;
+    QString text;
+    QString label;
+};
+
+// Tells "<label> is required." for the first field left blank and puts the focus there.
+bool all_given(UserPrompts& prompts, QWidget* dialog, std::initializer_list<RequiredField> fields)
+{
+    for (const RequiredField& f : fields) {
+        if (!f.text.trimmed().isEmpty())
+            continue;
+        prompts.tell(dialog, QMessageBox::Warning, u"Validation Error"_s, f.label + u" is required."_s);
+        f.field->setFocus();
+        return false;
+    }
+    return true;
+}
+
+// Enter in a field moves to the next one: a policy is saved by its button
+// only, never half typed because Enter was pressed in its first field.
+void enter_moves_on(QDialog* dialog, std::initializer_list<QPushButton*> buttons)
+{
+    for (QPushButton* button : buttons) {
+        button->setDefault(false);
+        button->setAutoDefault(false);
+    }
+    for (QLineEdit* edit : dialog->findChildren<QLineEdit*>())
+        QObject::connect(edit, &QLineEdit::returnPressed, dialog, [edit] { edit->nextInFocusChain()->setFocus(Qt::TabFocusReason); });
+}
+
 } // namespace
 
 PolicyDialogBase::PolicyDialogBase(const QString& title, int width, int height, QWidget* parent) : QDialog(parent)
@@ -162,7 +193,7 @@ InsurancePolicyDialog::InsurancePolicyDialog(const InsurancePolicy* policy, cons
 
     auto* save = new QPushButton(u"💾 Save Policy"_s);
     auto* cancel = new QPushButton(u"❌ Cancel"_s);
-    save->setDefault(true);
+    enter_moves_on(this, {save, cancel});
     connect(save, &QPushButton::clicked, this, &InsurancePolicyDialog::save_policy);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     auto* buttons = new QHBoxLayout;
@@ -197,17 +228,11 @@ void InsurancePolicyDialog::load(const InsurancePolicy& p)
 
 void InsurancePolicyDialog::save_policy()
 {
-    const std::vector<std::pair<QWidget*, QString>> required{
-        {name_edit, name_edit->text().trimmed().isEmpty() ? u"Policy Name is required."_s : QString()},
-        {provider_edit, provider_edit->text().trimmed().isEmpty() ? u"Insurance Provider is required."_s : QString()},
-        {type_combo, type_combo->currentText().trimmed().isEmpty() ? u"Policy Type is required."_s : QString()}};
-    for (const auto& [field, message] : required) {
-        if (message.isEmpty())
-            continue;
-        prompts_.tell(this, QMessageBox::Warning, u"Validation Error"_s, message);
-        field->setFocus();
+    if (!all_given(prompts_, this,
+                   {{name_edit, name_edit->text(), u"Policy Name"_s},
+                    {provider_edit, provider_edit->text(), u"Insurance Provider"_s},
+                    {type_combo, type_combo->currentText(), u"Policy Type"_s}}))
         return;
-    }
     InsurancePolicy& p = policy_;
     p.policy_name = name_edit->text().trimmed();
     p.insurance_provider = provider_edit->text().trimmed();
@@ -309,7 +334,7 @@ LICPolicyDialog::LICPolicyDialog(const LICPolicy* policy, const QStringList& lic
 
     auto* cancel = new QPushButton(u"Cancel"_s);
     auto* save = new QPushButton(u"Save"_s);
-    save->setDefault(true);
+    enter_moves_on(this, {save, cancel});
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(save, &QPushButton::clicked, this, &LICPolicyDialog::save_policy);
     auto* buttons = new QHBoxLayout;
@@ -353,6 +378,13 @@ void LICPolicyDialog::load(const LICPolicy& p)
 
 void LICPolicyDialog::save_policy()
 {
+    // The starred fields are what makes a policy: one without them is not saved.
+    if (!all_given(prompts_, this,
+                   {{holder_combo, holder_combo->currentText(), u"Policy Holder Name"_s},
+                    {number_edit, number_edit->text(), u"Policy Number"_s},
+                    {sum_assured_edit, sum_assured_edit->text(), u"Sum Assured"_s},
+                    {premium_edit, premium_edit->text(), u"Premium Amount"_s}}))
+        return;
     // Typed amounts keep their grouping ("5,00,000"); text that is still no
     // number is refused rather than stored as 0.
     const std::vector<std::tuple<QLineEdit*, QString, double*>> amounts{

@@ -170,9 +170,9 @@ InsuranceRegister::InsuranceRegister(PortfolioBook& page, QWidget* parent) : QWi
     connect(table, &QTableWidget::itemSelectionChanged, this, &InsuranceRegister::on_policy_selected);
 }
 
-bool InsuranceRegister::save_policies()
+bool InsuranceRegister::save_policies(std::vector<InsurancePolicy> before)
 {
-    return page_.csv_manager().save_data(QString::fromLatin1(InsurancePolicy::key), page_.insurance_policies);
+    return page_.csv_manager().save_or_undo(page_.insurance_policies, std::move(before));
 }
 
 void InsuranceRegister::on_policy_selected()
@@ -185,16 +185,18 @@ void InsuranceRegister::on_policy_selected()
 
 void InsuranceRegister::add_policy()
 {
+    auto before = page_.insurance_policies;
     InsurancePolicyDialog dialog(nullptr, page_.policy_types, page_.prompts(), this);
     if (!page_.prompts().run_dialog(dialog))
         return;
     page_.insurance_policies.push_back(dialog.get_policy());
-    save_policies();
+    save_policies(std::move(before));
     refresh_policy_table();
 }
 
 void InsuranceRegister::edit_selected_policy()
 {
+    auto before = page_.insurance_policies;
     const qint64 id = selected_record_id(table);
     const InsurancePolicy* policy = id ? find_by_id(page_.insurance_policies, id) : nullptr;
     if (!policy)
@@ -204,12 +206,13 @@ void InsuranceRegister::edit_selected_policy()
         return;
     if (InsurancePolicy* current = find_by_id(page_.insurance_policies, id))
         *current = dialog.get_policy();
-    save_policies();
+    save_policies(std::move(before));
     refresh_policy_table();
 }
 
 void InsuranceRegister::delete_selected_policy()
 {
+    auto before = page_.insurance_policies;
     const qint64 id = selected_record_id(table);
     const InsurancePolicy* policy = id ? find_by_id(page_.insurance_policies, id) : nullptr;
     if (!policy
@@ -218,7 +221,7 @@ void InsuranceRegister::delete_selected_policy()
                                            + u"'?"_s))
         return;
     std::erase_if(page_.insurance_policies, [id](const InsurancePolicy& p) { return p.id == id; });
-    save_policies();
+    save_policies(std::move(before));
     refresh_policy_table();
     edit_btn->setEnabled(false);
     delete_btn->setEnabled(false);
@@ -350,14 +353,14 @@ LicRegister::LicRegister(PortfolioBook& page, QWidget* parent) : QWidget(parent)
     connect(table, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { open_benefit_calculator(row); });
 }
 
-bool LicRegister::save_policies()
+bool LicRegister::save_policies(std::vector<LICPolicy> before)
 {
-    return page_.csv_manager().save_data(QString::fromLatin1(LICPolicy::key), page_.lic_policies);
+    return page_.csv_manager().save_or_undo(page_.lic_policies, std::move(before));
 }
 
-void LicRegister::store_change()
+void LicRegister::store_change(std::vector<LICPolicy> before)
 {
-    save_policies();
+    save_policies(std::move(before));
     refresh_lic_policy_table();
     update_lic_family_filter();
 }
@@ -372,16 +375,18 @@ void LicRegister::on_lic_policy_selected()
 
 void LicRegister::add_lic_policy()
 {
+    auto before = page_.lic_policies;
     LICPolicyDialog dialog(nullptr, page_.lic_policy_types, lic_family_members(page_.lic_policies), page_.prompts(),
                            this);
     if (!page_.prompts().run_dialog(dialog))
         return;
     page_.lic_policies.push_back(dialog.get_policy());
-    store_change();
+    store_change(std::move(before));
 }
 
 void LicRegister::edit_selected_lic_policy()
 {
+    auto before = page_.lic_policies;
     const qint64 id = selected_record_id(table);
     const LICPolicy* policy = id ? find_by_id(page_.lic_policies, id) : nullptr;
     if (!policy)
@@ -392,11 +397,12 @@ void LicRegister::edit_selected_lic_policy()
         return;
     if (LICPolicy* current = find_by_id(page_.lic_policies, id))
         *current = dialog.get_policy();
-    store_change();
+    store_change(std::move(before));
 }
 
 void LicRegister::delete_selected_lic_policy()
 {
+    auto before = page_.lic_policies;
     const qint64 id = selected_record_id(table);
     const LICPolicy* policy = id ? find_by_id(page_.lic_policies, id) : nullptr;
     if (!policy
@@ -405,7 +411,7 @@ void LicRegister::delete_selected_lic_policy()
                                            + u" for "_s + policy->policy_holder_name + u'?'))
         return;
     std::erase_if(page_.lic_policies, [id](const LICPolicy& p) { return p.id == id; });
-    store_change();
+    store_change(std::move(before));
     edit_btn->setEnabled(false);
     delete_btn->setEnabled(false);
 }

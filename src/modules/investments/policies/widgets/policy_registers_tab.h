@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <vector>
+
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -15,6 +17,7 @@ namespace kestrova::investments {
 
 class PortfolioBook;
 struct LICPolicy;
+struct InsurancePolicy;
 
 // The "🏥 General Insurance" register: the page's insurance policies, filtered.
 class InsuranceRegister final : public QWidget {
@@ -40,7 +43,8 @@ public:
 
 private:
     void update_type_filter();
-    bool save_policies();
+    // Saves the policies changed from `before`, or puts `before` back when the save is refused.
+    bool save_policies(std::vector<InsurancePolicy> before);
 
     PortfolioBook& page_;
 };
@@ -68,9 +72,9 @@ public:
     QTableWidget* table = nullptr;
 
 private:
-    bool save_policies();
+    bool save_policies(std::vector<LICPolicy> before);
     // After an add, edit or delete: save, refill, rebuild the family list.
-    void store_change();
+    void store_change(std::vector<LICPolicy> before);
 
     PortfolioBook& page_;
 };

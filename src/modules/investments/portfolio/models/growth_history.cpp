@@ -41,28 +41,23 @@ std::optional<PortfolioGrowthSnapshot> make_growth_snapshot(const std::vector<Mu
     for (const auto& s : snapshots)
         if (s.snapshot_date && s.snapshot_date->date() == now.date())
             return std::nullopt;
-    // A holding without a price would enter the history at ₹0, as a loss
-    // that never happened.
-    if (!unpriced_holdings(holdings).isEmpty())
-        return std::nullopt;
-    double value = 0, invested = 0;
-    qint64 count = 0;
-    for (const auto& h : holdings)
-        if (h.units > 0) {
-            value += holding_value(h);
-            invested += holding_invested(h);
-            ++count;
-        }
+    // The page's one valuation: a holding without a price counts at its cost
+    // (the note says so) rather than at ₹0, which would chart a loss that never happened.
+    const PortfolioValuation worth = value_portfolio(holdings);
+    const double value = to_rupees(worth.investments), invested = to_rupees(worth.invested);
     PortfolioGrowthSnapshot snapshot;
     snapshot.id = id;
     snapshot.snapshot_date = now;
     snapshot.created_date = now;
     snapshot.total_portfolio_value = value;
     snapshot.total_invested = invested;
-    snapshot.total_gains = value - invested;
-    snapshot.gains_percentage = invested > 0 ? (value - invested) / invested * 100.0 : 0.0;
-    snapshot.asset_count = count;
+    snapshot.total_gains = to_rupees(worth.investments - worth.invested);
+    snapshot.gains_percentage =
+        worth.invested > 0 ? double(worth.investments - worth.invested) / double(worth.invested) * 100.0 : 0.0;
+    snapshot.asset_count = worth.held;
     snapshot.notes = u"Daily snapshot - Portfolio value: "_s + format_money(value);
+    if (!worth.at_cost.isEmpty())
+        snapshot.notes += u" ("_s + worth.at_cost_note() + u')';
     return snapshot;
 }
 
@@ -71,8 +66,8 @@ std::vector<IndividualInvestmentGrowth> make_growth_batch(const std::vector<Mutu
 {
     std::vector<IndividualInvestmentGrowth> batch;
     for (const auto& h : holdings) {
-        // Without a price the record would chart the holding at ₹0.
-        if (h.units <= 0 || !holding_has_price(h))
+        const HoldingWorth worth = holding_worth(h);
+        if (!worth.held)
             continue;
         IndividualInvestmentGrowth r;
         r.id = id_base + qint64(batch.size());
@@ -82,9 +77,11 @@ std::vector<IndividualInvestmentGrowth> make_growth_batch(const std::vector<Mutu
         r.investment_symbol = h.symbol;
         r.units = h.units;
         r.unit_price = h.current_price > 0 ? h.current_price : h.unit_price;
-        r.current_value = holding_value(h);
-        r.invested_amount = holding_invested(h);
+        r.current_value = to_rupees(worth.paise);
+        r.invested_amount = to_rupees(worth.cost_paise);
         r.notes = u"Growth snapshot for "_s + h.name;
+        if (worth.at_cost)
+            r.notes += u" (price unavailable, valued at cost)"_s;
         batch.push_back(r);
     }
     return batch;

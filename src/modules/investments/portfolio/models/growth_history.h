@@ -11,12 +11,12 @@
 
 namespace kestrova::investments {
 
-// The day's snapshot of the held holdings; absent when one exists for today
-// or a held holding has no price.
+// The day's snapshot of the held holdings, those without a price at their
+// cost; absent when one exists for today.
 std::optional<PortfolioGrowthSnapshot> make_growth_snapshot(const std::vector<MutualFundStock>& holdings,
                                                             const std::vector<PortfolioGrowthSnapshot>& snapshots,
                                                             const Stamp& now, qint64 id);
-// One growth record per held holding with a price, all at one moment; ids id_base, id_base + 1, ...
+// One growth record per held holding (at its cost when it has no price), all at one moment; ids id_base, id_base + 1, ...
 std::vector<IndividualInvestmentGrowth> make_growth_batch(const std::vector<MutualFundStock>& holdings,
                                                           const Stamp& moment, qint64 id_base);
 

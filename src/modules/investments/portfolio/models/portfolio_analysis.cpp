@@ -28,30 +28,24 @@ QString percent(double value) { return format_fixed(value, 2) + u'%'; }
 
 double holding_invested(const MutualFundStock& h) { return h.unit_price > 0 ? h.units * h.unit_price : h.amount; }
 
-NetWorth calculate_net_worth(const std::vector<MutualFundStock>& holdings, const std::vector<OwnedAsset>& owned,
-                             const std::vector<double>& loan_balances)
+NetWorth net_worth_of(const PortfolioValuation& worth)
 {
-    double funds = 0;
-    for (const auto& h : holdings) {
-        if (h.current_price > 0 && h.units > 0)
-            funds += h.current_price * h.units;
-        else if (h.current_amount > 0)
-            funds += h.current_amount;
-        else if (h.amount > 0)
-            funds += h.amount;
-    }
-    double assets = 0;
-    for (const auto& a : owned)
-        assets += a.current_value;
-    double loans = 0;
-    for (const double b : loan_balances)
-        loans += b;
-    NetWorth worth{funds + assets - loans, funds + assets, loans};
+    NetWorth result{to_rupees(worth.net_worth()), to_rupees(worth.total_assets()), to_rupees(worth.loans), {}};
+    if (!worth.at_cost.isEmpty())
+        result.note = u"Valued at cost (price unavailable): "_s + worth.at_cost.join(u", "_s);
     qCInfo(lcPortfolioAnalysis).noquote()
-        << u"💰 Net Worth Calculation: Mutual Funds: %1, Owned Assets: %2, Total Assets: %3, Loans: %4, Net Worth: %5"_s.arg(
-               format_money(funds), format_money(assets), format_money(worth.total_assets), format_money(loans),
-               format_money(worth.net_worth));
-    return worth;
+        << u"💰 Net Worth Calculation: Mutual Funds: %1, Owned Assets: %2, Current Resources: %3, Total Assets: %4, "
+           u"Loans: %5, Net Worth: %6"_s.arg(format_money(to_rupees(worth.investments)),
+                                            format_money(to_rupees(worth.owned_assets)),
+                                            format_money(to_rupees(worth.resources)), format_money(result.total_assets),
+                                            format_money(result.total_liabilities), format_money(result.net_worth));
+    return result;
+}
+
+NetWorth calculate_net_worth(const std::vector<MutualFundStock>& holdings, const std::vector<OwnedAsset>& owned,
+                             const std::vector<CurrentResource>& resources, const std::vector<double>& loan_balances)
+{
+    return net_worth_of(value_portfolio(holdings, owned, resources, loan_balances));
 }
 
 NetWorthLabel net_worth_label_for(const NetWorth& w)
@@ -60,9 +54,11 @@ NetWorthLabel net_worth_label_for(const NetWorth& w)
     const QString shown = positive ? u"+"_s + format_money(w.net_worth) : format_money(w.net_worth);
     const QString colours = positive ? u"color: #2E7D32; background-color: #E8F5E8; border: 2px solid #4CAF50;"_s
                                      : u"color: #C62828; background-color: #FFEBEE; border: 2px solid #F44336;"_s;
-    return {u"Net Worth: "_s + shown, colours + u" padding: 5px; border-radius: 5px; font-weight: bold;"_s,
-            u"Assets: %1\nLiabilities: %2\nNet Worth: %3"_s.arg(format_money(w.total_assets),
-                                                              format_money(w.total_liabilities), shown)};
+    QString tooltip = u"Assets: %1\nLiabilities: %2\nNet Worth: %3"_s.arg(format_money(w.total_assets),
+                                                                         format_money(w.total_liabilities), shown);
+    if (!w.note.isEmpty())
+        tooltip += u'\n' + w.note;
+    return {u"Net Worth: "_s + shown, colours + u" padding: 5px; border-radius: 5px; font-weight: bold;"_s, tooltip};
 }
 
 QString signed_fixed(double value, int decimals)
@@ -81,8 +77,7 @@ std::optional<double> category_allocation_for_analysis(const MutualFundStock& h,
 }
 
 std::vector<AnalysisRow> allocation_analysis(std::vector<MutualFundStock>& holdings,
-                                             const std::vector<AllocationSettings>& settings,
-                                             const std::vector<double>& loan_balances, double target)
+                                             const std::vector<AllocationSettings>& settings, double target)
 {
     struct Entry {
         const MutualFundStock* holding = nullptr;
@@ -115,16 +110,14 @@ std::vector<AnalysisRow> allocation_analysis(std::vector<MutualFundStock>& holdi
             e.has_ideal = true;
         }
     }
-    double denominator = 0;
-    for (const auto& h : holdings)
-        if (h.units > 0)
-            denominator += h.current_amount;
-    for (const double b : loan_balances)
-        denominator += b;
-    for (auto& h : holdings) {
+    // Shares of the investments by the page's one valuation: a loan is a
+    // liability, not a part of what the holdings are shares of.
+    const PortfolioValuation worth = value_portfolio(holdings);
+    for (std::size_t i = 0; i < holdings.size(); ++i) {
+        auto& h = holdings[i];
         if (h.units <= 0)
             continue;
-        const double current = denominator != 0 ? holding_value(h) / denominator * 100.0 : 0.0;
+        const double current = worth.share_percent(i);
         h.allocation_percent = current;
         Entry& e = entry_for(h);
         e.current = current;

@@ -15,9 +15,11 @@ double holding_invested(const MutualFundStock& holding);
 
 struct NetWorth {
     double net_worth = 0, total_assets = 0, total_liabilities = 0;
+    QString note; // on holdings valued at cost, empty when every held holding has a price
 };
+NetWorth net_worth_of(const PortfolioValuation& worth);
 NetWorth calculate_net_worth(const std::vector<MutualFundStock>& holdings, const std::vector<OwnedAsset>& owned,
-                             const std::vector<double>& loan_balances);
+                             const std::vector<CurrentResource>& resources, const std::vector<double>& loan_balances);
 
 struct NetWorthLabel {
     QString text, style, tooltip;
@@ -33,10 +35,10 @@ struct AnalysisRow {
 };
 
 // The analysis table's rows, largest difference first; sets each held
-// holding's allocation_percent. The single "No Data" row when nothing shows.
+// holding's allocation_percent, its share of the investments. The single
+// "No Data" row when nothing shows.
 std::vector<AnalysisRow> allocation_analysis(std::vector<MutualFundStock>& holdings,
-                                             const std::vector<AllocationSettings>& settings,
-                                             const std::vector<double>& loan_balances, double savings_target);
+                                             const std::vector<AllocationSettings>& settings, double savings_target);
 std::optional<double> category_allocation_for_analysis(const MutualFundStock& holding,
                                                        const std::vector<AllocationSettings>& settings);
 QString signed_fixed(double value, int decimals); // "+3.00", "-7.00"

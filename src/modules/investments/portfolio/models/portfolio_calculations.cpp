@@ -35,29 +35,81 @@ double holding_value(const MutualFundStock& holding)
     return holding.current_amount > 0 ? holding.current_amount : holding.units * holding.current_price;
 }
 
-void calculate_portfolio_allocations(std::vector<MutualFundStock>& holdings)
+qint64 to_paise(double rupees)
 {
-    std::vector<double> values;
-    double total = 0;
-    for (const auto& h : holdings) {
-        const double value = h.current_price > 0 && h.units > 0 ? h.current_price * h.units : h.amount > 0 ? h.amount : 0.0;
-        values.push_back(value);
-        total += value;
-    }
-    for (std::size_t i = 0; i < holdings.size(); ++i)
-        holdings[i].allocation_percent = values[i] > 0 && total > 0 ? values[i] / total * 100 : 0.0;
+    return qint64(std::llround(rupees * 100));
 }
 
-double calculate_total_portfolio_value(const std::vector<MutualFundStock>& holdings,
-                                       const std::vector<double>& loan_balances)
+double to_rupees(qint64 paise)
 {
-    double total = 0;
-    for (const auto& h : holdings)
-        if (h.units > 0)
-            total += holding_value(h);
+    return double(paise) / 100.0;
+}
+
+HoldingWorth holding_worth(const MutualFundStock& h)
+{
+    HoldingWorth worth;
+    if (h.units <= 0)
+        return worth; // sold: worth nothing now, whatever it once cost
+    worth.held = true;
+    worth.cost_paise = to_paise(h.unit_price > 0 ? h.units * h.unit_price : h.amount);
+    if (holding_has_price(h)) {
+        worth.paise = to_paise(holding_value(h));
+    } else {
+        // Without any price the holding is worth what it cost as far as anyone
+        // knows; counting it as ₹0 would read as a total loss.
+        worth.paise = worth.cost_paise;
+        worth.at_cost = true;
+    }
+    return worth;
+}
+
+PortfolioValuation value_portfolio(const std::vector<MutualFundStock>& holdings, const std::vector<OwnedAsset>& owned,
+                                   const std::vector<CurrentResource>& resources,
+                                   const std::vector<double>& loan_balances)
+{
+    PortfolioValuation v;
+    v.holdings.reserve(holdings.size());
+    for (const auto& h : holdings) {
+        const HoldingWorth worth = holding_worth(h);
+        v.holdings.push_back(worth);
+        if (!worth.held)
+            continue;
+        ++v.held;
+        v.investments += worth.paise;
+        v.invested += worth.cost_paise;
+        if (worth.at_cost)
+            v.at_cost << h.name;
+        else
+            ++v.priced;
+    }
+    for (const auto& a : owned)
+        v.owned_assets += to_paise(a.current_value);
+    for (const auto& r : resources)
+        v.resources += to_paise(r.amount_lakhs * 100000);
     for (const double balance : loan_balances)
-        total += balance;
-    return total;
+        v.loans += to_paise(balance);
+    return v;
+}
+
+double PortfolioValuation::share_percent(std::size_t index) const
+{
+    if (index >= holdings.size() || investments <= 0 || holdings[index].paise <= 0)
+        return 0.0;
+    return double(holdings[index].paise) / double(investments) * 100.0;
+}
+
+QString PortfolioValuation::at_cost_note() const
+{
+    if (at_cost.isEmpty())
+        return {};
+    return u"price unavailable for %1 holding%2, valued at cost"_s.arg(at_cost.size()).arg(at_cost.size() == 1 ? u""_s : u"s"_s);
+}
+
+void calculate_portfolio_allocations(std::vector<MutualFundStock>& holdings)
+{
+    const PortfolioValuation worth = value_portfolio(holdings);
+    for (std::size_t i = 0; i < holdings.size(); ++i)
+        holdings[i].allocation_percent = worth.share_percent(i);
 }
 
 bool holding_has_price(const MutualFundStock& holding)
@@ -90,29 +142,16 @@ ColouredText portfolio_summary(const std::vector<MutualFundStock>& holdings)
 {
     if (holdings.empty())
         return {u"Total Portfolio Value: ₹0.00"_s, u"#2E7D32"_s};
-    double current = 0, invested = 0;
-    int priced = 0, unpriced = 0;
-    for (const auto& h : holdings) {
-        if (holding_has_price(h)) {
-            current += holding_value(h);
-            ++priced;
-        } else if (h.amount > 0) {
-            // Without any price the holding is worth what it cost as far as
-            // anyone knows; counting it as ₹0 would read as a total loss.
-            current += h.amount;
-            ++unpriced;
-        }
-        if (h.amount > 0)
-            invested += h.amount;
-    }
-    if (unpriced > 0 && priced == 0)
+    const PortfolioValuation worth = value_portfolio(holdings);
+    const double current = to_rupees(worth.investments);
+    if (!worth.at_cost.isEmpty() && worth.priced == 0)
         return {u"Total Portfolio Value: "_s + format_money(current) + u" at cost (price unavailable)"_s, u"#666666"_s};
-    const double gain = current - invested;
-    const double percent = invested > 0 ? gain / invested * 100 : 0.0;
-    QString text = u"Total Portfolio Value: "_s + format_money(current) + u" ("_s + signed_money(gain) + u", "_s
+    const qint64 gain = worth.investments - worth.invested;
+    const double percent = worth.invested > 0 ? double(gain) / double(worth.invested) * 100 : 0.0;
+    QString text = u"Total Portfolio Value: "_s + format_money(current) + u" ("_s + signed_money(to_rupees(gain)) + u", "_s
                    + signed_percent(percent) + u')';
-    if (unpriced > 0)
-        text += u" · price unavailable for %1 holding%2, valued at cost"_s.arg(unpriced).arg(unpriced == 1 ? u""_s : u"s"_s);
+    if (!worth.at_cost.isEmpty())
+        text += u" · "_s + worth.at_cost_note();
     return {text, gain >= 0 ? u"#2E7D32"_s : u"#C62828"_s};
 }
 
@@ -340,13 +379,11 @@ bool is_hand_added_item(const AssetLiability& item)
 
 std::vector<AssetLiability> generate_integrated_asset_liability_items(const std::vector<AssetLiability>& current,
                                                                       const std::vector<MutualFundStock>& holdings,
-                                                                      const std::vector<LoanDetails>& loans)
+                                                                      const std::vector<LoanDetails>& loans,
+                                                                      const std::vector<double>& loan_balances)
 {
-    double total = 0;
-    for (const auto& h : holdings)
-        total += h.current_amount;
-    for (const auto& l : loans)
-        total += l.outstanding_amount;
+    const PortfolioValuation worth = value_portfolio(holdings, {}, {}, loan_balances);
+    const double total = to_rupees(worth.investments + worth.loans);
     std::vector<AssetLiability> items;
     auto add = [&](const QString& name, const QString& type, const QString& category, const QString& sub,
                    const QString& geography, double amount) {
@@ -361,10 +398,14 @@ std::vector<AssetLiability> generate_integrated_asset_liability_items(const std:
         item.prepare();
         items.push_back(item);
     };
-    for (const auto& h : holdings)
-        add(h.name, u"Asset"_s, h.category, h.sub_category, h.geographic_classification, h.current_amount);
-    for (const auto& l : loans)
-        add(l.loan_name, u"Liability"_s, u"Loan"_s, {}, {}, l.outstanding_amount);
+    for (std::size_t i = 0; i < holdings.size(); ++i) {
+        const auto& h = holdings[i];
+        add(h.name, u"Asset"_s, h.category, h.sub_category, h.geographic_classification,
+            to_rupees(worth.holdings[i].paise));
+    }
+    for (std::size_t i = 0; i < loans.size(); ++i)
+        add(loans[i].loan_name, u"Liability"_s, u"Loan"_s, {}, {},
+            i < loan_balances.size() ? loan_balances[i] : loans[i].outstanding_amount);
     QSet<QString> generated;
     for (const auto& item : items)
         generated.insert(item.name + u'\x1f' + item.type + u'\x1f' + item.category);
@@ -396,16 +437,13 @@ std::vector<double> display_shares(const std::vector<AssetLiability>& items,
     return shares;
 }
 
-ColouredText integrated_summary(const std::vector<MutualFundStock>& holdings, const std::vector<LoanDetails>& loans)
+ColouredText integrated_summary(const PortfolioValuation& worth, qsizetype holdings, qsizetype loans)
 {
-    double assets = 0, liabilities = 0;
-    for (const auto& h : holdings)
-        assets += h.current_amount;
-    for (const auto& l : loans)
-        liabilities += l.outstanding_amount;
-    const double net = assets - liabilities;
-    return {u"Assets: "_s + format_money(assets) + u" | Liabilities: "_s + format_money(liabilities) + u" | Net Worth: "_s
-                + format_money(net) + u" | Investments: %1 | Loans: %2"_s.arg(holdings.size()).arg(loans.size()),
+    const qint64 assets = worth.investments;
+    const qint64 net = assets - worth.loans;
+    return {u"Assets: "_s + format_money(to_rupees(assets)) + u" | Liabilities: "_s + format_money(to_rupees(worth.loans))
+                + u" | Net Worth: "_s + format_money(to_rupees(net))
+                + u" | Investments: %1 | Loans: %2"_s.arg(holdings).arg(loans),
             net > 0 ? u"#2E7D32"_s : net < 0 ? u"#C62828"_s : u"#FF8F00"_s};
 }
 

@@ -25,11 +25,49 @@ struct ColouredText {
 // screen the theme's shade of the tone is used, one fixed shade reading in one theme only.
 QString colour_tone(const QString& colour);
 
+// ---- the one valuation ----
+// Money in whole paise, so that sums and comparisons are exact.
+qint64 to_paise(double rupees); // half away from zero
+double to_rupees(qint64 paise);
+
+// What every figure of the page counts a holding at: its market value when it
+// has a price; what it cost when it has none (and the figure says so); nothing
+// once it is sold (no units left).
+struct HoldingWorth {
+    qint64 paise = 0;
+    qint64 cost_paise = 0;
+    bool held = false;
+    bool at_cost = false;
+};
+HoldingWorth holding_worth(const MutualFundStock& holding);
+
+// The summary, the holdings table's shares, the analysis, the net worth, the
+// overview and the growth snapshot all read this.
+struct PortfolioValuation {
+    std::vector<HoldingWorth> holdings; // in list order
+    qint64 investments = 0;             // the held holdings
+    qint64 invested = 0;                // what they cost
+    qint64 owned_assets = 0;
+    qint64 resources = 0;               // the current resources (savings, deposits), from lakhs
+    qint64 loans = 0;                   // current balances
+    int held = 0, priced = 0;
+    QStringList at_cost;                // names of the held holdings valued at cost
+    qint64 total_assets() const { return investments + owned_assets + resources; }
+    qint64 net_worth() const { return total_assets() - loans; }
+    // A holding's share of the investments, in percent.
+    double share_percent(std::size_t index) const;
+    // "price unavailable for N holding(s), valued at cost", empty when every held holding has a price.
+    QString at_cost_note() const;
+};
+PortfolioValuation value_portfolio(const std::vector<MutualFundStock>& holdings,
+                                   const std::vector<OwnedAsset>& owned = {},
+                                   const std::vector<CurrentResource>& resources = {},
+                                   const std::vector<double>& loan_balances = {});
+
 // ---- holdings ----
+// Sets each holding's allocation_percent to its share of the investments.
 void calculate_portfolio_allocations(std::vector<MutualFundStock>& holdings);
 double holding_value(const MutualFundStock& holding); // current_amount, else units × current price
-double calculate_total_portfolio_value(const std::vector<MutualFundStock>& holdings,
-                                       const std::vector<double>& loan_balances);
 // A price is known when the holding has a market value or a current price for its units.
 bool holding_has_price(const MutualFundStock& holding);
 // Names of the held holdings (units above 0) whose price is not known.
@@ -64,16 +102,18 @@ std::vector<AllocationSettings> default_allocation_settings();
 bool initialize_default_allocation_settings(std::vector<AllocationSettings>& settings);
 
 // Items for the holdings and loans, followed by the hand-added items that no generated one replaces.
+// Holdings at their worth, loans at their current balances (in loan order).
 std::vector<AssetLiability> generate_integrated_asset_liability_items(const std::vector<AssetLiability>& current,
                                                                       const std::vector<MutualFundStock>& holdings,
-                                                                      const std::vector<LoanDetails>& loans);
+                                                                      const std::vector<LoanDetails>& loans,
+                                                                      const std::vector<double>& loan_balances);
 bool is_hand_added_item(const AssetLiability& item);
 std::vector<double> display_shares(const std::vector<AssetLiability>& items,
                                    const std::vector<AllocationSettings>& settings);
 // The export's rows: holdings, loans, then the hand-added items; no row when there is nothing.
 Table portfolio_export_table(const std::vector<MutualFundStock>& holdings, const std::vector<LoanDetails>& loans,
                              const std::vector<AssetLiability>& items);
-ColouredText integrated_summary(const std::vector<MutualFundStock>& holdings, const std::vector<LoanDetails>& loans);
+ColouredText integrated_summary(const PortfolioValuation& worth, qsizetype holdings, qsizetype loans);
 
 // ---- goals ----
 struct GoalProjection {

@@ -141,19 +141,23 @@ void AllocationSettingsWidget::refresh_table()
 
 void AllocationSettingsWidget::update_total_allocation()
 {
-    double sum = 0;
+    // In hundredths of a percent, so that 33.33 + 33.33 + 33.34 is exactly full.
+    qint64 hundredths = 0;
     for (const auto& s : settings_)
-        sum += s.allocation_percent;
+        hundredths += std::llround(s.allocation_percent * 100);
+    const double sum = double(hundredths) / 100;
     // Over, exactly full or short: the theme's shade of each tone reads on its background.
     total_label_->setText(u"Total Custom Allocation: "_s + format_fixed(sum, 2) + u'%');
-    set_tone(total_label_, sum > 100 ? u"error"_s : sum == 100 ? u"success"_s : u"warning"_s, u"font-weight: bold;"_s);
+    set_tone(total_label_, hundredths > 10000 ? u"error"_s : hundredths == 10000 ? u"success"_s : u"warning"_s, u"font-weight: bold;"_s);
 }
 
-void AllocationSettingsWidget::after_change()
+void AllocationSettingsWidget::after_change(std::vector<AllocationSettings> before)
 {
+    // A refused save (the store says why) leaves the settings as they are on disk.
+    if (!save_allocation_settings())
+        settings_ = std::move(before);
     refresh_table();
     update_total_allocation();
-    save_allocation_settings();
 }
 
 void AllocationSettingsWidget::add_allocation_setting()
@@ -161,8 +165,9 @@ void AllocationSettingsWidget::add_allocation_setting()
     AllocationSettingDialog dialog(nullptr, this);
     if (!page_->prompts().run_dialog(dialog))
         return;
+    auto before = settings_;
     settings_.push_back(dialog.get_setting());
-    after_change();
+    after_change(std::move(before));
 }
 
 void AllocationSettingsWidget::edit_allocation_setting(int row)
@@ -172,8 +177,9 @@ void AllocationSettingsWidget::edit_allocation_setting(int row)
     AllocationSettingDialog dialog(&settings_[std::size_t(row)], this);
     if (!page_->prompts().run_dialog(dialog))
         return;
+    auto before = settings_;
     settings_[std::size_t(row)] = dialog.get_setting();
-    after_change();
+    after_change(std::move(before));
 }
 
 void AllocationSettingsWidget::delete_allocation_setting(int row)
@@ -185,8 +191,9 @@ void AllocationSettingsWidget::delete_allocation_setting(int row)
                                      u"Are you sure you want to delete the allocation setting for "_s + s.category
                                          + u" - "_s + s.sub_category + u" - "_s + s.geographic_classification + u'?'))
         return;
+    auto before = settings_;
     settings_.erase(settings_.begin() + row);
-    after_change();
+    after_change(std::move(before));
 }
 
 bool AllocationSettingsWidget::save_allocation_settings()

@@ -40,7 +40,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void after_change();
+    void after_change(std::vector<AllocationSettings> before);
 
     PortfolioBook* page_;
     std::vector<AllocationSettings> settings_;

@@ -123,7 +123,8 @@ std::vector<double> PortfolioAnalysisTab::loan_balances()
 void PortfolioAnalysisTab::update_net_worth_display()
 {
     const NetWorthLabel label =
-        net_worth_label_for(calculate_net_worth(page_.mutual_funds_stocks, page_.owned_assets(), loan_balances()));
+        net_worth_label_for(calculate_net_worth(page_.mutual_funds_stocks, page_.owned_assets(),
+                                                page_.current_resources(), loan_balances()));
     net_worth_label->setText(label.text);
     net_worth_label->setStyleSheet(label.style);
     net_worth_label->setToolTip(label.tooltip);
@@ -133,7 +134,7 @@ void PortfolioAnalysisTab::refresh_portfolio_analysis()
 {
     update_net_worth_display();
     const double target = page_.monthly_savings_target.target_amount;
-    const auto rows = allocation_analysis(page_.mutual_funds_stocks, page_.allocation_settings, loan_balances(), target);
+    const auto rows = allocation_analysis(page_.mutual_funds_stocks, page_.allocation_settings, target);
     begin_fill(analysis_table, int(rows.size()));
     for (int r = 0; r < int(rows.size()); ++r) {
         const AnalysisRow& a = rows[size_t(r)];
@@ -155,19 +156,27 @@ void PortfolioAnalysisTab::refresh_portfolio_analysis()
 bool PortfolioAnalysisTab::create_portfolio_growth_snapshot(bool)
 {
     try {
-        const Stamp now = clock::now();
-        if (const QStringList unpriced = unpriced_holdings(page_.mutual_funds_stocks); !unpriced.isEmpty()) {
-            qCInfo(lcAnalysisTab).noquote() << u"Skipped portfolio growth snapshot: no price for "_s
-                    + unpriced.join(u", "_s);
+        // A snapshot file that could not be read is not written over (the page says so).
+        if (const QString why = page_.csv_manager().read_failure(QString::fromLatin1(PortfolioGrowthSnapshot::key));
+            !why.isEmpty()) {
+            qCWarning(lcAnalysisTab).noquote() << u"Skipped portfolio growth snapshot: "_s
+                    + InvestmentCSVManager::file_label(QString::fromLatin1(PortfolioGrowthSnapshot::key))
+                    + u" could not be read ("_s + why + u')';
             return false;
         }
+        const Stamp now = clock::now();
         auto snapshot = make_growth_snapshot(page_.mutual_funds_stocks, page_.portfolio_growth_snapshots, now, new_record_id());
         if (!snapshot) {
             qCInfo(lcAnalysisTab).noquote() << u"Skipped creating duplicate snapshot for today"_s;
             return false;
         }
+        auto before = page_.portfolio_growth_snapshots;
         page_.portfolio_growth_snapshots.push_back(*snapshot);
-        page_.csv_manager().save_data(u"portfolio_growth_snapshots"_s, page_.portfolio_growth_snapshots);
+        if (!page_.csv_manager().save_or_undo(page_.portfolio_growth_snapshots, std::move(before))) {
+            qCWarning(lcAnalysisTab).noquote()
+                << u"Error creating portfolio growth snapshot: "_s + page_.csv_manager().last_save_error();
+            return false;
+        }
         create_individual_investment_growth_records();
         qCInfo(lcAnalysisTab).noquote() << u"Created portfolio growth snapshot: %1 total value, ₹%2 gains (%3%)"_s.arg(
             format_money(snapshot->total_portfolio_value), signed_fixed(snapshot->total_gains, 2),
@@ -179,17 +188,26 @@ bool PortfolioAnalysisTab::create_portfolio_growth_snapshot(bool)
     }
 }
 
-void PortfolioAnalysisTab::create_individual_investment_growth_records()
+QString PortfolioAnalysisTab::create_individual_investment_growth_records()
 {
-    if (page_.mutual_funds_stocks.empty()) {
-        qCWarning(lcAnalysisTab).noquote() << u"No holdings to record growth for"_s;
-        return;
-    }
+    const auto failed = [](const QString& why) {
+        qCWarning(lcAnalysisTab).noquote() << u"Could not create individual investment growth records: "_s + why;
+        return why;
+    };
+    if (page_.mutual_funds_stocks.empty())
+        return failed(u"No holdings to record growth for"_s);
+    const QString key = QString::fromLatin1(IndividualInvestmentGrowth::key);
+    if (const QString why = page_.csv_manager().read_failure(key); !why.isEmpty())
+        return failed(InvestmentCSVManager::file_label(key) + u" could not be read ("_s + why
+                      + u"), so nothing is saved to it until it can be read again"_s);
     const auto batch = make_growth_batch(page_.mutual_funds_stocks, clock::now(), clock::epoch_usec());
     if (batch.empty())
-        return;
+        return failed(u"No holding has units to record"_s);
+    auto before = page_.individual_investment_growth;
     page_.individual_investment_growth.insert(page_.individual_investment_growth.end(), batch.begin(), batch.end());
-    page_.csv_manager().save_data(u"individual_investment_growth"_s, page_.individual_investment_growth);
+    if (!page_.csv_manager().save_or_undo(page_.individual_investment_growth, std::move(before)))
+        return failed(page_.csv_manager().last_save_error());
+    return {};
 }
 
 void PortfolioAnalysisTab::force_create_individual_growth_records()
@@ -206,15 +224,16 @@ void PortfolioAnalysisTab::force_create_individual_growth_records()
                      u"No investments with units > 0 found. Please add some investment units first."_s);
         return;
     }
-    create_individual_investment_growth_records();
+    const QString why = create_individual_investment_growth_records();
     refresh_portfolio_growth_table();
     refresh_portfolio_growth_chart();
-    if (page_.individual_investment_growth.empty())
+    if (!why.isEmpty())
         prompts.tell(this, QMessageBox::Warning, u"Creation Failed"_s,
-                     u"Failed to create individual investment growth records. Check the logs for details."_s);
+                     u"Failed to create individual investment growth records: "_s + why);
     else
         prompts.tell(this, QMessageBox::Information, u"Success"_s,
-                     u"Successfully created %1 individual investment growth records!"_s.arg(page_.individual_investment_growth.size()));
+                     u"Successfully created %1 individual investment growth records!"_s.arg(
+                         page_.individual_investment_growth.size()));
 }
 
 void PortfolioAnalysisTab::ensure_growth_records()

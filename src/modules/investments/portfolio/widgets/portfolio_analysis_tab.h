@@ -28,7 +28,9 @@ public:
     void update_net_worth_display();
     void refresh_portfolio_analysis();
     bool create_portfolio_growth_snapshot(bool force);
-    void create_individual_investment_growth_records();
+    // Appends one growth record per held holding and saves them; why nothing
+    // was recorded (logged too), empty when the records are saved.
+    QString create_individual_investment_growth_records();
     void force_create_individual_growth_records();
     void refresh_transaction_history_table();
     void on_transaction_history_item_changed(QTableWidgetItem* item);

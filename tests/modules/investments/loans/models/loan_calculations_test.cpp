@@ -143,10 +143,12 @@ TEST(LoanEmi, FollowsTheFormulaAndItsLimits)
     EXPECT_EQ(calculate_emi(0, 12, 12), 0.0);
     EXPECT_EQ(calculate_emi(100000, 12, 0), 0.0);
     EXPECT_EQ(calculate_emi(-5, 12, 12), 0.0);
-    // The loan's defaults are its whole tenure, not the months left.
+    // A loan with no months entered owes its amount over its whole tenure; a
+    // partly paid one owes what is outstanding over the months left.
     LoanDetails l = loan(100000, 12, 12);
-    l.remaining_period_months = 3;
     EXPECT_EQ(calculate_emi(l), 8884.88);
+    l.remaining_period_months = 3;
+    EXPECT_EQ(calculate_emi(l), calculate_emi(100000, 12, 3));
 }
 
 TEST(LoanSchedule, NothingToScheduleGivesEmptyResults)

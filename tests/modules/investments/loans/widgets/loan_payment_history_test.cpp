@@ -5,6 +5,10 @@
 
 #include "modules/investments/common/models/investment_csv_manager.h"
 #include "modules/investments/loans/models/loan_calculations.h"
+#include "modules/investments/loans/models/loan_payments.h"
+#include "modules/investments/loan_fixtures.h"
+#include "modules/investments/portfolio/models/portfolio_calculations.h"
+#include "core/base/number_format.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -112,6 +116,43 @@ TEST_F(LoanPaymentHistoryTest, GenerationKeepsMonthEndsAndOtherLoansPayments)
         return false;
     };
     dialog.generate_payment_history();
+}
+
+TEST_F(LoanPaymentHistoryTest, APartlyPaidLoansHistoryIsWorkedBackToItsOutstandingAmount)
+{
+    // 48 instalments from July 2023, 37 still to pay: the 11 paid ones end at
+    // what is outstanding today, and generating them leaves that amount alone.
+    loan = partly_paid_loan(loan);
+    LoanPaymentHistoryDialog dialog(loan, *store, prompts);
+    int previewed = -1;
+    dialog_answer = [&](QDialog& d) {
+        auto& generation = dynamic_cast<PaymentGenerationDialog&>(d);
+        generation.year_combo->setCurrentText(u"2025"_s);
+        generation.month_combo->setCurrentIndex(11); // December: past today, never past the outstanding amount
+        previewed = generation.get_generation_params().preview_count;
+        EXPECT_TRUE(generation.preview_label->text().contains(u"<b>July 2023</b> to <b>May 2024</b>"_s))
+            << generation.preview_label->text().toStdString();
+        return generation.generate_btn->isEnabled();
+    };
+    dialog.generate_payment_history();
+    EXPECT_EQ(previewed, 11);
+    EXPECT_EQ(told.last(), u"Success\nGenerated 11 new payment records up to May 2024!"_s);
+    std::vector<LoanPayment> made = payments_of_loan(loan, file_payments());
+    ASSERT_EQ(made.size(), 11u);
+    EXPECT_EQ(*made.front().payment_date, QDate(2023, 7, 10));
+    EXPECT_EQ(*made.back().payment_date, QDate(2024, 5, 10));
+    EXPECT_EQ(made.back().remaining_balance, 360000.0);
+    EXPECT_EQ(calculate_loan_current_balance(*store, loan), 360000.0);
+    EXPECT_EQ(dialog.balance_label->text(), u"Balance: "_s + format_money(360000));
+    double before = made.front().remaining_balance + made.front().principal_amount;
+    for (const LoanPayment& p : made) {
+        EXPECT_TRUE(validate_loan_payment(p).isEmpty()) << validate_loan_payment(p).join(u' ').toStdString();
+        EXPECT_EQ(p.total_payment, loan.emi_amount);
+        // Each instalment repays its principal out of the balance before it, to the paisa.
+        EXPECT_NEAR(before - p.principal_amount, p.remaining_balance, 0.011);
+        EXPECT_GT(p.remaining_balance, 359999.0);
+        before = p.remaining_balance;
+    }
 }
 
 TEST_F(LoanPaymentHistoryTest, AddSplitsOnTheBalanceBeforeThePaymentAndDeleteSaves)
@@ -250,6 +291,19 @@ TEST(LoanAmortizationViewTest, ShowsEveryRowTotalsCheckAndSearch)
     ASSERT_EQ(told.size(), 1);
     EXPECT_TRUE(told[0].contains(u"Payment does not cover the interest: EMI ₹1,000.00"_s)) << told[0].toStdString();
     EXPECT_EQ(header_value(uncovered, u"EMI Amount:"_s), u"₹1,000.00"_s);
+
+    // A partly paid loan: the schedule repays the outstanding amount over the
+    // months left, and the check counts those, not the whole tenure.
+    told.clear();
+    LoanDetails partly_paid = partly_paid_loan(loan);
+    LoanAmortizationView remaining(partly_paid, prompts);
+    ASSERT_EQ(remaining.schedule_table->rowCount(), 37);
+    EXPECT_EQ(remaining.schedule_table->item(0, 0)->text(), u"12"_s);
+    EXPECT_EQ(remaining.schedule_table->item(0, 1)->text(), u"Jun 2024"_s);
+    EXPECT_EQ(remaining.validation_label->text(), u"✅ Schedule validated successfully"_s);
+    EXPECT_TRUE(told.isEmpty()) << told.join(u'\n').toStdString();
+    partly_paid.emi_amount = 0; // computed over the months left: the same 37 rows
+    EXPECT_EQ(generate_amortization_schedule(partly_paid, QDate(2024, 6, 10)).size(), 37u);
 
     loan.net_tenure = 0;
     LoanAmortizationView empty(loan, prompts);

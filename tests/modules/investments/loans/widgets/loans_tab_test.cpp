@@ -6,9 +6,16 @@
 #include "modules/investments/loans/widgets/loans_tab.h"
 #include "modules/investments/portfolio/widgets/portfolio_analysis_tab.h"
 
+#include "core/base/number_format.h"
 #include "core/store/data_manager.h"
+#include "modules/investments/loans/models/loan_calculations.h"
+#include "modules/investments/loans/models/loan_payments.h"
+#include "modules/investments/loan_fixtures.h"
+
+#include "support/full_disk.h"
 
 #include <QDateEdit>
+#include <QSignalSpy>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
@@ -151,6 +158,53 @@ TEST_F(LoansTabTest, AddKeepsTheDialogOpenUntilValidThenSaves)
     const QByteArray file = read(u"loan_details.csv"_s);
     EXPECT_TRUE(file.contains("Bike,99999999.99,100.0,0,0.0,2025-03-01T00:00:00,2025-03-01T00:00:00")) << file.constData();
     EXPECT_EQ(tab->loan_table->rowCount(), 1);
+}
+
+TEST_F(LoansTabTest, ARefusedSaveIsAnnouncedAndTheLoanIsNotListed)
+{
+    auto page = open_page();
+    LoansTab* tab = extensions->loans_tab();
+    dialog_answer = [](QDialog& d) {
+        dynamic_cast<LoanDetailsDialog&>(d).name_edit->setText(u"Bike"_s);
+        return true;
+    };
+    QSignalSpy errors(data.get(), &DataManager::error_occurred);
+    {
+        const kestrova::testing::FullDisk full(u"loan_details"_s);
+        tab->add_loan();
+    }
+    // The store announces the failure once (the window shows it in its box);
+    // the page lists only what is on disk.
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0][0].toString().startsWith(u"Error writing investments/loan_details.csv: "_s))
+        << errors[0][0].toString().toStdString();
+    EXPECT_TRUE(page->loan_details.empty());
+    EXPECT_EQ(tab->loan_table->rowCount(), 0);
+    EXPECT_FALSE(read(u"loan_details.csv"_s).contains("Bike"));
+
+    tab->add_loan();
+    ASSERT_EQ(page->loan_details.size(), 1u);
+    EXPECT_TRUE(read(u"loan_details.csv"_s).contains("Bike"));
+}
+
+TEST_F(LoansTabTest, APartlyPaidLoanKeepsItsOutstandingAfterItsHistoryIsGenerated)
+{
+    // 48 instalments, 37 left, 3,60,000 outstanding: generating the paid months
+    // leaves the loan table, the net worth and loan_details.csv at that amount.
+    InvestmentCSVManager store(dir.path());
+    LoanDetails car = partly_paid_loan();
+    car.loan_name = u"Car"_s;
+    ASSERT_TRUE(store.save_data(u"loan_details"_s, std::vector<LoanDetails>{car}));
+    const GenerationResult made = generate_payments_to_date(car, {}, QDate(2030, 12, 31));
+    ASSERT_TRUE(made.error.isEmpty()) << made.error.toStdString();
+    ASSERT_EQ(made.made.size(), 11u);
+    ASSERT_TRUE(store.save_data(u"loan_payment_history"_s, made.made));
+
+    auto page = open_page();
+    LoansTab* tab = extensions->loans_tab();
+    EXPECT_EQ(page->loan_current_balances(), std::vector<double>{360000.0});
+    EXPECT_EQ(tab->loan_table->item(0, 1)->text(), format_money(360000));
+    EXPECT_TRUE(read(u"loan_details.csv"_s).contains(",360000.0,"));
 }
 
 TEST_F(LoansTabTest, EditReplacesAndDeleteKeepsThePayments)

@@ -9,10 +9,13 @@
 #include "core/store/data_manager.h"
 #include "modules/investments/market/models/price_fetcher.h"
 
+#include <QSignalSpy>
 #include <QComboBox>
 #include <QAbstractButton>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -391,6 +394,78 @@ TEST_F(InvestmentPageTest, ExportQuotesTextsASpreadsheetWouldRunAsFormulas)
     EXPECT_TRUE(lines[1].contains(",'@SUM(A1),")) << lines[1].toStdString();
     EXPECT_TRUE(lines[2].startsWith("'-Plain,Asset,")) << lines[2].toStdString();
     EXPECT_TRUE(lines[2].contains(",'+91,")) << lines[2].toStdString();
+}
+
+TEST_F(InvestmentPageTest, ADamagedResourceFileIsNamedOnThePageAndNeverSavedOver)
+{
+    QDir().mkpath(dir.filePath(u"investments"_s));
+    const QByteArray damaged = "id,category,amount_lakhs\r\n1,\"Savings,2.5\r\n";
+    {
+        QFile f(file(u"current_resources.csv"_s));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(damaged);
+    }
+    QSignalSpy errors(data.get(), &DataManager::error_occurred);
+    const auto page = open_page();
+    EXPECT_FALSE(page->unreadable_label->isHidden());
+    EXPECT_TRUE(page->unreadable_label->text().contains(u"investments/current_resources.csv"_s))
+        << page->unreadable_label->text().toStdString();
+    EXPECT_EQ(errors.size(), 1) << "the damage is told once, at the read";
+    EXPECT_EQ(read(u"current_resources.csv"_s), damaged);
+
+    // Save: refused and told, the row not listed as saved, the file as it was.
+    errors.clear();
+    dialog_answer = [](QDialog& d) {
+        auto& dialog = dynamic_cast<CurrentResourceDialog&>(d);
+        dialog.category->setText(u"Fixed Deposits"_s);
+        dialog.amount->setValue(4);
+        return true;
+    };
+    page->resources_tab()->add_current_resource();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0][0].toString().contains(u"investments/current_resources.csv"_s));
+    EXPECT_TRUE(page->resources_tab()->current_resources.empty());
+    EXPECT_EQ(page->resources_tab()->resource_table->rowCount(), 0);
+    EXPECT_EQ(read(u"current_resources.csv"_s), damaged);
+}
+
+// Every table of the page, on every tab and sub-tab, at the window's usual size:
+// no header reads cut ("ference Am", "Percenta").
+TEST(InvestmentPageHeaders, NoHeaderIsCutOnAnyTab)
+{
+    QTemporaryDir dir;
+    DataManager data(dir.path());
+    InvestmentPageOptions options;
+    options.prompts.ask_yes_no = [](QWidget*, const QString&, const QString&) { return false; };
+    options.prompts.tell = [](QWidget*, QMessageBox::Icon, const QString&, const QString&) {};
+    options.prompts.run_dialog = [](QDialog&) { return false; };
+    options.services = MarketServiceSettings{};
+    InvestmentTrackerWidget page(&data, AppConfig{}, nullptr, std::move(options));
+    page.resize(1150, 850); // 1400 × 900 less the sidebar and the window's frame
+    page.show();
+    QStringList cut;
+    const auto check_visible_tables = [&] {
+        QApplication::processEvents();
+        for (QTableWidget* table : page.findChildren<QTableWidget*>()) {
+            if (!table->isVisible())
+                continue;
+            QHeaderView* header = table->horizontalHeader();
+            for (int c = 0; c < header->count(); ++c)
+                if (!header->isSectionHidden(c) && header->sectionSize(c) < header->sectionSizeHint(c))
+                    cut << table->model()->headerData(c, Qt::Horizontal).toString();
+        }
+    };
+    const std::function<void(QTabWidget*)> visit = [&](QTabWidget* tabs) {
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            check_visible_tables();
+            for (QTabWidget* inner : tabs->widget(i)->findChildren<QTabWidget*>())
+                visit(inner);
+        }
+    };
+    visit(page.tabs());
+    cut.removeDuplicates();
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(u", "_s).toStdString();
 }
 
 } // namespace

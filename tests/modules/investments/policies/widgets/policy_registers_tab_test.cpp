@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace kestrova;
@@ -250,6 +251,7 @@ TEST_F(PolicyRegistersTest, LicAmountsAsTypedOrTheDialogStaysOpen)
         dialog.holder_combo->setEditText(u" Meera "_s);
         dialog.number_edit->setText(u"LIC-9"_s);
         dialog.sum_assured_edit->setText(u"₹ 5,00,000"_s);
+        dialog.premium_edit->setText(u"12,000"_s);
         dialog.bonus_edit->setText(u"abc"_s);
         dialog.save_policy();
         messages = told;
@@ -266,7 +268,7 @@ TEST_F(PolicyRegistersTest, LicAmountsAsTypedOrTheDialogStaysOpen)
     EXPECT_EQ(added.policy_holder_name, u"Meera"_s);
     EXPECT_EQ(added.sum_assured, 500000.0);
     EXPECT_EQ(added.bonus_amount, 12500.5);
-    EXPECT_EQ(added.premium_amount, 0.0);
+    EXPECT_EQ(added.premium_amount, 12000.0);
     EXPECT_TRUE(items(reg->family_filter).contains(u"Meera"_s));
     const int row = row_of(reg->table, u"Meera"_s);
     EXPECT_EQ(reg->table->item(row, 6)->text(), u"₹500,000"_s);
@@ -282,6 +284,38 @@ TEST_F(PolicyRegistersTest, LicAmountsAsTypedOrTheDialogStaysOpen)
     };
     reg->edit_selected_lic_policy();
     EXPECT_EQ(shown_sum, u"500000.0"_s);
+}
+
+TEST_F(PolicyRegistersTest, EnterInAPolicyDialogSavesNothingHalfTyped)
+{
+    auto page = open_page();
+    PolicyTrackingTab* tab = extensions->policy_tab();
+    dialog_answer = [&](QDialog& d) {
+        auto& dialog = dynamic_cast<InsurancePolicyDialog&>(d);
+        dialog.name_edit->setText(u"Home"_s);
+        dialog.provider_edit->setText(u"Bajaj"_s);
+        QTest::keyClick(dialog.provider_edit, Qt::Key_Return);
+        return dialog.result() == QDialog::Accepted;
+    };
+    tab->insurance->add_policy();
+    EXPECT_TRUE(page->insurance_policies.empty());
+
+    QStringList messages;
+    dialog_answer = [&](QDialog& d) {
+        auto& dialog = dynamic_cast<LICPolicyDialog&>(d);
+        dialog.holder_combo->setEditText(u"Meera"_s);
+        dialog.number_edit->setText(u"LIC-9"_s);
+        QTest::keyClick(dialog.number_edit, Qt::Key_Return);
+        if (dialog.result() == QDialog::Accepted)
+            return true;
+        // Save itself refuses a policy without its starred fields.
+        dialog.save_policy();
+        messages = told;
+        return dialog.result() == QDialog::Accepted;
+    };
+    tab->lic->add_lic_policy();
+    EXPECT_TRUE(page->lic_policies.empty());
+    EXPECT_EQ(messages, QStringList{u"Validation Error\nSum Assured is required."_s});
 }
 
 TEST_F(PolicyRegistersTest, TheCalculatorChangesNoRecord)

@@ -25,28 +25,37 @@ MutualFundStock holding(const QString& name, double current_amount, double units
 
 TEST(PortfolioAnalysis, AllocationAgainstTheTarget)
 {
+    // Shares are of the investments: a loan is a liability, not part of what they divide.
     std::vector<MutualFundStock> holdings{holding(u"Big Fund"_s, 60000), holding(u"Small Fund"_s, 40000)};
     const std::vector<AllocationSettings> settings{{0, u"Equity"_s, {}, u"Indian"_s, 46.0}};
-    const auto rows = allocation_analysis(holdings, settings, {100000.0}, 3000.0);
+    const auto rows = allocation_analysis(holdings, settings, 3000.0);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].name, u"Small Fund"_s);
     EXPECT_EQ(rows[0].ideal, u"23.00%"_s);
-    EXPECT_EQ(rows[0].current, u"20.00%"_s);
-    EXPECT_EQ(rows[0].difference, u"+3.00%"_s);
-    EXPECT_EQ(rows[0].difference_amount, u"₹+90.00"_s);
-    EXPECT_EQ(rows[0].difference_tint, AnalysisRow::Tint::Red);
-    EXPECT_EQ(rows[1].difference, u"-7.00%"_s);
-    EXPECT_EQ(rows[1].difference_amount, u"₹-210.00"_s);
+    EXPECT_EQ(rows[0].current, u"40.00%"_s);
+    EXPECT_EQ(rows[0].difference, u"-17.00%"_s);
+    EXPECT_EQ(rows[0].difference_amount, u"₹-510.00"_s);
+    EXPECT_EQ(rows[0].difference_tint, AnalysisRow::Tint::Green);
+    EXPECT_EQ(rows[1].difference, u"-37.00%"_s);
+    EXPECT_EQ(rows[1].difference_amount, u"₹-1,110.00"_s);
     EXPECT_EQ(rows[1].amount_tint, AnalysisRow::Tint::Green);
-    EXPECT_DOUBLE_EQ(holdings[0].allocation_percent, 30.0);
+    EXPECT_DOUBLE_EQ(holdings[0].allocation_percent, 60.0);
+
+    // A single holding without a price is all of the investments, at its cost.
+    std::vector<MutualFundStock> one{holding(u"New Fund"_s, 0, 250)};
+    one[0].unit_price = 152.05;
+    const auto alone = allocation_analysis(one, settings, 3000.0);
+    ASSERT_EQ(alone.size(), 1u);
+    EXPECT_EQ(alone[0].current, u"100.00%"_s);
+    EXPECT_DOUBLE_EQ(one[0].allocation_percent, 100.0);
 
     // Without settings every ideal is 0 and the difference minus the current share.
-    const auto plain = allocation_analysis(holdings, {}, {}, 3000.0);
+    const auto plain = allocation_analysis(holdings, {}, 3000.0);
     EXPECT_EQ(plain.front().ideal, u"0.00%"_s);
     EXPECT_EQ(plain.back().difference, u"-60.00%"_s);
 
     std::vector<MutualFundStock> none;
-    const auto empty = allocation_analysis(none, settings, {}, 3000.0);
+    const auto empty = allocation_analysis(none, settings, 3000.0);
     ASSERT_EQ(empty.size(), 1u);
     EXPECT_EQ(empty.front().name, u"No Data"_s);
     EXPECT_EQ(empty.front().difference_amount, u"₹0"_s);
@@ -58,7 +67,7 @@ TEST(PortfolioAnalysis, NetWorthLabel)
     h.current_price = 50;
     OwnedAsset car;
     car.current_value = 1000;
-    const NetWorth w = calculate_net_worth({h}, {car}, {3000.0});
+    const NetWorth w = calculate_net_worth({h}, {car}, {}, {3000.0});
     EXPECT_DOUBLE_EQ(w.net_worth, -1500.0);
     const NetWorthLabel label = net_worth_label_for(w);
     EXPECT_EQ(label.text, u"Net Worth: ₹-1,500.00"_s);
@@ -129,20 +138,29 @@ TEST(GrowthHistory, SnapshotOncePerDayAndBatches)
     EXPECT_FALSE(make_growth_snapshot(holdings, {*snapshot}, Stamp::from(QDate(2025, 3, 1), 23), 8));
     EXPECT_TRUE(make_growth_snapshot(holdings, {*snapshot}, Stamp::from(QDate(2025, 3, 2)), 8));
 
-    // A held holding without a price gives no snapshot rather than a -100 % one.
+    // A held holding without a price counts at its cost, and the snapshot says so.
     std::vector<MutualFundStock> unpriced = holdings;
     unpriced.push_back(holding(u"C"_s, 0, 250));
     unpriced.back().unit_price = 152.05;
-    EXPECT_FALSE(make_growth_snapshot(unpriced, {}, now, 9));
+    const auto at_cost = make_growth_snapshot(unpriced, {}, now, 9);
+    ASSERT_TRUE(at_cost);
+    EXPECT_DOUBLE_EQ(at_cost->total_portfolio_value, 1500.0 + 38012.5);
+    EXPECT_DOUBLE_EQ(at_cost->total_invested, 1000.0 + 38012.5);
+    EXPECT_DOUBLE_EQ(at_cost->total_gains, 500.0);
+    EXPECT_EQ(at_cost->asset_count, 2);
+    EXPECT_EQ(at_cost->notes,
+              u"Daily snapshot - Portfolio value: ₹39,512.50 (price unavailable for 1 holding, valued at cost)"_s);
     unpriced.back().current_price = 150;
     const auto priced = make_growth_snapshot(unpriced, {}, now, 9);
     ASSERT_TRUE(priced);
     EXPECT_DOUBLE_EQ(priced->total_portfolio_value, 1500.0 + 250 * 150);
-    // Growth records leave out a held holding without a price.
+    // Growth records hold a holding without a price at its cost, named as such.
     unpriced.back().current_price = 0;
     const auto records = make_growth_batch(unpriced, now, 100);
-    ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].investment_name, u"A"_s);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[1].investment_name, u"C"_s);
+    EXPECT_DOUBLE_EQ(records[1].current_value, 38012.5);
+    EXPECT_EQ(records[1].notes, u"Growth snapshot for C (price unavailable, valued at cost)"_s);
 
     const auto batch = make_growth_batch(holdings, now, 100);
     ASSERT_EQ(batch.size(), 1u);

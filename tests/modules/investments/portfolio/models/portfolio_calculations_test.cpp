@@ -221,7 +221,7 @@ TEST_F(PortfolioCalculationsTest, DisplaySharesSplitAPairAmongItsAssets)
     std::vector<LoanDetails> loans(1);
     loans[0].loan_name = u"Home"_s;
     loans[0].outstanding_amount = 100;
-    const auto items = generate_integrated_asset_liability_items({}, holdings, loans);
+    const auto items = generate_integrated_asset_liability_items({}, holdings, loans, {100.0});
     const auto shares = display_shares(items, default_allocation_settings());
     EXPECT_EQ(shares, (std::vector<double>{23.0, 23.0, 6.0, 0.0}));
     EXPECT_EQ(items[3].type, u"Liability"_s);
@@ -238,8 +238,8 @@ TEST_F(PortfolioCalculationsTest, RebuildOfAThousandHoldingsKeepsAHandMadeItemAn
     hand.category = u"Real Estate"_s;
     hand.percentage = 12.5;
     hand.prepare();
-    auto items = generate_integrated_asset_liability_items({hand}, holdings, {});
-    items = generate_integrated_asset_liability_items(items, holdings, {});
+    auto items = generate_integrated_asset_liability_items({hand}, holdings, {}, {});
+    items = generate_integrated_asset_liability_items(items, holdings, {}, {});
     ASSERT_EQ(items.size(), 1001u);
     EXPECT_EQ(items.back().id, hand.id);
     std::set<qint64> ids;
