@@ -177,7 +177,9 @@ TEST_F(SettingsTimeoutTest, ConnectionTimeoutOfTheSettingsIsEachCallsLimit)
     page().trading_config()->connection_timeout_ms = 300; // as short as a test can wait
     kite_.fail_next(u"/user/profile"_s, silent());
     LogCapture logs;
-    EXPECT_FALSE(page().api_client()->get_profile().has_value());
+    EXPECT_FALSE(answer_of<std::optional<QJsonObject>>([&](QObject* o, auto done) {
+                     page().api_client()->get_profile(o, done);
+                 }).has_value());
     EXPECT_TRUE(logs.has_prefix(u"Failed to get profile: Request timed out after 0.3 s"_s));
 }
 

@@ -50,7 +50,8 @@ TEST_P(OrderTabsRender, TabsWithADayOfOrdersRenderReadably)
     connect_today();
 
     trading::OrderViews orders(desk());
-    orders.update_orders_table(client_->get_orders());
+    orders.update_orders_table(answer_of<QList<trading::Order>>(
+        [&](QObject* o, auto done) { client_->get_orders(o, done); }));
     EXPECT_GT(orders.active_model()->rowCount(), 100);
     for (int tab = 0; tab < 3; ++tab) {
         show_tab(orders, tab);

@@ -1,5 +1,6 @@
 #include "../trading_fixture_data.h"
 #include "trading_page_fixture.h"
+#include "modules/trading/widgets/order_entry_view.h"
 #include "modules/trading/widgets/order_views.h"
 #include "modules/trading/widgets/trading_table_model.h"
 #include "../trading_fixture_day.h"
@@ -246,24 +247,61 @@ TEST_F(TradingTabsTest, QuoteMissingFieldsShowsZerosAndPlaceholders)
     EXPECT_EQ(market().change->text(), u"+₹0.00 (+0.00%)"_s);
 }
 
+QStringList suggest(trading::InstrumentCatalogue& catalogue, trading::ZerodhaAPIClient* client, const QDateTime& now,
+                    const QString& text)
+{
+    return answer_of<QStringList>([&](QObject* o, auto done) {
+        trading::suggest_instruments(catalogue, client, now, text, o, done);
+    });
+}
+
 TEST_F(TradingTabsTest, InstrumentListIsFetchedOncePerLocalDay)
 {
     kite_.set_instruments_csv(instruments_csv(2000));
     trading::InstrumentCatalogue catalogue;
-    const QDate today = time_->now().date();
-    EXPECT_TRUE(trading::suggest_instruments(catalogue, page().api_client(), today, u"SYM1"_s).isEmpty());
+    const QDateTime now = time_->now();
+    EXPECT_TRUE(suggest(catalogue, page().api_client(), now, u"SYM1"_s).isEmpty());
     EXPECT_EQ(kite_.count(u"/instruments"_s), 0); // no client: nothing asked
 
     connect_page();
     kite_.clear_requests();
-    const QStringList first = trading::suggest_instruments(catalogue, page().api_client(), today, u"sym19"_s);
+    const QStringList first = suggest(catalogue, page().api_client(), now, u"sym19"_s);
     EXPECT_EQ(first.size(), 10);
     EXPECT_EQ(first.front(), u"SYM19 (CDS)"_s);
-    EXPECT_EQ(trading::suggest_instruments(catalogue, page().api_client(), today, u"INFY"_s),
-              QStringList{u"INFY (NSE)"_s});
+    EXPECT_EQ(suggest(catalogue, page().api_client(), now, u"INFY"_s), QStringList{u"INFY (NSE)"_s});
     EXPECT_EQ(kite_.count(u"/instruments"_s), 1);
-    trading::suggest_instruments(catalogue, page().api_client(), today.addDays(1), u"INFY"_s);
+    suggest(catalogue, page().api_client(), now.addDays(1), u"INFY"_s);
     EXPECT_EQ(kite_.count(u"/instruments"_s), 2);
+}
+
+TEST_F(TradingTabsTest, FailedInstrumentDownloadWaitsAGrowingPauseNotTheNextKeystroke)
+{
+    connect_page();
+    trading::OrderEntryView* entry = frames().order_entry();
+    ASSERT_NE(entry, nullptr);
+    kite_.fail_next(u"/instruments"_s, {500, KiteStandIn::error_body(u"GeneralException"_s, u"down"_s)}, 10);
+    kite_.clear_requests();
+    QString typed = u"IN"_s;
+    entry->symbol_edit()->setText(typed);
+    ASSERT_TRUE(eventually([&] { return !page().broker_queue().is_busy(); }));
+    for (int key = 0; key < 10; ++key) {
+        typed += u'F';
+        entry->symbol_edit()->setText(typed);
+        EXPECT_FALSE(page().broker_queue().is_busy()) << "a keystroke in the pause must not ask the broker";
+    }
+    EXPECT_EQ(kite_.count(u"/instruments"_s), 1);
+
+    // The pauses grow: 30 s, then 60 s; within a pause nothing is asked.
+    const struct {
+        int advance_s;
+        int requests_after;
+    } steps[] = {{29, 1}, {1, 2}, {59, 2}, {1, 3}};
+    for (const auto& step : steps) {
+        time_->set_now(time_->now().addSecs(step.advance_s));
+        entry->symbol_edit()->setText(typed += u'Y');
+        settle();
+        EXPECT_EQ(kite_.count(u"/instruments"_s), step.requests_after) << "after " << step.advance_s << " s more";
+    }
 }
 
 TEST(TradingTableModel, PassesModelTester)
