@@ -562,12 +562,12 @@ void TradingWidget::intelligent_refresh_data()
     if (page_hidden_)
         return;
     const QDateTime now = time_->now();
+    // A group whose last turn still waits for the broker (or for its box) skips this tick.
+    if (refresh_out_ || tick_.any_out())
+        qCDebug(lcTrading).noquote() << u"Refresh already in progress, skipping..."_s;
     const QStringList due = refresh_out_ ? QStringList() : tick_.due(now);
-    if (due.isEmpty()) {
-        if (refresh_out_ || tick_.has_due_but_out(now))
-            qCDebug(lcTrading).noquote() << u"Refresh already in progress, skipping..."_s;
+    if (due.isEmpty())
         return;
-    }
     for (const QString& group : due) {
         tick_.started(group, now);
         // Out until its calls are over, however they end.

@@ -93,6 +93,15 @@ protected:
 
     // The desk's calls are all answered.
     void settle() { EXPECT_TRUE(eventually([&] { return !client_ || !client_->queue().is_busy(); })); }
+    // Time passes as the user lives it: the broker answers between the timers' turns.
+    void pass(qint64 ms)
+    {
+        for (qint64 step = 0; ms > 0; ms -= step) {
+            step = std::min<qint64>(ms, 1000);
+            time_->advance(step);
+            settle();
+        }
+    }
 };
 
 } // namespace kestrova::testing

@@ -60,13 +60,17 @@ TEST_P(OrderTabsRender, TabsWithADayOfOrdersRenderReadably)
 
     trading::OrderEntryView entry(desk());
     entry.symbol_edit()->setText(u"INFY"_s);
+    settle();
     entry.get_symbol_quote();
+    settle();
     entry.quantity_box()->setValue(25);
-    time_->advance(trading::OrderEntryView::margin_fetch_delay_ms);
+    settle();
+    pass(trading::OrderEntryView::margin_fetch_delay_ms);
     shoot(entry, u"entry"_s);
 
     trading::TradingAnalyticsView analytics(desk());
     analytics.refresh_analytics_data(false);
+    settle();
     EXPECT_GT(analytics.model(u"history"_s)->rowCount(), 0);
     for (int tab = 0; tab < 4; ++tab) {
         show_tab(analytics, tab);

@@ -169,6 +169,15 @@ protected:
     QString token_file() const { return data_dir_ + QStringLiteral("/trading/tokens.json"); }
     // Every broker call the page started is answered (the event loop turns meanwhile).
     void settle() { EXPECT_TRUE(eventually([&] { return !page().broker_queue().is_busy(); })); }
+    // Time passes as the user lives it: the broker answers between the timers' turns.
+    void pass(qint64 ms)
+    {
+        for (qint64 step = 0; ms > 0; ms -= step) {
+            step = std::min<qint64>(ms, 1000);
+            time_->advance(step);
+            settle();
+        }
+    }
     void login()
     {
         prompts_->token_answer = QString::fromLatin1(KiteStandIn::request_token);

@@ -60,6 +60,7 @@ protected:
     void connect_page()
     {
         page().connect_to_zerodha();
+        settle();
         ASSERT_EQ(page().status_text(), u"Connected to Zerodha"_s);
     }
     void set_quotes(const QJsonObject& quotes) { kite_.set_data(u"/quote"_s, quotes); }
@@ -110,7 +111,8 @@ TEST_F(TradingTabsTest, TickPortfolioGroupLaysOutStockHeadersItFills)
 {
     connect_page();
     page().start_intelligent_refresh_system();
-    time_->advance(5000);
+    settle();
+    pass(5000);
     const auto& model = *portfolio().holdings.model;
     EXPECT_EQ(model.headers(), trading::TradingPortfolioView::stock_holding_headers());
     EXPECT_EQ(model.rowCount(), 4);
@@ -135,6 +137,7 @@ TEST_F(TradingTabsTest, DisconnectEmptiesTablesAndBalances)
 {
     connect_page();
     page().disconnect_from_zerodha();
+    settle();
     EXPECT_EQ(portfolio().positions.model->rowCount(), 0);
     EXPECT_EQ(portfolio().holdings.model->rowCount(), 0);
     EXPECT_EQ(dashboard().equity->text(), u"₹0.00"_s);
@@ -145,13 +148,17 @@ TEST_F(TradingTabsTest, WatchlistStoresUpperCaseRefusesDuplicatesAndQuotesOnce)
 {
     set_quotes({{u"NSE:INFY"_s, quote_json(1505, 1500, 5)}, {u"NSE:NIFTY 50"_s, quote_json(24100, 24000, 100)}});
     market().watchlist_input->setText(u" infy "_s);
+    settle();
     market().add_to_watchlist(); // without a connection: stored, the table refresh warns first
+    settle();
     EXPECT_EQ(watchlist_bytes(), QByteArray("[\n  \"INFY\"\n]"));
     ASSERT_GE(prompts_->boxes.size(), 2u);
     EXPECT_EQ(prompts_->boxes.at(0).title, u"Not Connected"_s);
     EXPECT_TRUE(prompts_->has(u"Success"_s, u"INFY added to watchlist."_s));
     market().watchlist_input->setText(u"Infy"_s);
+    settle();
     market().add_to_watchlist();
+    settle();
     EXPECT_TRUE(prompts_->has(u"Duplicate"_s, u"INFY is already in watchlist."_s));
 
     trading::WatchlistFile(data_dir_).save({u"INFY"_s, u"NOQUOTE"_s});
@@ -178,8 +185,9 @@ TEST_F(TradingTabsTest, TickRewritesOnlyQuoteCellsAndKeepsIndexRowsWithoutQuote)
     connect_page();
     set_quotes({{u"NSE:INFY"_s, QJsonObject{{u"last_price"_s, 1490.0}, {u"ohlc"_s, QJsonObject{{u"close"_s, 1500.0}}}}}});
     page().start_intelligent_refresh_system();
+    settle();
     kite_.clear_requests();
-    time_->advance(5000);
+    pass(5000);
     EXPECT_EQ(kite_.count(u"/quote"_s), 1);
     const auto& row = market().watchlist.model->rows().at(0);
     EXPECT_EQ(row[1].text, u"₹1,490.00"_s);
@@ -196,6 +204,7 @@ TEST_F(TradingTabsTest, RemoveActsOnTheRowShownAfterSorting)
     trading::WatchlistFile(data_dir_).save({u"AAA"_s, u"ZZZ"_s, u"MMM"_s});
     connect_page();
     market().remove_from_watchlist();
+    settle();
     EXPECT_TRUE(prompts_->has(u"No Selection"_s, u"Please select a symbol to remove."_s));
 
     auto& table = market().watchlist;
@@ -203,10 +212,12 @@ TEST_F(TradingTabsTest, RemoveActsOnTheRowShownAfterSorting)
     table.view->setCurrentIndex(table.proxy->index(0, 0)); // ZZZ shown on top
     prompts_->answer_yes = false;
     market().remove_from_watchlist();
+    settle();
     EXPECT_TRUE(prompts_->has(u"Confirm Removal"_s, u"Remove ZZZ from watchlist?"_s));
     EXPECT_EQ(market().load_watchlist().size(), 3);
     prompts_->answer_yes = true;
     market().remove_from_watchlist();
+    settle();
     EXPECT_EQ(market().load_watchlist(), (QStringList{u"AAA"_s, u"MMM"_s}));
     EXPECT_TRUE(prompts_->has(u"Success"_s, u"ZZZ removed from watchlist."_s));
 }
@@ -216,7 +227,9 @@ TEST_F(TradingTabsTest, LiveQuoteShowsChangeAndDepthOrClearsWithoutQuote)
     set_quotes({{u"NSE:RELIANCE"_s, quote_json(495, 500, -5)}});
     connect_page();
     market().symbol_input->setText(u"reliance"_s);
+    settle();
     market().get_market_quote();
+    settle();
     EXPECT_EQ(market().quote_symbol->text(), u"RELIANCE"_s);
     EXPECT_EQ(market().change->text(), u"₹-5.00 (-1.00%)"_s);
     EXPECT_TRUE(market().change->styleSheet().contains(trading::loss_colour().name()));
@@ -226,13 +239,17 @@ TEST_F(TradingTabsTest, LiveQuoteShowsChangeAndDepthOrClearsWithoutQuote)
     EXPECT_EQ(market().sell_depth.model->text(0, 0), u"₹495.05"_s);
 
     market().symbol_input->setText(u"TCS"_s);
+    settle();
     market().get_market_quote();
+    settle();
     EXPECT_TRUE(prompts_->has(u"Quote Error"_s, u"Could not get quote for TCS"_s));
     EXPECT_EQ(market().quote_symbol->text(), u"--"_s);
     EXPECT_EQ(market().buy_depth.model->rowCount(), 0);
 
     market().symbol_input->setText(u"   "_s);
+    settle();
     market().get_market_quote();
+    settle();
     EXPECT_TRUE(prompts_->has(u"Invalid Input"_s, u"Please enter a symbol."_s));
 }
 
@@ -241,7 +258,9 @@ TEST_F(TradingTabsTest, QuoteMissingFieldsShowsZerosAndPlaceholders)
     set_quotes({{u"NSE:ODD"_s, QJsonObject{{u"last_price"_s, u"n/a"_s}}}});
     connect_page();
     market().symbol_input->setText(u"ODD"_s);
+    settle();
     market().get_market_quote();
+    settle();
     EXPECT_EQ(market().ltp->text(), u"₹0.00"_s);
     EXPECT_EQ(market().last_trade->text(), u"--"_s);
     EXPECT_EQ(market().change->text(), u"+₹0.00 (+0.00%)"_s);
@@ -283,10 +302,12 @@ TEST_F(TradingTabsTest, FailedInstrumentDownloadWaitsAGrowingPauseNotTheNextKeys
     kite_.clear_requests();
     QString typed = u"IN"_s;
     entry->symbol_edit()->setText(typed);
+    settle();
     ASSERT_TRUE(eventually([&] { return !page().broker_queue().is_busy(); }));
     for (int key = 0; key < 10; ++key) {
         typed += u'F';
         entry->symbol_edit()->setText(typed);
+        settle();
         EXPECT_FALSE(page().broker_queue().is_busy()) << "a keystroke in the pause must not ask the broker";
     }
     EXPECT_EQ(kite_.count(u"/instruments"_s), 1);
@@ -299,6 +320,7 @@ TEST_F(TradingTabsTest, FailedInstrumentDownloadWaitsAGrowingPauseNotTheNextKeys
     for (const auto& step : steps) {
         time_->set_now(time_->now().addSecs(step.advance_s));
         entry->symbol_edit()->setText(typed += u'Y');
+        settle();
         settle();
         EXPECT_EQ(kite_.count(u"/instruments"_s), step.requests_after) << "after " << step.advance_s << " s more";
     }
@@ -324,14 +346,18 @@ TEST_F(TradingTabsTest, OrdersReachTheOrdersTabsViewBeforeTheTabWasEverShown)
     ASSERT_NE(orders_tab, nullptr);
     // The first tick runs every group, the orders group included, on a tab never opened.
     page().intelligent_refresh_data();
+    settle();
     trading::OrderViews* views = frames().orders();
     ASSERT_NE(views, nullptr);
     EXPECT_EQ(views->parentWidget(), orders_tab);
     EXPECT_EQ(views->active_model()->rowCount(), 2);
     // Opening the tab later shows that same view, not a second one.
     page().resize(1400, 900);
+    settle();
     page().show();
+    settle();
     page().tabs()->setCurrentIndex(3);
+    settle();
     EXPECT_EQ(orders_tab->findChildren<trading::OrderViews*>().size(), 1);
     EXPECT_EQ(frames().orders(), views);
 }

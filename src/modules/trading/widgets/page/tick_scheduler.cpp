@@ -30,14 +30,6 @@ QStringList TickScheduler::due(const QDateTime& now) const
     return found;
 }
 
-bool TickScheduler::has_due_but_out(const QDateTime& now) const
-{
-    for (const QString& group : groups())
-        if (is_due(group, now) && out_.contains(group))
-            return true;
-    return false;
-}
-
 void TickScheduler::started(const QString& group, const QDateTime& now)
 {
     last_.insert(group, now);

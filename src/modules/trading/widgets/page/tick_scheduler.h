@@ -20,8 +20,6 @@ public:
     // Due at `now` (never refreshed, or at least its interval since the last
     // refresh) and not still out, in the groups' order.
     QStringList due(const QDateTime& now) const;
-    // A group that was due but still waits for its last turn.
-    bool has_due_but_out(const QDateTime& now) const;
     void started(const QString& group, const QDateTime& now);
     void finished(const QString& group) { out_.remove(group); }
     bool is_out(const QString& group) const { return out_.contains(group); }
