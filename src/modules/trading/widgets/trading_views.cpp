@@ -1,11 +1,11 @@
 #include "modules/trading/widgets/trading_views.h"
 
-#include "modules/trading/widgets/order_entry_view.h"
-#include "modules/trading/widgets/order_views.h"
-#include "modules/trading/widgets/trading_analytics_view.h"
-#include "modules/trading/widgets/trading_dashboard_view.h"
-#include "modules/trading/widgets/trading_market_view.h"
-#include "modules/trading/widgets/trading_portfolio_view.h"
+#include "modules/trading/widgets/orders/order_entry_view.h"
+#include "modules/trading/widgets/orders/order_views.h"
+#include "modules/trading/widgets/views/trading_analytics_view.h"
+#include "modules/trading/widgets/views/trading_dashboard_view.h"
+#include "modules/trading/widgets/views/trading_market_view.h"
+#include "modules/trading/widgets/views/trading_portfolio_view.h"
 
 #include <QVBoxLayout>
 

@@ -8,7 +8,7 @@
 #include "modules/trading/models/trading_config.h"
 #include "modules/trading/models/trading_files.h"
 #include "modules/trading/models/zerodha_api_client.h"
-#include "modules/trading/widgets/page/tick_scheduler.h"
+#include "modules/trading/widgets/tick_scheduler.h"
 
 #include <QHash>
 #include <QPointer>

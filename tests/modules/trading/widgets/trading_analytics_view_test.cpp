@@ -3,8 +3,8 @@
 
 #include "trading_order_desk_fixture.h"
 
-#include "modules/trading/widgets/trading_analytics_view.h"
-#include "modules/trading/widgets/trading_table_model.h"
+#include "modules/trading/widgets/views/trading_analytics_view.h"
+#include "modules/trading/widgets/views/trading_table_model.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>

@@ -5,10 +5,10 @@
 
 #include "trading_page_fixture.h"
 
-#include "modules/trading/widgets/order_entry_view.h"
-#include "modules/trading/widgets/startup_dialog.h"
-#include "modules/trading/widgets/trading_market_view.h"
-#include "modules/trading/widgets/trading_settings_tab.h"
+#include "modules/trading/widgets/orders/order_entry_view.h"
+#include "modules/trading/widgets/login/startup_dialog.h"
+#include "modules/trading/widgets/views/trading_market_view.h"
+#include "modules/trading/widgets/settings/trading_settings_tab.h"
 #include "support/log_capture.h"
 
 #include <QApplication>

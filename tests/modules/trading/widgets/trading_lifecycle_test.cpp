@@ -1,13 +1,13 @@
 #include "trading_page_fixture.h"
 
-#include "modules/trading/widgets/token_status_widget.h"
+#include "modules/trading/widgets/login/token_status_widget.h"
 #include "support/log_capture.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
-#include "modules/trading/widgets/authentication_dialog.h"
+#include "modules/trading/widgets/login/authentication_dialog.h"
 #include <QLineEdit>
-#include "modules/trading/widgets/trading_settings_tab.h"
+#include "modules/trading/widgets/settings/trading_settings_tab.h"
 #include <QFile>
 #include <QPushButton>
 #include <QTabWidget>

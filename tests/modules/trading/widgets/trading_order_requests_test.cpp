@@ -6,10 +6,10 @@
 #include "../param_names.h"
 
 #include "core/http/http_client.h"
-#include "modules/trading/widgets/modify_order_dialog.h"
-#include "modules/trading/widgets/order_entry_view.h"
-#include "modules/trading/widgets/order_views.h"
-#include "modules/trading/widgets/trading_table_model.h"
+#include "modules/trading/widgets/orders/modify_order_dialog.h"
+#include "modules/trading/widgets/orders/order_entry_view.h"
+#include "modules/trading/widgets/orders/order_views.h"
+#include "modules/trading/widgets/views/trading_table_model.h"
 
 #include <QComboBox>
 #include <QTest>

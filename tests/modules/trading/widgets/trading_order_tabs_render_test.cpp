@@ -5,10 +5,10 @@
 #include "trading_order_desk_fixture.h"
 #include "trading_render_checks.h"
 
-#include "modules/trading/widgets/order_entry_view.h"
-#include "modules/trading/widgets/order_views.h"
-#include "modules/trading/widgets/trading_analytics_view.h"
-#include "modules/trading/widgets/trading_table_model.h"
+#include "modules/trading/widgets/orders/order_entry_view.h"
+#include "modules/trading/widgets/orders/order_views.h"
+#include "modules/trading/widgets/views/trading_analytics_view.h"
+#include "modules/trading/widgets/views/trading_table_model.h"
 #include "kit/themes/theme_palettes.h"
 #include "kit/themes/theme_resources.h"
 

@@ -4,7 +4,7 @@
 #include "trading_page_fixture.h"
 #include "../trading_fixture_day.h"
 
-#include "modules/trading/widgets/order_entry_view.h"
+#include "modules/trading/widgets/orders/order_entry_view.h"
 
 #include <QFile>
 

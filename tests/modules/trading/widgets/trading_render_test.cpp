@@ -1,9 +1,9 @@
 #include "trading_page_fixture.h"
 #include "trading_render_checks.h"
 
-#include "modules/trading/widgets/authentication_dialog.h"
-#include "modules/trading/widgets/startup_dialog.h"
-#include "modules/trading/widgets/trading_settings_tab.h"
+#include "modules/trading/widgets/login/authentication_dialog.h"
+#include "modules/trading/widgets/login/startup_dialog.h"
+#include "modules/trading/widgets/settings/trading_settings_tab.h"
 #include "kit/themes/theme_palettes.h"
 #include "kit/themes/theme_resources.h"
 

@@ -1,8 +1,8 @@
 #include "trading_page_fixture.h"
 
 #include "modules/trading/models/trading_files.h"
-#include "modules/trading/widgets/startup_dialog.h"
-#include "modules/trading/widgets/trading_settings_tab.h"
+#include "modules/trading/widgets/login/startup_dialog.h"
+#include "modules/trading/widgets/settings/trading_settings_tab.h"
 #include "support/log_capture.h"
 
 #include <QCheckBox>

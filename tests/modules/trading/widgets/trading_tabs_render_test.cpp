@@ -2,8 +2,8 @@
 #include "trading_page_fixture.h"
 
 #include "modules/trading/models/market_data.h"
-#include "modules/trading/widgets/trading_market_view.h"
-#include "modules/trading/widgets/trading_portfolio_view.h"
+#include "modules/trading/widgets/views/trading_market_view.h"
+#include "modules/trading/widgets/views/trading_portfolio_view.h"
 #include "kit/themes/theme_palettes.h"
 #include "kit/themes/theme_resources.h"
 

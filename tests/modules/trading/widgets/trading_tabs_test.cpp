@@ -1,13 +1,13 @@
 #include "../trading_fixture_data.h"
 #include "trading_page_fixture.h"
-#include "modules/trading/widgets/order_entry_view.h"
-#include "modules/trading/widgets/order_views.h"
-#include "modules/trading/widgets/trading_table_model.h"
+#include "modules/trading/widgets/orders/order_entry_view.h"
+#include "modules/trading/widgets/orders/order_views.h"
+#include "modules/trading/widgets/views/trading_table_model.h"
 #include "../trading_fixture_day.h"
 
-#include "modules/trading/widgets/trading_dashboard_view.h"
-#include "modules/trading/widgets/trading_market_view.h"
-#include "modules/trading/widgets/trading_portfolio_view.h"
+#include "modules/trading/widgets/views/trading_dashboard_view.h"
+#include "modules/trading/widgets/views/trading_market_view.h"
+#include "modules/trading/widgets/views/trading_portfolio_view.h"
 
 #include <QAbstractItemModelTester>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "modules/trading/widgets/trading_settings_tab.h"
+#include "modules/trading/widgets/settings/trading_settings_tab.h"
 
 #include "modules/trading/models/broker_queue.h"
 

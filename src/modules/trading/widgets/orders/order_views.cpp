@@ -1,9 +1,9 @@
-#include "modules/trading/widgets/order_views.h"
+#include "modules/trading/widgets/orders/order_views.h"
 
 #include "core/base/number_format.h"
-#include "modules/trading/widgets/modify_order_dialog.h"
+#include "modules/trading/widgets/orders/modify_order_dialog.h"
 #include "modules/trading/widgets/trading_prompts.h"
-#include "modules/trading/widgets/trading_table_model.h"
+#include "modules/trading/widgets/views/trading_table_model.h"
 #include "kit/common/table_export.h"
 
 #include <QComboBox>

@@ -2,7 +2,7 @@
 
 #include "modules/trading/models/market_data.h"
 #include "modules/trading/widgets/trading_context.h"
-#include "modules/trading/widgets/trading_table_model.h"
+#include "modules/trading/widgets/views/trading_table_model.h"
 
 #include <QJsonObject>
 #include <QWidget>

@@ -1,10 +1,10 @@
-#include "modules/trading/widgets/trading_dashboard_view.h"
+#include "modules/trading/widgets/views/trading_dashboard_view.h"
 
 #include "core/base/number_format.h"
 #include "kit/themes/theme_utils.h"
 #include "modules/trading/models/portfolio_analytics.h"
 #include "modules/trading/models/zerodha_api_client.h"
-#include "modules/trading/widgets/trading_table_model.h"
+#include "modules/trading/widgets/views/trading_table_model.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

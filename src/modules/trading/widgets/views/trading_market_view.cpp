@@ -1,10 +1,10 @@
-#include "modules/trading/widgets/trading_market_view.h"
+#include "modules/trading/widgets/views/trading_market_view.h"
 
 #include "core/base/number_format.h"
 #include "modules/trading/models/portfolio_analytics.h"
 #include "modules/trading/models/time_source.h"
 #include "modules/trading/models/zerodha_api_client.h"
-#include "modules/trading/widgets/trading_dashboard_view.h"
+#include "modules/trading/widgets/views/trading_dashboard_view.h"
 #include "modules/trading/widgets/trading_prompts.h"
 
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "modules/trading/widgets/page/tick_scheduler.h"
+#include "modules/trading/widgets/tick_scheduler.h"
 
 using namespace Qt::StringLiterals;
 

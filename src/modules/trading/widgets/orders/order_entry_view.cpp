@@ -1,9 +1,9 @@
-#include "modules/trading/widgets/order_entry_view.h"
+#include "modules/trading/widgets/orders/order_entry_view.h"
 
 #include "core/base/number_format.h"
 #include "kit/themes/theme_utils.h"
 #include "modules/trading/models/order_book.h"
-#include "modules/trading/widgets/modify_order_dialog.h"
+#include "modules/trading/widgets/orders/modify_order_dialog.h"
 #include "modules/trading/widgets/trading_prompts.h"
 
 #include <QComboBox>

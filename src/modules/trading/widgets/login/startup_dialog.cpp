@@ -1,4 +1,4 @@
-#include "modules/trading/widgets/startup_dialog.h"
+#include "modules/trading/widgets/login/startup_dialog.h"
 
 #include "modules/trading/models/time_source.h"
 

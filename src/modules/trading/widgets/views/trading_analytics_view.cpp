@@ -1,8 +1,8 @@
-#include "modules/trading/widgets/trading_analytics_view.h"
+#include "modules/trading/widgets/views/trading_analytics_view.h"
 
 #include "core/base/number_format.h"
 #include "modules/trading/widgets/trading_prompts.h"
-#include "modules/trading/widgets/trading_table_model.h"
+#include "modules/trading/widgets/views/trading_table_model.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
