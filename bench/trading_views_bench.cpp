@@ -177,7 +177,7 @@ trading::InstrumentCatalogue& catalogue()
 {
     static trading::InstrumentCatalogue c = [] {
         trading::InstrumentCatalogue out;
-        out.set(trading::instruments_from_csv(instruments_csv(100000)).instruments, QDate(2026, 12, 26));
+        out.set(trading::instruments_from_csv(instruments_csv(100000)), QDate(2026, 12, 26));
         return out;
     }();
     return c;

@@ -69,9 +69,9 @@ public:
     }
     QList<trading::Instrument> get_instruments(const QString& exchange)
     {
-        return answer_of<std::optional<QList<trading::Instrument>>>([&](QObject* o, auto done) {
+        return answer_of<std::optional<trading::InstrumentList>>([&](QObject* o, auto done) {
                    client_->get_instruments(o, done, exchange);
-               }).value_or(QList<trading::Instrument>());
+               }).value_or(trading::InstrumentList()).records();
     }
     QJsonObject get_quote(const QStringList& keys)
     {

@@ -105,13 +105,9 @@ QString WatchlistFile::save(const QStringList& symbols) const
         .error;
 }
 
-void InstrumentCatalogue::set(QList<Instrument> instruments, QDate day)
+void InstrumentCatalogue::set(InstrumentList instruments, QDate day)
 {
     instruments_ = std::move(instruments);
-    upper_symbols_.clear();
-    upper_symbols_.reserve(instruments_.size());
-    for (const Instrument& i : instruments_)
-        upper_symbols_.append(i.tradingsymbol.toUpper().toUtf8());
     day_ = day;
 }
 
@@ -121,9 +117,9 @@ QStringList InstrumentCatalogue::search(const QString& text, int limit) const
     const QByteArray needle = text.toUpper().toUtf8();
     if (needle.isEmpty())
         return found;
-    for (qsizetype i = 0; i < upper_symbols_.size() && found.size() < limit; ++i)
-        if (upper_symbols_.at(i).contains(needle))
-            found.append(instruments_.at(i).tradingsymbol + u" ("_s + instruments_.at(i).exchange + u")"_s);
+    for (qsizetype i = 0; i < instruments_.size() && found.size() < limit; ++i)
+        if (instruments_.symbol_contains(i, needle))
+            found.append(instruments_.symbol(i) + u" ("_s + instruments_.exchange(i) + u")"_s);
     return found;
 }
 
@@ -156,7 +152,7 @@ void suggest_instruments(InstrumentCatalogue& catalogue, ZerodhaAPIClient* clien
         return;
     }
     catalogue.set_downloading(client);
-    client->get_instruments(context, [&catalogue, now, today, text, done](std::optional<QList<Instrument>> list) {
+    client->get_instruments(context, [&catalogue, now, today, text, done](std::optional<InstrumentList> list) {
         catalogue.set_downloading(nullptr);
         if (!list || list->isEmpty()) {
             catalogue.download_failed(now);

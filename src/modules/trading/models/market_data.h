@@ -73,7 +73,7 @@ private:
 // keystroke never waits on the broker.
 class InstrumentCatalogue {
 public:
-    void set(QList<Instrument> instruments, QDate day);
+    void set(InstrumentList instruments, QDate day);
     // A download failed at `now`: the next waits 30 s, then twice as long after each further failure (at most 10 min).
     void download_failed(const QDateTime& now);
     // A download for this client may start: none of its own is under way (a
@@ -90,8 +90,7 @@ public:
     QStringList search(const QString& text, int limit = 10) const;
 
 private:
-    QList<Instrument> instruments_;
-    QList<QByteArray> upper_symbols_; // upper-cased UTF-8, searched byte-wise
+    InstrumentList instruments_; // searched in place, byte-wise
     QDate day_;
     const void* downloading_ = nullptr;
     int failures_ = 0;

@@ -425,7 +425,7 @@ void ZerodhaAPIClient::get_trades(QObject* context, Then<QJsonArray> done)
     });
 }
 
-void ZerodhaAPIClient::get_instruments(QObject* context, Then<std::optional<QList<Instrument>>> done,
+void ZerodhaAPIClient::get_instruments(QObject* context, Then<std::optional<InstrumentList>> done,
                                        const std::optional<QString>& exchange)
 {
     if (!is_authenticated()) {
@@ -457,7 +457,7 @@ void ZerodhaAPIClient::get_instruments(QObject* context, Then<std::optional<QLis
             done(std::nullopt);
             return;
         }
-        done(std::move(list->instruments));
+        done(std::move(*list));
     };
     if (queue_)
         queue_->submit(std::move(queued));

@@ -105,7 +105,7 @@ public:
     void get_orders(QObject* context, Then<QList<Order>> done);
     void get_trades(QObject* context, Then<QJsonArray> done);
     // Read into records on the network thread; absent when the download or its reading failed.
-    void get_instruments(QObject* context, Then<std::optional<QList<Instrument>>> done,
+    void get_instruments(QObject* context, Then<std::optional<InstrumentList>> done,
                          const std::optional<QString>& exchange = std::nullopt);
     void get_quote(const QStringList& instruments, QObject* context, Then<QJsonObject> done);
 
