@@ -145,7 +145,13 @@ QString ZerodhaAPIClient::get_login_url(const QString& redirect_params) const
 }
 
 void ZerodhaAPIClient::send(const KiteCall& call, QObject* context, std::function<void(const KiteReply&)> done,
-                            bool order, KiteParse parse)
+                            bool order)
+{
+    send_parsed(call, context, {},
+                [done = std::move(done)](const KiteReply& reply, const std::shared_ptr<void>&) { done(reply); }, order);
+}
+
+void ZerodhaAPIClient::send_parsed(const KiteCall& call, QObject* context, KiteParse parse, KiteDone done, bool order)
 {
     BrokerQueue::Call queued;
     queued.request = kite_->request(call, timeout_ms_of(*config_));
@@ -155,10 +161,10 @@ void ZerodhaAPIClient::send(const KiteCall& call, QObject* context, std::functio
     queued.context = context;
     queued.parse = std::move(parse);
     // The queue withdraws this client's calls when it goes, so `this` outlives every answer.
-    queued.done = [this, done = std::move(done)](const KiteReply& reply, const std::shared_ptr<void>&) {
+    queued.done = [this, done = std::move(done)](const KiteReply& reply, const std::shared_ptr<void>& parsed) {
         unreachable_ = reply.is_unanswered();
         last_failure_ = reply.ok ? QString() : reply.error_text();
-        done(reply);
+        done(reply, parsed);
     };
     if (queue_)
         queue_->submit(std::move(queued));
@@ -436,16 +442,7 @@ void ZerodhaAPIClient::get_instruments(QObject* context, Then<std::optional<Inst
     const KiteParse parse = [](const KiteReply& reply) -> std::shared_ptr<void> {
         return std::make_shared<InstrumentList>(instruments_from_csv(reply.raw));
     };
-    BrokerQueue::Call queued;
-    const KiteCall call = kite_->instruments(exchange);
-    queued.request = kite_->request(call, timeout_ms_of(*config_));
-    queued.csv = true;
-    queued.owner = this;
-    queued.context = context;
-    queued.parse = parse;
-    queued.done = [this, done](const KiteReply& reply, const std::shared_ptr<void>& parsed) {
-        unreachable_ = reply.is_unanswered();
-        last_failure_ = reply.ok ? QString() : reply.error_text();
+    send_parsed(kite_->instruments(exchange), context, parse, [done](const KiteReply& reply, const std::shared_ptr<void>& parsed) {
         if (!reply.ok || !parsed) {
             qCCritical(lcClient).noquote() << u"Failed to get instruments: "_s + reply.error_text();
             done(std::nullopt);
@@ -458,9 +455,7 @@ void ZerodhaAPIClient::get_instruments(QObject* context, Then<std::optional<Inst
             return;
         }
         done(std::move(*list));
-    };
-    if (queue_)
-        queue_->submit(std::move(queued));
+    });
 }
 
 void ZerodhaAPIClient::get_quote(const QStringList& instruments, QObject* context, Then<QJsonObject> done)
@@ -515,7 +510,7 @@ void ZerodhaAPIClient::place_order(const OrderRequest& order, QObject* context, 
         true);
 }
 
-void ZerodhaAPIClient::modify_order(const QString& variety, const QString& order_id, const FormValues& changes,
+void ZerodhaAPIClient::change_order(const KiteCall& call, const QString& order_id, const QString& verb,
                                     QObject* context, Then<bool> done)
 {
     if (!is_authenticated()) {
@@ -523,40 +518,34 @@ void ZerodhaAPIClient::modify_order(const QString& variety, const QString& order
         return;
     }
     send(
-        kite_->modify_order(variety, order_id, changes), context,
-        [order_id, done](const KiteReply& reply) {
+        call, context,
+        [order_id, verb, done](const KiteReply& reply) {
             if (!reply.ok) {
                 qCCritical(lcClient).noquote()
-                    << u"Failed to modify order "_s + order_id + u": "_s + reply.error_text();
+                    << u"Failed to %1 order "_s.arg(verb) + order_id + u": "_s + reply.error_text();
                 done(false);
                 return;
             }
-            qCInfo(lcClient).noquote() << u"Order modified successfully: "_s + order_id;
+            qCInfo(lcClient).noquote() << u"Order %1 successfully: "_s.arg(verb == "modify"_L1 ? u"modified"_s
+                                                                                             : u"cancelled"_s)
+                    + order_id;
             done(true);
         },
         true);
 }
 
+void ZerodhaAPIClient::modify_order(const QString& variety, const QString& order_id, const FormValues& changes,
+                                    QObject* context, Then<bool> done)
+{
+    change_order(kite_ ? kite_->modify_order(variety, order_id, changes) : KiteCall{}, order_id, u"modify"_s, context,
+                 std::move(done));
+}
+
 void ZerodhaAPIClient::cancel_order(const QString& variety, const QString& order_id, QObject* context,
                                     Then<bool> done)
 {
-    if (!is_authenticated()) {
-        done(false);
-        return;
-    }
-    send(
-        kite_->cancel_order(variety, order_id), context,
-        [order_id, done](const KiteReply& reply) {
-            if (!reply.ok) {
-                qCCritical(lcClient).noquote()
-                    << u"Failed to cancel order "_s + order_id + u": "_s + reply.error_text();
-                done(false);
-                return;
-            }
-            qCInfo(lcClient).noquote() << u"Order cancelled successfully: "_s + order_id;
-            done(true);
-        },
-        true);
+    change_order(kite_ ? kite_->cancel_order(variety, order_id) : KiteCall{}, order_id, u"cancel"_s, context,
+                 std::move(done));
 }
 
 } // namespace kestrova::trading

@@ -125,8 +125,12 @@ public:
 
 private:
     // Sends the call through the queue with the user's time-out.
-    void send(const KiteCall& call, QObject* context, std::function<void(const KiteReply&)> done, bool order = false,
-              KiteParse parse = {});
+    void send(const KiteCall& call, QObject* context, std::function<void(const KiteReply&)> done, bool order = false);
+    // As send, with `parse` run on the network thread and its result handed to `done`.
+    void send_parsed(const KiteCall& call, QObject* context, KiteParse parse, KiteDone done, bool order = false);
+    // Modify or cancel ("modify", "cancel"): true once the broker took the change.
+    void change_order(const KiteCall& call, const QString& order_id, const QString& verb, QObject* context,
+                      Then<bool> done);
     // Forgets the token when the broker refused it; true when it did.
     bool forget_refused_token(const KiteReply& reply);
     std::optional<PositionLists> positions_from(const KiteReply& reply);

@@ -184,6 +184,7 @@ QWidget* OrderEntryView::build_form()
     set_tone(current_price_, u"info"_s, u"font-weight: bold;"_s);
     form->addRow(current_price_);
     auto* place = coloured_button(u"Place Order"_s, u"#2e7d32"_s, group);
+    order_buttons_ << place;
     connect(place, &QPushButton::clicked, this, &OrderEntryView::place_order);
     form->addRow(place);
     return group;
@@ -213,6 +214,7 @@ QWidget* OrderEntryView::build_panel()
     auto* buy = coloured_button(u"Quick Buy"_s, u"#2e7d32"_s, quick);
     auto* sell = coloured_button(u"Quick Sell"_s, u"#d32f2f"_s, quick);
     auto* square = coloured_button(u"Square Off All"_s, u"#b35c00"_s, quick);
+    order_buttons_ << buy << sell << square;
     connect(buy, &QPushButton::clicked, this, [this] { quick_order(u"BUY"_s); });
     connect(sell, &QPushButton::clicked, this, [this] { quick_order(u"SELL"_s); });
     connect(square, &QPushButton::clicked, this, &OrderEntryView::square_off_all_positions);
@@ -383,6 +385,14 @@ void OrderEntryView::estimate_value(ZerodhaAPIClient* client, const ZerodhaAPICl
     done(order.price.value_or(order.trigger_price.value_or(0)) * double(order.quantity));
 }
 
+void OrderEntryView::set_order_out(bool out)
+{
+    // While an order waits for its confirmation or the broker's answer, nothing here starts another.
+    order_out_ = out;
+    for (QPushButton* button : std::as_const(order_buttons_))
+        button->setEnabled(!out);
+}
+
 void OrderEntryView::place_order()
 {
     // One order at a time: a second click waits for the first one's answer.
@@ -398,20 +408,20 @@ void OrderEntryView::place_order()
         return;
     }
     const ZerodhaAPIClient::OrderRequest order = order_request(f);
-    order_out_ = true;
+    set_order_out(true);
     estimate_value(client, order, [this, order](double estimate) {
         if (!desk_.prompts->question(this, u"Confirm Order"_s, order_confirmation_text(order, estimate))) {
-            order_out_ = false;
+            set_order_out(false);
             return;
         }
         // Timers may have cleared or replaced the token while the question was open.
         ZerodhaAPIClient* client = desk_.order_client();
         if (!client) {
-            order_out_ = false;
+            set_order_out(false);
             return;
         }
         client->place_order(order, this, [this, order](const PlacedOrder& placed) {
-            order_out_ = false;
+            set_order_out(false);
             if (placed.order_id) {
                 desk_.prompts->information(this, u"Success"_s,
                                            u"Order placed successfully!\n\nOrder ID: %1\nSymbol: %2\nQuantity: %3"_s.arg(
@@ -462,22 +472,22 @@ void OrderEntryView::square_off_all_positions()
     ZerodhaAPIClient* client = desk_.connected_or_warn(this);
     if (!client || !desk_.order_client())
         return;
-    order_out_ = true;
+    set_order_out(true);
     client->get_position_lists(this, [this](const PositionLists& lists) {
         const QList<Position>& net = lists.net;
         if (net.isEmpty()) {
-            order_out_ = false;
+            set_order_out(false);
             return;
         }
         const QList<ZerodhaAPIClient::OrderRequest> orders = square_off_orders(net);
         if (orders.isEmpty()) {
-            order_out_ = false;
+            set_order_out(false);
             desk_.prompts->information(this, u"No Positions"_s, u"No open positions to square off."_s);
             return;
         }
         if (!desk_.prompts->question(this, u"Confirm Square Off"_s, square_off_confirmation_text(orders))
             || !desk_.order_client()) {
-            order_out_ = false;
+            set_order_out(false);
             return;
         }
         square_off_next(orders, 0, 0, 0);
@@ -488,7 +498,7 @@ void OrderEntryView::square_off_next(QList<ZerodhaAPIClient::OrderRequest> order
 {
     ZerodhaAPIClient* client = desk_.order_client();
     if (next >= orders.size() || !client) {
-        order_out_ = false;
+        set_order_out(false);
         failed += int(orders.size()) - next;
         desk_.prompts->information(this, u"Square Off Complete"_s, square_off_summary(squared, failed));
         if (desk_.full_refresh)
@@ -509,7 +519,7 @@ void OrderEntryView::square_off_next(QList<ZerodhaAPIClient::OrderRequest> order
             return;
         }
         // Never sent the rest: the broker stopped answering.
-        order_out_ = false;
+        set_order_out(false);
         const int unsent = int(orders.size()) - next;
         desk_.prompts->information(this, u"Square Off Complete"_s, square_off_summary(squared, failed + unsent));
         desk_.prompts->critical(this, u"Error"_s, no_answer_text);

@@ -76,12 +76,14 @@ private:
     void fetch_margins();
     void estimate_value(ZerodhaAPIClient* client, const ZerodhaAPIClient::OrderRequest& order,
                         std::function<void(double)> done);
+    void set_order_out(bool out);
     void square_off_next(QList<ZerodhaAPIClient::OrderRequest> orders, int next, int squared, int failed);
 
     TradingDesk desk_;
     InstrumentCatalogue catalogue_; // the day's instrument list, downloaded once a day
     bool choosing_ = false;          // the symbol text is being set from a suggestion
     bool order_out_ = false;         // an order (or its confirmation) is under way
+    QList<QPushButton*> order_buttons_; // Place Order, the quick orders and Square Off All
     QLineEdit* symbol_ = nullptr;
     QPushButton* search_ = nullptr;
     QListWidget* suggestions_ = nullptr;
