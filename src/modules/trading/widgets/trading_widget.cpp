@@ -96,6 +96,8 @@ TradingWidget::TradingWidget(DataManager* data_manager, const AppConfig&, Option
         startup_timer_->stop();
         show_startup_auth_dialog();
     });
+    repaint_hold_.setSingleShot(true);
+    connect(&repaint_hold_, &QTimer::timeout, this, [this] { setUpdatesEnabled(true); });
     build_layout();
     connect(broker_queue_, &BrokerQueue::busy_changed, this, &TradingWidget::show_broker_wait);
     connect(broker_queue_, &BrokerQueue::unanswered, this, &TradingWidget::broker_unreachable);
@@ -179,6 +181,12 @@ QWidget* TradingWidget::build_header()
     cancel_button_ = new QPushButton(u"Cancel"_s, header);
     cancel_button_->setToolTip(u"Stop waiting for the broker"_s);
     cancel_button_->hide();
+    // Showing and hiding them moves nothing else on the page (no relayout of the tabs).
+    for (QWidget* w : std::initializer_list<QWidget*>{busy_bar_, cancel_button_}) {
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
+    }
     connect(cancel_button_, &QPushButton::clicked, this, &TradingWidget::cancel_broker_calls);
     row->addWidget(cancel_button_);
     refresh_button_ = new QPushButton(u"Refresh"_s, header);
@@ -246,10 +254,6 @@ bool TradingWidget::is_busy() const
 
 void TradingWidget::show_broker_wait(bool waiting)
 {
-    // A tick holds the page's repaints until it ends; a call that keeps the
-    // broker waiting lets the page paint (and show it is busy) at once.
-    if (waiting && !updatesEnabled())
-        setUpdatesEnabled(true);
     // Nothing here may start a second connect or refresh until the broker has
     // answered; Cancel and Disconnect stay at hand. The tabs stay enabled, so
     // whatever the user is typing into keeps its focus.
@@ -568,10 +572,15 @@ void TradingWidget::intelligent_refresh_data()
     const QStringList due = refresh_out_ ? QStringList() : tick_.due(now);
     if (due.isEmpty())
         return;
+    hold_repaints();
     for (const QString& group : due) {
         tick_.started(group, now);
         // Out until its calls are over, however they end.
-        const auto out = when_released([this, group] { tick_.finished(group); });
+        const auto out = when_released([this, group] {
+            tick_.finished(group);
+            if (!tick_.any_out())
+                release_repaints();
+        });
         if (group == "orders"_L1)
             refresh_orders_group(out);
         else if (group == "market"_L1)
@@ -582,6 +591,24 @@ void TradingWidget::intelligent_refresh_data()
             refresh_analytics_group(out);
     }
     update_connection_status(true);
+}
+
+void TradingWidget::hold_repaints()
+{
+    // The groups' answers come one after another: the page repaints once when
+    // they are all in, or after a short moment when the broker is slow.
+    if (!updatesEnabled() || !isVisible())
+        return;
+    setUpdatesEnabled(false);
+    repaint_hold_.start(repaint_hold_ms);
+}
+
+void TradingWidget::release_repaints()
+{
+    if (!repaint_hold_.isActive())
+        return;
+    repaint_hold_.stop();
+    setUpdatesEnabled(true);
 }
 
 void TradingWidget::refresh_orders_group(const std::shared_ptr<void>& out)

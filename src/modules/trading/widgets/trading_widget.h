@@ -12,6 +12,7 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -156,6 +157,8 @@ private:
     void refresh_portfolio_group(const std::shared_ptr<void>& out);
     void refresh_analytics_group(const std::shared_ptr<void>& out);
     void show_profile(const std::optional<QJsonObject>& profile);
+    void hold_repaints();
+    void release_repaints();
     // A call found no answer: once per outage, the connection is lost.
     void broker_unreachable(const QString& error);
     void showEvent(QShowEvent* event) override;
@@ -187,6 +190,8 @@ private:
     int refresh_run_ = 0;          // counts full refreshes; an older one's answers stop there
     bool outage_reported_ = false; // the current client's outage was said
     bool page_hidden_ = false;     // hidden after being shown (another page is current)
+    QTimer repaint_hold_;          // the longest a tick holds the page's repaints
+    static constexpr int repaint_hold_ms = 150;
 
     QLabel* status_label_ = nullptr;
     QLabel* profile_label_ = nullptr;
