@@ -78,18 +78,23 @@ void BrokerQueue::finish(const KiteReply& reply, const std::shared_ptr<void>& pa
 {
     Call call = std::move(out_->call);
     out_.reset();
-    std::deque<Call> dropped;
     if (reply.is_unanswered()) {
         qCWarning(lcQueue).noquote() << u"No answer from the broker: "_s + reply.message;
-        dropped.swap(waiting_);
+        // Kept where cancel() finds them: a continuation may drop the client that asked for them.
+        for (Call& c : waiting_)
+            unsent_.push_back(std::move(c));
+        waiting_.clear();
     }
     const int generation = generation_;
     if (call.done && call.context)
         call.done(reply, parsed);
     const KiteReply unsent = not_sent_reply();
-    for (Call& d : dropped)
-        if (generation == generation_ && d.done && d.context)
+    while (!unsent_.empty()) {
+        Call d = std::move(unsent_.front());
+        unsent_.pop_front();
+        if (d.done && d.context)
             d.done(unsent, nullptr);
+    }
     if (reply.is_unanswered() && generation == generation_)
         emit unanswered(reply.message);
     send_next();
@@ -99,6 +104,7 @@ void BrokerQueue::finish(const KiteReply& reply, const std::shared_ptr<void>& pa
 void BrokerQueue::cancel(const void* owner)
 {
     std::erase_if(waiting_, [owner](const Call& c) { return c.owner == owner; });
+    std::erase_if(unsent_, [owner](const Call& c) { return c.owner == owner; });
     if (out_ && out_->call.owner == owner) {
         out_->http.cancel();
         out_.reset();
@@ -111,6 +117,7 @@ void BrokerQueue::cancel_all()
 {
     ++generation_;
     waiting_.clear();
+    unsent_.clear();
     if (out_) {
         out_->http.cancel();
         out_.reset();

@@ -71,6 +71,7 @@ private:
     void set_busy();
 
     std::deque<Call> waiting_;
+    std::deque<Call> unsent_; // behind a call without an answer, being answered "not sent"
     std::optional<Out> out_;
     bool busy_ = false;
     int generation_ = 0; // counts cancel_all, so answers of withdrawn calls stop
