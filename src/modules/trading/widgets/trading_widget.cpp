@@ -259,6 +259,9 @@ void TradingWidget::show_broker_wait(bool waiting)
     // whatever the user is typing into keeps its focus.
     busy_bar_->setVisible(waiting);
     cancel_button_->setVisible(waiting);
+    // The broker answered again: a later outage is said again.
+    if (!waiting && api_client_ && !api_client_->unreachable())
+        outage_reported_ = false;
     refresh_button_->setEnabled(!waiting);
     force_reconnect_button_->setEnabled(!waiting);
     connect_button_->setEnabled(!waiting || connect_button_->text() == "Disconnect"_L1);
@@ -278,7 +281,8 @@ void TradingWidget::broker_unreachable(const QString& error)
     if (!api_client_ || outage_reported_)
         return;
     outage_reported_ = true;
-    qCCritical(lcTrading).noquote() << u"❌ Failed to refresh data: "_s + error;
+    if (refresh_out_)
+        qCCritical(lcTrading).noquote() << u"❌ Failed to refresh data: "_s + error;
     refresh_out_ = false;
     handle_connection_loss();
     profile_label_->setText(u"No answer from the broker: "_s + error);
