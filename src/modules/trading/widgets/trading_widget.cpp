@@ -96,9 +96,8 @@ TradingWidget::TradingWidget(DataManager* data_manager, const AppConfig&, Option
         startup_timer_->stop();
         show_startup_auth_dialog();
     });
-    repaint_hold_.setSingleShot(true);
-    connect(&repaint_hold_, &QTimer::timeout, this, [this] { setUpdatesEnabled(true); });
     build_layout();
+    tick_ = new TickGroups(*this, [this] { return api_client_.get(); }, *views_);
     connect(broker_queue_, &BrokerQueue::busy_changed, this, &TradingWidget::show_broker_wait);
     connect(broker_queue_, &BrokerQueue::unanswered, this, &TradingWidget::broker_unreachable);
     settings_tab_->load_settings();
@@ -249,7 +248,7 @@ void TradingWidget::set_status(const QString& text, const QString& colour)
 
 bool TradingWidget::is_busy() const
 {
-    return tick_.any_out() || refresh_out_ || broker_queue_->is_busy();
+    return tick_->schedule().any_out() || refresh_out_ || broker_queue_->is_busy();
 }
 
 void TradingWidget::show_broker_wait(bool waiting)
@@ -270,7 +269,7 @@ void TradingWidget::show_broker_wait(bool waiting)
 void TradingWidget::cancel_broker_calls()
 {
     broker_queue_->cancel_all();
-    tick_.forget_out();
+    tick_->schedule().forget_out();
     refresh_out_ = false;
     qCInfo(lcTrading).noquote() << u"Broker calls cancelled"_s;
 }
@@ -571,95 +570,13 @@ void TradingWidget::intelligent_refresh_data()
         return;
     const QDateTime now = time_->now();
     // A group whose last turn still waits for the broker (or for its box) skips this tick.
-    if (refresh_out_ || tick_.any_out())
+    if (refresh_out_ || tick_->schedule().any_out())
         qCDebug(lcTrading).noquote() << u"Refresh already in progress, skipping..."_s;
-    const QStringList due = refresh_out_ ? QStringList() : tick_.due(now);
+    const QStringList due = refresh_out_ ? QStringList() : tick_->schedule().due(now);
     if (due.isEmpty())
         return;
-    hold_repaints();
-    for (const QString& group : due) {
-        tick_.started(group, now);
-        // Out until its calls are over, however they end.
-        const auto out = when_released([this, group] {
-            tick_.finished(group);
-            if (!tick_.any_out())
-                release_repaints();
-        });
-        if (group == "orders"_L1)
-            refresh_orders_group(out);
-        else if (group == "market"_L1)
-            refresh_market_group(out);
-        else if (group == "portfolio"_L1)
-            refresh_portfolio_group(out);
-        else
-            refresh_analytics_group(out);
-    }
+    tick_->run(due, now);
     update_connection_status(true);
-}
-
-void TradingWidget::hold_repaints()
-{
-    // The groups' answers come one after another: the page repaints once when
-    // they are all in, or after a short moment when the broker is slow.
-    if (!updatesEnabled() || !isVisible())
-        return;
-    setUpdatesEnabled(false);
-    repaint_hold_.start(repaint_hold_ms);
-}
-
-void TradingWidget::release_repaints()
-{
-    if (!repaint_hold_.isActive())
-        return;
-    repaint_hold_.stop();
-    setUpdatesEnabled(true);
-}
-
-void TradingWidget::refresh_orders_group(const std::shared_ptr<void>& out)
-{
-    if (!api_client_ || !api_client_->is_authenticated())
-        return;
-    api_client_->get_orders(this, [this, out](const QList<Order>& orders) {
-        // One fetch: filling the orders also fills the history with its filters.
-        if (!orders.isEmpty())
-            views_->fill_orders(orders);
-        qCDebug(lcTrading).noquote() << u"Orders data refreshed successfully"_s;
-    });
-}
-
-void TradingWidget::refresh_market_group(const std::shared_ptr<void>& out)
-{
-    if (!api_client_ || !api_client_->is_authenticated())
-        return;
-    views_->refresh_market(false, out);
-    qCDebug(lcTrading).noquote() << u"Market data refreshed successfully"_s;
-}
-
-void TradingWidget::refresh_portfolio_group(const std::shared_ptr<void>& out)
-{
-    if (!api_client_ || !api_client_->is_authenticated())
-        return;
-    api_client_->get_holdings(this, [this, out](const QList<Holding>& holdings) {
-        if (!api_client_ || api_client_->unreachable())
-            return;
-        api_client_->get_position_lists(this, [this, out, holdings](const PositionLists& lists) {
-            const QList<Position>& positions = lists.net;
-            if (!holdings.isEmpty())
-                views_->fill_stock_holdings(holdings);
-            if (!positions.isEmpty())
-                views_->fill_positions(positions);
-            if (!holdings.isEmpty() && !positions.isEmpty())
-                views_->compute_portfolio_analytics(positions, holdings);
-            qCDebug(lcTrading).noquote() << u"Portfolio data refreshed successfully"_s;
-        });
-    });
-}
-
-void TradingWidget::refresh_analytics_group(const std::shared_ptr<void>& out)
-{
-    if (!api_client_ || !api_client_->is_authenticated())
-        return;
-    views_->refresh_analytics(out);
 }
 
 void TradingWidget::monitor_connection()

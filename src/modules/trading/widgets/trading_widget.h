@@ -8,7 +8,7 @@
 #include "modules/trading/models/trading_config.h"
 #include "modules/trading/models/trading_files.h"
 #include "modules/trading/models/zerodha_api_client.h"
-#include "modules/trading/widgets/tick_scheduler.h"
+#include "modules/trading/widgets/tick_groups.h"
 
 #include <QHash>
 #include <QPointer>
@@ -103,9 +103,9 @@ public:
     bool startup_auth_completed() const { return startup_auth_completed_; }
     int retry_attempts() const { return retry_attempts_; }
     // A tick group or a full refresh still waits for the broker.
-    bool is_refreshing() const { return tick_.any_out() || refresh_out_; }
+    bool is_refreshing() const { return tick_->schedule().any_out() || refresh_out_; }
     BrokerQueue& broker_queue() const { return *broker_queue_; }
-    const TickScheduler& tick_scheduler() const { return tick_; }
+    const TickScheduler& tick_scheduler() const { return tick_->schedule(); }
     QPushButton* cancel_button() const { return cancel_button_; }
     QPushButton* refresh_button() const { return refresh_button_; }
     // The main window asks before it closes: false keeps the window open.
@@ -151,14 +151,7 @@ private:
     bool is_busy() const; // a tick refresh or a broker call is under way
     void show_broker_wait(bool waiting);
     // The four tick groups.
-    // Each holds `out` until its calls are over.
-    void refresh_orders_group(const std::shared_ptr<void>& out);
-    void refresh_market_group(const std::shared_ptr<void>& out);
-    void refresh_portfolio_group(const std::shared_ptr<void>& out);
-    void refresh_analytics_group(const std::shared_ptr<void>& out);
     void show_profile(const std::optional<QJsonObject>& profile);
-    void hold_repaints();
-    void release_repaints();
     // A call found no answer: once per outage, the connection is lost.
     void broker_unreachable(const QString& error);
     void showEvent(QShowEvent* event) override;
@@ -184,14 +177,12 @@ private:
     int retry_attempts_ = 0;
     BrokerQueue* broker_queue_;  // the one line to the broker, for every call of the page
     LoginFlow* login_;
-    TickScheduler tick_;
+    TickGroups* tick_ = nullptr;   // the tick's four groups at work
     bool refresh_out_ = false;     // a full refresh waits for its answers
     bool profile_out_ = false;     // the connected state's profile request waits for its answer
     int refresh_run_ = 0;          // counts full refreshes; an older one's answers stop there
     bool outage_reported_ = false; // the current client's outage was said
     bool page_hidden_ = false;     // hidden after being shown (another page is current)
-    QTimer repaint_hold_;          // the longest a tick holds the page's repaints
-    static constexpr int repaint_hold_ms = 150;
 
     QLabel* status_label_ = nullptr;
     QLabel* profile_label_ = nullptr;
