@@ -8,8 +8,8 @@
 #include "core/store/data_manager.h"
 #include "modules/trading/models/private_file.h"
 #include "modules/trading/models/trading_records.h"
-#include "modules/trading/widgets/order_views.h"
-#include "modules/trading/widgets/trading_analytics_view.h"
+#include "modules/trading/widgets/orders/order_views.h"
+#include "modules/trading/widgets/views/trading_analytics_view.h"
 #include "modules/trading/widgets/trading_views.h"
 #include "modules/trading/widgets/trading_widget.h"
 

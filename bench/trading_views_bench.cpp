@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QLoggingCategory>
 #include <QPixmap>
 #include <QTabWidget>
@@ -112,8 +113,21 @@ struct PageRig {
         page->resize(1400, 900);
         page->show();
         page->connect_to_zerodha();
+        settle();
         page->tabs()->setCurrentIndex(1);
         QCoreApplication::processEvents();
+    }
+    // The answers arrive as continuations: the window's thread handles them as they come.
+    void settle()
+    {
+        if (!page->broker_queue().is_busy())
+            return;
+        QEventLoop loop;
+        QObject::connect(&page->broker_queue(), &trading::BrokerQueue::busy_changed, &loop, [&](bool busy) {
+            if (!busy)
+                loop.quit();
+        });
+        loop.exec();
     }
 
     KiteStandIn kite;
@@ -148,6 +162,7 @@ void full_tick(PageRig& rig)
 {
     rig.time->set_now(rig.time->now().addSecs(60));
     rig.page->intelligent_refresh_data();
+    rig.settle();
 }
 
 // A tick 10 s after a full one: only the orders group is due.
@@ -155,6 +170,7 @@ void orders_tick(PageRig& rig)
 {
     rig.time->set_now(rig.time->now().addSecs(10));
     rig.page->intelligent_refresh_data();
+    rig.settle();
 }
 
 void BM_TickAllGroups(benchmark::State& state)
@@ -177,7 +193,7 @@ trading::InstrumentCatalogue& catalogue()
 {
     static trading::InstrumentCatalogue c = [] {
         trading::InstrumentCatalogue out;
-        out.set(trading::instruments_from_csv(instruments_csv(100000)).instruments, QDate(2026, 12, 26));
+        out.set(trading::instruments_from_csv(instruments_csv(100000)), QDate(2026, 12, 26));
         return out;
     }();
     return c;

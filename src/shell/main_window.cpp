@@ -659,6 +659,16 @@ void MainWindow::trigger_post_loading_dialogs()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    // A page with work the user must decide on (an order without the broker's answer) may keep the window open.
+    if (QWidget* trading = module_widget(u"trading"_s);
+        trading && trading->metaObject()->indexOfMethod("may_close()") >= 0) {
+        bool may_close = true;
+        QMetaObject::invokeMethod(trading, "may_close", Q_RETURN_ARG(bool, may_close));
+        if (!may_close) {
+            event->ignore();
+            return;
+        }
+    }
     if (config_.remember_window_state) {
         settings_manager_.save_window_geometry(saveGeometry());
         settings_manager_.save_window_state(saveState());

@@ -17,9 +17,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
+#include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <memory>
 
 namespace kestrova::testing {
@@ -107,6 +110,23 @@ public:
         QMutexLocker lock(&state_->mutex);
         state_->log.clear();
     }
+    // Every answer waits this long (the server takes further requests meanwhile).
+    void set_delay_ms(int delay_ms)
+    {
+        QMutexLocker lock(&state_->mutex);
+        state_->delay_ms = delay_ms;
+    }
+    // The most requests that were open at one moment: received, not yet answered.
+    int max_open() const
+    {
+        QMutexLocker lock(&state_->mutex);
+        return state_->max_open;
+    }
+    int open_now() const
+    {
+        QMutexLocker lock(&state_->mutex);
+        return state_->open;
+    }
     // Whether any request carried the API secret anywhere (path, headers, body).
     bool secret_was_sent() const
     {
@@ -150,6 +170,9 @@ private:
         QByteArray instruments_csv = "instrument_token,exchange_token,tradingsymbol,name,last_price,expiry,strike,"
                                      "tick_size,lot_size,instrument_type,segment,exchange\n";
         QList<Request> log;
+        int delay_ms = 0;
+        int open = 0;
+        int max_open = 0;
     };
 
     class Server final : public QAbstractHttpServer {
@@ -176,9 +199,12 @@ private:
             QStringList tokens;
             QHash<QString, QJsonValue> data;
             QByteArray csv;
+            int delay_ms = 0;
             {
                 QMutexLocker lock(&state_->mutex);
                 state_->log.append(r);
+                delay_ms = state_->delay_ms;
+                state_->max_open = std::max(state_->max_open, ++state_->open);
                 for (qsizetype i = 0; i < state_->faults.size(); ++i) {
                     if (r.path.startsWith(state_->faults[i].first)) {
                         fault = state_->faults.takeAt(i).second;
@@ -190,15 +216,31 @@ private:
                 csv = state_->instruments_csv;
             }
             Fault reply = fault ? *fault : answer(r, tokens, data, csv);
-            if (reply.never_answer)
-                return true; // the connection stays open, silent
-            if (reply.delay_ms > 0)
-                QThread::msleep(ulong(reply.delay_ms));
-            auto responder = makeResponder(request, socket);
-            responder.writeStatusLine(QHttpServerResponder::StatusCode(reply.status));
-            responder.writeHeader("Content-Type", reply.content_type);
-            responder.writeHeader("Content-Length", QByteArray::number(reply.body.size()));
-            responder.writeBody(reply.body);
+            const std::weak_ptr<State> weak = state_;
+            const auto closed = [weak] {
+                if (const auto state = weak.lock()) {
+                    QMutexLocker lock(&state->mutex);
+                    --state->open;
+                }
+            };
+            if (reply.never_answer) {
+                // The connection stays open, silent, until the client gives up on it.
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, closed, Qt::SingleShotConnection);
+                return true;
+            }
+            auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
+            const auto write = [responder, reply, closed] {
+                closed();
+                responder->writeStatusLine(QHttpServerResponder::StatusCode(reply.status));
+                responder->writeHeader("Content-Type", reply.content_type);
+                responder->writeHeader("Content-Length", QByteArray::number(reply.body.size()));
+                responder->writeBody(reply.body);
+            };
+            const int wait = std::max(reply.delay_ms, delay_ms);
+            if (wait > 0)
+                QTimer::singleShot(wait, socket, write); // answered later; other requests are taken meanwhile
+            else
+                write();
             return true;
         }
         void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override

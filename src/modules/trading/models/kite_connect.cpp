@@ -3,8 +3,6 @@
 #include "core/http/http_client.h"
 
 #include <QCryptographicHash>
-#include <QEventLoop>
-#include <QTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
@@ -27,12 +25,22 @@ QByteArray encode_pairs(const FormValues& values)
     return out;
 }
 
-KiteReply reply_from(const HttpResponse& response, bool csv)
+KiteCall make_call(const QByteArray& method, const QString& path, const FormValues& query, const FormValues& form,
+                   bool authenticated, bool csv = false)
+{
+    return KiteCall{method, path, query, form, authenticated, csv};
+}
+
+} // namespace
+
+KiteReply KiteConnect::reply_from(const HttpResponse& response, bool csv)
 {
     KiteReply reply;
     reply.status = response.status;
     if (!response.has_reply()) {
         reply.message = response.error;
+        reply.timed_out = response.timed_out;
+        reply.cancelled = response.cancelled;
         return reply;
     }
     reply.raw = response.body;
@@ -61,65 +69,6 @@ KiteReply reply_from(const HttpResponse& response, bool csv)
     return reply;
 }
 
-// The window's thread never blocks on the broker: the call goes out
-// asynchronously (its answer read on the network thread) while the events keep
-// turning here. For the first moment clicks and keys are held back (they
-// arrive afterwards), so nothing the user does can start a second order before
-// the page shows it is busy; after that the page disables its broker controls
-// and the window answers the user.
-KiteReply answer_of(const HttpRequest& request, bool csv)
-{
-    if (!HttpClient::on_main_thread())
-        return reply_from(HttpClient::send(request), csv);
-    std::optional<KiteReply> answer;
-    QEventLoop loop;
-    const HttpCall call = HttpClient::start_prepared<KiteReply>(
-        request, &loop, [csv](const HttpResponse& response) { return reply_from(response, csv); },
-        [&](const HttpResponse&, KiteReply& reply) {
-            answer = std::move(reply);
-            loop.quit();
-        });
-    bool quiet_over = false;
-    QTimer quiet;
-    quiet.setSingleShot(true);
-    QObject::connect(&quiet, &QTimer::timeout, &loop, [&] {
-        quiet_over = true;
-        loop.quit();
-    });
-    quiet.start(BrokerWait::quiet_ms);
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (!answer && quiet_over) {
-        const BrokerWait::Shown shown;
-        loop.exec(QEventLoop::AllEvents);
-    }
-    if (answer)
-        return std::move(*answer);
-    // The loop ended without an answer: the application is quitting.
-    call.cancel();
-    return reply_from(HttpClient::cancelled_response(request.url), csv);
-}
-
-} // namespace
-
-BrokerWait& BrokerWait::instance()
-{
-    static BrokerWait* wait = new BrokerWait;
-    return *wait;
-}
-
-BrokerWait::Shown::Shown()
-{
-    BrokerWait& wait = instance();
-    if (wait.depth_++ == 0)
-        emit wait.waiting_changed(true);
-}
-
-BrokerWait::Shown::~Shown()
-{
-    BrokerWait& wait = instance();
-    if (--wait.depth_ == 0)
-        emit wait.waiting_changed(false);
-}
 
 QString KiteReply::error_text() const
 {
@@ -161,76 +110,75 @@ QString KiteConnect::checksum(const QString& api_key, const QString& request_tok
         QCryptographicHash::hash((api_key + request_token + api_secret).toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
-KiteReply KiteConnect::call(const QByteArray& method, const QString& path, const FormValues& query,
-                            const FormValues& form, bool authenticated, bool csv)
+HttpRequest KiteConnect::request(const KiteCall& call, int timeout_ms) const
 {
     HttpRequest request;
-    request.method = method;
+    request.method = call.method;
     QUrl url = endpoints_.api_root;
-    url.setPath(endpoints_.api_root.path().chopped(endpoints_.api_root.path().endsWith(u'/') ? 1 : 0) + path);
-    if (!query.isEmpty())
-        url.setQuery(QString::fromLatin1(encode_pairs(query)), QUrl::StrictMode);
+    url.setPath(endpoints_.api_root.path().chopped(endpoints_.api_root.path().endsWith(u'/') ? 1 : 0) + call.path);
+    if (!call.query.isEmpty())
+        url.setQuery(QString::fromLatin1(encode_pairs(call.query)), QUrl::StrictMode);
     request.url = url;
     request.headers.append(qMakePair(QByteArray("X-Kite-Version"), QByteArray("3")));
-    if (authenticated)
+    if (call.authenticated)
         request.headers.append(qMakePair(QByteArray("Authorization"), QByteArray("token " + api_key_.toUtf8() + ':' + access_token_.toUtf8())));
-    if (!form.isEmpty() || method == "POST" || method == "PUT") {
+    if (!call.form.isEmpty() || call.method == "POST" || call.method == "PUT") {
         request.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("application/x-www-form-urlencoded")));
-        request.body = encode_pairs(form);
+        request.body = encode_pairs(call.form);
     }
-    request.timeout_ms = timeout_ms_;
-    return answer_of(request, csv);
+    request.timeout_ms = timeout_ms;
+    return request;
 }
 
-KiteReply KiteConnect::generate_session(const QString& request_token, const QString& api_secret)
+KiteCall KiteConnect::generate_session(const QString& request_token, const QString& api_secret) const
 {
-    return call("POST", u"/session/token"_s, {},
+    return make_call("POST", u"/session/token"_s, {},
                 {{u"api_key"_s, api_key_},
                  {u"request_token"_s, request_token},
                  {u"checksum"_s, checksum(api_key_, request_token, api_secret)}},
                 false);
 }
 
-KiteReply KiteConnect::profile() { return call("GET", u"/user/profile"_s, {}, {}, true); }
-KiteReply KiteConnect::margins() { return call("GET", u"/user/margins"_s, {}, {}, true); }
-KiteReply KiteConnect::positions() { return call("GET", u"/portfolio/positions"_s, {}, {}, true); }
-KiteReply KiteConnect::holdings() { return call("GET", u"/portfolio/holdings"_s, {}, {}, true); }
-KiteReply KiteConnect::mf_holdings() { return call("GET", u"/mf/holdings"_s, {}, {}, true); }
-KiteReply KiteConnect::orders() { return call("GET", u"/orders"_s, {}, {}, true); }
-KiteReply KiteConnect::trades() { return call("GET", u"/trades"_s, {}, {}, true); }
+KiteCall KiteConnect::profile() const { return make_call("GET", u"/user/profile"_s, {}, {}, true); }
+KiteCall KiteConnect::margins() const { return make_call("GET", u"/user/margins"_s, {}, {}, true); }
+KiteCall KiteConnect::positions() const { return make_call("GET", u"/portfolio/positions"_s, {}, {}, true); }
+KiteCall KiteConnect::holdings() const { return make_call("GET", u"/portfolio/holdings"_s, {}, {}, true); }
+KiteCall KiteConnect::mf_holdings() const { return make_call("GET", u"/mf/holdings"_s, {}, {}, true); }
+KiteCall KiteConnect::orders() const { return make_call("GET", u"/orders"_s, {}, {}, true); }
+KiteCall KiteConnect::trades() const { return make_call("GET", u"/trades"_s, {}, {}, true); }
 
-KiteReply KiteConnect::instruments(const std::optional<QString>& exchange)
+KiteCall KiteConnect::instruments(const std::optional<QString>& exchange) const
 {
     const QString path = exchange && !exchange->isEmpty()
         ? u"/instruments/"_s + QString::fromLatin1(QUrl::toPercentEncoding(*exchange))
         : u"/instruments"_s;
-    return call("GET", path, {}, {}, true, true);
+    return make_call("GET", path, {}, {}, true, true);
 }
 
-KiteReply KiteConnect::quote(const QStringList& instruments)
+KiteCall KiteConnect::quote(const QStringList& instruments) const
 {
     FormValues query;
     for (const QString& key : instruments)
         query.append({u"i"_s, key});
-    return call("GET", u"/quote"_s, query, {}, true);
+    return make_call("GET", u"/quote"_s, query, {}, true);
 }
 
-KiteReply KiteConnect::place_order(const QString& variety, const FormValues& values)
+KiteCall KiteConnect::place_order(const QString& variety, const FormValues& values) const
 {
-    return call("POST", u"/orders/"_s + QString::fromLatin1(QUrl::toPercentEncoding(variety)), {}, values, true);
+    return make_call("POST", u"/orders/"_s + QString::fromLatin1(QUrl::toPercentEncoding(variety)), {}, values, true);
 }
 
-KiteReply KiteConnect::modify_order(const QString& variety, const QString& order_id, const FormValues& values)
+KiteCall KiteConnect::modify_order(const QString& variety, const QString& order_id, const FormValues& values) const
 {
-    return call("PUT",
+    return make_call("PUT",
                 u"/orders/%1/%2"_s.arg(QString::fromLatin1(QUrl::toPercentEncoding(variety)),
                                        QString::fromLatin1(QUrl::toPercentEncoding(order_id))),
                 {}, values, true);
 }
 
-KiteReply KiteConnect::cancel_order(const QString& variety, const QString& order_id)
+KiteCall KiteConnect::cancel_order(const QString& variety, const QString& order_id) const
 {
-    return call("DELETE",
+    return make_call("DELETE",
                 u"/orders/%1/%2"_s.arg(QString::fromLatin1(QUrl::toPercentEncoding(variety)),
                                        QString::fromLatin1(QUrl::toPercentEncoding(order_id))),
                 {}, {}, true);

@@ -3,11 +3,11 @@
 // Trading models: the broker client, tokens, orders, market data and analytics, the trading files. Link only
 // the core.
 
+#include "core/http/http_client.h"
 #include "modules/trading/models/trading_config.h"
 
 #include <QByteArray>
 #include <QJsonValue>
-#include <QObject>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -26,6 +26,12 @@ struct KiteReply {
     QString error_type;   // the broker's `error_type`, e.g. "TokenException"
     QString message;      // the broker's `message`, or the failure of the call
     bool broker_error = false; // the broker answered with an error of its own
+    bool timed_out = false;    // no answer within the time-out
+    bool cancelled = false;    // the user or the page withdrew the call
+    bool not_sent = false;     // dropped unsent: the call before it got no answer
+
+    // No answer came: the broker could not be reached, was silent, or the call never left.
+    bool is_unanswered() const { return status == 0 && !cancelled; }
 
     // "<status> <error_type>: <message>" for a broker answer, the call's failure otherwise.
     QString error_text() const;
@@ -35,77 +41,54 @@ struct KiteReply {
 
 using FormValues = QList<QPair<QString, QString>>;
 
-// Says when a broker call made on the window's thread has waited long enough
-// for the page to show it busy, and when that wait ends. Nested waits count
-// as one.
-class BrokerWait final : public QObject {
-    Q_OBJECT
-public:
-    static BrokerWait& instance();
-    bool is_waiting() const { return depth_ > 0; }
-
-    // How long a call waits quietly (painting, holding clicks and keys back)
-    // before the page is told.
-    static constexpr int quiet_ms = 150;
-
-    // Marks one wait as shown for its lifetime.
-    class Shown {
-    public:
-        Shown();
-        ~Shown();
-        Q_DISABLE_COPY_MOVE(Shown)
-    };
-
-signals:
-    void waiting_changed(bool waiting);
-
-private:
-    BrokerWait() = default;
-    int depth_ = 0;
+// One broker request, as KiteConnect describes it; the broker queue sends it.
+struct KiteCall {
+    QByteArray method = "GET";
+    QString path;
+    FormValues query;
+    FormValues form;
+    bool authenticated = true;
+    bool csv = false; // the answer is the CSV instrument list, kept in `raw`
 };
 
 // Kite Connect v3 over the core HTTP layer. Every call sends
 // `X-Kite-Version: 3`; calls after the session exchange also send
 // `Authorization: token <api_key>:<access_token>`. Bodies are form-encoded.
-// A call made on the window's thread goes out asynchronously and keeps the
-// window's events turning until the broker answers or the time-out passes:
-// the window paints, and after a short quiet moment (BrokerWait) it answers
-// the user too. A call on a worker thread simply blocks that thread.
+// It only describes the calls and reads their answers: the broker queue of
+// the session sends them, one at a time, and never waits for one.
 class KiteConnect {
 public:
     KiteConnect(QString api_key, BrokerEndpoints endpoints);
 
     void set_access_token(const QString& access_token);
-    // The longest wait for each call's answer; the user's "Connection Timeout:".
-    void set_timeout_ms(int timeout_ms) { timeout_ms_ = timeout_ms; }
-    int timeout_ms() const { return timeout_ms_; }
     QString login_url(const QString& redirect_params = {}) const;
 
     // The secret never leaves this machine: only the checksum is sent.
-    KiteReply generate_session(const QString& request_token, const QString& api_secret);
+    KiteCall generate_session(const QString& request_token, const QString& api_secret) const;
     static QString checksum(const QString& api_key, const QString& request_token, const QString& api_secret);
 
-    KiteReply profile();
-    KiteReply margins();
-    KiteReply positions();
-    KiteReply holdings();
-    KiteReply mf_holdings();
-    KiteReply orders();
-    KiteReply trades();
-    KiteReply instruments(const std::optional<QString>& exchange = std::nullopt); // CSV in `raw`
-    KiteReply quote(const QStringList& instruments);
-    KiteReply place_order(const QString& variety, const FormValues& values);
-    KiteReply modify_order(const QString& variety, const QString& order_id, const FormValues& values);
-    KiteReply cancel_order(const QString& variety, const QString& order_id);
+    KiteCall profile() const;
+    KiteCall margins() const;
+    KiteCall positions() const;
+    KiteCall holdings() const;
+    KiteCall mf_holdings() const;
+    KiteCall orders() const;
+    KiteCall trades() const;
+    KiteCall instruments(const std::optional<QString>& exchange = std::nullopt) const; // CSV in `raw`
+    KiteCall quote(const QStringList& instruments) const;
+    KiteCall place_order(const QString& variety, const FormValues& values) const;
+    KiteCall modify_order(const QString& variety, const QString& order_id, const FormValues& values) const;
+    KiteCall cancel_order(const QString& variety, const QString& order_id) const;
+
+    // The HTTP request of a call, waiting at most `timeout_ms` for its answer.
+    HttpRequest request(const KiteCall& call, int timeout_ms) const;
+    // The broker's answer (or the failure of the call) read into a reply.
+    static KiteReply reply_from(const HttpResponse& response, bool csv);
 
 private:
-    KiteReply call(const QByteArray& method, const QString& path, const FormValues& query,
-                   const FormValues& form, bool authenticated, bool csv = false);
-
     QString api_key_;
     QString access_token_;
     BrokerEndpoints endpoints_;
-    int timeout_ms_ = 30000;
 };
 
 } // namespace kestrova::trading

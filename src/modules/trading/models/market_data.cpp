@@ -10,6 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace kestrova::trading {
@@ -103,13 +105,9 @@ QString WatchlistFile::save(const QStringList& symbols) const
         .error;
 }
 
-void InstrumentCatalogue::set(QList<Instrument> instruments, QDate day)
+void InstrumentCatalogue::set(InstrumentList instruments, QDate day)
 {
     instruments_ = std::move(instruments);
-    upper_symbols_.clear();
-    upper_symbols_.reserve(instruments_.size());
-    for (const Instrument& i : instruments_)
-        upper_symbols_.append(i.tradingsymbol.toUpper().toUtf8());
     day_ = day;
 }
 
@@ -119,24 +117,51 @@ QStringList InstrumentCatalogue::search(const QString& text, int limit) const
     const QByteArray needle = text.toUpper().toUtf8();
     if (needle.isEmpty())
         return found;
-    for (qsizetype i = 0; i < upper_symbols_.size() && found.size() < limit; ++i)
-        if (upper_symbols_.at(i).contains(needle))
-            found.append(instruments_.at(i).tradingsymbol + u" ("_s + instruments_.at(i).exchange + u")"_s);
+    for (qsizetype i = 0; i < instruments_.size() && found.size() < limit; ++i)
+        if (instruments_.symbol_contains(i, needle))
+            found.append(instruments_.symbol(i) + u" ("_s + instruments_.exchange(i) + u")"_s);
     return found;
 }
 
-QStringList suggest_instruments(InstrumentCatalogue& catalogue, ZerodhaAPIClient* client, QDate today,
-                                const QString& text)
+void InstrumentCatalogue::download_failed(const QDateTime& now)
 {
-    if (!client || !client->is_authenticated())
-        return {};
-    if (!catalogue.holds_day(today)) {
-        QList<Instrument> list = client->get_instruments();
-        if (list.isEmpty())
-            return {};
-        catalogue.set(std::move(list), today);
+    ++failures_;
+    const qint64 pause = std::min<qint64>(qint64(first_retry_s) << std::min(failures_ - 1, 10), longest_retry_s);
+    retry_at_ = now.addSecs(pause);
+}
+
+bool InstrumentCatalogue::may_download(const QDateTime& now, const void* client) const
+{
+    return downloading_ != client && (!retry_at_.isValid() || now >= retry_at_);
+}
+
+void suggest_instruments(InstrumentCatalogue& catalogue, ZerodhaAPIClient* client, const QDateTime& now,
+                         const QString& text, QObject* context, const std::function<void(QStringList)>& done)
+{
+    if (!client || !client->is_authenticated()) {
+        done({});
+        return;
     }
-    return catalogue.search(text);
+    const QDate today = now.date();
+    if (catalogue.holds_day(today)) {
+        done(catalogue.search(text));
+        return;
+    }
+    if (!catalogue.may_download(now, client)) {
+        done({});
+        return;
+    }
+    catalogue.set_downloading(client);
+    client->get_instruments(context, [&catalogue, now, today, text, done](std::optional<InstrumentList> list) {
+        catalogue.set_downloading(nullptr);
+        if (!list || list->isEmpty()) {
+            catalogue.download_failed(now);
+            done({});
+            return;
+        }
+        catalogue.set(std::move(*list), today);
+        done(catalogue.search(text));
+    });
 }
 
 std::optional<Suggestion> parse_suggestion(const QString& entry)

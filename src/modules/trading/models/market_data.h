@@ -3,11 +3,15 @@
 #include "modules/trading/models/trading_records.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+class QObject;
+
+#include <functional>
 #include <optional>
 
 namespace kestrova::trading {
@@ -69,7 +73,15 @@ private:
 // keystroke never waits on the broker.
 class InstrumentCatalogue {
 public:
-    void set(QList<Instrument> instruments, QDate day);
+    void set(InstrumentList instruments, QDate day);
+    // A download failed at `now`: the next waits 30 s, then twice as long after each further failure (at most 10 min).
+    void download_failed(const QDateTime& now);
+    // A download for this client may start: none of its own is under way (a
+    // dropped client's never answers) and the pause after a failure has passed.
+    bool may_download(const QDateTime& now, const void* client) const;
+    void set_downloading(const void* client) { downloading_ = client; }
+    static constexpr int first_retry_s = 30;
+    static constexpr int longest_retry_s = 600;
     bool holds_day(QDate day) const { return day_ == day && day.isValid(); }
     qsizetype size() const { return instruments_.size(); }
 
@@ -78,18 +90,23 @@ public:
     QStringList search(const QString& text, int limit = 10) const;
 
 private:
-    QList<Instrument> instruments_;
-    QList<QByteArray> upper_symbols_; // upper-cased UTF-8, searched byte-wise
+    InstrumentList instruments_; // searched in place, byte-wise
     QDate day_;
+    const void* downloading_ = nullptr;
+    int failures_ = 0;
+    QDateTime retry_at_;
 };
 
 class ZerodhaAPIClient;
 
-// The suggestions for a text: the catalogue is filled from the broker's list
-// of all exchanges when it does not hold `today` (a failed download is tried
-// again on the next search). Nothing without an authenticated client.
-QStringList suggest_instruments(InstrumentCatalogue& catalogue, ZerodhaAPIClient* client, QDate today,
-                                const QString& text);
+// The suggestions for a text, given to `done` (at once when the catalogue
+// holds the day). The catalogue is filled from the broker's list of all
+// exchanges when it does not hold the day of `now`; while that download is
+// under way, or in the pause after a failed one, the answer is empty and no
+// request goes out. Nothing without an authenticated client. The catalogue
+// must live as long as `context`.
+void suggest_instruments(InstrumentCatalogue& catalogue, ZerodhaAPIClient* client, const QDateTime& now,
+                         const QString& text, QObject* context, const std::function<void(QStringList)>& done);
 
 // "INFY (NSE)" read back into its symbol and exchange.
 struct Suggestion {

@@ -36,9 +36,9 @@ void TokenManager::set_api_client(std::shared_ptr<ZerodhaAPIClient> client)
 void TokenManager::start_monitoring()
 {
     qCInfo(lcToken).noquote() << u"Starting token monitoring"_s;
-    validate_token();
     validation_timer_->start(validation_interval_ms);
-    check_expiry_proximity();
+    // The expiry is known once the first check has its answer.
+    validate_token([this](bool) { check_expiry_proximity(); });
 }
 
 void TokenManager::stop()
@@ -50,8 +50,7 @@ void TokenManager::stop()
 
 void TokenManager::on_validation_tick()
 {
-    // A check that fires while a broker call waits would nest a second call.
-    if (ZerodhaAPIClient::call_in_flight())
+    if (line_busy())
         return;
     validate_token();
 }
@@ -67,37 +66,49 @@ void TokenManager::count_failure()
     }
 }
 
-bool TokenManager::validate_token()
+bool TokenManager::line_busy() const
 {
+    return client_ && client_->queue().is_busy();
+}
+
+void TokenManager::validate_token(std::function<void(bool)> done)
+{
+    const auto report = [done](bool valid) {
+        if (done)
+            done(valid);
+    };
     if (!client_ || !client_->is_authenticated()) {
         qCDebug(lcToken).noquote() << u"No API client or not authenticated"_s;
         count_failure();
-        return false;
+        report(false);
+        return;
     }
-    const std::optional<QJsonObject> profile = client_->get_profile();
-    if (!profile || profile->isEmpty()) {
-        qCWarning(lcToken).noquote() << u"Token validation failed - no profile returned"_s;
-        count_failure();
-        return false;
-    }
-    qCDebug(lcToken).noquote() << u"Token validation successful"_s;
-    const QDateTime now = time_->now();
-    consecutive_failures_ = 0;
-    last_validation_time_ = now;
-    user_notified_expiry_ = false;
-    estimated_expiry_ = next_token_expiry(now);
-    const int count = token_info_.value("validation_count"_L1).toInt() + 1;
-    token_info_ = QJsonObject{
-        {u"user_id"_s, profile->value("user_id"_L1)},
-        {u"user_name"_s, profile->value("user_name"_L1)},
-        {u"broker"_s, profile->value("broker"_L1)},
-        {u"last_validated"_s, iso(now)},
-        {u"validation_count"_s, count},
-        {u"estimated_expiry"_s, iso(*estimated_expiry_)},
-    };
-    emit token_validated(true);
-    emit connection_status_changed(true);
-    return true;
+    client_->get_profile(this, [this, report](const std::optional<QJsonObject>& profile) {
+        if (!profile || profile->isEmpty()) {
+            qCWarning(lcToken).noquote() << u"Token validation failed - no profile returned"_s;
+            count_failure();
+            report(false);
+            return;
+        }
+        qCDebug(lcToken).noquote() << u"Token validation successful"_s;
+        const QDateTime now = time_->now();
+        consecutive_failures_ = 0;
+        last_validation_time_ = now;
+        user_notified_expiry_ = false;
+        estimated_expiry_ = next_token_expiry(now);
+        const int count = token_info_.value("validation_count"_L1).toInt() + 1;
+        token_info_ = QJsonObject{
+            {u"user_id"_s, profile->value("user_id"_L1)},
+            {u"user_name"_s, profile->value("user_name"_L1)},
+            {u"broker"_s, profile->value("broker"_L1)},
+            {u"last_validated"_s, iso(now)},
+            {u"validation_count"_s, count},
+            {u"estimated_expiry"_s, iso(*estimated_expiry_)},
+        };
+        emit token_validated(true);
+        emit connection_status_changed(true);
+        report(true);
+    });
 }
 
 bool TokenManager::is_near_expiry(double threshold_hours) const
@@ -122,13 +133,15 @@ void TokenManager::check_expiry_proximity()
 
 void TokenManager::quick_validate()
 {
-    if (ZerodhaAPIClient::call_in_flight() || !is_near_expiry())
+    if (line_busy() || !is_near_expiry())
         return;
     qCDebug(lcToken).noquote() << u"Performing quick token validation"_s;
-    if (!validate_token() && !user_notified_expiry_) {
-        qCWarning(lcToken).noquote() << u"Token will expire soon - notifying user"_s;
-        user_notified_expiry_ = true;
-    }
+    validate_token([this](bool valid) {
+        if (!valid && !user_notified_expiry_) {
+            qCWarning(lcToken).noquote() << u"Token will expire soon - notifying user"_s;
+            user_notified_expiry_ = true;
+        }
+    });
 }
 
 QJsonObject TokenManager::get_token_status() const

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QObject>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -29,7 +30,8 @@ public:
 
     void start_monitoring();
     void stop(); // Disconnect and logout: no further checks until start_monitoring
-    bool validate_token();
+    // The result reaches `done` (when given) once the broker has answered.
+    void validate_token(std::function<void(bool)> done = {});
     void quick_validate();
     bool is_near_expiry(double threshold_hours = 2.0) const;
     void check_expiry_proximity();
@@ -52,6 +54,7 @@ signals:
 private:
     void count_failure();
     void on_validation_tick();
+    bool line_busy() const; // a broker call is out: a check now would only queue behind it
 
     std::shared_ptr<ZerodhaAPIClient> client_;
     QString data_directory_;

@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -352,9 +351,12 @@ InstrumentList instruments_from_csv(QByteArrayView csv)
     CsvReadResult read = read_csv_bytes(csv);
     if (read.status == CsvStatus::NoColumns)
         return {};
-    if (read.status != CsvStatus::Ok)
-        return {{}, read.error};
-    return instruments_from_table(read.table);
+    if (read.status != CsvStatus::Ok) {
+        InstrumentList failed;
+        failed.error = read.error;
+        return failed;
+    }
+    return instruments_from_table(std::move(read.table));
 }
 
 namespace {
@@ -437,61 +439,114 @@ private:
 
 } // namespace
 
-InstrumentList instruments_from_table(const Table& table)
+namespace {
+constexpr std::array<const char*, 12> instrument_keys{
+    "instrument_token", "exchange_token", "tradingsymbol", "name", "last_price", "expiry",
+    "strike", "tick_size", "lot_size", "instrument_type", "segment", "exchange"};
+enum InstrumentKey { kToken, kExchangeToken, kSymbol, kName, kLastPrice, kExpiry, kStrike, kTickSize, kLotSize,
+                     kType, kSegment, kExchange };
+} // namespace
+
+InstrumentList instruments_from_table(Table table)
 {
-    static constexpr std::array<const char*, 12> keys{
-        "instrument_token", "exchange_token", "tradingsymbol", "name", "last_price", "expiry",
-        "strike", "tick_size", "lot_size", "instrument_type", "segment", "exchange"};
-    const std::vector<TableColumn>& columns = TableAccess::columns(table);
-    std::array<const TableColumn*, 12> source{};
-    for (size_t k = 0; k < keys.size(); ++k) {
-        const int index = table.column_index(QString::fromLatin1(keys[k]));
-        if (index < 0)
-            return {{}, u"missing required column '%1'"_s.arg(QLatin1StringView(keys[k]))};
-        source[k] = &columns[size_t(index)];
-    }
     InstrumentList list;
-    const qsizetype rows = table.row_count();
-    list.instruments.resize(rows);
-    Instrument* out = list.instruments.data();
-    // The daily list has about 100k rows: its parts are filled side by side,
-    // each with caches of its own (the shared texts are reference-counted).
-    const auto fill = [&](qsizetype begin, qsizetype end) {
-        std::vector<InstrumentColumn> c;
-        c.reserve(keys.size());
-        for (const TableColumn* column : source)
-            c.emplace_back(*column);
-        for (qsizetype row = begin; row < end; ++row) {
-            Instrument& i = out[row];
-            i.instrument_token = c[0].whole(row);
-            i.exchange_token = c[1].whole(row);
-            i.tradingsymbol = c[2].text(row);
-            i.name = c[3].text(row);
-            i.last_price = c[4].decimal(row);
-            i.expiry = c[5].date(row);
-            i.strike = c[6].decimal(row);
-            i.tick_size = c[7].decimal(row);
-            i.lot_size = c[8].whole(row);
-            i.instrument_type = c[9].text(row);
-            i.segment = c[10].text(row);
-            i.exchange = c[11].text(row);
+    for (size_t k = 0; k < instrument_keys.size(); ++k) {
+        const int index = table.column_index(QString::fromLatin1(instrument_keys[k]));
+        if (index < 0) {
+            list.error = u"missing required column '%1'"_s.arg(QLatin1StringView(instrument_keys[k]));
+            return list;
         }
-    };
-    constexpr qsizetype rows_per_part = 16384;
-    const qsizetype parts = std::clamp<qsizetype>(rows / rows_per_part, 1,
-                                                  std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
-    if (parts == 1) {
-        fill(0, rows);
-        return list;
+        list.columns_[k] = index;
     }
-    std::vector<std::thread> workers;
-    const qsizetype step = (rows + parts - 1) / parts;
-    for (qsizetype p = 1; p < parts; ++p)
-        workers.emplace_back(fill, p * step, std::min(rows, (p + 1) * step));
-    fill(0, std::min(rows, step));
-    for (std::thread& w : workers)
-        w.join();
+    list.rows_ = table.row_count();
+    list.table_ = std::make_shared<const Table>(std::move(table));
     return list;
+}
+
+const TableColumn& InstrumentList::column(int key) const
+{
+    return TableAccess::columns(*table_)[size_t(columns_[size_t(key)])];
+}
+
+namespace {
+
+// One record from the twelve columns' readers (kept across rows, with their caches).
+Instrument instrument_at(std::vector<InstrumentColumn>& c, qsizetype row)
+{
+    Instrument i;
+    i.instrument_token = c[kToken].whole(row);
+    i.exchange_token = c[kExchangeToken].whole(row);
+    i.tradingsymbol = c[kSymbol].text(row);
+    i.name = c[kName].text(row);
+    i.last_price = c[kLastPrice].decimal(row);
+    i.expiry = c[kExpiry].date(row);
+    i.strike = c[kStrike].decimal(row);
+    i.tick_size = c[kTickSize].decimal(row);
+    i.lot_size = c[kLotSize].whole(row);
+    i.instrument_type = c[kType].text(row);
+    i.segment = c[kSegment].text(row);
+    i.exchange = c[kExchange].text(row);
+    return i;
+}
+
+std::vector<InstrumentColumn> readers_of(const InstrumentList& list)
+{
+    std::vector<InstrumentColumn> c;
+    c.reserve(instrument_keys.size());
+    for (int key = 0; key < int(instrument_keys.size()); ++key)
+        c.emplace_back(list.column(key));
+    return c;
+}
+
+} // namespace
+
+Instrument InstrumentList::at(qsizetype row) const
+{
+    std::vector<InstrumentColumn> c = readers_of(*this);
+    return instrument_at(c, row);
+}
+
+QList<Instrument> InstrumentList::records() const
+{
+    QList<Instrument> out;
+    if (rows_ == 0)
+        return out;
+    out.reserve(rows_);
+    std::vector<InstrumentColumn> c = readers_of(*this);
+    for (qsizetype row = 0; row < rows_; ++row)
+        out.append(instrument_at(c, row));
+    return out;
+}
+
+QString InstrumentList::symbol(qsizetype row) const
+{
+    return InstrumentColumn(column(kSymbol)).text(row);
+}
+
+QString InstrumentList::exchange(qsizetype row) const
+{
+    return InstrumentColumn(column(kExchange)).text(row);
+}
+
+bool InstrumentList::symbol_contains(qsizetype row, QByteArrayView upper_needle) const
+{
+    const TableColumn& c = column(kSymbol);
+    if (c.kind != ColumnKind::Text)
+        return symbol(row).toUpper().toUtf8().contains(upper_needle);
+    const TextSpan span = c.spans[size_t(row)];
+    if (span.size == TextSpan::kMissing || span.size < upper_needle.size())
+        return false;
+    const char* bytes = c.arena.data() + span.start;
+    const auto upper = [](char ch) { return ch >= 'a' && ch <= 'z' ? char(ch - 'a' + 'A') : ch; };
+    const qsizetype last = qsizetype(span.size) - upper_needle.size();
+    for (qsizetype at = 0; at <= last; ++at) {
+        qsizetype k = 0;
+        while (k < upper_needle.size() && upper(bytes[at + k]) == upper_needle[k])
+            ++k;
+        if (k == upper_needle.size())
+            return true;
+    }
+    return false;
 }
 
 } // namespace kestrova::trading

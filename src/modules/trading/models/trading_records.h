@@ -2,13 +2,17 @@
 
 #include <QDateTime>
 #include <QJsonObject>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 
+#include <array>
+#include <memory>
 #include <optional>
 
 namespace kestrova {
 class Table;
+struct TableColumn;
 }
 
 namespace kestrova::trading {
@@ -157,14 +161,38 @@ Converted<Holding> holding_from_json(const QJsonObject& entry, QString* date_war
 MutualFundHolding mutual_fund_holding_from_json(const QJsonObject& entry);
 Converted<Instrument> instrument_from_json(const QJsonObject& entry);
 
-// The instrument list as the broker sends it: CSV read by the core codec.
-// Empty with `error` set when the bytes do not read as the list.
-struct InstrumentList {
-    QList<Instrument> instruments;
-    QString error;
+// The instrument list as the broker sends it (about 100k rows a day), kept in
+// the layout the core CSV reader made: typed columns and one text arena, its
+// twelve columns found once. Reading it costs little more than reading the
+// CSV; a record is made only for the row asked for. Copies share the table.
+class InstrumentList {
+public:
+    InstrumentList() = default;
+
+    qsizetype size() const { return rows_; }
+    bool isEmpty() const { return rows_ == 0; }
+    Instrument at(qsizetype row) const;
+    QList<Instrument> records() const;
+    QString symbol(qsizetype row) const;
+    QString exchange(qsizetype row) const;
+    // Whether the trading symbol holds `upper_needle` (upper-case UTF-8),
+    // ASCII letters compared without case; bytes beyond ASCII as they are.
+    bool symbol_contains(qsizetype row, QByteArrayView upper_needle) const;
+
+    QString error; // set, with no rows, when the bytes do not read as the list
+
+    // The table's column of one of the twelve keys, in the broker's order (0 is `instrument_token`).
+    const TableColumn& column(int key) const;
+
+private:
+    friend InstrumentList instruments_from_table(Table table);
+
+    std::shared_ptr<const Table> table_;
+    std::array<int, 12> columns_{};
+    qsizetype rows_ = 0;
 };
 InstrumentList instruments_from_csv(QByteArrayView csv);
-InstrumentList instruments_from_table(const Table& table);
+InstrumentList instruments_from_table(Table table);
 
 // ISO 8601 with a trailing "Z" read as UTC; invalid when it does not read.
 // The broker's plain "2024-03-05 09:15:00" comes back in the system's zone.

@@ -7,7 +7,6 @@
 #include <QJsonDocument>
 #include <QLoggingCategory>
 
-#include <atomic>
 
 using namespace Qt::StringLiterals;
 
@@ -15,8 +14,6 @@ namespace kestrova::trading {
 
 namespace {
 Q_LOGGING_CATEGORY(lcClient, "src.modules.trading.zerodha_api_client.ZerodhaAPIClient")
-
-std::atomic<int> calls_in_flight{0};
 
 std::optional<QString> optional_string(const QJsonObject& object, const char* key)
 {
@@ -50,22 +47,19 @@ std::optional<QList<Record>> convert_all(const QJsonArray& entries, Converted<Re
 
 } // namespace
 
-class ZerodhaAPIClient::InFlight {
-public:
-    InFlight() { ++calls_in_flight; }
-    ~InFlight() { --calls_in_flight; }
-    Q_DISABLE_COPY_MOVE(InFlight)
-};
-
-bool ZerodhaAPIClient::call_in_flight()
+int ZerodhaAPIClient::timeout_ms_of(const TradingConfig& config)
 {
-    return calls_in_flight.load() > 0;
+    return config.connection_timeout_ms > 0 ? config.connection_timeout_ms : default_timeout_s * 1000;
 }
 
 ZerodhaAPIClient::ZerodhaAPIClient(std::shared_ptr<TradingConfig> config, QString data_directory,
-                                   std::shared_ptr<TimeSource> time)
-    : config_(std::move(config)), data_directory_(std::move(data_directory)), time_(std::move(time))
+                                   std::shared_ptr<TimeSource> time, BrokerQueue* queue)
+    : config_(std::move(config)), data_directory_(std::move(data_directory)), time_(std::move(time)), queue_(queue)
 {
+    if (!queue_) {
+        own_queue_ = std::make_unique<BrokerQueue>();
+        queue_ = own_queue_.get();
+    }
     trading_data_dir_ = QDir(data_directory_).filePath(u"trading"_s);
     if (QDir(data_directory_).exists())
         QDir().mkpath(trading_data_dir_);
@@ -78,6 +72,12 @@ ZerodhaAPIClient::ZerodhaAPIClient(std::shared_ptr<TradingConfig> config, QStrin
     kite_.emplace(config_->api_key, config_->endpoints);
     qCInfo(lcClient).noquote() << u"Kite Connect client initialized"_s;
     load_tokens();
+}
+
+ZerodhaAPIClient::~ZerodhaAPIClient()
+{
+    if (queue_)
+        queue_->cancel(this);
 }
 
 void ZerodhaAPIClient::load_tokens()
@@ -144,11 +144,34 @@ QString ZerodhaAPIClient::get_login_url(const QString& redirect_params) const
     return kite_ ? kite_->login_url(redirect_params) : QString();
 }
 
-bool ZerodhaAPIClient::authenticate(const QString& request_token)
+void ZerodhaAPIClient::send(const KiteCall& call, QObject* context, std::function<void(const KiteReply&)> done,
+                            bool order)
 {
-    if (!kite_)
-        return false;
-    const KiteReply session = guarded([&](KiteConnect& kite) { return kite.generate_session(request_token, config_->api_secret); });
+    send_parsed(call, context, {},
+                [done = std::move(done)](const KiteReply& reply, const std::shared_ptr<void>&) { done(reply); }, order);
+}
+
+void ZerodhaAPIClient::send_parsed(const KiteCall& call, QObject* context, KiteParse parse, KiteDone done, bool order)
+{
+    BrokerQueue::Call queued;
+    queued.request = kite_->request(call, timeout_ms_of(*config_));
+    queued.csv = call.csv;
+    queued.order = order;
+    queued.owner = this;
+    queued.context = context;
+    queued.parse = std::move(parse);
+    // The queue withdraws this client's calls when it goes, so `this` outlives every answer.
+    queued.done = [this, done = std::move(done)](const KiteReply& reply, const std::shared_ptr<void>& parsed) {
+        unreachable_ = reply.is_unanswered();
+        last_failure_ = reply.ok ? QString() : reply.error_text();
+        done(reply, parsed);
+    };
+    if (queue_)
+        queue_->submit(std::move(queued));
+}
+
+bool ZerodhaAPIClient::session_from(const KiteReply& session)
+{
     const QJsonObject data = session.data.toObject();
     if (!session.ok || !data.value("access_token"_L1).isString()) {
         const QString error = session.ok ? u"the reply carries no access token"_s : session.error_text();
@@ -165,40 +188,42 @@ bool ZerodhaAPIClient::authenticate(const QString& request_token)
     is_connected_ = true;
     token_obtained_at_ = time_->now();
     save_tokens();
-    const KiteReply profile = guarded([&](KiteConnect& kite) { return kite.profile(); });
-    if (!profile.ok || !profile.data.isObject()) {
-        const QString error = profile.ok ? u"the profile reply is not a map"_s : profile.error_text();
-        if (profile.broker_error)
-            qCCritical(lcClient).noquote() << u"Authentication failed: "_s + error;
-        else
-            qCCritical(lcClient).noquote() << u"Unexpected error during authentication: "_s + error;
-        return false;
-    }
-    user_profile_ = profile.data.toObject();
-    qCInfo(lcClient).noquote() << u"Authentication successful for user: "_s + config_->user_id.value_or(QString());
     return true;
+}
+
+void ZerodhaAPIClient::authenticate(const QString& request_token, QObject* context, Then<bool> done)
+{
+    if (!kite_) {
+        done(false);
+        return;
+    }
+    send(kite_->generate_session(request_token, config_->api_secret), context,
+         [this, context, done](const KiteReply& session) {
+             if (!session_from(session)) {
+                 done(false);
+                 return;
+             }
+             send(kite_->profile(), context, [this, done](const KiteReply& profile) {
+                 if (!profile.ok || !profile.data.isObject()) {
+                     const QString error = profile.ok ? u"the profile reply is not a map"_s : profile.error_text();
+                     if (profile.broker_error)
+                         qCCritical(lcClient).noquote() << u"Authentication failed: "_s + error;
+                     else
+                         qCCritical(lcClient).noquote() << u"Unexpected error during authentication: "_s + error;
+                     done(false);
+                     return;
+                 }
+                 user_profile_ = profile.data.toObject();
+                 qCInfo(lcClient).noquote()
+                     << u"Authentication successful for user: "_s + config_->user_id.value_or(QString());
+                 done(true);
+             });
+         });
 }
 
 bool ZerodhaAPIClient::is_authenticated() const
 {
     return is_connected_ && config_->access_token && !config_->access_token->isEmpty();
-}
-
-template <typename Call>
-KiteReply ZerodhaAPIClient::guarded(Call&& call)
-{
-    InFlight guard;
-    // The window's events turn while the call waits: a page that drops this
-    // client meanwhile must not delete it under the call.
-    const std::shared_ptr<ZerodhaAPIClient> keep = weak_from_this().lock();
-    kite_->set_timeout_ms(config_->connection_timeout_ms > 0 ? config_->connection_timeout_ms
-                                                             : default_timeout_s * 1000);
-    return call(*kite_);
-}
-
-KiteReply ZerodhaAPIClient::ask(KiteReply (KiteConnect::*call)())
-{
-    return guarded([call](KiteConnect& kite) { return (kite.*call)(); });
 }
 
 bool ZerodhaAPIClient::forget_refused_token(const KiteReply& reply)
@@ -210,43 +235,49 @@ bool ZerodhaAPIClient::forget_refused_token(const KiteReply& reply)
     return true;
 }
 
-std::optional<QJsonObject> ZerodhaAPIClient::get_profile()
+void ZerodhaAPIClient::get_profile(QObject* context, Then<std::optional<QJsonObject>> done)
 {
-    if (!is_authenticated())
-        return std::nullopt;
-    const KiteReply reply = ask(&KiteConnect::profile);
-    if (reply.ok && reply.data.isObject())
-        return reply.data.toObject();
-    if (reply.is_token_refusal()) {
-        qCWarning(lcClient).noquote() << u"Access token expired, clearing stored tokens"_s;
-        forget_refused_token(reply);
+    if (!is_authenticated()) {
+        done(std::nullopt);
+        return;
     }
-    qCCritical(lcClient).noquote() << u"Failed to get profile: "_s
-            + (reply.ok ? u"the reply is not a map"_s : reply.error_text());
-    return std::nullopt;
+    send(kite_->profile(), context, [this, done](const KiteReply& reply) {
+        if (reply.ok && reply.data.isObject()) {
+            done(reply.data.toObject());
+            return;
+        }
+        if (reply.is_token_refusal()) {
+            qCWarning(lcClient).noquote() << u"Access token expired, clearing stored tokens"_s;
+            forget_refused_token(reply);
+        }
+        qCCritical(lcClient).noquote() << u"Failed to get profile: "_s
+                + (reply.ok ? u"the reply is not a map"_s : reply.error_text());
+        done(std::nullopt);
+    });
 }
 
-std::optional<QJsonObject> ZerodhaAPIClient::get_margins()
+void ZerodhaAPIClient::get_margins(QObject* context, Then<std::optional<QJsonObject>> done)
 {
-    if (!is_authenticated())
-        return std::nullopt;
-    const KiteReply reply = ask(&KiteConnect::margins);
-    if (reply.ok && reply.data.isObject())
-        return reply.data.toObject();
-    if (forget_refused_token(reply)) {
-        qCCritical(lcClient).noquote() << u"Authentication error in get_margins, clearing tokens"_s;
-        return std::nullopt;
+    if (!is_authenticated()) {
+        done(std::nullopt);
+        return;
     }
-    qCCritical(lcClient).noquote() << u"Failed to get margins: "_s
-            + (reply.ok ? u"the reply is not a map"_s : reply.error_text());
-    return std::nullopt;
+    send(kite_->margins(), context, [this, done](const KiteReply& reply) {
+        if (reply.ok && reply.data.isObject()) {
+            done(reply.data.toObject());
+            return;
+        }
+        if (forget_refused_token(reply))
+            qCCritical(lcClient).noquote() << u"Authentication error in get_margins, clearing tokens"_s;
+        else
+            qCCritical(lcClient).noquote() << u"Failed to get margins: "_s
+                    + (reply.ok ? u"the reply is not a map"_s : reply.error_text());
+        done(std::nullopt);
+    });
 }
 
-std::optional<PositionLists> ZerodhaAPIClient::fetch_positions()
+std::optional<PositionLists> ZerodhaAPIClient::positions_from(const KiteReply& reply)
 {
-    if (!is_authenticated())
-        return std::nullopt;
-    const KiteReply reply = ask(&KiteConnect::positions);
     QString error;
     if (reply.ok) {
         const QJsonObject data = reply.data.toObject();
@@ -265,24 +296,23 @@ std::optional<PositionLists> ZerodhaAPIClient::fetch_positions()
     return std::nullopt;
 }
 
-QList<Position> ZerodhaAPIClient::get_positions()
+void ZerodhaAPIClient::get_position_lists(QObject* context, Then<PositionLists> done)
 {
-    std::optional<PositionLists> lists = fetch_positions();
-    if (!lists)
-        return {};
-    return lists->day + lists->net;
+    if (!is_authenticated()) {
+        done({});
+        return;
+    }
+    send(kite_->positions(), context,
+         [this, done](const KiteReply& reply) { done(positions_from(reply).value_or(PositionLists{})); });
 }
 
-PositionLists ZerodhaAPIClient::get_position_lists()
+void ZerodhaAPIClient::get_positions(QObject* context, Then<QList<Position>> done)
 {
-    return fetch_positions().value_or(PositionLists{});
+    get_position_lists(context, [done](const PositionLists& lists) { done(lists.day + lists.net); });
 }
 
-QList<Holding> ZerodhaAPIClient::get_holdings()
+QList<Holding> ZerodhaAPIClient::holdings_from(const KiteReply& reply)
 {
-    if (!is_authenticated())
-        return {};
-    const KiteReply reply = ask(&KiteConnect::holdings);
     if (!reply.ok) {
         qCCritical(lcClient).noquote() << u"Failed to get holdings: "_s + reply.error_text();
         return {};
@@ -304,11 +334,17 @@ QList<Holding> ZerodhaAPIClient::get_holdings()
     return holdings;
 }
 
-QList<MutualFundHolding> ZerodhaAPIClient::get_mutual_fund_holdings()
+void ZerodhaAPIClient::get_holdings(QObject* context, Then<QList<Holding>> done)
 {
-    if (!is_authenticated())
-        return {};
-    const KiteReply reply = ask(&KiteConnect::mf_holdings);
+    if (!is_authenticated()) {
+        done({});
+        return;
+    }
+    send(kite_->holdings(), context, [this, done](const KiteReply& reply) { done(holdings_from(reply)); });
+}
+
+QList<MutualFundHolding> ZerodhaAPIClient::fund_holdings_from(const KiteReply& reply)
+{
     if (!reply.ok) {
         qCCritical(lcClient).noquote() << u"Failed to get mutual fund holdings: "_s + reply.error_text();
         return {};
@@ -319,87 +355,131 @@ QList<MutualFundHolding> ZerodhaAPIClient::get_mutual_fund_holdings()
     return holdings;
 }
 
-AllHoldings ZerodhaAPIClient::get_all_holdings()
+void ZerodhaAPIClient::get_mutual_fund_holdings(QObject* context, Then<QList<MutualFundHolding>> done)
 {
-    AllHoldings all;
-    if (!is_authenticated())
-        return all;
-    all.regular_holdings = get_holdings();
-    qCInfo(lcClient).noquote() << u"📊 Retrieved %1 regular holdings"_s.arg(all.regular_holdings.size());
-    all.mutual_fund_holdings = get_mutual_fund_holdings();
-    qCInfo(lcClient).noquote() << u"🏦 Retrieved %1 mutual fund holdings"_s.arg(all.mutual_fund_holdings.size());
-    all.regular_count = int(all.regular_holdings.size());
-    all.mutual_fund_count = int(all.mutual_fund_holdings.size());
-    all.total_count = all.regular_count + all.mutual_fund_count;
-    for (const Holding& h : all.regular_holdings)
-        all.regular_pnl += h.pnl;
-    for (const MutualFundHolding& m : all.mutual_fund_holdings)
-        all.mutual_fund_pnl += m.pnl;
-    all.total_pnl = all.regular_pnl + all.mutual_fund_pnl;
-    return all;
+    if (!is_authenticated()) {
+        done({});
+        return;
+    }
+    send(kite_->mf_holdings(), context, [this, done](const KiteReply& reply) { done(fund_holdings_from(reply)); });
 }
 
-QList<Order> ZerodhaAPIClient::get_orders()
+void ZerodhaAPIClient::get_all_holdings(QObject* context, Then<AllHoldings> done)
 {
-    if (!is_authenticated())
-        return {};
-    const KiteReply reply = ask(&KiteConnect::orders);
-    QString error = reply.ok ? QString() : reply.error_text();
-    if (reply.ok) {
-        if (auto orders = convert_all<Order>(reply.data.toArray(), &order_from_json, &error))
-            return *orders;
+    if (!is_authenticated()) {
+        done({});
+        return;
     }
-    qCCritical(lcClient).noquote() << u"Failed to get orders: "_s + error;
-    return {};
+    get_holdings(context, [this, context, done](QList<Holding> regular) {
+        auto all = std::make_shared<AllHoldings>();
+        all->regular_holdings = std::move(regular);
+        qCInfo(lcClient).noquote() << u"📊 Retrieved %1 regular holdings"_s.arg(all->regular_holdings.size());
+        const auto finish = [all, done](QList<MutualFundHolding> funds) {
+            all->mutual_fund_holdings = std::move(funds);
+            qCInfo(lcClient).noquote()
+                << u"🏦 Retrieved %1 mutual fund holdings"_s.arg(all->mutual_fund_holdings.size());
+            all->regular_count = int(all->regular_holdings.size());
+            all->mutual_fund_count = int(all->mutual_fund_holdings.size());
+            all->total_count = all->regular_count + all->mutual_fund_count;
+            for (const Holding& h : all->regular_holdings)
+                all->regular_pnl += h.pnl;
+            for (const MutualFundHolding& m : all->mutual_fund_holdings)
+                all->mutual_fund_pnl += m.pnl;
+            all->total_pnl = all->regular_pnl + all->mutual_fund_pnl;
+            done(*all);
+        };
+        // No answer to the first: the second would only wait again.
+        if (unreachable_)
+            finish({});
+        else
+            get_mutual_fund_holdings(context, finish);
+    });
 }
 
-QJsonArray ZerodhaAPIClient::get_trades()
+void ZerodhaAPIClient::get_orders(QObject* context, Then<QList<Order>> done)
 {
-    if (!is_authenticated())
-        return {};
-    const KiteReply reply = ask(&KiteConnect::trades);
-    if (!reply.ok) {
-        qCCritical(lcClient).noquote() << u"Failed to get trades: "_s + reply.error_text();
-        return {};
+    if (!is_authenticated()) {
+        done({});
+        return;
     }
-    return reply.data.toArray();
+    send(kite_->orders(), context, [done](const KiteReply& reply) {
+        QString error = reply.ok ? QString() : reply.error_text();
+        if (reply.ok) {
+            if (auto orders = convert_all<Order>(reply.data.toArray(), &order_from_json, &error)) {
+                done(*orders);
+                return;
+            }
+        }
+        qCCritical(lcClient).noquote() << u"Failed to get orders: "_s + error;
+        done({});
+    });
 }
 
-QList<Instrument> ZerodhaAPIClient::get_instruments(const std::optional<QString>& exchange)
+void ZerodhaAPIClient::get_trades(QObject* context, Then<QJsonArray> done)
 {
-    if (!is_authenticated())
-        return {};
-    const KiteReply reply = guarded([&](KiteConnect& kite) { return kite.instruments(exchange); });
-    if (!reply.ok) {
-        qCCritical(lcClient).noquote() << u"Failed to get instruments: "_s + reply.error_text();
-        return {};
+    if (!is_authenticated()) {
+        done({});
+        return;
     }
-    InstrumentList list = instruments_from_csv(reply.raw);
-    if (!list.error.isEmpty()) {
-        qCCritical(lcClient).noquote() << u"Failed to get instruments: "_s + list.error;
-        return {};
-    }
-    return list.instruments;
+    send(kite_->trades(), context, [done](const KiteReply& reply) {
+        if (!reply.ok) {
+            qCCritical(lcClient).noquote() << u"Failed to get trades: "_s + reply.error_text();
+            done({});
+            return;
+        }
+        done(reply.data.toArray());
+    });
 }
 
-QJsonObject ZerodhaAPIClient::get_quote(const QStringList& instruments)
+void ZerodhaAPIClient::get_instruments(QObject* context, Then<std::optional<InstrumentList>> done,
+                                       const std::optional<QString>& exchange)
 {
-    if (!is_authenticated())
-        return {};
-    const KiteReply reply = guarded([&](KiteConnect& kite) { return kite.quote(instruments); });
-    if (!reply.ok) {
-        qCCritical(lcClient).noquote() << u"Failed to get quotes: "_s + reply.error_text();
-        return {};
+    if (!is_authenticated()) {
+        done(std::nullopt);
+        return;
     }
-    return reply.data.toObject();
+    // The list runs to megabytes: it is read on the network thread, not here.
+    const KiteParse parse = [](const KiteReply& reply) -> std::shared_ptr<void> {
+        return std::make_shared<InstrumentList>(instruments_from_csv(reply.raw));
+    };
+    send_parsed(kite_->instruments(exchange), context, parse, [done](const KiteReply& reply, const std::shared_ptr<void>& parsed) {
+        if (!reply.ok || !parsed) {
+            qCCritical(lcClient).noquote() << u"Failed to get instruments: "_s + reply.error_text();
+            done(std::nullopt);
+            return;
+        }
+        auto* list = static_cast<InstrumentList*>(parsed.get());
+        if (!list->error.isEmpty()) {
+            qCCritical(lcClient).noquote() << u"Failed to get instruments: "_s + list->error;
+            done(std::nullopt);
+            return;
+        }
+        done(std::move(*list));
+    });
 }
 
-std::optional<QString> ZerodhaAPIClient::place_order(const OrderRequest& order, bool* answered)
+void ZerodhaAPIClient::get_quote(const QStringList& instruments, QObject* context, Then<QJsonObject> done)
 {
-    if (answered)
-        *answered = false;
-    if (!is_authenticated())
-        return std::nullopt;
+    if (!is_authenticated()) {
+        done({});
+        return;
+    }
+    send(kite_->quote(instruments), context, [done](const KiteReply& reply) {
+        if (!reply.ok) {
+            qCCritical(lcClient).noquote() << u"Failed to get quotes: "_s + reply.error_text();
+            done({});
+            return;
+        }
+        done(reply.data.toObject());
+    });
+}
+
+void ZerodhaAPIClient::place_order(const OrderRequest& order, QObject* context, Then<PlacedOrder> done)
+{
+    if (!is_authenticated()) {
+        done({});
+        return;
+    }
     FormValues values{{u"exchange"_s, order.exchange},
                       {u"tradingsymbol"_s, order.tradingsymbol},
                       {u"transaction_type"_s, order.transaction_type},
@@ -411,43 +491,61 @@ std::optional<QString> ZerodhaAPIClient::place_order(const OrderRequest& order, 
     if (order.trigger_price)
         values.append({u"trigger_price"_s, QString::number(*order.trigger_price, 'g', 17)});
     values += order.further;
-    const KiteReply reply = guarded([&](KiteConnect& kite) { return kite.place_order(order.variety, values); });
-    if (answered)
-        *answered = reply.ok || reply.broker_error;
-    const QString id = reply.data.toObject().value("order_id"_L1).toVariant().toString();
-    if (!reply.ok || id.isEmpty()) {
-        qCCritical(lcClient).noquote() << u"Failed to place order: "_s
-                + (reply.ok ? u"the reply carries no order id"_s : reply.error_text());
-        return std::nullopt;
-    }
-    qCInfo(lcClient).noquote() << u"Order placed successfully: "_s + id;
-    return id;
+    send(
+        kite_->place_order(order.variety, values), context,
+        [done](const KiteReply& reply) {
+            PlacedOrder placed;
+            placed.answered = reply.ok || reply.broker_error;
+            const QString id = reply.data.toObject().value("order_id"_L1).toVariant().toString();
+            if (!reply.ok || id.isEmpty()) {
+                qCCritical(lcClient).noquote() << u"Failed to place order: "_s
+                        + (reply.ok ? u"the reply carries no order id"_s : reply.error_text());
+                done(placed);
+                return;
+            }
+            qCInfo(lcClient).noquote() << u"Order placed successfully: "_s + id;
+            placed.order_id = id;
+            done(placed);
+        },
+        true);
 }
 
-bool ZerodhaAPIClient::modify_order(const QString& variety, const QString& order_id, const FormValues& changes)
+void ZerodhaAPIClient::change_order(const KiteCall& call, const QString& order_id, const QString& verb,
+                                    QObject* context, Then<bool> done)
 {
-    if (!is_authenticated())
-        return false;
-    const KiteReply reply = guarded([&](KiteConnect& kite) { return kite.modify_order(variety, order_id, changes); });
-    if (!reply.ok) {
-        qCCritical(lcClient).noquote() << u"Failed to modify order "_s + order_id + u": "_s + reply.error_text();
-        return false;
+    if (!is_authenticated()) {
+        done(false);
+        return;
     }
-    qCInfo(lcClient).noquote() << u"Order modified successfully: "_s + order_id;
-    return true;
+    send(
+        call, context,
+        [order_id, verb, done](const KiteReply& reply) {
+            if (!reply.ok) {
+                qCCritical(lcClient).noquote()
+                    << u"Failed to %1 order "_s.arg(verb) + order_id + u": "_s + reply.error_text();
+                done(false);
+                return;
+            }
+            qCInfo(lcClient).noquote() << u"Order %1 successfully: "_s.arg(verb == "modify"_L1 ? u"modified"_s
+                                                                                             : u"cancelled"_s)
+                    + order_id;
+            done(true);
+        },
+        true);
 }
 
-bool ZerodhaAPIClient::cancel_order(const QString& variety, const QString& order_id)
+void ZerodhaAPIClient::modify_order(const QString& variety, const QString& order_id, const FormValues& changes,
+                                    QObject* context, Then<bool> done)
 {
-    if (!is_authenticated())
-        return false;
-    const KiteReply reply = guarded([&](KiteConnect& kite) { return kite.cancel_order(variety, order_id); });
-    if (!reply.ok) {
-        qCCritical(lcClient).noquote() << u"Failed to cancel order "_s + order_id + u": "_s + reply.error_text();
-        return false;
-    }
-    qCInfo(lcClient).noquote() << u"Order cancelled successfully: "_s + order_id;
-    return true;
+    change_order(kite_ ? kite_->modify_order(variety, order_id, changes) : KiteCall{}, order_id, u"modify"_s, context,
+                 std::move(done));
+}
+
+void ZerodhaAPIClient::cancel_order(const QString& variety, const QString& order_id, QObject* context,
+                                    Then<bool> done)
+{
+    change_order(kite_ ? kite_->cancel_order(variety, order_id) : KiteCall{}, order_id, u"cancel"_s, context,
+                 std::move(done));
 }
 
 } // namespace kestrova::trading

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "modules/trading/models/broker_queue.h"
 #include "modules/trading/models/kite_connect.h"
 #include "modules/trading/models/time_source.h"
 #include "modules/trading/models/trading_config.h"
@@ -11,6 +12,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -34,23 +36,37 @@ struct PositionLists {
     QList<Position> net;
 };
 
+// Where an answer of the client goes: a continuation on the window's thread.
+template <typename T>
+using Then = std::function<void(T)>;
+
+// The outcome of an order placed.
+struct PlacedOrder {
+    std::optional<QString> order_id;
+    bool answered = false; // the broker itself answered; without an answer the order may have been placed
+};
+
 // The one door of the trading subsystem to the broker. It keeps the day's
 // access token in trading/tokens.json (0600), turns replies into records,
 // forgets a refused token, and gives a neutral result for every failure.
-// A call waits for the broker at most the configured connection time-out; on
-// the window's thread the window keeps painting and answering meanwhile.
+// Every call returns at once: it goes through the page's broker queue (one
+// call out at a time) and its result reaches `done` on the window's thread,
+// unless `context` is gone or the client was dropped first. Without an
+// authenticated client `done` gets the empty result at once.
 class ZerodhaAPIClient : public std::enable_shared_from_this<ZerodhaAPIClient> {
 public:
+    // Without a queue the client keeps one of its own.
     ZerodhaAPIClient(std::shared_ptr<TradingConfig> config, QString data_directory,
-                     std::shared_ptr<TimeSource> time = TimeSource::system());
+                     std::shared_ptr<TimeSource> time = TimeSource::system(), BrokerQueue* queue = nullptr);
+    ~ZerodhaAPIClient(); // withdraws the calls it still has in the queue
+    Q_DISABLE_COPY_MOVE(ZerodhaAPIClient)
 
     // The range of the user's connection time-out, in seconds.
     static constexpr int min_timeout_s = 5;
     static constexpr int max_timeout_s = 60;
     static constexpr int default_timeout_s = 30;
-
-    // Set while any client waits for the broker, so timers that fire meanwhile skip their turn.
-    static bool call_in_flight();
+    // The user's time-out in milliseconds, for every call of the session.
+    static int timeout_ms_of(const TradingConfig& config);
 
     const std::shared_ptr<TradingConfig>& config() const { return config_; }
     QString data_directory() const { return data_directory_; }
@@ -62,6 +78,11 @@ public:
     const std::optional<QJsonObject>& user_profile() const { return user_profile_; }
     // When the held access token was obtained: this run's login, or the token file's `timestamp`.
     const std::optional<QDateTime>& token_obtained_at() const { return token_obtained_at_; }
+    BrokerQueue& queue() const { return *queue_; }
+    // The last call got no answer (the broker was unreachable or silent);
+    // a chain of calls stops there instead of waiting again.
+    bool unreachable() const { return unreachable_; }
+    QString last_failure() const { return last_failure_; }
 
     // Token file.
     void load_tokens();
@@ -70,21 +91,23 @@ public:
 
     // Login.
     QString get_login_url(const QString& redirect_params = {}) const;
-    bool authenticate(const QString& request_token);
+    void authenticate(const QString& request_token, QObject* context, Then<bool> done);
     bool is_authenticated() const;
 
     // Account and portfolio.
-    std::optional<QJsonObject> get_profile();
-    std::optional<QJsonObject> get_margins();
-    QList<Position> get_positions();        // day entries, then net entries
-    PositionLists get_position_lists();     // the same reply, the lists apart
-    QList<Holding> get_holdings();
-    QList<MutualFundHolding> get_mutual_fund_holdings();
-    AllHoldings get_all_holdings();
-    QList<Order> get_orders();
-    QJsonArray get_trades();
-    QList<Instrument> get_instruments(const std::optional<QString>& exchange = std::nullopt);
-    QJsonObject get_quote(const QStringList& instruments);
+    void get_profile(QObject* context, Then<std::optional<QJsonObject>> done);
+    void get_margins(QObject* context, Then<std::optional<QJsonObject>> done);
+    void get_positions(QObject* context, Then<QList<Position>> done);      // day entries, then net entries
+    void get_position_lists(QObject* context, Then<PositionLists> done); // the same reply, the lists apart
+    void get_holdings(QObject* context, Then<QList<Holding>> done);
+    void get_mutual_fund_holdings(QObject* context, Then<QList<MutualFundHolding>> done);
+    void get_all_holdings(QObject* context, Then<AllHoldings> done);
+    void get_orders(QObject* context, Then<QList<Order>> done);
+    void get_trades(QObject* context, Then<QJsonArray> done);
+    // Read into records on the network thread; absent when the download or its reading failed.
+    void get_instruments(QObject* context, Then<std::optional<InstrumentList>> done,
+                         const std::optional<QString>& exchange = std::nullopt);
+    void get_quote(const QStringList& instruments, QObject* context, Then<QJsonObject> done);
 
     // Orders.
     struct OrderRequest {
@@ -95,20 +118,25 @@ public:
         std::optional<double> trigger_price;
         FormValues further; // sent unchanged (the page sends `validity`)
     };
-    // `answered` (when given) says whether the broker itself answered; without
-    // an answer the order may have been placed.
-    std::optional<QString> place_order(const OrderRequest& order, bool* answered = nullptr);
-    bool modify_order(const QString& variety, const QString& order_id, const FormValues& changes);
-    bool cancel_order(const QString& variety, const QString& order_id);
+    void place_order(const OrderRequest& order, QObject* context, Then<PlacedOrder> done);
+    void modify_order(const QString& variety, const QString& order_id, const FormValues& changes, QObject* context,
+                      Then<bool> done);
+    void cancel_order(const QString& variety, const QString& order_id, QObject* context, Then<bool> done);
 
 private:
-    class InFlight;
-    template <typename Call>
-    KiteReply guarded(Call&& call); // the call, with the in-flight mark set while it waits
-    KiteReply ask(KiteReply (KiteConnect::*call)());
+    // Sends the call through the queue with the user's time-out.
+    void send(const KiteCall& call, QObject* context, std::function<void(const KiteReply&)> done, bool order = false);
+    // As send, with `parse` run on the network thread and its result handed to `done`.
+    void send_parsed(const KiteCall& call, QObject* context, KiteParse parse, KiteDone done, bool order = false);
+    // Modify or cancel ("modify", "cancel"): true once the broker took the change.
+    void change_order(const KiteCall& call, const QString& order_id, const QString& verb, QObject* context,
+                      Then<bool> done);
     // Forgets the token when the broker refused it; true when it did.
     bool forget_refused_token(const KiteReply& reply);
-    std::optional<PositionLists> fetch_positions();
+    std::optional<PositionLists> positions_from(const KiteReply& reply);
+    QList<Holding> holdings_from(const KiteReply& reply);
+    QList<MutualFundHolding> fund_holdings_from(const KiteReply& reply);
+    bool session_from(const KiteReply& session);
 
     std::shared_ptr<TradingConfig> config_;
     QString data_directory_;
@@ -116,7 +144,11 @@ private:
     QString token_file_;
     std::shared_ptr<TimeSource> time_;
     std::optional<KiteConnect> kite_;
+    std::unique_ptr<BrokerQueue> own_queue_;
+    QPointer<BrokerQueue> queue_; // the page's, which may go first when the page closes
     bool is_connected_ = false;
+    bool unreachable_ = false;
+    QString last_failure_;
     std::optional<QJsonObject> user_profile_;
     std::optional<QDateTime> token_obtained_at_;
 };

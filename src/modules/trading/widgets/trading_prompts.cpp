@@ -1,6 +1,6 @@
 #include "modules/trading/widgets/trading_prompts.h"
 
-#include "modules/trading/widgets/authentication_dialog.h"
+#include "modules/trading/widgets/login/authentication_dialog.h"
 
 #include <QFileDialog>
 #include <QMessageBox>

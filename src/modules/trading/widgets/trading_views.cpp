@@ -1,11 +1,11 @@
 #include "modules/trading/widgets/trading_views.h"
 
-#include "modules/trading/widgets/order_entry_view.h"
-#include "modules/trading/widgets/order_views.h"
-#include "modules/trading/widgets/trading_analytics_view.h"
-#include "modules/trading/widgets/trading_dashboard_view.h"
-#include "modules/trading/widgets/trading_market_view.h"
-#include "modules/trading/widgets/trading_portfolio_view.h"
+#include "modules/trading/widgets/orders/order_entry_view.h"
+#include "modules/trading/widgets/orders/order_views.h"
+#include "modules/trading/widgets/views/trading_analytics_view.h"
+#include "modules/trading/widgets/views/trading_dashboard_view.h"
+#include "modules/trading/widgets/views/trading_market_view.h"
+#include "modules/trading/widgets/views/trading_portfolio_view.h"
 
 #include <QVBoxLayout>
 
@@ -124,7 +124,10 @@ void TradingFrames::compute_portfolio_analytics(const QList<Position>& positions
     dashboard_->show_portfolio_figures(portfolio()->calculate_portfolio_analytics(positions, holdings));
 }
 
-void TradingFrames::refresh_market(bool whole_table) { market()->refresh_market(whole_table); }
+void TradingFrames::refresh_market(bool whole_table, std::shared_ptr<void> while_out)
+{
+    market()->refresh_market(whole_table, std::move(while_out));
+}
 
 void TradingFrames::fill_orders(const QList<Order>& orders)
 {
@@ -138,10 +141,10 @@ void TradingFrames::refresh_order_history()
         views->apply_history_filters();
 }
 
-void TradingFrames::refresh_analytics()
+void TradingFrames::refresh_analytics(std::shared_ptr<void> while_out)
 {
     if (TradingAnalyticsView* view = analytics())
-        view->refresh_analytics_data(false);
+        view->refresh_analytics_data(false, std::move(while_out));
 }
 
 void TradingFrames::set_counts(int positions, int holdings, int todays_orders)

@@ -30,8 +30,9 @@ public:
     virtual void refresh_order_history() = 0;
     // The watchlist and the market indices, quoted in one request;
     // `whole_table` rebuilds the watchlist table, else only its quotes change.
-    virtual void refresh_market(bool whole_table) = 0;
-    virtual void refresh_analytics() = 0; // ends with its message box
+    // `while_out` is held until the calls a refresh started are over, however they end.
+    virtual void refresh_market(bool whole_table, std::shared_ptr<void> while_out = {}) = 0;
+    virtual void refresh_analytics(std::shared_ptr<void> while_out = {}) = 0; // ends with its message box
     virtual void set_counts(int positions, int holdings, int todays_orders) = 0;
     virtual void clear_displays() = 0;
 };
@@ -66,8 +67,8 @@ public:
     void compute_portfolio_analytics(const QList<Position>& positions, const QList<Holding>& holdings) override;
     void fill_orders(const QList<Order>& orders) override;
     void refresh_order_history() override;
-    void refresh_market(bool whole_table) override;
-    void refresh_analytics() override;
+    void refresh_market(bool whole_table, std::shared_ptr<void> while_out = {}) override;
+    void refresh_analytics(std::shared_ptr<void> while_out = {}) override;
     void set_counts(int positions, int holdings, int todays_orders) override;
     void clear_displays() override;
 

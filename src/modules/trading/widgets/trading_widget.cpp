@@ -2,17 +2,18 @@
 
 #include "core/base/number_format.h"
 #include "core/store/data_manager.h"
-#include "modules/trading/widgets/order_entry_view.h"
-#include "modules/trading/widgets/order_views.h"
-#include "modules/trading/widgets/startup_dialog.h"
-#include "modules/trading/widgets/trading_analytics_view.h"
-#include "modules/trading/widgets/token_status_widget.h"
-#include "modules/trading/widgets/trading_dashboard_view.h"
-#include "modules/trading/widgets/trading_market_view.h"
-#include "modules/trading/widgets/trading_portfolio_view.h"
+#include "modules/trading/widgets/orders/order_entry_view.h"
+#include "modules/trading/widgets/orders/order_views.h"
+#include "modules/trading/widgets/login/startup_dialog.h"
+#include "modules/trading/widgets/views/trading_analytics_view.h"
+#include "modules/trading/widgets/login/token_status_widget.h"
+#include "modules/trading/widgets/views/trading_dashboard_view.h"
+#include "modules/trading/widgets/views/trading_market_view.h"
+#include "modules/trading/widgets/views/trading_portfolio_view.h"
 #include "modules/trading/widgets/trading_prompts.h"
-#include "modules/trading/widgets/trading_settings_tab.h"
+#include "modules/trading/widgets/settings/trading_settings_tab.h"
 #include "modules/trading/widgets/trading_views.h"
+#include "modules/trading/widgets/login/login_flow.h"
 #include "kit/common/tab_pages.h"
 
 #include <QCheckBox>
@@ -34,7 +35,6 @@ namespace kestrova::trading {
 namespace {
 Q_LOGGING_CATEGORY(lcTrading, "src.modules.trading.trading_widget.TradingWidget")
 
-const QStringList group_order{u"orders"_s, u"market"_s, u"portfolio"_s, u"analytics"_s};
 constexpr const char* kGreen = "#28A745";
 constexpr const char* kRed = "#DC3545";
 constexpr const char* kOrange = "#FD7E14";
@@ -70,7 +70,8 @@ TradingWidget::TradingWidget(DataManager* data_manager, const AppConfig& config,
 TradingWidget::TradingWidget(DataManager* data_manager, const AppConfig&, Options options, QWidget* parent)
     : QWidget(parent), data_manager_(data_manager), data_directory_(data_manager->data_dir()),
       time_(options.time ? options.time : TimeSource::system()),
-      prompts_(options.prompts ? options.prompts : std::make_shared<DialogPrompts>()), views_(options.views)
+      prompts_(options.prompts ? options.prompts : std::make_shared<DialogPrompts>()), views_(options.views),
+      broker_queue_(new BrokerQueue(this)), login_(new LoginFlow(prompts_, this))
 {
     const ConfigLoad loaded = load_config_from_file(options.config_file);
     if (loaded.config) {
@@ -89,21 +90,26 @@ TradingWidget::TradingWidget(DataManager* data_manager, const AppConfig&, Option
     connect(connection_monitor_timer_.get(), &ScheduledTimer::fired, this, &TradingWidget::monitor_connection);
     connect(retry_timer_.get(), &ScheduledTimer::fired, this, &TradingWidget::retry_connection);
     connect(startup_timer_.get(), &ScheduledTimer::fired, this, [this] {
-        // The dialog asks the broker: wait for the turn after a call under way.
-        if (ZerodhaAPIClient::call_in_flight())
+        // The dialog asks the broker: wait for the turn after the calls under way.
+        if (broker_queue_->is_busy())
             return;
         startup_timer_->stop();
         show_startup_auth_dialog();
     });
-    refresh_intervals_ = {{u"orders"_s, 10}, {u"market"_s, 15}, {u"portfolio"_s, 30}, {u"analytics"_s, 60}};
     build_layout();
-    connect(&BrokerWait::instance(), &BrokerWait::waiting_changed, this, &TradingWidget::show_broker_wait);
+    tick_ = new TickGroups(*this, [this] { return api_client_.get(); }, *views_);
+    connect(broker_queue_, &BrokerQueue::busy_changed, this, &TradingWidget::show_broker_wait);
+    connect(broker_queue_, &BrokerQueue::unanswered, this, &TradingWidget::broker_unreachable);
     settings_tab_->load_settings();
     settings_tab_->load_connection_timeout();
     startup_dialog_pending_ = true;
 }
 
-TradingWidget::~TradingWidget() = default;
+TradingWidget::~TradingWidget()
+{
+    // Nothing answers a page that is going.
+    broker_queue_->cancel_all();
+}
 
 void TradingWidget::build_layout()
 {
@@ -171,8 +177,19 @@ QWidget* TradingWidget::build_header()
     busy_bar_->setToolTip(u"Waiting for the broker's answer"_s);
     busy_bar_->hide();
     row->addWidget(busy_bar_);
+    cancel_button_ = new QPushButton(u"Cancel"_s, header);
+    cancel_button_->setToolTip(u"Stop waiting for the broker"_s);
+    cancel_button_->hide();
+    // Showing and hiding them moves nothing else on the page (no relayout of the tabs).
+    for (QWidget* w : std::initializer_list<QWidget*>{busy_bar_, cancel_button_}) {
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
+    }
+    connect(cancel_button_, &QPushButton::clicked, this, &TradingWidget::cancel_broker_calls);
+    row->addWidget(cancel_button_);
     refresh_button_ = new QPushButton(u"Refresh"_s, header);
-    connect(refresh_button_, &QPushButton::clicked, this, &TradingWidget::refresh_data);
+    connect(refresh_button_, &QPushButton::clicked, this, [this] { refresh_data(); });
     row->addWidget(refresh_button_);
     auto_refresh_box_ = new QCheckBox(u"Auto Refresh (30s)"_s, header);
     connect(auto_refresh_box_, &QCheckBox::toggled, this, &TradingWidget::toggle_auto_refresh);
@@ -231,33 +248,72 @@ void TradingWidget::set_status(const QString& text, const QString& colour)
 
 bool TradingWidget::is_busy() const
 {
-    return is_refreshing_ || ZerodhaAPIClient::call_in_flight();
-}
-
-TradingWidget::HeldRepaints::HeldRepaints(TradingWidget& page) : page_(page), held_(page.updatesEnabled())
-{
-    if (held_)
-        page_.setUpdatesEnabled(false);
-}
-
-TradingWidget::HeldRepaints::~HeldRepaints()
-{
-    if (held_ && !page_.updatesEnabled())
-        page_.setUpdatesEnabled(true);
+    return tick_->schedule().any_out() || refresh_out_ || broker_queue_->is_busy();
 }
 
 void TradingWidget::show_broker_wait(bool waiting)
 {
-    // A tick holds the page's repaints until it ends; a call that keeps the
-    // broker waiting lets the page paint (and show it is busy) at once.
-    if (waiting && !updatesEnabled())
-        setUpdatesEnabled(true);
-    // While the broker holds a call the window answers, but nothing here may
-    // start a second call (a second order above all) until it has answered.
+    // Nothing here may start a second connect or refresh until the broker has
+    // answered; Cancel and Disconnect stay at hand. The tabs stay enabled, so
+    // whatever the user is typing into keeps its focus.
     busy_bar_->setVisible(waiting);
-    for (QWidget* control : std::initializer_list<QWidget*>{refresh_button_, auto_refresh_box_, connect_button_,
-                                                            force_reconnect_button_, help_button_, tabs_})
-        control->setEnabled(!waiting);
+    cancel_button_->setVisible(waiting);
+    // The broker answered again: a later outage is said again.
+    if (!waiting && api_client_ && !api_client_->unreachable())
+        outage_reported_ = false;
+    refresh_button_->setEnabled(!waiting);
+    force_reconnect_button_->setEnabled(!waiting);
+    connect_button_->setEnabled(!waiting || connect_button_->text() == "Disconnect"_L1);
+}
+
+void TradingWidget::cancel_broker_calls()
+{
+    broker_queue_->cancel_all();
+    tick_->schedule().forget_out();
+    refresh_out_ = false;
+    qCInfo(lcTrading).noquote() << u"Broker calls cancelled"_s;
+}
+
+void TradingWidget::broker_unreachable(const QString& error)
+{
+    // Said once per outage; the reconnect timer makes the next attempt.
+    if (!api_client_ || outage_reported_)
+        return;
+    outage_reported_ = true;
+    if (refresh_out_)
+        qCCritical(lcTrading).noquote() << u"❌ Failed to refresh data: "_s + error;
+    refresh_out_ = false;
+    handle_connection_loss();
+    profile_label_->setText(u"No answer from the broker: "_s + error);
+}
+
+bool TradingWidget::may_close()
+{
+    if (!broker_queue_->order_pending())
+        return true;
+    if (!prompts_->question(this, u"Order Waiting"_s, u"An order is waiting for the broker's answer. Quit anyway?"_s))
+        return false;
+    broker_queue_->cancel_all();
+    prompts_->information(this, u"Order Not Confirmed"_s,
+                          u"The broker may have taken the order. Check the Orders tab after the next start, or the "
+                          "broker's own order book, before placing it again."_s);
+    return true;
+}
+
+void TradingWidget::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    const bool was_hidden = page_hidden_;
+    page_hidden_ = false;
+    // Groups skipped while hidden are due: they come now, not at the next tick.
+    if (was_hidden && refresh_timer_->is_active())
+        intelligent_refresh_data();
+}
+
+void TradingWidget::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    page_hidden_ = true;
 }
 
 bool TradingWidget::is_waiting_for_broker() const
@@ -267,7 +323,8 @@ bool TradingWidget::is_waiting_for_broker() const
 
 std::shared_ptr<ZerodhaAPIClient> TradingWidget::new_client()
 {
-    return std::make_shared<ZerodhaAPIClient>(trading_config_, data_directory_, time_);
+    outage_reported_ = false;
+    return std::make_shared<ZerodhaAPIClient>(trading_config_, data_directory_, time_, broker_queue_);
 }
 
 void TradingWidget::trigger_startup_dialog_if_pending()
@@ -302,21 +359,12 @@ void TradingWidget::connect_to_zerodha()
 
 void TradingWidget::run_interactive_login()
 {
-    const std::optional<QString> token = prompts_->request_token(this, api_client_->get_login_url());
-    if (!token)
-        return;
-    if (token->isEmpty()) {
-        prompts_->warning(this, u"Warning"_s, u"Please enter the request token."_s);
-        return;
-    }
-    if (!api_client_->authenticate(*token)) {
-        prompts_->critical(this, u"Error"_s, u"Authentication failed. Please try again."_s);
-        return;
-    }
-    update_connection_status(true);
-    initialize_token_manager();
-    refresh_data();
-    prompts_->information(this, u"Success"_s, u"Connected to Zerodha successfully!"_s);
+    login_->run(api_client_, [this] {
+        update_connection_status(true);
+        initialize_token_manager();
+        refresh_data();
+        prompts_->information(this, u"Success"_s, u"Connected to Zerodha successfully!"_s);
+    });
 }
 
 void TradingWidget::force_reconnect()
@@ -333,16 +381,11 @@ void TradingWidget::update_connection_status(bool connected)
 {
     if (connected) {
         set_status(u"Connected to Zerodha"_s, QString::fromLatin1(kGreen));
-        if (api_client_ && api_client_->is_authenticated()) {
-            if (const std::optional<QJsonObject> p = api_client_->get_profile()) {
-                profile_label_->setText(p->value("user_name"_L1).toString(u"Unknown User"_s) + u" ("_s
-                                        + p->value("user_id"_L1).toString(u"Unknown ID"_s) + u") - "_s
-                                        + p->value("broker"_L1).toString(u"Unknown Broker"_s));
-                profile_label_->setStyleSheet(u"color: #28A745; font-size: 10px;"_s);
-            } else {
-                profile_label_->setText(u"Profile loading..."_s);
-                profile_label_->setStyleSheet(u"color: orange; font-size: 10px;"_s);
-            }
+        // One profile request at a time: a tick that finds the last one out asks for none.
+        if (api_client_ && api_client_->is_authenticated() && !profile_out_) {
+            profile_out_ = true;
+            const auto over = when_released([this] { profile_out_ = false; });
+            api_client_->get_profile(this, [this, over](const std::optional<QJsonObject>& p) { show_profile(p); });
         }
         connect_button_->setText(u"Disconnect"_s);
         force_reconnect_button_->hide();
@@ -355,9 +398,24 @@ void TradingWidget::update_connection_status(bool connected)
     }
 }
 
+void TradingWidget::show_profile(const std::optional<QJsonObject>& p)
+{
+    if (p) {
+        profile_label_->setText(p->value("user_name"_L1).toString(u"Unknown User"_s) + u" ("_s
+                                + p->value("user_id"_L1).toString(u"Unknown ID"_s) + u") - "_s
+                                + p->value("broker"_L1).toString(u"Unknown Broker"_s));
+        profile_label_->setStyleSheet(u"color: #28A745; font-size: 10px;"_s);
+    } else if (api_client_ && !api_client_->unreachable()) {
+        profile_label_->setText(u"Profile loading..."_s);
+        profile_label_->setStyleSheet(u"color: orange; font-size: 10px;"_s);
+    }
+}
+
 void TradingWidget::disconnect_from_zerodha()
 {
     qCInfo(lcTrading).noquote() << u"Disconnecting from Zerodha..."_s;
+    // At once, even while a call waits: its answer is no longer wanted.
+    cancel_broker_calls();
     stop_refresh_system();
     retry_timer_->stop();
     if (api_client_)
@@ -399,11 +457,12 @@ void TradingWidget::auto_connect()
     if (api_client_->is_authenticated()) {
         qCInfo(lcTrading).noquote() << u"Auto-connect successful: Using saved tokens"_s;
         update_connection_status(true);
-        refresh_data();
-        if (api_client_ && api_client_->is_authenticated()) {
-            start_intelligent_refresh_system();
-            qCInfo(lcTrading).noquote() << u"Intelligent auto-refresh system started"_s;
-        }
+        refresh_data([this] {
+            if (api_client_ && api_client_->is_authenticated()) {
+                start_intelligent_refresh_system();
+                qCInfo(lcTrading).noquote() << u"Intelligent auto-refresh system started"_s;
+            }
+        });
         return;
     }
     qCInfo(lcTrading).noquote() << u"Auto-connect: No valid saved tokens, manual authentication required"_s;
@@ -418,7 +477,7 @@ void TradingWidget::toggle_auto_refresh(bool checked)
         stop_refresh_system();
 }
 
-void TradingWidget::refresh_data()
+void TradingWidget::refresh_data(std::function<void()> then)
 {
     if (!api_client_ || !api_client_->is_authenticated()) {
         if (authentication_skipped_)
@@ -428,33 +487,59 @@ void TradingWidget::refresh_data()
         return;
     }
     qCInfo(lcTrading).noquote() << u"🔄 Starting data refresh..."_s;
+    const int run = ++refresh_run_;
+    refresh_out_ = true;
+    // Over however it ends: completed, stopped by an outage, cancelled, or its client dropped.
+    const auto over = when_released([this, run] {
+        if (run == refresh_run_)
+            refresh_out_ = false;
+    });
+    // Each step goes on only while this refresh is the current one and the broker answered the step before.
+    const auto going_on = [this, run] { return run == refresh_run_ && api_client_ && !api_client_->unreachable(); };
     views_->update_profile_view(api_client_.get());
-    const std::optional<QJsonObject> margins = api_client_->get_margins();
-    if (margins)
-        views_->update_account_summary(*margins);
-    qCInfo(lcTrading).noquote() << u"📊 Margins data: "_s + (margins ? u"True"_s : u"False"_s);
-    // The net list alone: a position the broker reports in both lists counts once.
-    const QList<Position> positions = api_client_->get_position_lists().net;
-    qCInfo(lcTrading).noquote() << u"📈 Retrieved %1 positions"_s.arg(positions.size());
-    views_->fill_positions(positions);
-    const AllHoldings holdings = api_client_->get_all_holdings();
-    qCInfo(lcTrading).noquote() << u"💼 Holdings: %1 regular, %2 mutual funds; P&L %3 / %4 / %5"_s
-            .arg(holdings.regular_count).arg(holdings.mutual_fund_count)
-            .arg(format_money(holdings.regular_pnl), format_money(holdings.mutual_fund_pnl),
-                 format_money(holdings.total_pnl));
-    views_->fill_holdings(holdings);
-    views_->compute_portfolio_analytics(positions, holdings.regular_holdings);
-    const QList<Order> orders = api_client_->get_orders();
-    qCInfo(lcTrading).noquote() << u"📋 Retrieved %1 orders"_s.arg(orders.size());
-    views_->fill_orders(orders);
-    const QDate today = time_->now().date();
-    const int todays = int(std::count_if(orders.begin(), orders.end(), [&](const Order& o) {
-        return o.order_timestamp.toLocalTime().date() == today;
-    }));
-    views_->set_counts(int(positions.size()), holdings.total_count, todays);
-    views_->refresh_order_history();
-    views_->refresh_market(true);
-    qCInfo(lcTrading).noquote() << u"✅ Data refresh completed successfully"_s;
+    api_client_->get_margins(this, [=, this](const std::optional<QJsonObject>& margins) {
+        if (!going_on())
+            return;
+        if (margins)
+            views_->update_account_summary(*margins);
+        qCInfo(lcTrading).noquote() << u"📊 Margins data: "_s + (margins ? u"True"_s : u"False"_s);
+        api_client_->get_position_lists(this, [=, this](const PositionLists& lists) {
+            if (!going_on())
+                return;
+            // The net list alone: a position the broker reports in both lists counts once.
+            const QList<Position> positions = lists.net;
+            qCInfo(lcTrading).noquote() << u"📈 Retrieved %1 positions"_s.arg(positions.size());
+            views_->fill_positions(positions);
+            api_client_->get_all_holdings(this, [=, this](const AllHoldings& holdings) {
+                if (!going_on())
+                    return;
+                qCInfo(lcTrading).noquote() << u"💼 Holdings: %1 regular, %2 mutual funds; P&L %3 / %4 / %5"_s
+                        .arg(holdings.regular_count).arg(holdings.mutual_fund_count)
+                        .arg(format_money(holdings.regular_pnl), format_money(holdings.mutual_fund_pnl),
+                             format_money(holdings.total_pnl));
+                views_->fill_holdings(holdings);
+                views_->compute_portfolio_analytics(positions, holdings.regular_holdings);
+                api_client_->get_orders(this, [=, this](const QList<Order>& orders) {
+                    if (!going_on())
+                        return;
+                    qCInfo(lcTrading).noquote() << u"📋 Retrieved %1 orders"_s.arg(orders.size());
+                    views_->fill_orders(orders);
+                    const QDate today = time_->now().date();
+                    const int todays = int(std::count_if(orders.begin(), orders.end(), [&](const Order& o) {
+                        return o.order_timestamp.toLocalTime().date() == today;
+                    }));
+                    views_->set_counts(int(positions.size()), holdings.total_count, todays);
+                    views_->refresh_order_history();
+                    views_->refresh_market(true);
+                    qCInfo(lcTrading).noquote() << u"✅ Data refresh completed successfully"_s;
+                    refresh_out_ = false;
+                    if (then)
+                        then();
+                    (void)over;
+                });
+            });
+        });
+    });
 }
 
 void TradingWidget::start_intelligent_refresh_system()
@@ -470,7 +555,6 @@ void TradingWidget::stop_refresh_system()
 {
     refresh_timer_->stop();
     connection_monitor_timer_->stop();
-    is_refreshing_ = false;
     qCInfo(lcTrading).noquote() << u"Refresh system stopped"_s;
 }
 
@@ -480,73 +564,19 @@ void TradingWidget::intelligent_refresh_data()
         qCWarning(lcTrading).noquote() << u"Cannot refresh data - API client not authenticated"_s;
         return;
     }
-    if (is_busy()) {
-        qCDebug(lcTrading).noquote() << u"Refresh already in progress, skipping..."_s;
+    // Nobody sees the views of a hidden page: the groups wait until it is shown;
+    // the connection check keeps its own timer.
+    if (page_hidden_)
         return;
-    }
-    is_refreshing_ = true;
-    const HeldRepaints held(*this);
     const QDateTime now = time_->now();
-    QStringList due;
-    for (const QString& group : group_order) {
-        const auto last = last_refresh_time_.constFind(group);
-        if (last == last_refresh_time_.cend() || last->secsTo(now) >= refresh_intervals_.value(group, 30))
-            due << group;
-    }
-    for (const QString& group : due) {
-        if (group == "orders"_L1)
-            refresh_orders_group();
-        else if (group == "market"_L1)
-            refresh_market_group();
-        else if (group == "portfolio"_L1)
-            refresh_portfolio_group();
-        else
-            refresh_analytics_group();
-        last_refresh_time_.insert(group, now);
-    }
+    // A group whose last turn still waits for the broker (or for its box) skips this tick.
+    if (refresh_out_ || tick_->schedule().any_out())
+        qCDebug(lcTrading).noquote() << u"Refresh already in progress, skipping..."_s;
+    const QStringList due = refresh_out_ ? QStringList() : tick_->schedule().due(now);
+    if (due.isEmpty())
+        return;
+    tick_->run(due, now);
     update_connection_status(true);
-    is_refreshing_ = false;
-}
-
-void TradingWidget::refresh_orders_group()
-{
-    if (!api_client_ || !api_client_->is_authenticated())
-        return;
-    const QList<Order> orders = api_client_->get_orders();
-    // One fetch: filling the orders also fills the history with its filters.
-    if (!orders.isEmpty())
-        views_->fill_orders(orders);
-    qCDebug(lcTrading).noquote() << u"Orders data refreshed successfully"_s;
-}
-
-void TradingWidget::refresh_market_group()
-{
-    if (!api_client_ || !api_client_->is_authenticated())
-        return;
-    views_->refresh_market(false);
-    qCDebug(lcTrading).noquote() << u"Market data refreshed successfully"_s;
-}
-
-void TradingWidget::refresh_portfolio_group()
-{
-    if (!api_client_ || !api_client_->is_authenticated())
-        return;
-    const QList<Holding> holdings = api_client_->get_holdings();
-    const QList<Position> positions = api_client_->get_position_lists().net;
-    if (!holdings.isEmpty())
-        views_->fill_stock_holdings(holdings);
-    if (!positions.isEmpty())
-        views_->fill_positions(positions);
-    if (!holdings.isEmpty() && !positions.isEmpty())
-        views_->compute_portfolio_analytics(positions, holdings);
-    qCDebug(lcTrading).noquote() << u"Portfolio data refreshed successfully"_s;
-}
-
-void TradingWidget::refresh_analytics_group()
-{
-    if (!api_client_ || !api_client_->is_authenticated())
-        return;
-    views_->refresh_analytics();
 }
 
 void TradingWidget::monitor_connection()
@@ -554,10 +584,13 @@ void TradingWidget::monitor_connection()
     if (!api_client_ || is_busy())
         return;
     if (api_client_->is_authenticated()) {
-        if (api_client_->get_profile())
-            update_connection_status(true);
-        else
-            handle_connection_loss();
+        api_client_->get_profile(this, [this](const std::optional<QJsonObject>& p) {
+            // An outage has been handled where the call found no answer.
+            if (p)
+                update_connection_status(true);
+            else if (!api_client_ || !api_client_->unreachable())
+                handle_connection_loss();
+        });
         return;
     }
     handle_connection_loss();
@@ -688,10 +721,12 @@ void TradingWidget::show_startup_auth_dialog()
         return;
     }
     ZerodhaStartupDialog dialog(time_->now(), this);
-    std::optional<QJsonObject> profile;
+    dialog.update_token_status(false, {});
+    // The token's state fills in when the broker answers; the dialog does not wait for it.
     if (api_client_ && api_client_->is_authenticated())
-        profile = api_client_->get_profile();
-    dialog.update_token_status(profile.has_value(), profile.value_or(QJsonObject()));
+        api_client_->get_profile(&dialog, [d = &dialog](const std::optional<QJsonObject>& profile) {
+            d->update_token_status(profile.has_value(), profile.value_or(QJsonObject()));
+        });
     connect(&dialog, &ZerodhaStartupDialog::connect_now_requested, this, &TradingWidget::on_startup_connect_now);
     connect(&dialog, &ZerodhaStartupDialog::connect_later_requested, this, &TradingWidget::on_startup_connect_later);
     prompts_->run_dialog(dialog);
@@ -759,10 +794,11 @@ void TradingWidget::logout_and_clear_session()
 {
     if (!prompts_->question(this, u"Logout"_s, u"Are you sure you want to logout and clear the current session?"_s))
         return;
+    cancel_broker_calls();
     if (api_client_)
         api_client_->clear_expired_tokens();
     else
-        ZerodhaAPIClient(trading_config_, data_directory_, time_).clear_expired_tokens();
+        ZerodhaAPIClient(trading_config_, data_directory_, time_, broker_queue_).clear_expired_tokens();
     api_client_.reset();
     if (token_manager_)
         token_manager_->stop();

@@ -8,11 +8,14 @@
 #include "modules/trading/models/trading_config.h"
 #include "modules/trading/models/trading_files.h"
 #include "modules/trading/models/zerodha_api_client.h"
+#include "modules/trading/widgets/tick_groups.h"
 
 #include <QHash>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -28,6 +31,7 @@ struct AppConfig;
 
 namespace kestrova::trading {
 
+class LoginFlow;
 class TokenStatusWidget;
 class TradingFrames;
 class TradingPrompts;
@@ -64,7 +68,8 @@ public:
     void check_auto_connect();
     void auto_connect();
     void toggle_auto_refresh(bool checked);
-    void refresh_data();
+    // `then` runs once the whole refresh has its answers (not after an outage).
+    void refresh_data(std::function<void()> then = {});
     void start_intelligent_refresh_system();
     void stop_refresh_system();
     void intelligent_refresh_data();
@@ -97,7 +102,16 @@ public:
     bool authentication_skipped() const { return authentication_skipped_; }
     bool startup_auth_completed() const { return startup_auth_completed_; }
     int retry_attempts() const { return retry_attempts_; }
-    bool is_refreshing() const { return is_refreshing_; }
+    // A tick group or a full refresh still waits for the broker.
+    bool is_refreshing() const { return tick_->schedule().any_out() || refresh_out_; }
+    BrokerQueue& broker_queue() const { return *broker_queue_; }
+    const TickScheduler& tick_scheduler() const { return tick_->schedule(); }
+    QPushButton* cancel_button() const { return cancel_button_; }
+    QPushButton* refresh_button() const { return refresh_button_; }
+    // The main window asks before it closes: false keeps the window open.
+    Q_INVOKABLE bool may_close();
+    // The page's Cancel: every broker call is withdrawn, nothing of theirs arrives.
+    void cancel_broker_calls();
     QString data_directory() const { return data_directory_; }
     TradingFiles files() const { return TradingFiles(data_directory_); }
     TimeSource& time() const { return *time_; }
@@ -114,7 +128,7 @@ public:
     ScheduledTimer* refresh_timer() const { return refresh_timer_.get(); }
     ScheduledTimer* connection_monitor_timer() const { return connection_monitor_timer_.get(); }
     ScheduledTimer* retry_timer() const { return retry_timer_.get(); }
-    // Shown while a broker call has waited past its quiet moment.
+    // Shown while a broker call is out.
     QProgressBar* busy_bar() const { return busy_bar_; }
     bool is_waiting_for_broker() const;
 
@@ -136,23 +150,12 @@ private:
     void expire_token_for_orders();
     bool is_busy() const; // a tick refresh or a broker call is under way
     void show_broker_wait(bool waiting);
-    // While the tick's groups fill the tabs one broker answer after another,
-    // the page repaints once at the end instead of after every answer.
-    class HeldRepaints {
-    public:
-        explicit HeldRepaints(TradingWidget& page);
-        ~HeldRepaints();
-        Q_DISABLE_COPY_MOVE(HeldRepaints)
-
-    private:
-        TradingWidget& page_;
-        bool held_;
-    };
     // The four tick groups.
-    void refresh_orders_group();
-    void refresh_market_group();
-    void refresh_portfolio_group();
-    void refresh_analytics_group();
+    void show_profile(const std::optional<QJsonObject>& profile);
+    // A call found no answer: once per outage, the connection is lost.
+    void broker_unreachable(const QString& error);
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     int retry_delay_ms() const;
 
     DataManager* data_manager_;
@@ -172,13 +175,19 @@ private:
     std::unique_ptr<ScheduledTimer> retry_timer_;
     std::unique_ptr<ScheduledTimer> startup_timer_;
     int retry_attempts_ = 0;
-    QHash<QString, int> refresh_intervals_;
-    QHash<QString, QDateTime> last_refresh_time_;
-    bool is_refreshing_ = false;
+    BrokerQueue* broker_queue_;  // the one line to the broker, for every call of the page
+    LoginFlow* login_;
+    TickGroups* tick_ = nullptr;   // the tick's four groups at work
+    bool refresh_out_ = false;     // a full refresh waits for its answers
+    bool profile_out_ = false;     // the connected state's profile request waits for its answer
+    int refresh_run_ = 0;          // counts full refreshes; an older one's answers stop there
+    bool outage_reported_ = false; // the current client's outage was said
+    bool page_hidden_ = false;     // hidden after being shown (another page is current)
 
     QLabel* status_label_ = nullptr;
     QLabel* profile_label_ = nullptr;
     QPushButton* connect_button_ = nullptr;
+    QPushButton* cancel_button_ = nullptr;
     QPushButton* force_reconnect_button_ = nullptr;
     QPushButton* refresh_button_ = nullptr;
     QPushButton* help_button_ = nullptr;

@@ -1,3 +1,4 @@
+#include "../client_answers.h"
 #include "../kite_stand_in.h"
 #include "support/log_capture.h"
 #include "modules/trading/models/private_file.h"
@@ -15,6 +16,7 @@
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
+using kestrova::testing::AnsweringClient;
 using kestrova::testing::KiteStandIn;
 using kestrova::testing::LogCapture;
 namespace trading = kestrova::trading;
@@ -87,14 +89,14 @@ protected:
         config_->endpoints.api_root = QUrl(kite_.base_url());
         config_->endpoints.login_url = QUrl(kite_.login_url());
     }
-    std::unique_ptr<trading::ZerodhaAPIClient> client()
+    AnsweringClient client()
     {
-        return std::make_unique<trading::ZerodhaAPIClient>(config_, dir_.path());
+        return AnsweringClient(std::make_unique<trading::ZerodhaAPIClient>(config_, dir_.path()));
     }
-    std::unique_ptr<trading::ZerodhaAPIClient> logged_in_client()
+    AnsweringClient logged_in_client()
     {
         auto c = client();
-        EXPECT_TRUE(c->authenticate(QString::fromLatin1(KiteStandIn::request_token)));
+        EXPECT_TRUE(c.authenticate(QString::fromLatin1(KiteStandIn::request_token)));
         kite_.clear_requests();
         return c;
     }
@@ -111,7 +113,7 @@ TEST_F(TradingClientTest, SessionExchangeSendsChecksumNotSecretAndLaterCallsCarr
     auto c = client();
     ASSERT_TRUE(c->has_kite());
     EXPECT_FALSE(c->is_authenticated());
-    ASSERT_TRUE(c->authenticate(QString::fromLatin1(KiteStandIn::request_token)));
+    ASSERT_TRUE(c.authenticate(QString::fromLatin1(KiteStandIn::request_token)));
 
     const auto requests = kite_.requests();
     ASSERT_GE(requests.size(), 2);
@@ -150,9 +152,9 @@ TEST_F(TradingClientTest, SavedTokenAuthenticatesWithoutAskingTheBroker)
 
     kestrova::atomic_file::replace_private_file(token_file(), R"({"public_token": "p", "user_id": "AB1234"})");
     config_->access_token.reset();
-    EXPECT_FALSE(client()->is_authenticated());
+    EXPECT_FALSE(client().is_authenticated());
     kestrova::atomic_file::replace_private_file(token_file(), "not json");
-    EXPECT_FALSE(client()->is_authenticated());
+    EXPECT_FALSE(client().is_authenticated());
 }
 
 TEST_F(TradingClientTest, RefusedExchangeFailsAndSavesNothing)
@@ -160,7 +162,7 @@ TEST_F(TradingClientTest, RefusedExchangeFailsAndSavesNothing)
     LogCapture logs;
     config_->api_secret = u"wrong"_s;
     auto c = client();
-    EXPECT_FALSE(c->authenticate(u"req-token-42"_s));
+    EXPECT_FALSE(c.authenticate(u"req-token-42"_s));
     EXPECT_FALSE(c->is_authenticated());
     EXPECT_FALSE(QFile::exists(token_file()));
     EXPECT_TRUE(logs.contains(u"Authentication failed: 403 TokenException: Invalid checksum"_s));
@@ -177,7 +179,7 @@ TEST_F(TradingClientTest, ConvertsHoldingsPositionsAndOrders)
     kite_.set_data(u"/orders"_s, QJsonArray{order_entry(u"2026-12-26T09:15:00Z"_s)});
     auto c = logged_in_client();
 
-    const auto holdings = c->get_holdings();
+    const auto holdings = c.get_holdings();
     ASSERT_EQ(holdings.size(), 3);
     EXPECT_EQ(holdings[0].authorised_date, QDateTime(QDate(2024, 3, 5), QTime(0, 0)));
     EXPECT_FALSE(holdings[1].authorised_date.has_value());
@@ -187,15 +189,15 @@ TEST_F(TradingClientTest, ConvertsHoldingsPositionsAndOrders)
     EXPECT_FALSE(holdings[0].discrepancy);
     EXPECT_FALSE(holdings[0].mtf.has_value());
 
-    const auto positions = c->get_positions();
+    const auto positions = c.get_positions();
     ASSERT_EQ(positions.size(), 2);
     EXPECT_EQ(positions[0].tradingsymbol, u"DAYPOS"_s);
     EXPECT_EQ(positions[1].quantity, -2);
-    const auto lists = c->get_position_lists();
+    const auto lists = c.get_position_lists();
     ASSERT_EQ(lists.net.size(), 1);
     EXPECT_EQ(lists.net[0].tradingsymbol, u"NETPOS"_s);
 
-    const auto orders = c->get_orders();
+    const auto orders = c.get_orders();
     ASSERT_EQ(orders.size(), 1);
     EXPECT_EQ(orders[0].order_timestamp.toUTC(), QDateTime(QDate(2026, 12, 26), QTime(9, 15), Qt::UTC));
     EXPECT_FALSE(orders[0].exchange_timestamp.has_value());
@@ -210,7 +212,7 @@ TEST_F(TradingClientTest, EntryLackingARequiredKeyEmptiesTheResult)
     kite_.set_data(u"/portfolio/positions"_s,
                    QJsonObject{{u"day"_s, QJsonArray{position_entry(u"A"_s, 1)}}, {u"net"_s, QJsonArray{broken}}});
     auto c = logged_in_client();
-    EXPECT_TRUE(c->get_positions().isEmpty());
+    EXPECT_TRUE(c.get_positions().isEmpty());
     EXPECT_TRUE(logs.has_prefix(u"Failed to get positions: missing required key 'pnl'"_s)
                 || logs.contains(u"Failed to get positions: missing required key 'pnl'"_s));
     EXPECT_TRUE(c->is_authenticated());
@@ -221,7 +223,7 @@ TEST_F(TradingClientTest, AllHoldingsKeepRegularListWhenFundsFail)
     kite_.set_data(u"/portfolio/holdings"_s, QJsonArray{holding_entry(u""_s)});
     kite_.fail_next(u"/mf/holdings"_s, {500, KiteStandIn::error_body(u"GeneralException"_s, u"down"_s)});
     auto c = logged_in_client();
-    const auto all = c->get_all_holdings();
+    const auto all = c.get_all_holdings();
     EXPECT_EQ(all.regular_count, 1);
     EXPECT_EQ(all.mutual_fund_count, 0);
     EXPECT_EQ(all.total_count, 1);
@@ -236,11 +238,11 @@ TEST_F(TradingClientTest, QuoteKeysArePercentEncodedAndInstrumentsReadAsCsv)
                               "256265,1001,NIFTY 50,NIFTY,0,,0,0.05,1,EQ,INDICES,NSE\n"
                               "12345,48,NIFTY26JANFUT,NIFTY,24000.5,2026-01-29,0,0.05,75,FUT,NFO-FUT,NFO\n");
     auto c = logged_in_client();
-    const QJsonObject quotes = c->get_quote({u"NSE:NIFTY 50"_s, u"NSE:INFY"_s});
+    const QJsonObject quotes = c.get_quote({u"NSE:NIFTY 50"_s, u"NSE:INFY"_s});
     EXPECT_TRUE(quotes.contains(u"NSE:NIFTY 50"_s));
     EXPECT_TRUE(quotes.contains(u"NSE:INFY"_s));
 
-    const auto instruments = c->get_instruments(u"NFO"_s);
+    const auto instruments = c.get_instruments(u"NFO"_s);
     EXPECT_EQ(kite_.requests().last().path, u"/instruments/NFO"_s);
     ASSERT_EQ(instruments.size(), 2);
     EXPECT_EQ(instruments[0].tradingsymbol, u"NIFTY 50"_s);
@@ -255,22 +257,22 @@ TEST_F(TradingClientTest, OrderCallsSendFormAndStopOnceTheTokenIsGone)
     auto c = logged_in_client();
     trading::ZerodhaAPIClient::OrderRequest order{u"regular"_s, u"NSE"_s, u"INFY"_s, u"BUY"_s, 3, u"CNC"_s,
                                                    u"LIMIT"_s, 1450.5, std::nullopt, {{u"validity"_s, u"DAY"_s}}};
-    EXPECT_EQ(c->place_order(order).value_or(QString()), u"151220000000000"_s);
+    EXPECT_EQ(c.place_order(order).value_or(QString()), u"151220000000000"_s);
     const auto placed = kite_.requests().last();
     EXPECT_EQ(placed.path, u"/orders/regular"_s);
     EXPECT_TRUE(placed.body.contains("price=1450.5"));
     EXPECT_FALSE(placed.body.contains("trigger_price"));
     EXPECT_TRUE(placed.body.contains("validity=DAY"));
-    EXPECT_TRUE(c->modify_order(u"regular"_s, u"151220000000000"_s, {{u"quantity"_s, u"4"_s}}));
+    EXPECT_TRUE(c.modify_order(u"regular"_s, u"151220000000000"_s, {{u"quantity"_s, u"4"_s}}));
     EXPECT_EQ(kite_.requests().last().method, "PUT");
-    EXPECT_TRUE(c->cancel_order(u"regular"_s, u"151220000000000"_s));
+    EXPECT_TRUE(c.cancel_order(u"regular"_s, u"151220000000000"_s));
     EXPECT_EQ(kite_.requests().last().method, "DELETE");
 
     c->clear_expired_tokens();
     kite_.clear_requests();
-    EXPECT_FALSE(c->place_order(order).has_value());
-    EXPECT_FALSE(c->modify_order(u"regular"_s, u"1"_s, {}));
-    EXPECT_FALSE(c->cancel_order(u"regular"_s, u"1"_s));
+    EXPECT_FALSE(c.place_order(order).has_value());
+    EXPECT_FALSE(c.modify_order(u"regular"_s, u"1"_s, {}));
+    EXPECT_FALSE(c.cancel_order(u"regular"_s, u"1"_s));
     EXPECT_TRUE(kite_.requests().isEmpty());
 }
 
@@ -289,7 +291,7 @@ class TradingClientErrorTest : public TradingClientTest, public ::testing::WithP
 TEST_P(TradingClientErrorTest, TokenKeptOrCleared)
 {
     const ErrorCase& e = GetParam();
-    using Op = std::function<bool(trading::ZerodhaAPIClient&)>; // true: the result is empty
+    using Op = std::function<bool(AnsweringClient&)>; // true: the result is empty
     const std::vector<std::tuple<QString, QString, Op, bool>> operations{
         {u"profile"_s, u"/user/profile"_s, [](auto& c) { return !c.get_profile(); }, true},
         {u"margins"_s, u"/user/margins"_s, [](auto& c) { return !c.get_margins(); }, true},
@@ -341,7 +343,7 @@ TEST_F(TradingClientTest, ErrorTextNamesStatusTypeAndMessage)
     LogCapture logs;
     auto c = logged_in_client();
     kite_.fail_next(u"/orders"_s, {500, KiteStandIn::error_body(u"GeneralException"_s, u"Oops"_s)});
-    c->get_orders();
+    c.get_orders();
     EXPECT_TRUE(logs.contains(u"Failed to get orders: 500 GeneralException: Oops"_s));
 }
 
@@ -350,7 +352,7 @@ TEST_F(TradingClientTest, SlowReplyEndsInTimeOutAndKeepsToken)
     auto c = logged_in_client();
     config_->connection_timeout_ms = 200;
     kite_.fail_next(u"/user/profile"_s, {200, "{}", "application/json", 700});
-    EXPECT_FALSE(c->get_profile().has_value());
+    EXPECT_FALSE(c.get_profile().has_value());
     EXPECT_TRUE(c->is_authenticated());
 }
 

@@ -118,20 +118,21 @@ TEST_F(WatchlistFileTest, FailedWriteKeepsOldList)
     EXPECT_EQ(file.load().symbols, QStringList{u"INFY"_s});
 }
 
-trading::Instrument instrument(const QString& symbol, const QString& exchange)
+QByteArray instrument(const char* symbol, const char* exchange)
 {
-    trading::Instrument i;
-    i.tradingsymbol = symbol;
-    i.exchange = exchange;
-    return i;
+    return QByteArray("1,2,") + symbol + ",,0,,0,0.05,1,EQ,," + exchange + '\n';
 }
 
 TEST(InstrumentCatalogue, FirstTenMatchesInListOrderIgnoringCase)
 {
-    QList<trading::Instrument> list{instrument(u"INFY"_s, u"NSE"_s), instrument(u"TCS"_s, u"NSE"_s),
-                                    instrument(u"INFY"_s, u"BSE"_s)};
+    QByteArray csv = "instrument_token,exchange_token,tradingsymbol,name,last_price,expiry,strike,tick_size,lot_size,"
+                     "instrument_type,segment,exchange\n"
+        + instrument("INFY", "NSE") + instrument("TCS", "NSE") + instrument("infy", "BSE");
     for (int i = 0; i < 20; ++i)
-        list.append(instrument(u"INFYFUT%1"_s.arg(i), u"NFO"_s));
+        csv += instrument(QByteArray("INFYFUT" + QByteArray::number(i)).constData(), "NFO");
+    const trading::InstrumentList list = trading::instruments_from_csv(csv);
+    ASSERT_TRUE(list.error.isEmpty()) << list.error.toStdString();
+    ASSERT_EQ(list.size(), 23);
     trading::InstrumentCatalogue catalogue;
     const QDate day(2026, 12, 26);
     catalogue.set(list, day);
@@ -140,7 +141,7 @@ TEST(InstrumentCatalogue, FirstTenMatchesInListOrderIgnoringCase)
     const QStringList found = catalogue.search(u"infy"_s);
     ASSERT_EQ(found.size(), 10);
     EXPECT_EQ(found.at(0), u"INFY (NSE)"_s);
-    EXPECT_EQ(found.at(1), u"INFY (BSE)"_s);
+    EXPECT_EQ(found.at(1), u"infy (BSE)"_s); // found without case, shown as listed
     EXPECT_EQ(found.at(9), u"INFYFUT7 (NFO)"_s);
     EXPECT_TRUE(catalogue.search(u"ZZZ"_s).isEmpty());
 }

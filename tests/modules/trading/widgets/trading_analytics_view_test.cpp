@@ -3,8 +3,8 @@
 
 #include "trading_order_desk_fixture.h"
 
-#include "modules/trading/widgets/trading_analytics_view.h"
-#include "modules/trading/widgets/trading_table_model.h"
+#include "modules/trading/widgets/views/trading_analytics_view.h"
+#include "modules/trading/widgets/views/trading_table_model.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -49,6 +49,7 @@ TEST_F(AnalyticsViewTest, DashboardFromTheWorkedExample)
     connect_today();
     trading::TradingAnalyticsView view(desk());
     view.refresh_analytics_data(true);
+    settle();
     const QList<QPair<QString, QString>> expected{
         {u"Total Trades:"_s, u"5"_s},     {u"Winning Trades:"_s, u"1"_s}, {u"Losing Trades:"_s, u"1"_s},
         {u"Win Rate:"_s, u"20.0%"_s},     {u"Total P&L:"_s, u"₹0.00"_s},  {u"Profit Factor:"_s, u"1.00"_s},
@@ -66,10 +67,13 @@ TEST_F(AnalyticsViewTest, TickRefreshShowsNoBoxAndMinPnlUsesTheEstimate)
     connect_today();
     trading::TradingAnalyticsView view(desk());
     view.refresh_analytics_data(false);
+    settle();
     EXPECT_TRUE(prompts_->boxes.empty());
     EXPECT_EQ(figure(view, u"Total Trades:"_s), u"5"_s);
     view.min_pnl_box()->setValue(1);
+    settle();
     view.apply_analytics_filters();
+    settle();
     EXPECT_EQ(view.model(u"history"_s)->rowCount(), 1); // the sell's estimated +10 alone
     EXPECT_TRUE(prompts_->has(u"Success"_s, u"Analytics filters applied successfully."_s));
 }
@@ -79,8 +83,12 @@ TEST_F(AnalyticsViewTest, PeriodWithoutTradesResetsTheDashboard)
     connect_today();
     trading::TradingAnalyticsView view(desk());
     view.refresh_analytics_data(false);
+    settle();
     time_->set_now(QDateTime(QDate(2027, 1, 10), QTime(10, 0)));
+    settle();
     view.period_box()->setCurrentText(u"Last 7 Days"_s); // a change of period refreshes, with its box
+    settle();
+    settle();
     EXPECT_EQ(figure(view, u"Total Trades:"_s), u"0"_s);
     EXPECT_EQ(figure(view, u"Win Rate:"_s), u"0.00%"_s);
     EXPECT_EQ(figure(view, u"Max Drawdown:"_s), u"₹0.00"_s);
@@ -95,6 +103,7 @@ TEST_F(AnalyticsViewTest, ReportIsWrittenWithItsKeysInOrder)
     prompts_->save_path = dir_.filePath(u"report.json"_s);
     trading::TradingAnalyticsView view(desk());
     view.export_analytics_report();
+    settle();
     ASSERT_EQ(prompts_->save_requests.size(), 1u);
     EXPECT_EQ(prompts_->save_requests[0].title, u"Export Analytics Report"_s);
     EXPECT_EQ(prompts_->save_requests[0].text, u"trading_analytics_20261226_100000.json"_s);
@@ -111,8 +120,10 @@ TEST_F(AnalyticsViewTest, NotConnectedWarnsOnlyForTheUser)
 {
     trading::TradingAnalyticsView view(desk());
     view.refresh_analytics_data(false);
+    settle();
     EXPECT_TRUE(prompts_->boxes.empty());
     view.refresh_analytics_data(true);
+    settle();
     EXPECT_TRUE(prompts_->has(u"Not Connected"_s, u"Please connect to Zerodha first."_s));
     EXPECT_TRUE(kite_.requests().isEmpty());
 }

@@ -1,13 +1,13 @@
 #include "trading_page_fixture.h"
 
-#include "modules/trading/widgets/token_status_widget.h"
+#include "modules/trading/widgets/login/token_status_widget.h"
 #include "support/log_capture.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
-#include "modules/trading/widgets/authentication_dialog.h"
+#include "modules/trading/widgets/login/authentication_dialog.h"
 #include <QLineEdit>
-#include "modules/trading/widgets/trading_settings_tab.h"
+#include "modules/trading/widgets/settings/trading_settings_tab.h"
 #include <QFile>
 #include <QPushButton>
 #include <QTabWidget>
@@ -26,6 +26,7 @@ TEST_F(TradingLifecycleTest, ConnectWithoutSecretAsksForSettings)
 {
     set_config_file(u"key"_s, u""_s);
     page().connect_to_zerodha();
+    settle();
     EXPECT_TRUE(prompts_->has(u"Settings Required"_s, u"Please configure API key and secret in Settings tab first."_s));
     EXPECT_EQ(page().tabs()->currentIndex(), 6);
     EXPECT_EQ(page().api_client(), nullptr);
@@ -55,6 +56,7 @@ TEST_F(TradingLifecycleTest, BlankTokenAsksForItAndCallsNobody)
 {
     prompts_->token_answer = u""_s;
     page().connect_to_zerodha();
+    settle();
     EXPECT_TRUE(prompts_->has(u"Warning"_s, u"Please enter the request token."_s));
     EXPECT_EQ(kite_.count(u"/session"_s), 0);
 
@@ -68,17 +70,20 @@ TEST_F(TradingLifecycleTest, SavedTokenConnectsWithoutLoginAndSurvivesDisconnect
 {
     save_token();
     page().connect_to_zerodha();
+    settle();
     EXPECT_EQ(prompts_->login_dialogs, 0);
     EXPECT_EQ(page().status_text(), u"Connected to Zerodha"_s);
     EXPECT_EQ(page().token_manager(), nullptr);
 
     page().disconnect_from_zerodha();
+    settle();
     EXPECT_EQ(page().status_text(), u"Not Connected"_s);
     EXPECT_TRUE(page().force_reconnect_button()->isVisibleTo(&page()));
     EXPECT_EQ(views_->clears, 1);
     EXPECT_TRUE(QFile::exists(token_file()));
 
     page().connect_to_zerodha();
+    settle();
     EXPECT_EQ(prompts_->login_dialogs, 0);
     EXPECT_TRUE(page().api_client()->is_authenticated());
 }
@@ -89,19 +94,21 @@ TEST_F(TradingLifecycleTest, RetriesShowTheirCountAndGiveUp)
     config->auto_login = true;
     save_token();
     page().auto_connect();
+    settle();
     ASSERT_TRUE(page().refresh_timer()->is_active());
     // The broker stops answering and no new client can be built.
     kite_.fail_next(u"/user/profile"_s, {500, KiteStandIn::error_body(u"GeneralException"_s, u"down"_s)}, 100);
     config->endpoints.api_root = QUrl(u"http://example.com"_s);
     page().handle_connection_loss();
+    settle();
     EXPECT_FALSE(page().refresh_timer()->is_active());
-    time_->advance(5000);
+    pass(5000);
     EXPECT_EQ(page().status_text(), u"Retrying connection... (2/3)"_s);
-    time_->advance(10000);
+    pass(10000);
     EXPECT_EQ(page().status_text(), u"Retrying connection... (3/3)"_s);
-    time_->advance(19999);
+    pass(19999);
     EXPECT_EQ(page().status_text(), u"Retrying connection... (3/3)"_s);
-    time_->advance(1);
+    pass(1);
     EXPECT_EQ(page().status_text(), u"Connection failed - Max retries reached"_s);
     EXPECT_FALSE(page().retry_timer()->is_active());
 }
@@ -109,11 +116,14 @@ TEST_F(TradingLifecycleTest, RetriesShowTheirCountAndGiveUp)
 TEST_F(TradingLifecycleTest, RetryWithHeldTokenReconnects)
 {
     page().trading_config()->auto_login = true;
+    settle();
     save_token();
     page().auto_connect();
+    settle();
     page().handle_connection_loss(); // as the connection check does when the broker does not answer
+    settle();
     EXPECT_TRUE(page().retry_timer()->is_active());
-    time_->advance(5000);
+    pass(5000);
     EXPECT_EQ(page().retry_attempts(), 0);
     EXPECT_FALSE(page().retry_timer()->is_active());
     EXPECT_TRUE(page().refresh_timer()->is_active());
@@ -125,10 +135,11 @@ TEST_F(TradingLifecycleTest, RefusedTokenAsksToReconnect)
     prompts_->answer_yes = false;
     save_token();
     page().auto_connect(); // auto_login is not needed to run it directly
+    settle();
     kite_.revoke_all_tokens();
-    time_->advance(5000); // the tick's profile request meets the refusal and clears the token
+    pass(5000); // the tick's profile request meets the refusal and clears the token
     EXPECT_FALSE(QFile::exists(token_file()));
-    time_->advance(25000);
+    pass(25000);
     EXPECT_TRUE(prompts_->has(u"Token Expired"_s,
                               u"Your Zerodha access token has expired. Would you like to reconnect now?"_s));
     EXPECT_EQ(page().status_text(), u"Token Expired - Please reconnect"_s);
@@ -139,17 +150,18 @@ TEST_F(TradingLifecycleTest, GroupsFallDueByTheirIntervals)
 {
     save_token();
     page().auto_connect();
+    settle();
     const int market_after_refresh = views_->market;
-    time_->advance(5000); // first tick: all four groups
+    pass(5000); // first tick: all four groups
     EXPECT_EQ(views_->analytics, 1);
     EXPECT_EQ(views_->market, market_after_refresh + 1);
-    time_->advance(10000); // ticks at 10 s and 15 s: market is due again only at 20 s
+    pass(10000); // ticks at 10 s and 15 s: market is due again only at 20 s
     EXPECT_EQ(views_->market, market_after_refresh + 1);
-    time_->advance(5000);
+    pass(5000);
     EXPECT_EQ(views_->market, market_after_refresh + 2);
-    time_->advance(40000); // 60 s: analytics not before 65 s
+    pass(40000); // 60 s: analytics not before 65 s
     EXPECT_EQ(views_->analytics, 1);
-    time_->advance(5000);
+    pass(5000);
     EXPECT_EQ(views_->analytics, 2);
 }
 
@@ -158,12 +170,13 @@ TEST_F(TradingLifecycleTest, TickDuringAModalBoxIsSkipped)
     LogCapture logs;
     save_token();
     page().auto_connect();
+    settle();
     int nested_runs = 0;
     views_->during_analytics = [&] {
         if (nested_runs++ == 0)
             time_->advance(5000); // the box is open while the next tick fires
     };
-    time_->advance(5000);
+    pass(5000);
     EXPECT_EQ(views_->analytics, 1);
     EXPECT_TRUE(logs.contains(u"Refresh already in progress, skipping..."_s));
     EXPECT_FALSE(page().is_refreshing());
@@ -175,13 +188,14 @@ TEST_F(TradingLifecycleTest, WatcherFollowsTheClientOfALaterLogin)
     trading::TokenManager* watcher = page().token_manager();
     ASSERT_NE(watcher, nullptr);
     page().disconnect_from_zerodha();
+    settle();
     EXPECT_FALSE(watcher->is_validation_timer_active());
     QFile::remove(token_file());
     login();
     EXPECT_EQ(page().token_manager(), watcher);
     EXPECT_EQ(watcher->api_client().get(), page().api_client());
     kite_.clear_requests();
-    time_->advance(300000);
+    pass(300000);
     EXPECT_GE(kite_.count(u"/user/profile"_s), 1);
     EXPECT_EQ(watcher->consecutive_failures(), 0);
     EXPECT_EQ(page().status_text(), u"Connected to Zerodha"_s);
@@ -190,11 +204,12 @@ TEST_F(TradingLifecycleTest, WatcherFollowsTheClientOfALaterLogin)
 TEST_F(TradingLifecycleTest, QuickChecksOnlyAfterALoginNearExpiry)
 {
     time_->set_now(QDateTime(QDate(2026, 12, 26), QTime(5, 0)));
+    settle();
     login();
     ASSERT_NE(page().token_manager(), nullptr);
     EXPECT_TRUE(page().token_manager()->is_quick_timer_active());
     kite_.clear_requests();
-    time_->advance(60000);
+    pass(60000);
     EXPECT_EQ(kite_.count(u"/user/profile"_s), 2); // the quick check and the status it reports
 }
 
@@ -239,13 +254,15 @@ TEST_F(TradingLifecycleTest, NewUserConnectsRefreshesLosesAndRegainsTheConnectio
     login();
     ASSERT_EQ(page().status_text(), u"Connected to Zerodha"_s);
     page().auto_refresh_box()->setChecked(true);
+    settle();
     EXPECT_TRUE(page().refresh_timer()->is_active());
     page().refresh_data(); // a full refresh leaves automatic refreshing as it was
+    settle();
     EXPECT_TRUE(page().refresh_timer()->is_active());
 
     kite_.revoke_all_tokens(); // the next morning
     prompts_->answer_yes = true;
-    time_->advance(30000);
+    pass(30000);
     EXPECT_TRUE(prompts_->has(u"Token Expired"_s,
                               u"Your Zerodha access token has expired. Would you like to reconnect now?"_s));
     EXPECT_EQ(prompts_->login_dialogs, 2); // Yes ran Connect, which asked for a new login

@@ -3,6 +3,7 @@
 // The order tabs over a client wired to the stand-in broker, with a token
 // saved at a chosen moment, a hand-driven clock and scripted prompts.
 
+#include "../client_answers.h"
 #include "../kite_stand_in.h"
 #include "../manual_time.h"
 #include "trading_page_fixture.h"
@@ -89,6 +90,18 @@ protected:
     std::shared_ptr<FakePrompts> prompts_ = std::make_shared<FakePrompts>();
     std::shared_ptr<trading::ZerodhaAPIClient> client_;
     int full_refreshes_ = 0, order_refreshes_ = 0, expired_ = 0;
+
+    // The desk's calls are all answered.
+    void settle() { EXPECT_TRUE(eventually([&] { return !client_ || !client_->queue().is_busy(); })); }
+    // Time passes as the user lives it: the broker answers between the timers' turns.
+    void pass(qint64 ms)
+    {
+        for (qint64 step = 0; ms > 0; ms -= step) {
+            step = std::min<qint64>(ms, 1000);
+            time_->advance(step);
+            settle();
+        }
+    }
 };
 
 } // namespace kestrova::testing

@@ -6,10 +6,10 @@
 #include "../param_names.h"
 
 #include "core/http/http_client.h"
-#include "modules/trading/widgets/modify_order_dialog.h"
-#include "modules/trading/widgets/order_entry_view.h"
-#include "modules/trading/widgets/order_views.h"
-#include "modules/trading/widgets/trading_table_model.h"
+#include "modules/trading/widgets/orders/modify_order_dialog.h"
+#include "modules/trading/widgets/orders/order_entry_view.h"
+#include "modules/trading/widgets/orders/order_views.h"
+#include "modules/trading/widgets/views/trading_table_model.h"
 
 #include <QComboBox>
 #include <QTest>
@@ -41,8 +41,10 @@ TEST_P(PlaceOrderRequests, SendsExactlyTheConfirmedValues)
     connect_today();
     trading::OrderEntryView view(desk());
     view.symbol_edit()->setText(u"infy"_s);
+    settle();
     GetParam().fill(view);
     view.place_order();
+    settle();
     const auto sent = order_requests();
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent[0].method, "POST");
@@ -104,8 +106,10 @@ TEST_F(OrderEntryGuards, TypedSymbolOffersSuggestionsAndAChoiceFillsTheForm)
     connect_today();
     trading::OrderEntryView view(desk());
     view.symbol_edit()->setText(u"S"_s); // one character: no search
+    settle();
     EXPECT_EQ(kite_.count(u"/instruments"_s), 0);
     view.symbol_edit()->setText(u"sym4"_s);
+    settle();
     QStringList shown;
     for (int i = 0; i < view.suggestion_list()->count(); ++i)
         shown << view.suggestion_list()->item(i)->text();
@@ -122,6 +126,7 @@ TEST_F(OrderEntryGuards, TypedSymbolOffersSuggestionsAndAChoiceFillsTheForm)
     EXPECT_EQ(view.exchange_box()->currentText(), u"BSE"_s);
     EXPECT_TRUE(view.suggestion_list()->isHidden());
     view.symbol_edit()->setText(u"zz-none"_s);
+    settle();
     EXPECT_TRUE(view.suggestion_list()->isHidden());
     EXPECT_EQ(kite_.count(u"/instruments"_s), 1);
 }
@@ -131,9 +136,12 @@ TEST_F(OrderEntryGuards, ConfirmationListsTheMarketEstimateAndNoSendsNothing)
     connect_today();
     trading::OrderEntryView view(desk());
     view.symbol_edit()->setText(u"INFY"_s);
+    settle();
     view.quantity_box()->setValue(20);
+    settle();
     prompts_->answer_yes = false;
     view.place_order();
+    settle();
     EXPECT_TRUE(order_requests().isEmpty());
     EXPECT_TRUE(prompts_->has(u"Confirm Order"_s,
                               u"Are you sure you want to place this order?\nSymbol: INFY\nExchange: NSE\n"
@@ -146,9 +154,13 @@ TEST_F(OrderEntryGuards, StaleTokenSendsNothingAndAsksForANewLogin)
     connect_client(QDateTime(QDate(2026, 12, 25), QTime(18, 0))); // before today's 06:00
     trading::OrderEntryView view(desk());
     view.symbol_edit()->setText(u"INFY"_s);
+    settle();
     view.place_order();
+    settle();
     view.quick_order(u"SELL"_s);
+    settle();
     view.square_off_all_positions();
+    settle();
     EXPECT_TRUE(order_requests().isEmpty());
     EXPECT_EQ(prompts_->count(u"Confirm Order"_s), 0);
     EXPECT_EQ(expired_, 3);
@@ -159,8 +171,10 @@ TEST_F(OrderEntryGuards, TokenClearedDuringTheConfirmationSendsNothing)
     connect_today();
     trading::OrderEntryView view(desk());
     view.symbol_edit()->setText(u"INFY"_s);
+    settle();
     prompts_->during_question = [this] { client_->set_connected(false); };
     view.place_order();
+    settle();
     EXPECT_TRUE(order_requests().isEmpty());
     EXPECT_EQ(expired_, 1);
 }
@@ -169,8 +183,11 @@ TEST_F(OrderEntryGuards, WithoutConnectionNothingIsAsked)
 {
     trading::OrderEntryView view(desk());
     view.symbol_edit()->setText(u"INFY"_s);
+    settle();
     view.place_order();
+    settle();
     view.square_off_all_positions();
+    settle();
     EXPECT_TRUE(kite_.requests().isEmpty());
     EXPECT_EQ(prompts_->count(u"Not Connected"_s), 2);
 }
@@ -186,7 +203,9 @@ TEST_F(OrderEntryGuards, TimedOutPlaceIsNotResentAndRefreshesTheOrders)
     kite_.fail_next(u"/orders/regular"_s, slow);
     trading::OrderEntryView view(desk());
     view.symbol_edit()->setText(u"INFY"_s);
+    settle();
     view.place_order();
+    settle();
     EXPECT_EQ(order_requests().size(), 1);
     EXPECT_TRUE(prompts_->has(u"Error"_s, u"No answer from the broker: the order may have been placed. Check the "
                                           "Orders tab before trying again."_s));
@@ -200,7 +219,9 @@ TEST_F(OrderEntryGuards, RefusedPlaceSaysSo)
     kite_.fail_next(u"/orders/regular"_s, {400, KiteStandIn::error_body(u"InputException"_s, u"bad"_s)});
     trading::OrderEntryView view(desk());
     view.symbol_edit()->setText(u"INFY"_s);
+    settle();
     view.place_order();
+    settle();
     EXPECT_EQ(order_requests().size(), 1);
     EXPECT_TRUE(prompts_->has(u"Error"_s, u"Failed to place order. Please check your inputs and try again."_s));
 }
@@ -213,6 +234,7 @@ TEST_F(OrderEntryGuards, SquareOffSendsExactlyTheListedOrders)
                                {u"net"_s, QJsonArray{position_json(u"INFY"_s, -25), position_json(u"TCS"_s, 0)}}});
     trading::OrderEntryView view(desk());
     view.square_off_all_positions();
+    settle();
     EXPECT_TRUE(prompts_->has(u"Confirm Square Off"_s,
                               u"Are you sure you want to square off ALL open positions?\n\nBUY 25 INFY"_s));
     const auto sent = order_requests();
@@ -231,6 +253,7 @@ TEST_F(OrderEntryGuards, SquareOffWithOnlyFlatPositionsAsksNothing)
                    QJsonObject{{u"day"_s, QJsonArray{}}, {u"net"_s, QJsonArray{position_json(u"TCS"_s, 0)}}});
     trading::OrderEntryView view(desk());
     view.square_off_all_positions();
+    settle();
     EXPECT_TRUE(prompts_->has(u"No Positions"_s, u"No open positions to square off."_s));
     EXPECT_EQ(prompts_->count(u"Confirm Square Off"_s), 0);
     EXPECT_TRUE(order_requests().isEmpty());
@@ -243,25 +266,31 @@ TEST_F(OrderEntryGuards, PreviewShowsChargesAndReusesMargins)
                    QJsonObject{{u"equity"_s, QJsonObject{{u"available"_s, QJsonObject{{u"cash"_s, 200000.0}}}}}});
     trading::OrderEntryView view(desk());
     view.order_type_box()->setCurrentText(u"LIMIT"_s);
+    settle();
     view.transaction_box()->setCurrentText(u"SELL"_s);
+    settle();
     view.price_box()->setValue(1000);
+    settle();
     view.quantity_box()->setValue(100);
+    settle();
     EXPECT_EQ(view.preview(u"Order Value:"_s)->text(), u"₹100,000.00"_s);
     EXPECT_EQ(view.preview(u"Est. Charges:"_s)->text(), u"₹127.67"_s);
     EXPECT_EQ(view.preview(u"Total Required:"_s)->text(), u"₹99,872.33"_s);
     EXPECT_EQ(kite_.count(u"/user/margins"_s), 0); // typing waits on nothing
-    time_->advance(trading::OrderEntryView::margin_fetch_delay_ms);
+    pass(trading::OrderEntryView::margin_fetch_delay_ms);
     EXPECT_EQ(kite_.count(u"/user/margins"_s), 1);
     EXPECT_EQ(view.preview(u"Available Margin:"_s)->text(), u"₹200,000.00"_s);
     EXPECT_EQ(view.preview(u"Margin Utilization:"_s)->text(), u"49.9%"_s);
     EXPECT_EQ(view.preview(u"Risk Level:"_s)->text(), u"Low"_s);
     view.quantity_box()->setValue(150);
-    time_->advance(1000);
+    settle();
+    pass(1000);
     EXPECT_EQ(kite_.count(u"/user/margins"_s), 1); // reused
     EXPECT_EQ(view.preview(u"Risk Level:"_s)->text(), u"Medium"_s);
-    time_->advance(10000);
+    pass(10000);
     view.quantity_box()->setValue(151);
-    time_->advance(trading::OrderEntryView::margin_fetch_delay_ms);
+    settle();
+    pass(trading::OrderEntryView::margin_fetch_delay_ms);
     EXPECT_EQ(kite_.count(u"/user/margins"_s), 2);
 }
 
@@ -305,6 +334,7 @@ TEST_F(OrderTabRequests, ModifySendsOnlyTheChangesThatApply)
             modify.accept();
         };
         view.modify_order(order);
+        settle();
         const auto sent = order_requests();
         ASSERT_EQ(sent.size(), 1) << c.form.join(u'&').toStdString();
         EXPECT_EQ(sent[0].method, "PUT");
@@ -316,8 +346,10 @@ TEST_F(OrderTabRequests, ModifySendsOnlyTheChangesThatApply)
     kite_.clear_requests();
     prompts_->on_dialog = [](QDialog& dialog) { dialog.reject(); };
     view.modify_order(order);
+    settle();
     prompts_->on_dialog = [](QDialog& dialog) { dialog.accept(); };
     view.modify_order(order);
+    settle();
     EXPECT_TRUE(order_requests().isEmpty());
 }
 
@@ -329,6 +361,7 @@ TEST_F(OrderTabRequests, CancelAllReportsTheRefusal)
     kite_.fail_next(u"/orders/regular/O2"_s, {400, KiteStandIn::error_body(u"InputException"_s, u"too late"_s)});
     trading::OrderViews view(desk());
     view.cancel_all_pending_orders();
+    settle();
     QStringList cancelled;
     for (const auto& r : order_requests()) {
         EXPECT_EQ(r.method, "DELETE");
@@ -346,12 +379,17 @@ TEST_F(OrderTabRequests, NoAnswerOrStaleTokenCancelsNothing)
     trading::OrderViews view(desk());
     prompts_->answer_yes = false;
     view.cancel_all_pending_orders();
+    settle();
     view.cancel_order(u"O1"_s);
+    settle();
     EXPECT_TRUE(order_requests().isEmpty());
     prompts_->answer_yes = true;
     time_->set_now(QDateTime(QDate(2026, 12, 27), QTime(6, 0))); // the token's day is over
+    settle();
     view.cancel_all_pending_orders();
+    settle();
     view.cancel_order(u"O1"_s);
+    settle();
     EXPECT_TRUE(order_requests().isEmpty());
     EXPECT_EQ(expired_, 2);
 }
@@ -367,16 +405,21 @@ TEST_F(OrderTabRequests, ActionButtonsActOnTheirOwnRow)
         orders << *converted.record;
     }
     view.update_orders_table(orders);
+    settle();
     ASSERT_EQ(view.active_model()->rowCount(), 2);
     view.resize(1400, 900);
+    settle();
     view.show();
+    settle();
     QTableView* table = view.active_table();
     const QRect cell = table->visualRect(table->model()->index(1, 10));
     const QPoint cancel = trading::OrderActionsDelegate::button_rect(cell, 1).center();
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cancel);
+    settle();
     ASSERT_EQ(order_requests().size(), 1);
     EXPECT_EQ(order_requests()[0].path, u"/orders/regular/C"_s);
     view.update_orders_table({orders[1]});
+    settle();
     EXPECT_EQ(view.active_model()->rowCount(), 0);
 }
 
@@ -390,6 +433,7 @@ TEST_F(OrderTabRequests, ExportWritesTheFilteredHistoryWithFormulaSafeText)
     prompts_->save_path = dir_.filePath(u"history.csv"_s);
     trading::OrderViews view(desk());
     view.export_order_history();
+    settle();
     QFile file(prompts_->save_path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = file.readAll().trimmed().split('\n');

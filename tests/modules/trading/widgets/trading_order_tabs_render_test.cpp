@@ -5,10 +5,10 @@
 #include "trading_order_desk_fixture.h"
 #include "trading_render_checks.h"
 
-#include "modules/trading/widgets/order_entry_view.h"
-#include "modules/trading/widgets/order_views.h"
-#include "modules/trading/widgets/trading_analytics_view.h"
-#include "modules/trading/widgets/trading_table_model.h"
+#include "modules/trading/widgets/orders/order_entry_view.h"
+#include "modules/trading/widgets/orders/order_views.h"
+#include "modules/trading/widgets/views/trading_analytics_view.h"
+#include "modules/trading/widgets/views/trading_table_model.h"
 #include "kit/themes/theme_palettes.h"
 #include "kit/themes/theme_resources.h"
 
@@ -50,7 +50,8 @@ TEST_P(OrderTabsRender, TabsWithADayOfOrdersRenderReadably)
     connect_today();
 
     trading::OrderViews orders(desk());
-    orders.update_orders_table(client_->get_orders());
+    orders.update_orders_table(answer_of<QList<trading::Order>>(
+        [&](QObject* o, auto done) { client_->get_orders(o, done); }));
     EXPECT_GT(orders.active_model()->rowCount(), 100);
     for (int tab = 0; tab < 3; ++tab) {
         show_tab(orders, tab);
@@ -59,13 +60,17 @@ TEST_P(OrderTabsRender, TabsWithADayOfOrdersRenderReadably)
 
     trading::OrderEntryView entry(desk());
     entry.symbol_edit()->setText(u"INFY"_s);
+    settle();
     entry.get_symbol_quote();
+    settle();
     entry.quantity_box()->setValue(25);
-    time_->advance(trading::OrderEntryView::margin_fetch_delay_ms);
+    settle();
+    pass(trading::OrderEntryView::margin_fetch_delay_ms);
     shoot(entry, u"entry"_s);
 
     trading::TradingAnalyticsView analytics(desk());
     analytics.refresh_analytics_data(false);
+    settle();
     EXPECT_GT(analytics.model(u"history"_s)->rowCount(), 0);
     for (int tab = 0; tab < 4; ++tab) {
         show_tab(analytics, tab);

@@ -4,7 +4,7 @@
 #include "trading_page_fixture.h"
 #include "../trading_fixture_day.h"
 
-#include "modules/trading/widgets/order_entry_view.h"
+#include "modules/trading/widgets/orders/order_entry_view.h"
 
 #include <QFile>
 
@@ -31,11 +31,14 @@ TEST_F(TradingOrderTokenTest, SavedTokenWithoutItsMomentIsNotUsedForOrders)
     views_.reset(); // the built-in tabs
     save_token();
     page().connect_to_zerodha();
+    settle();
     ASSERT_TRUE(page().api_client()->is_authenticated());
     ASSERT_NE(entry(), nullptr);
     prompts_->answer_yes = false; // decline the new login
     entry()->symbol_edit()->setText(u"INFY"_s);
+    settle();
     entry()->place_order();
+    settle();
     EXPECT_EQ(placed(), 0);
     EXPECT_TRUE(std::none_of(prompts_->boxes.begin(), prompts_->boxes.end(),
                              [](const Box& b) { return b.title == u"Confirm Order"_s; }));
@@ -52,12 +55,17 @@ TEST_F(TradingOrderTokenTest, TokenOfThisRunsLoginCarriesOrdersUntilSixOClock)
     login();
     ASSERT_TRUE(page().api_client() && page().api_client()->is_authenticated());
     entry()->symbol_edit()->setText(u"INFY"_s);
+    settle();
     entry()->place_order();
+    settle();
     EXPECT_EQ(placed(), 1);
     time_->set_now(QDateTime(QDate(2026, 12, 27), QTime(6, 0, 1)));
+    settle();
     entry()->symbol_edit()->setText(u"INFY"_s);
+    settle();
     prompts_->answer_yes = false;
     entry()->place_order();
+    settle();
     EXPECT_EQ(placed(), 1);
     EXPECT_FALSE(QFile::exists(token_file()));
 }
@@ -74,10 +82,12 @@ TEST_F(TradingOrderTokenTest, OrdersTickAsksForTheOrdersOnce)
     kite_.set_data(u"/orders"_s, QJsonArray{order_json(u"O1"_s, u"OPEN"_s)});
     save_token();
     page().connect_to_zerodha();
+    settle();
     page().start_intelligent_refresh_system();
-    time_->advance(trading::TradingWidget::tick_interval_ms); // every group once
+    settle();
+    pass(trading::TradingWidget::tick_interval_ms); // every group once
     kite_.clear_requests();
-    time_->advance(10000); // the orders group alone is due
+    pass(10000); // the orders group alone is due
     int order_lists = 0;
     for (const auto& r : kite_.requests())
         order_lists += r.method == "GET" && r.path == u"/orders"_s;

@@ -3,6 +3,7 @@
 // A trading page over a temporary data folder, wired to the stand-in broker,
 // a hand-driven clock and prompts that answer without a modal loop.
 
+#include "../client_answers.h"
 #include "../kite_stand_in.h"
 #include "../manual_time.h"
 #include "core/config/app_config.h"
@@ -105,8 +106,8 @@ public:
     void compute_portfolio_analytics(const QList<trading::Position>&, const QList<trading::Holding>&) override {}
     void fill_orders(const QList<trading::Order>&) override { ++orders; }
     void refresh_order_history() override {}
-    void refresh_market(bool) override { ++market; }
-    void refresh_analytics() override
+    void refresh_market(bool, std::shared_ptr<void>) override { ++market; }
+    void refresh_analytics(std::shared_ptr<void>) override
     {
         ++analytics;
         if (during_analytics)
@@ -166,10 +167,22 @@ protected:
                                         .toUtf8());
     }
     QString token_file() const { return data_dir_ + QStringLiteral("/trading/tokens.json"); }
+    // Every broker call the page started is answered (the event loop turns meanwhile).
+    void settle() { EXPECT_TRUE(eventually([&] { return !page().broker_queue().is_busy(); })); }
+    // Time passes as the user lives it: the broker answers between the timers' turns.
+    void pass(qint64 ms)
+    {
+        for (qint64 step = 0; ms > 0; ms -= step) {
+            step = std::min<qint64>(ms, 1000);
+            time_->advance(step);
+            settle();
+        }
+    }
     void login()
     {
         prompts_->token_answer = QString::fromLatin1(KiteStandIn::request_token);
         page().connect_to_zerodha();
+        settle();
     }
 
     KiteStandIn kite_;

@@ -1,9 +1,9 @@
 #include "trading_page_fixture.h"
 #include "trading_render_checks.h"
 
-#include "modules/trading/widgets/authentication_dialog.h"
-#include "modules/trading/widgets/startup_dialog.h"
-#include "modules/trading/widgets/trading_settings_tab.h"
+#include "modules/trading/widgets/login/authentication_dialog.h"
+#include "modules/trading/widgets/login/startup_dialog.h"
+#include "modules/trading/widgets/settings/trading_settings_tab.h"
 #include "kit/themes/theme_palettes.h"
 #include "kit/themes/theme_resources.h"
 
@@ -42,12 +42,15 @@ TEST_P(TradingRenderTest, PageDialogsAndSettingsRenderReadably)
                                {u"commodity"_s, QJsonObject{{u"available"_s, QJsonObject{{u"cash"_s, 5000.0}}}}}});
     views_.reset(); // the built-in frames
     page().resize(1200, 800);
+    settle();
     shoot(page(), u"before"_s);
     save_token();
     page().connect_to_zerodha();
+    settle();
     EXPECT_EQ(page().status_text(), u"Connected to Zerodha"_s);
     shoot(page(), u"after"_s);
     page().tabs()->setCurrentIndex(trading::TradingWidget::settings_tab_index);
+    settle();
     shoot(page(), u"settings"_s);
 
     trading::AuthenticationDialog login(kite_.login_url());

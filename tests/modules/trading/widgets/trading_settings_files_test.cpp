@@ -1,8 +1,8 @@
 #include "trading_page_fixture.h"
 
 #include "modules/trading/models/trading_files.h"
-#include "modules/trading/widgets/startup_dialog.h"
-#include "modules/trading/widgets/trading_settings_tab.h"
+#include "modules/trading/widgets/login/startup_dialog.h"
+#include "modules/trading/widgets/settings/trading_settings_tab.h"
 #include "support/log_capture.h"
 
 #include <QCheckBox>
@@ -46,9 +46,13 @@ protected:
 TEST_F(TradingSettingsFilesTest, SavedSettingsArePrivateTrimmedAndReadBack)
 {
     tab().api_key_edit->setText(u"  kite-key-1 "_s);
+    settle();
     tab().api_secret_edit->setText(QString::fromLatin1(KiteStandIn::api_secret));
+    settle();
     tab().auto_connect_box->setChecked(true);
+    settle();
     tab().save_settings();
+    settle();
     EXPECT_TRUE(prompts_->has(u"Settings"_s, u"Settings saved successfully!"_s));
     EXPECT_EQ(mode_of(settings_file()), 0600);
     EXPECT_EQ(page().trading_config()->api_key, u"kite-key-1"_s);
@@ -59,6 +63,7 @@ TEST_F(TradingSettingsFilesTest, SavedSettingsArePrivateTrimmedAndReadBack)
     // A file left readable by others becomes private again at the next save.
     ::chmod(QFile::encodeName(settings_file()).constData(), 0644);
     tab().save_settings();
+    settle();
     EXPECT_EQ(mode_of(settings_file()), 0600);
 
     page_.reset();
@@ -67,17 +72,23 @@ TEST_F(TradingSettingsFilesTest, SavedSettingsArePrivateTrimmedAndReadBack)
     EXPECT_TRUE(page().trading_config()->auto_login);
     EXPECT_EQ(tab().api_secret_edit->echoMode(), QLineEdit::Password);
     tab().show_secret_box->setChecked(true);
+    settle();
     EXPECT_EQ(tab().api_secret_edit->echoMode(), QLineEdit::Normal);
 }
 
 TEST_F(TradingSettingsFilesTest, BackupLeavesOutTheSecretAndRestoreKeepsIt)
 {
     tab().api_key_edit->setText(u"kite-key-1"_s);
+    settle();
     tab().api_secret_edit->setText(u"kite-secret-XYZ"_s);
+    settle();
     tab().save_settings();
+    settle();
     tab().save_app_settings();
+    settle();
     prompts_->save_path = dir_.filePath(u"backup.json"_s);
     tab().backup_application_settings();
+    settle();
     const QByteArray backup = read_all(prompts_->save_path);
     EXPECT_TRUE(backup.contains("\"api_key\""));
     EXPECT_TRUE(backup.contains("backup_timestamp"));
@@ -86,6 +97,7 @@ TEST_F(TradingSettingsFilesTest, BackupLeavesOutTheSecretAndRestoreKeepsIt)
 
     prompts_->open_path = prompts_->save_path;
     tab().restore_application_settings();
+    settle();
     EXPECT_TRUE(prompts_->has(u"Success"_s, u"Settings restored successfully. Please restart the application."_s));
     EXPECT_EQ(tab().api_secret_edit->text(), u"kite-secret-XYZ"_s);
     EXPECT_EQ(page().trading_config()->api_secret, u"kite-secret-XYZ"_s);
@@ -95,13 +107,17 @@ TEST_F(TradingSettingsFilesTest, BackupLeavesOutTheSecretAndRestoreKeepsIt)
 TEST_F(TradingSettingsFilesTest, RestoringOnlyAppSettingsLeavesTradingSettings)
 {
     tab().api_key_edit->setText(u"k"_s);
+    settle();
     tab().api_secret_edit->setText(u"s"_s);
+    settle();
     tab().save_settings();
+    settle();
     const QByteArray before = read_all(settings_file());
     const QString path = dir_.filePath(u"only_app.json"_s);
     kestrova::atomic_file::replace_private_file(path, R"({"app_settings": {"auto_refresh": true, "refresh_interval": 120}})");
     prompts_->open_path = path;
     tab().restore_application_settings();
+    settle();
     EXPECT_EQ(read_all(settings_file()), before);
     EXPECT_EQ(page().refresh_timer()->interval_ms(), 120000);
     EXPECT_TRUE(page().refresh_timer()->is_active());
@@ -109,6 +125,7 @@ TEST_F(TradingSettingsFilesTest, RestoringOnlyAppSettingsLeavesTradingSettings)
     prompts_->boxes.clear();
     kestrova::atomic_file::replace_private_file(path, "not json");
     tab().restore_application_settings();
+    settle();
     ASSERT_FALSE(prompts_->boxes.empty());
     EXPECT_TRUE(prompts_->boxes.back().text.startsWith(u"Failed to restore settings: "_s));
 }
@@ -116,7 +133,9 @@ TEST_F(TradingSettingsFilesTest, RestoringOnlyAppSettingsLeavesTradingSettings)
 TEST_F(TradingSettingsFilesTest, AppSettingsActOnTheTickAndKeepTheirOrder)
 {
     tab().refresh_interval_spin->setValue(120);
+    settle();
     tab().save_app_settings();
+    settle();
     EXPECT_EQ(page().refresh_timer()->interval_ms(), 120000);
     EXPECT_TRUE(page().refresh_timer()->is_active());
     const QByteArray text = read_all(app_file());
@@ -124,16 +143,21 @@ TEST_F(TradingSettingsFilesTest, AppSettingsActOnTheTickAndKeepTheirOrder)
     EXPECT_LT(text.indexOf("connection_timeout"), text.indexOf("max_retry_attempts"));
     EXPECT_EQ(mode_of(app_file()), 0600);
     tab().auto_refresh_box->setChecked(false);
+    settle();
     tab().save_app_settings();
+    settle();
     EXPECT_FALSE(page().refresh_timer()->is_active());
 }
 
 TEST_F(TradingSettingsFilesTest, ResetDeletesSettingsAndWatchlist)
 {
     tab().save_settings();
+    settle();
     tab().save_app_settings();
+    settle();
     kestrova::atomic_file::replace_private_file(data_dir_ + u"/watchlist.json"_s, R"(["NSE:INFY"])");
     tab().reset_all_settings();
+    settle();
     EXPECT_FALSE(QFile::exists(settings_file()));
     EXPECT_FALSE(QFile::exists(app_file()));
     EXPECT_FALSE(QFile::exists(data_dir_ + u"/watchlist.json"_s));
@@ -143,18 +167,23 @@ TEST_F(TradingSettingsFilesTest, ResetDeletesSettingsAndWatchlist)
 TEST_F(TradingSettingsFilesTest, TestConnectionAsksForTheProfileOnceAndKeepsTheToken)
 {
     tab().api_key_edit->setText(u"kite-key-1"_s);
+    settle();
     tab().api_secret_edit->setText(u"kite-secret-XYZ"_s);
+    settle();
     tab().test_api_connection();
+    settle();
     EXPECT_TRUE(prompts_->has(u"Failed"_s, u"Log in with Connect first; the broker checks the key only at login."_s));
     EXPECT_TRUE(kite_.requests().isEmpty());
 
     save_token();
     tab().test_api_connection();
+    settle();
     EXPECT_EQ(kite_.count(u"/user/profile"_s), 1);
     EXPECT_EQ(tab().api_status->text(), u"Connection Test Successful"_s);
 
     kite_.revoke_all_tokens();
     tab().test_api_connection();
+    settle();
     EXPECT_EQ(tab().api_status->text(), u"Connection Test Failed"_s);
     EXPECT_TRUE(QFile::exists(token_file()));
     EXPECT_FALSE(kite_.secret_was_sent());
@@ -166,6 +195,7 @@ TEST_F(TradingSettingsFilesTest, LogoutForgetsTheTokenAndTheWatcherStops)
     ASSERT_TRUE(QFile::exists(token_file()));
     EXPECT_EQ(mode_of(token_file()), 0600);
     page().logout_and_clear_session();
+    settle();
     EXPECT_FALSE(QFile::exists(token_file()));
     EXPECT_EQ(page().api_client(), nullptr);
     EXPECT_FALSE(page().token_manager()->is_validation_timer_active());
@@ -177,19 +207,26 @@ TEST_F(TradingSettingsFilesTest, NothingSecretReachesLogsExportsOrBackups)
 {
     LogCapture logs;
     tab().api_key_edit->setText(u"kite-key-1"_s);
+    settle();
     tab().api_secret_edit->setText(u"kite-secret-XYZ"_s);
+    settle();
     tab().save_settings();
+    settle();
     login();
     const QString token = kite_.current_access_token();
     ASSERT_FALSE(token.isEmpty());
     page().refresh_data();
+    settle();
     prompts_->save_path = dir_.filePath(u"export.json"_s);
     tab().export_application_data();
+    settle();
     const QByteArray exported = read_all(prompts_->save_path);
     prompts_->save_path = dir_.filePath(u"backup.json"_s);
     tab().backup_application_settings();
+    settle();
     const QByteArray backup = read_all(prompts_->save_path);
     page().logout_and_clear_session();
+    settle();
 
     EXPECT_TRUE(exported.contains("\"version\": \"1.0\""));
     for (const QByteArray& file : {exported, backup}) {
@@ -226,13 +263,15 @@ TEST_P(TradingStartupChoiceTest, SkipsOnlyForToday)
     bool shown = false;
     prompts_->on_dialog = [&](QDialog&) { shown = true; };
     page().trigger_startup_dialog_if_pending();
-    time_->advance(999);
+    settle();
+    pass(999);
     EXPECT_FALSE(shown);
-    time_->advance(1);
+    pass(1);
     EXPECT_EQ(shown, c.dialog_shown);
     EXPECT_EQ(page().authentication_skipped(), c.skipped_auth);
     page().trigger_startup_dialog_if_pending();
-    time_->advance(5000);
+    settle();
+    pass(5000);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -255,6 +294,7 @@ TEST_F(TradingSettingsFilesTest, ClosingTheStartupDialogRemembersNullAndConnectL
         dialog.reject();
     };
     page().show_startup_auth_dialog();
+    settle();
     const QJsonObject saved =
         QJsonDocument::fromJson(read_all(data_dir_ + u"/startup_auth_choice.json"_s)).object();
     EXPECT_TRUE(saved.value("choice"_L1).isNull());
@@ -266,6 +306,7 @@ TEST_F(TradingSettingsFilesTest, ClosingTheStartupDialogRemembersNullAndConnectL
         startup.connect_later_button()->click();
     };
     page().show_startup_auth_dialog();
+    settle();
     EXPECT_TRUE(page().authentication_skipped());
     EXPECT_TRUE(prompts_->has(u"Trading Connection Skipped"_s,
                               u"Trading connection skipped.\n\n✅ All other app features are fully available:\n"
@@ -278,12 +319,17 @@ TEST_F(TradingSettingsFilesTest, ClosingTheStartupDialogRemembersNullAndConnectL
 TEST_F(TradingSettingsFilesTest, RememberedChoiceStillAutoConnectsWithSavedToken)
 {
     tab().api_key_edit->setText(u"kite-key-1"_s);
+    settle();
     tab().api_secret_edit->setText(u"kite-secret-XYZ"_s);
+    settle();
     tab().auto_connect_box->setChecked(true);
+    settle();
     tab().save_settings();
+    settle();
     save_token();
     trading::TradingFiles(data_dir_).save_startup_choice(u"connect_later"_s, time_->now());
     page().show_startup_auth_dialog();
+    settle();
     EXPECT_TRUE(page().authentication_skipped());
     ASSERT_NE(page().api_client(), nullptr);
     EXPECT_TRUE(page().api_client()->is_authenticated());

@@ -2,8 +2,8 @@
 #include "trading_page_fixture.h"
 
 #include "modules/trading/models/market_data.h"
-#include "modules/trading/widgets/trading_market_view.h"
-#include "modules/trading/widgets/trading_portfolio_view.h"
+#include "modules/trading/widgets/views/trading_market_view.h"
+#include "modules/trading/widgets/views/trading_portfolio_view.h"
 #include "kit/themes/theme_palettes.h"
 #include "kit/themes/theme_resources.h"
 
@@ -66,13 +66,18 @@ TEST_P(TradingTabsRenderTest, TabsWithDataRenderReadably)
     trading::WatchlistFile(data_dir_).save({u"INFY"_s, u"RELIANCE"_s, u"NOQUOTE"_s});
     save_token();
     page().resize(1400, 900);
+    settle();
     page().show();
+    settle();
     page().connect_to_zerodha();
+    settle();
     ASSERT_EQ(page().status_text(), u"Connected to Zerodha"_s);
 
     page().tabs()->setCurrentIndex(0);
+    settle();
     shoot(u"dashboard"_s);
     page().tabs()->setCurrentIndex(1);
+    settle();
     auto* portfolio = page().frames()->portfolio();
     const QStringList inner{u"positions"_s, u"holdings"_s, u"allocation"_s, u"risk"_s, u"performance"_s};
     for (int i = 0; i < inner.size(); ++i) {
@@ -80,6 +85,7 @@ TEST_P(TradingTabsRenderTest, TabsWithDataRenderReadably)
         shoot(u"portfolio-"_s + inner.at(i));
     }
     page().tabs()->setCurrentIndex(2);
+    settle();
     auto* market = page().frames()->market();
     market->symbol_input->setText(u"RELIANCE"_s);
     market->get_market_quote();

@@ -1,12 +1,13 @@
 #include "../trading_fixture_data.h"
 #include "trading_page_fixture.h"
-#include "modules/trading/widgets/order_views.h"
-#include "modules/trading/widgets/trading_table_model.h"
+#include "modules/trading/widgets/orders/order_entry_view.h"
+#include "modules/trading/widgets/orders/order_views.h"
+#include "modules/trading/widgets/views/trading_table_model.h"
 #include "../trading_fixture_day.h"
 
-#include "modules/trading/widgets/trading_dashboard_view.h"
-#include "modules/trading/widgets/trading_market_view.h"
-#include "modules/trading/widgets/trading_portfolio_view.h"
+#include "modules/trading/widgets/views/trading_dashboard_view.h"
+#include "modules/trading/widgets/views/trading_market_view.h"
+#include "modules/trading/widgets/views/trading_portfolio_view.h"
 
 #include <QAbstractItemModelTester>
 #include <QFile>
@@ -59,6 +60,7 @@ protected:
     void connect_page()
     {
         page().connect_to_zerodha();
+        settle();
         ASSERT_EQ(page().status_text(), u"Connected to Zerodha"_s);
     }
     void set_quotes(const QJsonObject& quotes) { kite_.set_data(u"/quote"_s, quotes); }
@@ -109,7 +111,8 @@ TEST_F(TradingTabsTest, TickPortfolioGroupLaysOutStockHeadersItFills)
 {
     connect_page();
     page().start_intelligent_refresh_system();
-    time_->advance(5000);
+    settle();
+    pass(5000);
     const auto& model = *portfolio().holdings.model;
     EXPECT_EQ(model.headers(), trading::TradingPortfolioView::stock_holding_headers());
     EXPECT_EQ(model.rowCount(), 4);
@@ -134,6 +137,7 @@ TEST_F(TradingTabsTest, DisconnectEmptiesTablesAndBalances)
 {
     connect_page();
     page().disconnect_from_zerodha();
+    settle();
     EXPECT_EQ(portfolio().positions.model->rowCount(), 0);
     EXPECT_EQ(portfolio().holdings.model->rowCount(), 0);
     EXPECT_EQ(dashboard().equity->text(), u"₹0.00"_s);
@@ -144,13 +148,17 @@ TEST_F(TradingTabsTest, WatchlistStoresUpperCaseRefusesDuplicatesAndQuotesOnce)
 {
     set_quotes({{u"NSE:INFY"_s, quote_json(1505, 1500, 5)}, {u"NSE:NIFTY 50"_s, quote_json(24100, 24000, 100)}});
     market().watchlist_input->setText(u" infy "_s);
+    settle();
     market().add_to_watchlist(); // without a connection: stored, the table refresh warns first
+    settle();
     EXPECT_EQ(watchlist_bytes(), QByteArray("[\n  \"INFY\"\n]"));
     ASSERT_GE(prompts_->boxes.size(), 2u);
     EXPECT_EQ(prompts_->boxes.at(0).title, u"Not Connected"_s);
     EXPECT_TRUE(prompts_->has(u"Success"_s, u"INFY added to watchlist."_s));
     market().watchlist_input->setText(u"Infy"_s);
+    settle();
     market().add_to_watchlist();
+    settle();
     EXPECT_TRUE(prompts_->has(u"Duplicate"_s, u"INFY is already in watchlist."_s));
 
     trading::WatchlistFile(data_dir_).save({u"INFY"_s, u"NOQUOTE"_s});
@@ -177,8 +185,9 @@ TEST_F(TradingTabsTest, TickRewritesOnlyQuoteCellsAndKeepsIndexRowsWithoutQuote)
     connect_page();
     set_quotes({{u"NSE:INFY"_s, QJsonObject{{u"last_price"_s, 1490.0}, {u"ohlc"_s, QJsonObject{{u"close"_s, 1500.0}}}}}});
     page().start_intelligent_refresh_system();
+    settle();
     kite_.clear_requests();
-    time_->advance(5000);
+    pass(5000);
     EXPECT_EQ(kite_.count(u"/quote"_s), 1);
     const auto& row = market().watchlist.model->rows().at(0);
     EXPECT_EQ(row[1].text, u"₹1,490.00"_s);
@@ -195,6 +204,7 @@ TEST_F(TradingTabsTest, RemoveActsOnTheRowShownAfterSorting)
     trading::WatchlistFile(data_dir_).save({u"AAA"_s, u"ZZZ"_s, u"MMM"_s});
     connect_page();
     market().remove_from_watchlist();
+    settle();
     EXPECT_TRUE(prompts_->has(u"No Selection"_s, u"Please select a symbol to remove."_s));
 
     auto& table = market().watchlist;
@@ -202,10 +212,12 @@ TEST_F(TradingTabsTest, RemoveActsOnTheRowShownAfterSorting)
     table.view->setCurrentIndex(table.proxy->index(0, 0)); // ZZZ shown on top
     prompts_->answer_yes = false;
     market().remove_from_watchlist();
+    settle();
     EXPECT_TRUE(prompts_->has(u"Confirm Removal"_s, u"Remove ZZZ from watchlist?"_s));
     EXPECT_EQ(market().load_watchlist().size(), 3);
     prompts_->answer_yes = true;
     market().remove_from_watchlist();
+    settle();
     EXPECT_EQ(market().load_watchlist(), (QStringList{u"AAA"_s, u"MMM"_s}));
     EXPECT_TRUE(prompts_->has(u"Success"_s, u"ZZZ removed from watchlist."_s));
 }
@@ -215,7 +227,9 @@ TEST_F(TradingTabsTest, LiveQuoteShowsChangeAndDepthOrClearsWithoutQuote)
     set_quotes({{u"NSE:RELIANCE"_s, quote_json(495, 500, -5)}});
     connect_page();
     market().symbol_input->setText(u"reliance"_s);
+    settle();
     market().get_market_quote();
+    settle();
     EXPECT_EQ(market().quote_symbol->text(), u"RELIANCE"_s);
     EXPECT_EQ(market().change->text(), u"₹-5.00 (-1.00%)"_s);
     EXPECT_TRUE(market().change->styleSheet().contains(trading::loss_colour().name()));
@@ -225,13 +239,17 @@ TEST_F(TradingTabsTest, LiveQuoteShowsChangeAndDepthOrClearsWithoutQuote)
     EXPECT_EQ(market().sell_depth.model->text(0, 0), u"₹495.05"_s);
 
     market().symbol_input->setText(u"TCS"_s);
+    settle();
     market().get_market_quote();
+    settle();
     EXPECT_TRUE(prompts_->has(u"Quote Error"_s, u"Could not get quote for TCS"_s));
     EXPECT_EQ(market().quote_symbol->text(), u"--"_s);
     EXPECT_EQ(market().buy_depth.model->rowCount(), 0);
 
     market().symbol_input->setText(u"   "_s);
+    settle();
     market().get_market_quote();
+    settle();
     EXPECT_TRUE(prompts_->has(u"Invalid Input"_s, u"Please enter a symbol."_s));
 }
 
@@ -240,30 +258,72 @@ TEST_F(TradingTabsTest, QuoteMissingFieldsShowsZerosAndPlaceholders)
     set_quotes({{u"NSE:ODD"_s, QJsonObject{{u"last_price"_s, u"n/a"_s}}}});
     connect_page();
     market().symbol_input->setText(u"ODD"_s);
+    settle();
     market().get_market_quote();
+    settle();
     EXPECT_EQ(market().ltp->text(), u"₹0.00"_s);
     EXPECT_EQ(market().last_trade->text(), u"--"_s);
     EXPECT_EQ(market().change->text(), u"+₹0.00 (+0.00%)"_s);
+}
+
+QStringList suggest(trading::InstrumentCatalogue& catalogue, trading::ZerodhaAPIClient* client, const QDateTime& now,
+                    const QString& text)
+{
+    return answer_of<QStringList>([&](QObject* o, auto done) {
+        trading::suggest_instruments(catalogue, client, now, text, o, done);
+    });
 }
 
 TEST_F(TradingTabsTest, InstrumentListIsFetchedOncePerLocalDay)
 {
     kite_.set_instruments_csv(instruments_csv(2000));
     trading::InstrumentCatalogue catalogue;
-    const QDate today = time_->now().date();
-    EXPECT_TRUE(trading::suggest_instruments(catalogue, page().api_client(), today, u"SYM1"_s).isEmpty());
+    const QDateTime now = time_->now();
+    EXPECT_TRUE(suggest(catalogue, page().api_client(), now, u"SYM1"_s).isEmpty());
     EXPECT_EQ(kite_.count(u"/instruments"_s), 0); // no client: nothing asked
 
     connect_page();
     kite_.clear_requests();
-    const QStringList first = trading::suggest_instruments(catalogue, page().api_client(), today, u"sym19"_s);
+    const QStringList first = suggest(catalogue, page().api_client(), now, u"sym19"_s);
     EXPECT_EQ(first.size(), 10);
     EXPECT_EQ(first.front(), u"SYM19 (CDS)"_s);
-    EXPECT_EQ(trading::suggest_instruments(catalogue, page().api_client(), today, u"INFY"_s),
-              QStringList{u"INFY (NSE)"_s});
+    EXPECT_EQ(suggest(catalogue, page().api_client(), now, u"INFY"_s), QStringList{u"INFY (NSE)"_s});
     EXPECT_EQ(kite_.count(u"/instruments"_s), 1);
-    trading::suggest_instruments(catalogue, page().api_client(), today.addDays(1), u"INFY"_s);
+    suggest(catalogue, page().api_client(), now.addDays(1), u"INFY"_s);
     EXPECT_EQ(kite_.count(u"/instruments"_s), 2);
+}
+
+TEST_F(TradingTabsTest, FailedInstrumentDownloadWaitsAGrowingPauseNotTheNextKeystroke)
+{
+    connect_page();
+    trading::OrderEntryView* entry = frames().order_entry();
+    ASSERT_NE(entry, nullptr);
+    kite_.fail_next(u"/instruments"_s, {500, KiteStandIn::error_body(u"GeneralException"_s, u"down"_s)}, 10);
+    kite_.clear_requests();
+    QString typed = u"IN"_s;
+    entry->symbol_edit()->setText(typed);
+    settle();
+    ASSERT_TRUE(eventually([&] { return !page().broker_queue().is_busy(); }));
+    for (int key = 0; key < 10; ++key) {
+        typed += u'F';
+        entry->symbol_edit()->setText(typed);
+        settle();
+        EXPECT_FALSE(page().broker_queue().is_busy()) << "a keystroke in the pause must not ask the broker";
+    }
+    EXPECT_EQ(kite_.count(u"/instruments"_s), 1);
+
+    // The pauses grow: 30 s, then 60 s; within a pause nothing is asked.
+    const struct {
+        int advance_s;
+        int requests_after;
+    } steps[] = {{29, 1}, {1, 2}, {59, 2}, {1, 3}};
+    for (const auto& step : steps) {
+        time_->set_now(time_->now().addSecs(step.advance_s));
+        entry->symbol_edit()->setText(typed += u'Y');
+        settle();
+        settle();
+        EXPECT_EQ(kite_.count(u"/instruments"_s), step.requests_after) << "after " << step.advance_s << " s more";
+    }
 }
 
 TEST(TradingTableModel, PassesModelTester)
@@ -286,14 +346,18 @@ TEST_F(TradingTabsTest, OrdersReachTheOrdersTabsViewBeforeTheTabWasEverShown)
     ASSERT_NE(orders_tab, nullptr);
     // The first tick runs every group, the orders group included, on a tab never opened.
     page().intelligent_refresh_data();
+    settle();
     trading::OrderViews* views = frames().orders();
     ASSERT_NE(views, nullptr);
     EXPECT_EQ(views->parentWidget(), orders_tab);
     EXPECT_EQ(views->active_model()->rowCount(), 2);
     // Opening the tab later shows that same view, not a second one.
     page().resize(1400, 900);
+    settle();
     page().show();
+    settle();
     page().tabs()->setCurrentIndex(3);
+    settle();
     EXPECT_EQ(orders_tab->findChildren<trading::OrderViews*>().size(), 1);
     EXPECT_EQ(frames().orders(), views);
 }

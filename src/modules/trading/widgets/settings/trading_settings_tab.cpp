@@ -1,4 +1,6 @@
-#include "modules/trading/widgets/trading_settings_tab.h"
+#include "modules/trading/widgets/settings/trading_settings_tab.h"
+
+#include "modules/trading/models/broker_queue.h"
 
 #include "core/base/number_format.h"
 #include "kit/themes/theme_utils.h"
@@ -119,6 +121,7 @@ QWidget* TradingSettingsTab::build_api_tab()
                                 u"QPushButton { background-color: #c62828; color: white; padding: 6px 12px; }"_s, status);
     auto* refresh = styled_button(u"Refresh API Status"_s, QString(), status);
     connect(test, &QPushButton::clicked, this, &TradingSettingsTab::test_api_connection);
+    test_button_ = test;
     connect(clear, &QPushButton::clicked, this, &TradingSettingsTab::clear_api_credentials);
     connect(refresh, &QPushButton::clicked, this, &TradingSettingsTab::refresh_api_status);
     auto* buttons = new QHBoxLayout;
@@ -341,15 +344,23 @@ void TradingSettingsTab::test_api_connection()
     }
     KiteConnect kite(key, endpoints);
     kite.set_access_token(token);
-    const KiteReply reply = kite.profile();
-    if (reply.ok && reply.data.isObject()) {
-        set_api_status(u"Connection Test Successful"_s, u"green"_s);
-        page_.prompts().information(this, u"Success"_s, u"API connection test successful!"_s);
-        return;
-    }
-    qCWarning(lcSettings).noquote() << u"API connection test failed: "_s + reply.error_text();
-    set_api_status(u"Connection Test Failed"_s, u"red"_s);
-    page_.prompts().warning(this, u"Failed"_s, u"API connection test failed.\n\n"_s + reply.error_text());
+    // In the page's one line to the broker, with the user's time-out; the button waits for the answer.
+    BrokerQueue::Call call;
+    call.request = kite.request(kite.profile(), ZerodhaAPIClient::timeout_ms_of(*page_.trading_config()));
+    call.context = this;
+    call.done = [this](const KiteReply& reply, const std::shared_ptr<void>&) {
+        test_button_->setEnabled(true);
+        if (reply.ok && reply.data.isObject()) {
+            set_api_status(u"Connection Test Successful"_s, u"green"_s);
+            page_.prompts().information(this, u"Success"_s, u"API connection test successful!"_s);
+            return;
+        }
+        qCWarning(lcSettings).noquote() << u"API connection test failed: "_s + reply.error_text();
+        set_api_status(u"Connection Test Failed"_s, u"red"_s);
+        page_.prompts().warning(this, u"Failed"_s, u"API connection test failed.\n\n"_s + reply.error_text());
+    };
+    test_button_->setEnabled(false);
+    page_.broker_queue().submit(std::move(call));
 }
 
 void TradingSettingsTab::clear_api_credentials()
@@ -374,10 +385,11 @@ void TradingSettingsTab::refresh_api_status()
         requests_value->setText(u"0"_s);
     } else if (client->is_authenticated()) {
         set_api_status(u"Connected & Authenticated"_s, u"green"_s);
-        const std::optional<QJsonObject> p = client->get_profile();
-        session_value->setText(p ? p->value("user_id"_L1).toString(u"Unknown"_s) + u" ("_s
-                                       + p->value("user_type"_L1).toString(u"N/A"_s) + u")"_s
-                                 : u"Session Active"_s);
+        client->get_profile(this, [this](const std::optional<QJsonObject>& p) {
+            session_value->setText(p ? p->value("user_id"_L1).toString(u"Unknown"_s) + u" ("_s
+                                           + p->value("user_type"_L1).toString(u"N/A"_s) + u")"_s
+                                     : u"Session Active"_s);
+        });
         uptime_value->setText(u"Connected"_s);
         requests_value->setText(u"N/A"_s);
         rate_limit_value->setText(u"3 req/sec"_s);
@@ -496,29 +508,30 @@ void TradingSettingsTab::refresh_account_info()
         page_.prompts().warning(this, u"Not Connected"_s, u"Please connect to Zerodha first."_s);
         return;
     }
-    const std::optional<QJsonObject> p = client->get_profile();
-    if (!p) {
-        page_.prompts().warning(this, u"Failed"_s, u"Failed to retrieve account information."_s);
-        return;
-    }
-    const auto text = [&](const char* key) {
-        const QString v = p->value(QLatin1StringView(key)).toString();
-        return v.isEmpty() ? u"--"_s : v;
-    };
-    account_values[u"Account ID:"_s]->setText(text("user_id"));
-    account_values[u"Account Name:"_s]->setText(text("user_name"));
-    account_values[u"Short Name:"_s]->setText(text("user_shortname"));
-    account_values[u"Account Type:"_s]->setText(text("user_type"));
-    account_values[u"Email:"_s]->setText(text("email"));
-    account_values[u"Broker:"_s]->setText(text("broker"));
-    const bool enabled = p->value("enabled"_L1).toBool();
-    QLabel* status = account_values[u"Status:"_s];
-    status->setText(enabled ? u"Active"_s : u"Inactive"_s);
-    status->setStyleSheet(enabled ? u"color: green; font-weight: bold;"_s : u"color: red; font-weight: bold;"_s);
-    account_values[u"Exchanges:"_s]->setText(joined(p->value("exchanges"_L1)));
-    account_values[u"Products:"_s]->setText(joined(p->value("products"_L1)));
-    account_values[u"Order Types:"_s]->setText(joined(p->value("order_types"_L1)));
-    page_.prompts().information(this, u"Success"_s, u"Account information refreshed successfully."_s);
+    client->get_profile(this, [this](const std::optional<QJsonObject>& p) {
+        if (!p) {
+            page_.prompts().warning(this, u"Failed"_s, u"Failed to retrieve account information."_s);
+            return;
+        }
+        const auto text = [&](const char* key) {
+            const QString v = p->value(QLatin1StringView(key)).toString();
+            return v.isEmpty() ? u"--"_s : v;
+        };
+        account_values[u"Account ID:"_s]->setText(text("user_id"));
+        account_values[u"Account Name:"_s]->setText(text("user_name"));
+        account_values[u"Short Name:"_s]->setText(text("user_shortname"));
+        account_values[u"Account Type:"_s]->setText(text("user_type"));
+        account_values[u"Email:"_s]->setText(text("email"));
+        account_values[u"Broker:"_s]->setText(text("broker"));
+        const bool enabled = p->value("enabled"_L1).toBool();
+        QLabel* status = account_values[u"Status:"_s];
+        status->setText(enabled ? u"Active"_s : u"Inactive"_s);
+        status->setStyleSheet(enabled ? u"color: green; font-weight: bold;"_s : u"color: red; font-weight: bold;"_s);
+        account_values[u"Exchanges:"_s]->setText(joined(p->value("exchanges"_L1)));
+        account_values[u"Products:"_s]->setText(joined(p->value("products"_L1)));
+        account_values[u"Order Types:"_s]->setText(joined(p->value("order_types"_L1)));
+        page_.prompts().information(this, u"Success"_s, u"Account information refreshed successfully."_s);
+    });
 }
 
 void TradingSettingsTab::refresh_trading_limits()
@@ -528,27 +541,28 @@ void TradingSettingsTab::refresh_trading_limits()
         page_.prompts().warning(this, u"Not Connected"_s, u"Please connect to Zerodha first."_s);
         return;
     }
-    const std::optional<QJsonObject> m = client->get_margins();
-    if (!m) {
-        page_.prompts().warning(this, u"Failed"_s, u"Failed to retrieve trading limits."_s);
-        return;
-    }
-    double equity_cash = 0;
-    const QJsonObject equity = m->value("equity"_L1).toObject();
-    if (!equity.isEmpty()) {
-        equity_cash = equity.value("available"_L1).toObject().value("cash"_L1).toDouble();
-        const double used = equity.value("utilised"_L1).toObject().value("debits"_L1).toDouble();
-        limit_values[u"Equity Limit:"_s]->setText(format_money(equity_cash + used));
-        limit_values[u"Available Margin:"_s]->setText(format_money(equity_cash));
-        limit_values[u"Used Margin:"_s]->setText(format_money(used));
-        limit_values[u"Cash Balance:"_s]->setText(format_money(equity.value("net"_L1).toDouble()));
-    }
-    const QJsonObject commodity = m->value("commodity"_L1).toObject();
-    if (!commodity.isEmpty())
-        limit_values[u"Commodity Limit:"_s]->setText(
-            format_money(commodity.value("available"_L1).toObject().value("cash"_L1).toDouble()));
-    limit_values[u"Intraday Limit:"_s]->setText(format_money(equity_cash));
-    page_.prompts().information(this, u"Success"_s, u"Trading limits refreshed successfully."_s);
+    client->get_margins(this, [this](const std::optional<QJsonObject>& m) {
+        if (!m) {
+            page_.prompts().warning(this, u"Failed"_s, u"Failed to retrieve trading limits."_s);
+            return;
+        }
+        double equity_cash = 0;
+        const QJsonObject equity = m->value("equity"_L1).toObject();
+        if (!equity.isEmpty()) {
+            equity_cash = equity.value("available"_L1).toObject().value("cash"_L1).toDouble();
+            const double used = equity.value("utilised"_L1).toObject().value("debits"_L1).toDouble();
+            limit_values[u"Equity Limit:"_s]->setText(format_money(equity_cash + used));
+            limit_values[u"Available Margin:"_s]->setText(format_money(equity_cash));
+            limit_values[u"Used Margin:"_s]->setText(format_money(used));
+            limit_values[u"Cash Balance:"_s]->setText(format_money(equity.value("net"_L1).toDouble()));
+        }
+        const QJsonObject commodity = m->value("commodity"_L1).toObject();
+        if (!commodity.isEmpty())
+            limit_values[u"Commodity Limit:"_s]->setText(
+                format_money(commodity.value("available"_L1).toObject().value("cash"_L1).toDouble()));
+        limit_values[u"Intraday Limit:"_s]->setText(format_money(equity_cash));
+        page_.prompts().information(this, u"Success"_s, u"Trading limits refreshed successfully."_s);
+    });
 }
 
 void TradingSettingsTab::clear_application_cache()

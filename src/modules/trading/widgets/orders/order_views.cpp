@@ -1,9 +1,9 @@
-#include "modules/trading/widgets/order_views.h"
+#include "modules/trading/widgets/orders/order_views.h"
 
 #include "core/base/number_format.h"
-#include "modules/trading/widgets/modify_order_dialog.h"
+#include "modules/trading/widgets/orders/modify_order_dialog.h"
 #include "modules/trading/widgets/trading_prompts.h"
-#include "modules/trading/widgets/trading_table_model.h"
+#include "modules/trading/widgets/views/trading_table_model.h"
 #include "kit/common/table_export.h"
 
 #include <QComboBox>
@@ -22,6 +22,8 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -292,10 +294,11 @@ void OrderViews::refresh_orders_data()
     ZerodhaAPIClient* client = desk_.connected();
     if (!client)
         return;
-    const QList<Order> orders = client->get_orders();
-    if (!orders.isEmpty())
-        update_orders_table(orders);
-    qCDebug(lcOrders).noquote() << u"Orders data refreshed successfully"_s;
+    client->get_orders(this, [this](const QList<Order>& orders) {
+        if (!orders.isEmpty())
+            update_orders_table(orders);
+        qCDebug(lcOrders).noquote() << u"Orders data refreshed successfully"_s;
+    });
 }
 
 void OrderViews::apply_history_filters()
@@ -308,7 +311,7 @@ void OrderViews::apply_history_filters()
             desk_.prompts->warning(this, u"Not Connected"_s, u"Please connect to Zerodha first."_s);
         return;
     }
-    update_order_history_table(client->get_orders());
+    client->get_orders(this, [this](const QList<Order>& orders) { update_order_history_table(orders); });
 }
 
 void OrderViews::cancel_all_pending_orders()
@@ -322,20 +325,32 @@ void OrderViews::cancel_all_pending_orders()
     ZerodhaAPIClient* client = desk_.order_client();
     if (!client)
         return;
-    const QList<Order> pending = pending_orders(client->get_orders());
-    if (pending.isEmpty()) {
-        desk_.prompts->information(this, u"No Pending Orders"_s, u"No pending orders to cancel."_s);
-        return;
-    }
-    int cancelled = 0, failed = 0;
-    for (const Order& o : pending) {
-        if (client->cancel_order(u"regular"_s, o.order_id))
-            ++cancelled;
-        else
-            ++failed;
-    }
-    desk_.prompts->information(this, u"Cancellation Complete"_s, cancellation_summary(cancelled, failed));
-    refresh_orders_data();
+    client->get_orders(this, [this](const QList<Order>& orders) {
+        const QList<Order> pending = pending_orders(orders);
+        if (pending.isEmpty()) {
+            desk_.prompts->information(this, u"No Pending Orders"_s, u"No pending orders to cancel."_s);
+            return;
+        }
+        ZerodhaAPIClient* client = desk_.order_client();
+        if (!client)
+            return;
+        // Queued together, answered one after another; the last answer sums them up.
+        struct Tally {
+            int cancelled = 0, failed = 0, left = 0;
+        };
+        auto tally = std::make_shared<Tally>();
+        tally->left = int(pending.size());
+        for (const Order& o : pending) {
+            client->cancel_order(u"regular"_s, o.order_id, this, [this, tally](bool ok) {
+                ++(ok ? tally->cancelled : tally->failed);
+                if (--tally->left > 0)
+                    return;
+                desk_.prompts->information(this, u"Cancellation Complete"_s,
+                                           cancellation_summary(tally->cancelled, tally->failed));
+                refresh_orders_data();
+            });
+        }
+    });
 }
 
 void OrderViews::export_order_history()
@@ -349,14 +364,22 @@ void OrderViews::export_order_history()
     ZerodhaAPIClient* client = desk_.connected_or_warn(this);
     if (!client)
         return;
-    const QList<Order> orders = apply_order_filters(client->get_orders(), history_filter(), desk_.time->now());
-    const table_export::ExportResult written = table_export::export_csv(order_history_export(orders), path);
-    if (!written.ok) {
-        qCCritical(lcOrders).noquote() << u"Failed to export order history: "_s + written.error;
-        desk_.prompts->critical(this, u"Error"_s, u"Failed to export order history: "_s + written.error);
-        return;
-    }
-    desk_.prompts->information(this, u"Export Complete"_s, u"Order history exported to "_s + path);
+    client->get_orders(this, [this, path](const QList<Order>& all) {
+        if (desk_.client && desk_.client() && desk_.client()->unreachable()) {
+            // No answer is not a day without orders: nothing is written.
+            desk_.prompts->critical(this, u"Error"_s,
+                                    u"Failed to export order history: "_s + desk_.client()->last_failure());
+            return;
+        }
+        const QList<Order> orders = apply_order_filters(all, history_filter(), desk_.time->now());
+        const table_export::ExportResult written = table_export::export_csv(order_history_export(orders), path);
+        if (!written.ok) {
+            qCCritical(lcOrders).noquote() << u"Failed to export order history: "_s + written.error;
+            desk_.prompts->critical(this, u"Error"_s, u"Failed to export order history: "_s + written.error);
+            return;
+        }
+        desk_.prompts->information(this, u"Export Complete"_s, u"Order history exported to "_s + path);
+    });
 }
 
 void OrderViews::modify_order(const Order& order)
@@ -373,13 +396,16 @@ void OrderViews::modify_order(const Order& order)
     ZerodhaAPIClient* client = desk_.order_client();
     if (!client)
         return;
-    if (client->modify_order(u"regular"_s, order.order_id, changes)) {
-        desk_.prompts->information(this, u"Success"_s, u"Order "_s + order.order_id + u" modified successfully!"_s);
+    const QString id = order.order_id;
+    client->modify_order(u"regular"_s, id, changes, this, [this, id](bool ok) {
+        if (!ok) {
+            desk_.prompts->critical(this, u"Error"_s, u"Failed to modify order."_s);
+            return;
+        }
+        desk_.prompts->information(this, u"Success"_s, u"Order "_s + id + u" modified successfully!"_s);
         if (desk_.full_refresh)
             desk_.full_refresh();
-    } else {
-        desk_.prompts->critical(this, u"Error"_s, u"Failed to modify order."_s);
-    }
+    });
 }
 
 void OrderViews::cancel_order(const QString& order_id)
@@ -392,13 +418,15 @@ void OrderViews::cancel_order(const QString& order_id)
     ZerodhaAPIClient* client = desk_.order_client();
     if (!client)
         return;
-    if (client->cancel_order(u"regular"_s, order_id)) {
+    client->cancel_order(u"regular"_s, order_id, this, [this](bool ok) {
+        if (!ok) {
+            desk_.prompts->critical(this, u"Error"_s, u"Failed to cancel order."_s);
+            return;
+        }
         desk_.prompts->information(this, u"Success"_s, u"Order cancelled successfully!"_s);
         if (desk_.full_refresh)
             desk_.full_refresh();
-    } else {
-        desk_.prompts->critical(this, u"Error"_s, u"Failed to cancel order."_s);
-    }
+    });
 }
 
 } // namespace kestrova::trading

@@ -1,7 +1,7 @@
-#include "modules/trading/widgets/trading_portfolio_view.h"
+#include "modules/trading/widgets/views/trading_portfolio_view.h"
 
 #include "core/base/number_format.h"
-#include "modules/trading/widgets/trading_dashboard_view.h"
+#include "modules/trading/widgets/views/trading_dashboard_view.h"
 
 #include <QGridLayout>
 #include <QGroupBox>

@@ -2,7 +2,7 @@
 
 #include "modules/trading/models/market_data.h"
 #include "modules/trading/widgets/trading_context.h"
-#include "modules/trading/widgets/trading_table_model.h"
+#include "modules/trading/widgets/views/trading_table_model.h"
 
 #include <QJsonObject>
 #include <QWidget>
@@ -39,7 +39,8 @@ public:
     // The watchlist and the indices from one quote request: the broker
     // refuses a second request within a second. `whole_table` rebuilds the
     // watchlist table, else only its quote cells change.
-    void refresh_market(bool whole_table);
+    // `while_out` is held until its call is over.
+    void refresh_market(bool whole_table, std::shared_ptr<void> while_out = {});
 
     QStringList load_watchlist() const;
     void save_watchlist(const QStringList& symbols);

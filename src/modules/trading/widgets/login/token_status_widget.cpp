@@ -1,4 +1,4 @@
-#include "modules/trading/widgets/token_status_widget.h"
+#include "modules/trading/widgets/login/token_status_widget.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

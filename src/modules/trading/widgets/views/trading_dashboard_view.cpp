@@ -1,10 +1,10 @@
-#include "modules/trading/widgets/trading_dashboard_view.h"
+#include "modules/trading/widgets/views/trading_dashboard_view.h"
 
 #include "core/base/number_format.h"
 #include "kit/themes/theme_utils.h"
 #include "modules/trading/models/portfolio_analytics.h"
 #include "modules/trading/models/zerodha_api_client.h"
-#include "modules/trading/widgets/trading_table_model.h"
+#include "modules/trading/widgets/views/trading_table_model.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -116,14 +116,15 @@ void TradingDashboardView::update_user_profile_display(ZerodhaAPIClient* client)
         show_profile_note(u"Connect to view user profile"_s, "muted");
         return;
     }
-    const std::optional<QJsonObject> p = client->get_profile();
-    if (!p) {
-        qCWarning(lcDashboard).noquote() << u"Profile data is not available"_s;
-        show_profile_note(u"Profile loading..."_s, "warning");
-        return;
-    }
-    profile->setText(profile_html(*p));
-    profile->setStyleSheet(u"color: black; padding: 10px; background-color: #f0f0f0; border-radius: 5px;"_s);
+    client->get_profile(this, [this](const std::optional<QJsonObject>& p) {
+        if (!p) {
+            qCWarning(lcDashboard).noquote() << u"Profile data is not available"_s;
+            show_profile_note(u"Profile loading..."_s, "warning");
+            return;
+        }
+        profile->setText(profile_html(*p));
+        profile->setStyleSheet(u"color: black; padding: 10px; background-color: #f0f0f0; border-radius: 5px;"_s);
+    });
 }
 
 void TradingDashboardView::update_account_summary(const QJsonObject& margins)

@@ -1,10 +1,10 @@
-#include "modules/trading/widgets/trading_market_view.h"
+#include "modules/trading/widgets/views/trading_market_view.h"
 
 #include "core/base/number_format.h"
 #include "modules/trading/models/portfolio_analytics.h"
 #include "modules/trading/models/time_source.h"
 #include "modules/trading/models/zerodha_api_client.h"
-#include "modules/trading/widgets/trading_dashboard_view.h"
+#include "modules/trading/widgets/views/trading_dashboard_view.h"
 #include "modules/trading/widgets/trading_prompts.h"
 
 #include <QComboBox>
@@ -251,15 +251,16 @@ void TradingMarketView::get_market_quote()
         return;
     }
     const QString key = exchange->currentText() + u":"_s + symbol;
-    const QJsonObject quotes = connected_client()->get_quote({key});
-    const QJsonValue quote = quotes.value(key);
-    if (quote.isObject()) {
-        update_quote_display(quote.toObject(), symbol);
-        update_market_depth(quote.toObject());
-    } else {
-        context_.prompts->warning(this, u"Quote Error"_s, u"Could not get quote for "_s + symbol);
-        clear_quote_display();
-    }
+    connected_client()->get_quote({key}, this, [this, key, symbol](const QJsonObject& quotes) {
+        const QJsonValue quote = quotes.value(key);
+        if (quote.isObject()) {
+            update_quote_display(quote.toObject(), symbol);
+            update_market_depth(quote.toObject());
+        } else {
+            context_.prompts->warning(this, u"Quote Error"_s, u"Could not get quote for "_s + symbol);
+            clear_quote_display();
+        }
+    });
 }
 
 void TradingMarketView::update_quote_display(const QJsonObject& q, const QString& symbol)
@@ -402,7 +403,8 @@ void TradingMarketView::refresh_watchlist()
         watchlist.model->clear();
         return;
     }
-    fill_watchlist(symbols, connected_client()->get_quote(quote_keys(symbols)));
+    connected_client()->get_quote(quote_keys(symbols), this,
+                                  [this, symbols](const QJsonObject& quotes) { fill_watchlist(symbols, quotes); });
 }
 
 void TradingMarketView::refresh_watchlist_quotes()
@@ -411,16 +413,16 @@ void TradingMarketView::refresh_watchlist_quotes()
     const QStringList symbols = load_watchlist();
     if (!client || symbols.isEmpty())
         return;
-    fill_watchlist_quotes(client->get_quote(quote_keys(symbols)));
+    client->get_quote(quote_keys(symbols), this, [this](const QJsonObject& quotes) { fill_watchlist_quotes(quotes); });
 }
 
 void TradingMarketView::update_market_overview()
 {
     if (ZerodhaAPIClient* client = connected_client())
-        fill_overview(client->get_quote(market_index_keys()));
+        client->get_quote(market_index_keys(), this, [this](const QJsonObject& quotes) { fill_overview(quotes); });
 }
 
-void TradingMarketView::refresh_market(bool whole_table)
+void TradingMarketView::refresh_market(bool whole_table, std::shared_ptr<void> while_out)
 {
     ZerodhaAPIClient* client = connected_client();
     if (!client) {
@@ -429,16 +431,17 @@ void TradingMarketView::refresh_market(bool whole_table)
         return;
     }
     const QStringList symbols = load_watchlist();
-    const QJsonObject quotes = client->get_quote(quote_keys(symbols) + market_index_keys());
-    if (whole_table) {
-        if (symbols.isEmpty())
-            watchlist.model->clear();
-        else
-            fill_watchlist(symbols, quotes);
-    } else if (!symbols.isEmpty()) {
-        fill_watchlist_quotes(quotes);
-    }
-    fill_overview(quotes);
+    client->get_quote(quote_keys(symbols) + market_index_keys(), this, [this, symbols, whole_table, while_out](const QJsonObject& quotes) {
+        if (whole_table) {
+            if (symbols.isEmpty())
+                watchlist.model->clear();
+            else
+                fill_watchlist(symbols, quotes);
+        } else if (!symbols.isEmpty()) {
+            fill_watchlist_quotes(quotes);
+        }
+        fill_overview(quotes);
+    });
 }
 
 void TradingMarketView::fill_watchlist(const QStringList& symbols, const QJsonObject& quotes)

@@ -26,7 +26,8 @@ public:
 
     // `announce`: the button and a period change close with the success box;
     // the refresh tick only logs.
-    void refresh_analytics_data(bool announce);
+    // `while_out` is held until its calls are over.
+    void refresh_analytics_data(bool announce, std::shared_ptr<void> while_out = {});
     void apply_analytics_filters();
     void clear_analytics_filters();
     void export_analytics_report();

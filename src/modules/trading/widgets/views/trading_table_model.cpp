@@ -1,4 +1,4 @@
-#include "modules/trading/widgets/trading_table_model.h"
+#include "modules/trading/widgets/views/trading_table_model.h"
 
 #include <QGroupBox>
 #include <QHeaderView>

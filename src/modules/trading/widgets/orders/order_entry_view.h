@@ -67,17 +67,23 @@ public:
     QLabel* current_price_label() const { return current_price_; }
     QLabel* preview(const QString& name) const; // "Symbol:", …, "Risk Level:"
     ScheduledTimer* margin_timer() const { return margin_timer_.get(); }
+    bool is_order_under_way() const { return order_out_; }
 
 private:
     QWidget* build_form();
     QWidget* build_panel();
     void update_margin_risk(double required);
     void fetch_margins();
-    double estimated_value(ZerodhaAPIClient* client, const ZerodhaAPIClient::OrderRequest& order);
+    void estimate_value(ZerodhaAPIClient* client, const ZerodhaAPIClient::OrderRequest& order,
+                        std::function<void(double)> done);
+    void set_order_out(bool out);
+    void square_off_next(QList<ZerodhaAPIClient::OrderRequest> orders, int next, int squared, int failed);
 
     TradingDesk desk_;
     InstrumentCatalogue catalogue_; // the day's instrument list, downloaded once a day
     bool choosing_ = false;          // the symbol text is being set from a suggestion
+    bool order_out_ = false;         // an order (or its confirmation) is under way
+    QList<QPushButton*> order_buttons_; // Place Order, the quick orders and Square Off All
     QLineEdit* symbol_ = nullptr;
     QPushButton* search_ = nullptr;
     QListWidget* suggestions_ = nullptr;

@@ -1,9 +1,9 @@
-#include "modules/trading/widgets/order_entry_view.h"
+#include "modules/trading/widgets/orders/order_entry_view.h"
 
 #include "core/base/number_format.h"
 #include "kit/themes/theme_utils.h"
 #include "modules/trading/models/order_book.h"
-#include "modules/trading/widgets/modify_order_dialog.h"
+#include "modules/trading/widgets/orders/modify_order_dialog.h"
 #include "modules/trading/widgets/trading_prompts.h"
 
 #include <QComboBox>
@@ -61,8 +61,8 @@ OrderEntryView::OrderEntryView(TradingDesk desk, QWidget* parent)
     layout->addWidget(tabs);
 
     connect(margin_timer_.get(), &ScheduledTimer::fired, this, [this] {
-        // The timer keeps running: the margins come on the turn after a call under way.
-        if (ZerodhaAPIClient::call_in_flight())
+        // The timer keeps running: the margins come on the turn after the calls under way.
+        if (ZerodhaAPIClient* client = desk_.connected(); client && client->queue().is_busy())
             return;
         margin_timer_->stop();
         fetch_margins();
@@ -110,15 +110,21 @@ void OrderEntryView::search_instruments(const QString& text)
         ZerodhaAPIClient* client = desk_.connected();
         if (!client)
             return;
-        const QDate today = (desk_.time ? desk_.time->now() : QDateTime::currentDateTime()).date();
-        const QStringList matches = suggest_instruments(catalogue_, client, today, text);
-        if (matches.isEmpty()) {
-            suggestions_->hide();
-            return;
-        }
-        suggestions_->clear();
-        suggestions_->addItems(matches);
-        suggestions_->show();
+        const QDateTime now = desk_.time ? desk_.time->now() : QDateTime::currentDateTime();
+        suggest_instruments(catalogue_, client, now, text, this, [this, text](const QStringList& matches) {
+            // The list came after more typing: the catalogue answers the current text at once.
+            if (symbol_->text() != text && catalogue_.size() > 0) {
+                search_instruments(symbol_->text());
+                return;
+            }
+            if (matches.isEmpty()) {
+                suggestions_->hide();
+                return;
+            }
+            suggestions_->clear();
+            suggestions_->addItems(matches);
+            suggestions_->show();
+        });
     } catch (const std::exception& e) {
         qCWarning(lcEntry).noquote() << u"Failed to search instruments: "_s + QString::fromUtf8(e.what());
     }
@@ -178,6 +184,7 @@ QWidget* OrderEntryView::build_form()
     set_tone(current_price_, u"info"_s, u"font-weight: bold;"_s);
     form->addRow(current_price_);
     auto* place = coloured_button(u"Place Order"_s, u"#2e7d32"_s, group);
+    order_buttons_ << place;
     connect(place, &QPushButton::clicked, this, &OrderEntryView::place_order);
     form->addRow(place);
     return group;
@@ -207,6 +214,7 @@ QWidget* OrderEntryView::build_panel()
     auto* buy = coloured_button(u"Quick Buy"_s, u"#2e7d32"_s, quick);
     auto* sell = coloured_button(u"Quick Sell"_s, u"#d32f2f"_s, quick);
     auto* square = coloured_button(u"Square Off All"_s, u"#b35c00"_s, quick);
+    order_buttons_ << buy << sell << square;
     connect(buy, &QPushButton::clicked, this, [this] { quick_order(u"BUY"_s); });
     connect(sell, &QPushButton::clicked, this, [this] { quick_order(u"SELL"_s); });
     connect(square, &QPushButton::clicked, this, &OrderEntryView::square_off_all_positions);
@@ -279,16 +287,18 @@ void OrderEntryView::get_symbol_quote()
         return;
     }
     const QString key = exchange_->currentText() + u':' + symbol;
-    const QJsonValue last = client->get_quote({key}).value(key).toObject().value("last_price"_L1);
-    if (!last.isDouble()) {
-        current_price_->setText(u"Current Price: Not Available"_s);
-        desk_.prompts->warning(this, u"Quote Error"_s, u"Could not get quote for "_s + symbol);
-        return;
-    }
-    current_price_->setText(u"Current Price: ₹"_s + format_fixed(last.toDouble(), 2));
-    if (order_type_->currentText() == "LIMIT"_L1)
-        price_->setValue(last.toDouble());
-    update_order_preview();
+    client->get_quote({key}, this, [this, key, symbol](const QJsonObject& quotes) {
+        const QJsonValue last = quotes.value(key).toObject().value("last_price"_L1);
+        if (!last.isDouble()) {
+            current_price_->setText(u"Current Price: Not Available"_s);
+            desk_.prompts->warning(this, u"Quote Error"_s, u"Could not get quote for "_s + symbol);
+            return;
+        }
+        current_price_->setText(u"Current Price: ₹"_s + format_fixed(last.toDouble(), 2));
+        if (order_type_->currentText() == "LIMIT"_L1)
+            price_->setValue(last.toDouble());
+        update_order_preview();
+    });
 }
 
 void OrderEntryView::update_order_preview()
@@ -349,28 +359,45 @@ void OrderEntryView::fetch_margins()
     ZerodhaAPIClient* client = desk_.connected();
     if (!client)
         return;
-    const std::optional<QJsonObject> margins = client->get_margins();
-    margins_at_ = desk_.time->now();
-    if (!margins) {
-        qCWarning(lcEntry).noquote() << u"Failed to update risk analysis: no margins from the broker"_s;
-        return;
-    }
-    margins_ = margins;
-    update_margin_risk(last_required_);
+    client->get_margins(this, [this](const std::optional<QJsonObject>& margins) {
+        margins_at_ = desk_.time->now();
+        if (!margins) {
+            qCWarning(lcEntry).noquote() << u"Failed to update risk analysis: no margins from the broker"_s;
+            return;
+        }
+        margins_ = margins;
+        update_margin_risk(last_required_);
+    });
 }
 
-double OrderEntryView::estimated_value(ZerodhaAPIClient* client, const ZerodhaAPIClient::OrderRequest& order)
+void OrderEntryView::estimate_value(ZerodhaAPIClient* client, const ZerodhaAPIClient::OrderRequest& order,
+                                    std::function<void(double)> done)
 {
     if (order.order_type == "MARKET"_L1) {
         const QString key = order.exchange + u':' + order.tradingsymbol;
-        const QJsonValue last = client->get_quote({key}).value(key).toObject().value("last_price"_L1);
-        return last.isDouble() ? last.toDouble() * double(order.quantity) : 0;
+        const qint64 quantity = order.quantity;
+        client->get_quote({key}, this, [key, quantity, done](const QJsonObject& quotes) {
+            const QJsonValue last = quotes.value(key).toObject().value("last_price"_L1);
+            done(last.isDouble() ? last.toDouble() * double(quantity) : 0);
+        });
+        return;
     }
-    return order.price.value_or(order.trigger_price.value_or(0)) * double(order.quantity);
+    done(order.price.value_or(order.trigger_price.value_or(0)) * double(order.quantity));
+}
+
+void OrderEntryView::set_order_out(bool out)
+{
+    // While an order waits for its confirmation or the broker's answer, nothing here starts another.
+    order_out_ = out;
+    for (QPushButton* button : std::as_const(order_buttons_))
+        button->setEnabled(!out);
 }
 
 void OrderEntryView::place_order()
 {
+    // One order at a time: a second click waits for the first one's answer.
+    if (order_out_)
+        return;
     ZerodhaAPIClient* client = desk_.connected_or_warn(this);
     if (!client || !desk_.order_client())
         return;
@@ -381,31 +408,38 @@ void OrderEntryView::place_order()
         return;
     }
     const ZerodhaAPIClient::OrderRequest order = order_request(f);
-    const double estimate = estimated_value(client, order);
-    if (!desk_.prompts->question(this, u"Confirm Order"_s, order_confirmation_text(order, estimate)))
-        return;
-    // Timers may have cleared or replaced the token while the question was open.
-    client = desk_.order_client();
-    if (!client)
-        return;
-    bool answered = false;
-    const std::optional<QString> id = client->place_order(order, &answered);
-    if (id) {
-        desk_.prompts->information(this, u"Success"_s,
-                                   u"Order placed successfully!\n\nOrder ID: %1\nSymbol: %2\nQuantity: %3"_s.arg(
-                                       *id, order.tradingsymbol, QString::number(order.quantity)));
-        if (desk_.full_refresh)
-            desk_.full_refresh();
-        clear_order_form();
-        return;
-    }
-    if (!answered) {
-        desk_.prompts->critical(this, u"Error"_s, no_answer_text);
-        if (desk_.refresh_orders)
-            desk_.refresh_orders();
-        return;
-    }
-    desk_.prompts->critical(this, u"Error"_s, u"Failed to place order. Please check your inputs and try again."_s);
+    set_order_out(true);
+    estimate_value(client, order, [this, order](double estimate) {
+        if (!desk_.prompts->question(this, u"Confirm Order"_s, order_confirmation_text(order, estimate))) {
+            set_order_out(false);
+            return;
+        }
+        // Timers may have cleared or replaced the token while the question was open.
+        ZerodhaAPIClient* client = desk_.order_client();
+        if (!client) {
+            set_order_out(false);
+            return;
+        }
+        client->place_order(order, this, [this, order](const PlacedOrder& placed) {
+            set_order_out(false);
+            if (placed.order_id) {
+                desk_.prompts->information(this, u"Success"_s,
+                                           u"Order placed successfully!\n\nOrder ID: %1\nSymbol: %2\nQuantity: %3"_s.arg(
+                                               *placed.order_id, order.tradingsymbol, QString::number(order.quantity)));
+                if (desk_.full_refresh)
+                    desk_.full_refresh();
+                clear_order_form();
+                return;
+            }
+            if (!placed.answered) {
+                desk_.prompts->critical(this, u"Error"_s, no_answer_text);
+                if (desk_.refresh_orders)
+                    desk_.refresh_orders();
+                return;
+            }
+            desk_.prompts->critical(this, u"Error"_s, u"Failed to place order. Please check your inputs and try again."_s);
+        });
+    });
 }
 
 void OrderEntryView::clear_order_form()
@@ -433,44 +467,65 @@ void OrderEntryView::quick_order(const QString& side)
 
 void OrderEntryView::square_off_all_positions()
 {
+    if (order_out_)
+        return;
     ZerodhaAPIClient* client = desk_.connected_or_warn(this);
     if (!client || !desk_.order_client())
         return;
-    const QList<Position> net = client->get_position_lists().net;
-    if (net.isEmpty())
-        return;
-    const QList<ZerodhaAPIClient::OrderRequest> orders = square_off_orders(net);
-    if (orders.isEmpty()) {
-        desk_.prompts->information(this, u"No Positions"_s, u"No open positions to square off."_s);
+    set_order_out(true);
+    client->get_position_lists(this, [this](const PositionLists& lists) {
+        const QList<Position>& net = lists.net;
+        if (net.isEmpty()) {
+            set_order_out(false);
+            return;
+        }
+        const QList<ZerodhaAPIClient::OrderRequest> orders = square_off_orders(net);
+        if (orders.isEmpty()) {
+            set_order_out(false);
+            desk_.prompts->information(this, u"No Positions"_s, u"No open positions to square off."_s);
+            return;
+        }
+        if (!desk_.prompts->question(this, u"Confirm Square Off"_s, square_off_confirmation_text(orders))
+            || !desk_.order_client()) {
+            set_order_out(false);
+            return;
+        }
+        square_off_next(orders, 0, 0, 0);
+    });
+}
+
+void OrderEntryView::square_off_next(QList<ZerodhaAPIClient::OrderRequest> orders, int next, int squared, int failed)
+{
+    ZerodhaAPIClient* client = desk_.order_client();
+    if (next >= orders.size() || !client) {
+        set_order_out(false);
+        failed += int(orders.size()) - next;
+        desk_.prompts->information(this, u"Square Off Complete"_s, square_off_summary(squared, failed));
+        if (desk_.full_refresh)
+            desk_.full_refresh();
         return;
     }
-    if (!desk_.prompts->question(this, u"Confirm Square Off"_s, square_off_confirmation_text(orders)))
-        return;
-    client = desk_.order_client();
-    if (!client)
-        return;
-    int squared = 0, failed = 0;
-    bool lost = false;
-    for (const auto& order : orders) {
-        if (lost) {
-            ++failed; // never sent: the broker stopped answering
-            continue;
+    // One order after another: the next goes out only once the broker has answered the one before.
+    const ZerodhaAPIClient::OrderRequest order = orders.at(next);
+    client->place_order(order, this, [this, orders, next, squared, failed, order](const PlacedOrder& placed) {
+        if (placed.order_id) {
+            square_off_next(orders, next + 1, squared + 1, failed);
+            return;
         }
-        bool answered = false;
-        if (client->place_order(order, &answered)) {
-            ++squared;
-            continue;
-        }
-        ++failed;
-        lost = !answered;
         qCCritical(lcEntry).noquote() << u"Failed to square off position "_s + order.tradingsymbol
-                + (answered ? u": the broker refused the order"_s : u": no answer from the broker"_s);
-    }
-    desk_.prompts->information(this, u"Square Off Complete"_s, square_off_summary(squared, failed));
-    if (lost)
+                + (placed.answered ? u": the broker refused the order"_s : u": no answer from the broker"_s);
+        if (placed.answered) {
+            square_off_next(orders, next + 1, squared, failed + 1);
+            return;
+        }
+        // Never sent the rest: the broker stopped answering.
+        set_order_out(false);
+        const int unsent = int(orders.size()) - next;
+        desk_.prompts->information(this, u"Square Off Complete"_s, square_off_summary(squared, failed + unsent));
         desk_.prompts->critical(this, u"Error"_s, no_answer_text);
-    if (desk_.full_refresh)
-        desk_.full_refresh();
+        if (desk_.full_refresh)
+            desk_.full_refresh();
+    });
 }
 
 } // namespace kestrova::trading

@@ -1,4 +1,4 @@
-#include "modules/trading/widgets/modify_order_dialog.h"
+#include "modules/trading/widgets/orders/modify_order_dialog.h"
 
 #include "modules/trading/models/order_book.h"
 

@@ -1,4 +1,4 @@
-#include "modules/trading/widgets/startup_dialog.h"
+#include "modules/trading/widgets/login/startup_dialog.h"
 
 #include "modules/trading/models/time_source.h"
 
@@ -119,16 +119,20 @@ ZerodhaStartupDialog::ZerodhaStartupDialog(const QDateTime& now, QWidget* parent
     buttons->addWidget(connect_later_);
     layout->addLayout(buttons);
 
-    connect(connect_now_, &QPushButton::clicked, this, [this] {
-        choose(u"connect_now"_s);
-        emit connect_now_requested();
+    // The dialog closes before the page acts on the choice: a second click finds no button.
+    const auto close_then = [this](const QString& choice, void (ZerodhaStartupDialog::*requested)()) {
+        if (choice_)
+            return;
+        connect_now_->setEnabled(false);
+        connect_later_->setEnabled(false);
+        choose(choice);
         accept();
-    });
-    connect(connect_later_, &QPushButton::clicked, this, [this] {
-        choose(u"connect_later"_s);
-        emit connect_later_requested();
-        accept();
-    });
+        emit(this->*requested)();
+    };
+    connect(connect_now_, &QPushButton::clicked, this,
+            [close_then] { close_then(u"connect_now"_s, &ZerodhaStartupDialog::connect_now_requested); });
+    connect(connect_later_, &QPushButton::clicked, this,
+            [close_then] { close_then(u"connect_later"_s, &ZerodhaStartupDialog::connect_later_requested); });
 }
 
 void ZerodhaStartupDialog::choose(const QString& choice)

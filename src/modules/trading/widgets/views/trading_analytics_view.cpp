@@ -1,8 +1,8 @@
-#include "modules/trading/widgets/trading_analytics_view.h"
+#include "modules/trading/widgets/views/trading_analytics_view.h"
 
 #include "core/base/number_format.h"
 #include "modules/trading/widgets/trading_prompts.h"
-#include "modules/trading/widgets/trading_table_model.h"
+#include "modules/trading/widgets/views/trading_table_model.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -281,7 +281,7 @@ AnalyticsFilter TradingAnalyticsView::filter() const
             min_pnl_->value(), max_pnl_->value()};
 }
 
-void TradingAnalyticsView::refresh_analytics_data(bool announce)
+void TradingAnalyticsView::refresh_analytics_data(bool announce, std::shared_ptr<void> while_out)
 {
     ZerodhaAPIClient* client = desk_.connected();
     if (!client) {
@@ -293,17 +293,27 @@ void TradingAnalyticsView::refresh_analytics_data(bool announce)
             qCWarning(lcAnalytics).noquote() << u"Failed to refresh analytics data: not connected"_s;
         return;
     }
-    const QList<Order> orders = client->get_orders();
-    const QJsonArray trades = client->get_trades();
-    // The risk figures read the holdings alone, so the positions are not asked for.
-    const QList<Holding> holdings = client->get_holdings();
-    update_analytics_dashboard(orders, trades);
-    update_pnl_analysis(orders);
-    update_trade_history_analytics(orders);
-    update_performance_analysis(orders);
-    update_risk_analysis(holdings);
-    if (announce)
-        desk_.prompts->information(this, u"Success"_s, u"Analytics data refreshed successfully."_s);
+    // Three answers, one after another; a call without an answer ends the chain.
+    client->get_orders(this, [this, announce, while_out](const QList<Order>& orders) {
+        ZerodhaAPIClient* client = desk_.connected();
+        if (!client || client->unreachable())
+            return;
+        client->get_trades(this, [this, announce, orders, while_out](const QJsonArray& trades) {
+            ZerodhaAPIClient* client = desk_.connected();
+            if (!client || client->unreachable())
+                return;
+            // The risk figures read the holdings alone, so the positions are not asked for.
+            client->get_holdings(this, [this, announce, orders, trades, while_out](const QList<Holding>& holdings) {
+                update_analytics_dashboard(orders, trades);
+                update_pnl_analysis(orders);
+                update_trade_history_analytics(orders);
+                update_performance_analysis(orders);
+                update_risk_analysis(holdings);
+                if (announce)
+                    desk_.prompts->information(this, u"Success"_s, u"Analytics data refreshed successfully."_s);
+            });
+        });
+    });
 }
 
 void TradingAnalyticsView::reset_dashboard()
@@ -417,13 +427,14 @@ void TradingAnalyticsView::apply_analytics_filters()
     ZerodhaAPIClient* client = desk_.connected_or_warn(this);
     if (!client)
         return;
-    const QList<Order> orders = client->get_orders();
-    if (orders.isEmpty()) {
-        desk_.prompts->information(this, u"No Data"_s, u"No order data available to filter."_s);
-        return;
-    }
-    update_trade_history_analytics(orders);
-    desk_.prompts->information(this, u"Success"_s, u"Analytics filters applied successfully."_s);
+    client->get_orders(this, [this](const QList<Order>& orders) {
+        if (orders.isEmpty()) {
+            desk_.prompts->information(this, u"No Data"_s, u"No order data available to filter."_s);
+            return;
+        }
+        update_trade_history_analytics(orders);
+        desk_.prompts->information(this, u"Success"_s, u"Analytics filters applied successfully."_s);
+    });
 }
 
 void TradingAnalyticsView::clear_analytics_filters()
@@ -442,28 +453,29 @@ void TradingAnalyticsView::export_analytics_report()
     ZerodhaAPIClient* client = desk_.connected_or_warn(this);
     if (!client)
         return;
-    const QList<Order> orders = client->get_orders();
-    if (orders.isEmpty()) {
-        desk_.prompts->information(this, u"No Data"_s, u"No order data available for export."_s);
-        return;
-    }
-    const QDateTime now = desk_.time->now();
-    const std::string report = analytics_report(orders, now).dump(2);
-    const QString path = desk_.prompts->save_file_name(
-        this, u"Export Analytics Report"_s,
-        u"trading_analytics_"_s + now.toString(u"yyyyMMdd_HHmmss"_s) + u".json"_s);
-    if (path.isEmpty())
-        return;
-    QSaveFile file(path);
-    const QByteArray bytes = QByteArray::fromStdString(report);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        const QString error = file.errorString();
-        qCCritical(lcAnalytics).noquote() << u"Failed to export analytics report: "_s + error;
-        desk_.prompts->critical(this, u"Export Failed"_s, u"Failed to export analytics report:\n"_s + error);
-        return;
-    }
-    desk_.prompts->information(this, u"Export Successful"_s, u"Analytics report exported to:\n"_s + path);
-    qCInfo(lcAnalytics).noquote() << u"Analytics report exported to: "_s + path;
+    client->get_orders(this, [this](const QList<Order>& orders) {
+        if (orders.isEmpty()) {
+            desk_.prompts->information(this, u"No Data"_s, u"No order data available for export."_s);
+            return;
+        }
+        const QDateTime now = desk_.time->now();
+        const std::string report = analytics_report(orders, now).dump(2);
+        const QString path = desk_.prompts->save_file_name(
+            this, u"Export Analytics Report"_s,
+            u"trading_analytics_"_s + now.toString(u"yyyyMMdd_HHmmss"_s) + u".json"_s);
+        if (path.isEmpty())
+            return;
+        QSaveFile file(path);
+        const QByteArray bytes = QByteArray::fromStdString(report);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+            const QString error = file.errorString();
+            qCCritical(lcAnalytics).noquote() << u"Failed to export analytics report: "_s + error;
+            desk_.prompts->critical(this, u"Export Failed"_s, u"Failed to export analytics report:\n"_s + error);
+            return;
+        }
+        desk_.prompts->information(this, u"Export Successful"_s, u"Analytics report exported to:\n"_s + path);
+        qCInfo(lcAnalytics).noquote() << u"Analytics report exported to: "_s + path;
+    });
 }
 
 } // namespace kestrova::trading

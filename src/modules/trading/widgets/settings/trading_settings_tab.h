@@ -59,6 +59,7 @@ public:
     QLabel* rate_limit_value = nullptr;
     QLabel* uptime_value = nullptr;
     QLabel* requests_value = nullptr;
+    QPushButton* test_button_ = nullptr; // disabled while its test waits for the broker
 
     QCheckBox* auto_refresh_box = nullptr;
     QSpinBox* refresh_interval_spin = nullptr;

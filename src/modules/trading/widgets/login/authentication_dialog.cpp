@@ -1,4 +1,4 @@
-#include "modules/trading/widgets/authentication_dialog.h"
+#include "modules/trading/widgets/login/authentication_dialog.h"
 
 #include "modules/trading/widgets/trading_prompts.h"
 

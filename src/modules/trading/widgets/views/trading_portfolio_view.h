@@ -1,7 +1,7 @@
 #pragma once
 
 #include "modules/trading/models/portfolio_analytics.h"
-#include "modules/trading/widgets/trading_table_model.h"
+#include "modules/trading/widgets/views/trading_table_model.h"
 
 #include <QWidget>
 
