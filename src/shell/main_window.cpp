@@ -10,6 +10,7 @@
 #include "shell/main_status_bar.h"
 #include "shell/optimized_style_manager.h"
 #include "shell/sidebar.h"
+#include "shell/theme_scopes.h"
 #include "shell/theme_switcher.h"
 #include "kit/common/first_paint.h"
 #include "kit/common/page_contract.h"
@@ -71,6 +72,11 @@ MainWindow::MainWindow(DataManager* data_manager, const AppConfig& config, Shell
 {
     report(47, u"Initializing style manager"_s, u"Setting up application styling and visual themes"_s);
     style_manager_ = std::make_unique<OptimizedStyleManager>(qApp);
+    // The window's parts and each page carry the sheet, so that a switch
+    // restyles what is on screen and each other page when it is next shown.
+    theme_scopes_ = new ThemeScopes(this);
+    theme_scopes_->add_frame(this);
+    style_manager_->set_scopes(theme_scopes_);
     // The sheet in place before any widget exists polishes each widget once,
     // when first shown, instead of repolishing the built window at step 86.
     style_manager_->apply_theme(config_.theme, {}, true);
@@ -78,7 +84,7 @@ MainWindow::MainWindow(DataManager* data_manager, const AppConfig& config, Shell
     report(49, u"Setting up theme manager"_s, u"Configuring theme system and visual preferences"_s);
     theme_switcher_ = new ThemeSwitcher(
         style_manager_.get(), config_, [this] { return module_widgets_; },
-        [this](const QString& text) { set_status(text); }, this);
+        [this](const QString& text) { set_status(text); }, this, theme_scopes_);
 
     report(51, u"Connecting to Firebase"_s, u"Establishing cloud synchronization and data sync"_s);
     setup_sync_engine();
@@ -97,6 +103,7 @@ MainWindow::MainWindow(DataManager* data_manager, const AppConfig& config, Shell
     setup_menus();
 
     report(82, u"Setting up status bar"_s, u"Configuring status indicators and information display"_s);
+    theme_scopes_->add_root(statusBar());
     status_bar_ = new MainStatusBar(statusBar());
     status_bar_->follow_store(data_manager_);
 
@@ -165,6 +172,7 @@ void MainWindow::setup_window_frame()
     splitter_ = new QSplitter(Qt::Horizontal, central);
     splitter_->setObjectName(u"mainSplitter"_s);
     sidebar_ = new Sidebar(config_, splitter_);
+    theme_scopes_->add_root(sidebar_);
     stack_ = new QStackedWidget(splitter_);
     stack_->setObjectName(u"pageStack"_s);
     splitter_->addWidget(sidebar_);
@@ -207,6 +215,7 @@ QWidget* MainWindow::create_page(const PageEntry& entry)
         QWidget* page = entry.factory(data_manager_, config_, stack_);
         if (!page)
             throw std::runtime_error("the page factory built nothing");
+        theme_scopes_->add_root(page);
         return page;
     } catch (const std::exception& e) {
         if (entry.required) {
@@ -342,6 +351,7 @@ void MainWindow::set_status(const QString& text)
 
 void MainWindow::setup_menus()
 {
+    theme_scopes_->add_root(menuBar());
     const MainMenuActions a = build_main_menus(menuBar());
     auto status = [this](QAction* action, const QString& text) {
         connect(action, &QAction::triggered, this, [this, text] { set_status(text); });
@@ -489,6 +499,9 @@ void MainWindow::switch_module(const QString& page_id)
         }
     }
     if (QWidget* page = module_widget(page_id)) {
+        // A page out of view at the last switch takes the theme before it shows.
+        theme_switcher_->catch_up(page);
+        theme_scopes_->bring_up_to_date(page);
         stack_->setCurrentWidget(page);
         sidebar_->show_current(page_id);
         emit module_changed(page_id);

@@ -5,6 +5,7 @@
 #include "shell/dashboard_widget.h"
 #include "shell/main_status_bar.h"
 #include "shell/main_window.h"
+#include "shell/style_manager.h"
 #include "kit/common/page_contract.h"
 #include "shell/sidebar.h"
 
@@ -573,6 +574,37 @@ TEST_F(MainWindowTest, ThemeChangeFromTheViewMenuFollowsItsTwoSteps)
     }
     auto* home = qobject_cast<DashboardWidget*>(window->module_widget(u"dashboard"_s));
     EXPECT_EQ(home->current_theme(), u"colorwave"_s);
+}
+
+// On screen, only the page in view takes a switch at once; each other page
+// takes it, once, when it is next shown, and wears the theme's sheet by then.
+TEST_F(MainWindowTest, ThemeChangeReachesAPageOutOfViewWhenItIsShown)
+{
+    build(factories_with({{u"expenses"_s, themed(u"expenses"_s)}, {u"habits"_s, themed(u"habits"_s)}}));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->switch_module(u"expenses"_s);
+    theme_calls.clear();
+    action(u"&View"_s, u"&Light"_s)->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return theme_calls.size() == 1; }, 10000));
+    EXPECT_EQ(theme_calls[0].page, u"expenses"_s);
+    QTest::qWait(300);
+    ASSERT_EQ(theme_calls.size(), 1) << "a page out of view took the theme";
+    QWidget* habits = window->module_widget(u"habits"_s);
+    const QString light_sheet = StyleManager().get_light_theme();
+    EXPECT_FALSE(habits->styleSheet().startsWith(light_sheet));
+
+    window->switch_module(u"habits"_s);
+    ASSERT_EQ(theme_calls.size(), 2);
+    EXPECT_EQ(theme_calls[1].page, u"habits"_s);
+    EXPECT_EQ(theme_calls[1].theme, u"light"_s);
+    EXPECT_TRUE(habits->styleSheet().startsWith(light_sheet));
+    EXPECT_TRUE(window->module_widget(u"expenses"_s)->styleSheet().startsWith(light_sheet));
+    window->switch_module(u"expenses"_s);
+    window->switch_module(u"habits"_s);
+    EXPECT_EQ(theme_calls.size(), 2);
+    // The application object carries no sheet: a new one would restyle every page.
+    EXPECT_TRUE(qApp->styleSheet().isEmpty());
 }
 
 TEST_F(MainWindowTest, ThemeEntriesNameTheirThemes)
