@@ -6,6 +6,7 @@
 #include "shell/main_status_bar.h"
 #include "shell/main_window.h"
 #include "shell/style_manager.h"
+#include "kit/charts/web_chart_warmup.h"
 #include "kit/common/page_contract.h"
 #include "shell/sidebar.h"
 
@@ -13,6 +14,8 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QPlatformSurfaceEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -985,6 +988,45 @@ TEST_F(MainWindowTest, ClosingRemembersTheWindowAndWritesTheConfiguration)
     window.reset();
     build();
     EXPECT_EQ(window->size(), QSize(1000, 700));
+}
+
+// Counts the native windows made for a widget (each one is mapped anew).
+class SurfaceCounter final : public QObject {
+public:
+    int created = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::PlatformSurface
+            && static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() == QPlatformSurfaceEvent::SurfaceCreated)
+            ++created;
+        return false;
+    }
+};
+
+// A window that draws in software is made anew (unmapped, destroyed, mapped
+// again) when the first web view is added to it: the main window is made
+// ready for web views before it is shown, so it is mapped once. Needs a
+// display with OpenGL windows (the X11 run of this test under Xvfb).
+TEST_F(MainWindowTest, TheWindowIsMappedOnceWhenTheFirstChartViewArrives)
+{
+    const QString platform = QGuiApplication::platformName();
+    if (platform == u"offscreen"_s || platform == u"minimal"_s)
+        GTEST_SKIP() << "no OpenGL windows on the " << platform.toStdString() << " platform";
+    build_first_view();
+    ASSERT_TRUE(charts::window_ready_for_web_charts(window.get()));
+    SurfaceCounter counter;
+    window->installEventFilter(&counter);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const WId first = window->winId();
+    charts::warm_web_charts(window.get());
+    if (!charts::warm_web_chart_waiting())
+        GTEST_SKIP() << "the web engine does not start here";
+    // The view is laid out and starts drawing within the window.
+    QTest::qWait(1500);
+    EXPECT_EQ(counter.created, 1);
+    EXPECT_EQ(window->winId(), first);
+    EXPECT_TRUE(window->isVisible());
 }
 
 TEST_F(MainWindowTest, ClosingWithoutRememberingStoresNoGeometry)
