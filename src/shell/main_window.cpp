@@ -6,6 +6,8 @@
 #include "core/cloud/firebase_sync_engine.h"
 #include "shell/absent_page_dialogs.h"
 #include "shell/error_box.h"
+#include "shell/settings/automatic_sync.h"
+#include "core/config/secure_config.h"
 #include "shell/main_menus.h"
 #include "shell/main_status_bar.h"
 #include "shell/optimized_style_manager.h"
@@ -147,6 +149,9 @@ void MainWindow::setup_sync_engine()
             return;
         }
         data_manager_->set_sync_engine(sync_engine_);
+        // "Enable automatic sync" saved on: the folder's one engine syncs by itself again.
+        if (get_secure_config().is_auto_sync())
+            start_automatic_sync(*sync_engine_, get_secure_config().sync_interval_seconds());
         // An installation that never synced takes the account's files, on the
         // engine's worker once the window is up.
         QTimer::singleShot(0, this, [engine = std::weak_ptr<FirebaseSyncEngine>(sync_engine_)] {
@@ -583,8 +588,9 @@ void MainWindow::open_settings_from_sidebar()
     try {
         if (!factories_.settings_dialog)
             throw std::runtime_error("settings dialog not available");
-        // Opened over the sidebar without the window's engine or settings handler.
-        std::unique_ptr<QDialog> dialog(factories_.settings_dialog(config_, data_manager_, nullptr, sidebar_));
+        // Opened over the sidebar without the window's settings handler, but
+        // with its engine: one engine syncs a data folder.
+        std::unique_ptr<QDialog> dialog(factories_.settings_dialog(config_, data_manager_, sync_engine_, sidebar_));
         if (!dialog)
             throw std::runtime_error("settings dialog could not be created");
         dialog->exec();

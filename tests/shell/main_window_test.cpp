@@ -909,6 +909,28 @@ TEST_F(MainWindowTest, DefaultHooksOpenTheSettingsAndSearchDialogs)
     EXPECT_TRUE(answerer.seen.isEmpty());
 }
 
+// One engine syncs a data folder: the settings opened from the sidebar
+// reuse the window's instead of building a second one.
+TEST_F(MainWindowTest, SettingsFromTheSidebarUseTheWindowsSyncEngine)
+{
+    ShellFactories factories;
+    std::shared_ptr<FirebaseSyncEngine> handed;
+    int opened = 0;
+    factories.settings_dialog = [&](AppConfig& config, DataManager*, std::shared_ptr<FirebaseSyncEngine> engine,
+                                    QWidget* parent) -> QDialog* {
+        ++opened;
+        handed = engine;
+        return new FakeSettingsDialog(config, engine != nullptr, parent);
+    };
+    build(std::move(factories));
+    ASSERT_NE(window->sync_engine(), nullptr);
+    ModalAnswerer answerer;
+    answerer.on_dialog = [](QDialog* dialog) { dialog->reject(); };
+    QTest::mouseClick(window->sidebar()->settings_button(), Qt::LeftButton);
+    ASSERT_EQ(opened, 1);
+    EXPECT_EQ(handed, window->sync_engine());
+}
+
 TEST_F(MainWindowTest, SavedSettingsReloadTheConfigurationAndTheme)
 {
     ShellFactories factories = factories_with({{u"habits"_s, themed(u"habits"_s)}});
