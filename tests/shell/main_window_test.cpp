@@ -661,33 +661,41 @@ TEST_F(MainWindowTest, MenusHoldTheirEntriesInOrderWithShortcuts)
         EXPECT_EQ(action(where.first, where.second)->shortcut(), QKeySequence(keys)) << where.second.toStdString();
 }
 
-// "Records: N" shows the rows the store holds when the window opens and
-// follows every later change of any module.
-TEST_F(MainWindowTest, RecordsLabelFollowsWhatIsStored)
+// "Records: N" counts the user's records when the window opens and follows
+// every later change; the defaults the pages write as they load (categories,
+// habit definitions, goals, allocation targets) are no records, so an empty
+// folder reads 0 and a restart with no new data reads the same.
+TEST_F(MainWindowTest, RecordsLabelCountsTheUsersRecords)
 {
+    const auto shown = [this] { return window->main_status_bar()->records_label()->text(); };
+    build();
+    // One expense in a folder that held nothing but the seeded defaults.
+    ASSERT_TRUE(data_manager->append_row(u"expenses"_s, u"expenses.csv"_s, {{u"date"_s, u"2025-03-01"_s}},
+                                         {u"id"_s, u"date"_s, u"amount"_s}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown() == u"Records: 1"_s; })) << shown().toStdString();
+    window.reset();
+
     const auto put = [this](const QString& module, const QString& file, const QByteArray& bytes) {
+        QDir().mkpath(tmp.filePath(u"data/"_s + module));
         QFile out(tmp.filePath(u"data/"_s + module + u"/"_s + file));
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(bytes);
     };
     put(u"expenses"_s, u"expenses.csv"_s, "id,date,amount\n1,2025-03-01,180\n2,2025-03-02,15499\n");
-    put(u"habits"_s, u"habits.csv"_s, "id,name\n1,Read\n2,Walk\n3,Stretch\n");
-    put(u"config"_s, u"settings.csv"_s, "key,value\na,1\nb,2\n"); // settings, not records
-    build();
-    QLabel* label = window->main_status_bar()->records_label();
-    // The pages write their default files (categories, plans) as they load;
-    // the label settles on what the folders then hold.
-    qint64 stored = -1;
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        stored = MainStatusBar::count_records(*data_manager);
-        return label->text() == u"Records: "_s + QString::number(stored);
-    })) << label->text().toStdString();
-    ASSERT_GE(stored, 5);
+    put(u"habits"_s, u"habit_records.csv"_s, "id,habit_id,date\n1,1,2025-03-01\n2,1,2025-03-02\n3,2,2025-03-02\n");
+    put(u"config"_s, u"settings.csv"_s, "key,value\na,1\nb,2\n");
+    for (int start = 0; start < 2; ++start) {
+        build();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown() == u"Records: 5"_s; }))
+            << "start " << start << ": " << shown().toStdString();
+        if (start == 0)
+            window.reset();
+    }
 
     struct Step {
         const char* what;
         std::function<bool()> change;
-        qint64 delta;
+        qint64 records;
     };
     const std::vector<Step> steps = {
         {"an appended expense",
@@ -695,21 +703,19 @@ TEST_F(MainWindowTest, RecordsLabelFollowsWhatIsStored)
              return data_manager->append_row(u"expenses"_s, u"expenses.csv"_s, {{u"date"_s, u"2025-03-03"_s}, {u"amount"_s, 50}},
                                              {u"id"_s, u"date"_s, u"amount"_s});
          },
-         1},
-        {"a row in a file of its own",
+         6},
+        {"a new category (a setting)",
          [this] {
-             return data_manager->append_row(u"todos"_s, u"kestrova_probe.csv"_s, {{u"title"_s, u"Pay rent"_s}},
-                                             {u"id"_s, u"title"_s});
+             return data_manager->append_row(u"expenses"_s, u"categories.csv"_s, {{u"category"_s, u"Pets"_s}},
+                                             {u"id"_s, u"category"_s});
          },
-         1},
-        {"a deleted habit", [this] { return data_manager->delete_row(u"habits"_s, u"habits.csv"_s, 2); }, -1},
+         6},
+        {"a deleted habit record", [this] { return data_manager->delete_row(u"habits"_s, u"habit_records.csv"_s, 2); }, 5},
     };
     for (const Step& step : steps) {
         ASSERT_TRUE(step.change()) << step.what;
-        stored += step.delta;
-        const QString shown = u"Records: "_s + QString::number(stored);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return label->text() == shown; }))
-            << step.what << ": " << label->text().toStdString();
+        const QString expected = u"Records: "_s + QString::number(step.records);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown() == expected; })) << step.what << ": " << shown().toStdString();
     }
 }
 
