@@ -22,6 +22,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLoggingCategory>
@@ -55,6 +60,41 @@ QString capitalized(const QString& id)
 QString reason_of(const std::exception& e)
 {
     return QString::fromUtf8(e.what());
+}
+
+qint64 folder_size(const QString& folder)
+{
+    qint64 size = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        size += it.fileInfo().size();
+    }
+    return size;
+}
+
+// The copies "Create Backup" made of the data folder: the folders of
+// `backups` beside it that carry their backup_info.json, newest first.
+QList<update::BackupInfo> data_folder_backups(const QString& data_dir)
+{
+    const QDir backups(QDir(QFileInfo(QDir::cleanPath(data_dir)).path()).filePath(u"backups"_s));
+    QList<update::BackupInfo> found;
+    for (const QFileInfo& folder : backups.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::Reversed)) {
+        QFile file(QDir(folder.filePath()).filePath(u"backup_info.json"_s));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QJsonObject info = QJsonDocument::fromJson(file.readAll()).object();
+        if (info.isEmpty())
+            continue;
+        update::BackupInfo backup;
+        backup.backup_id = folder.fileName();
+        backup.backup_path = folder.filePath();
+        backup.version = info.value(u"version"_s).toString();
+        backup.created_at = info.value(u"created_at"_s).toString();
+        backup.backup_size = folder_size(folder.filePath());
+        found.append(backup);
+    }
+    return found;
 }
 
 } // namespace
@@ -477,7 +517,9 @@ void MainWindow::show_update_history()
         show_update_unavailable();
         return;
     }
-    const QList<update::BackupInfo> backups = update_manager_->installer()->get_available_backups();
+    // The installation's backups, then the data folder's that Create Backup made.
+    QList<update::BackupInfo> backups = update_manager_->installer()->get_available_backups();
+    backups += data_folder_backups(data_manager_->data_dir());
     if (backups.isEmpty()) {
         QMessageBox::information(this, u"Update History"_s, u"No backup history available."_s);
         return;
