@@ -8,12 +8,17 @@
 #include "shell/main_window.h"
 #include "shell/sidebar.h"
 #include "support/page_walk.h"
+#include "modal_answerer.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QTableView>
 #include <QCheckBox>
+#include <QAction>
+#include <QDialog>
+#include <QMenu>
+#include <QMenuBar>
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
@@ -33,6 +38,7 @@
 #include <memory>
 
 using namespace Qt::StringLiterals;
+using kestrova::test::ModalAnswerer;
 
 namespace kestrova {
 namespace {
@@ -315,6 +321,55 @@ TEST_P(ThemeContrastTest, SidebarLightsOnlyTheCurrentPageAfterASwitch)
             lit << id + u" "_s + face.name();
     }
     EXPECT_EQ(lit, QStringList{u"income "_s + current_face.name()}) << "sidebar " << face_of_sidebar.name().toStdString();
+}
+
+// Settings › Save after a theme change leaves the sidebar as the switch did:
+// the current page's entry lit and no other.
+TEST_P(ThemeContrastTest, SidebarLightsOnlyTheCurrentPageAfterSettingsSave)
+{
+    const QString theme = QString::fromLatin1(GetParam());
+    Sidebar* sidebar = window_->sidebar();
+    QTest::mouseClick(sidebar->button(u"income"_s), Qt::LeftButton);
+    QTest::mouseMove(sidebar->button(u"habits"_s));
+    QTest::mouseMove(window_->page_stack(), QPoint(200, 200));
+    testing_support::settle();
+    window_->change_theme(theme);
+    QTest::qWait(400);
+    ModalAnswerer answerer;
+    bool saved = false;
+    answerer.on_dialog = [&](QDialog* dialog) {
+        for (QPushButton* button : dialog->findChildren<QPushButton*>())
+            if (button->text() == u"Save"_s) {
+                saved = true;
+                button->click();
+                return;
+            }
+        dialog->reject();
+    };
+    QAction* settings = nullptr;
+    for (QAction* menu : window_->menuBar()->actions())
+        if (menu->text() == u"&Tools"_s)
+            for (QAction* entry : menu->menu()->actions())
+                if (entry->text() == u"&Settings"_s)
+                    settings = entry;
+    ASSERT_NE(settings, nullptr);
+    settings->trigger();
+    testing_support::settle();
+    QTest::qWait(300);
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(window_->config().theme, theme);
+    const QImage image = window_->grab().toImage();
+    const QColor face_of_sidebar = image.pixelColor(sidebar->mapTo(window_.get(), QPoint(2, sidebar->height() - 80)));
+    QStringList lit;
+    for (const QString& id : {u"dashboard"_s, u"expenses"_s, u"income"_s, u"habits"_s, u"attendance"_s, u"todos"_s,
+                              u"investments"_s, u"budget"_s, u"trading"_s}) {
+        SidebarButton* button = sidebar->button(id);
+        const QColor face = image.pixelColor(button->mapTo(window_.get(), QPoint(4, button->height() / 2)));
+        if (contrast(face, face_of_sidebar) > 1.2)
+            lit << id + u" "_s + face.name();
+    }
+    ASSERT_EQ(lit.size(), 1) << lit.join(u", "_s).toStdString() << "; sidebar " << face_of_sidebar.name().toStdString();
+    EXPECT_TRUE(lit.first().startsWith(u"income "_s)) << lit.first().toStdString();
 }
 
 // The expense statistics panel wears the theme's faces, not a light card of
