@@ -6,6 +6,7 @@
 #include "core/store/data_manager.h"
 #include "shell/settings/automatic_sync.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDir>
@@ -260,10 +261,14 @@ void SyncControlWidget::build_ui()
     backend_layout->addLayout(backend_row);
     auto* frame = new QFrame(backend);
     frame->setObjectName(u"firebaseBackendBox"_s);
-    frame->setStyleSheet(u"QFrame#firebaseBackendBox { background-color: #f0f8ff; border: 1px solid #4CAF50; border-radius: 4px; }"_s);
+    // A pale box on the light theme; on the dark ones the theme's surface, so it reads as part of the tab.
+    const QString theme = qApp->property("current_theme").toString();
+    const bool light = theme == u"light"_s || theme.isEmpty();
+    frame->setStyleSheet(u"QFrame#firebaseBackendBox { background-color: %1; border: 1px solid #4CAF50; border-radius: 4px; }"_s
+                             .arg(light ? u"#f0f8ff"_s : theme == u"colorwave"_s ? u"#1a1a2e"_s : u"#252526"_s));
     auto* frame_layout = new QHBoxLayout(frame);
     auto* name = new QLabel(u"🔥 Firebase Direct Integration"_s, frame);
-    name->setStyleSheet(u"font-size: 9pt; font-weight: bold; color: #333333;"_s);
+    name->setStyleSheet(u"font-size: 9pt; font-weight: bold; color: %1;"_s.arg(light ? u"#333333"_s : u"#ffffff"_s));
     auto* tick = new QLabel(u"✅ Active"_s, frame);
     tick->setStyleSheet(u"font-weight: bold; color: #4CAF50;"_s);
     frame_layout->addWidget(name);
