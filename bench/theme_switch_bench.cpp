@@ -158,15 +158,21 @@ void BM_ReferenceOneSheetOnBareWindow(benchmark::State& state)
 }
 BENCHMARK(BM_ReferenceOneSheetOnBareWindow)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
 
+// The themes in turn, away from the dark one the window starts in.
+QString next_theme(int& next)
+{
+    static const QStringList order{QStringLiteral("light"), QStringLiteral("colorwave"), QStringLiteral("dark")};
+    return order[next++ % order.size()];
+}
+
 // One switch: the request, then the event loop until the pages have their theme.
 void BM_ThemeSwitchEveryPageBuilt(benchmark::State& state)
 {
-    static const QStringList order{QStringLiteral("light"), QStringLiteral("colorwave"), QStringLiteral("dark")};
     WindowFixture& f = window_fixture();
     int next = 0;
     double longest = 0;
     for (auto _ : state) {
-        const QString theme = order[next++ % order.size()];
+        const QString theme = next_theme(next);
         Busy busy;
         QElapsedTimer request;
         request.start();
@@ -193,12 +199,11 @@ BENCHMARK(BM_ThemeSwitchEveryPageBuilt)->UseManualTime()->Iterations(6)->Unit(be
 // figure is the busiest first visit (the longest block is printed too).
 void BM_FirstVisitOfAPageAfterASwitch(benchmark::State& state)
 {
-    static const QStringList order{QStringLiteral("light"), QStringLiteral("colorwave"), QStringLiteral("dark")};
     WindowFixture& f = window_fixture();
     int next = 0;
     double longest = 0;
     for (auto _ : state) {
-        f.window->change_theme(order[next++ % order.size()]);
+        f.window->change_theme(next_theme(next));
         Busy ignored;
         measure_events(ignored, kSettleMs);
         double busiest = 0;

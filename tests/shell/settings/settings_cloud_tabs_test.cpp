@@ -59,6 +59,20 @@ protected:
         options.config = config;
         return std::make_shared<kestrova::FirebaseSyncEngine>(&store, client.get(), options);
     }
+    // Signed in, an expense file whose upload failed with the database down.
+    std::shared_ptr<kestrova::FirebaseSyncEngine> engine_with_a_change_waiting()
+    {
+        sign_in();
+        QDir(store.data_dir()).mkpath(u"expenses"_s);
+        QFile local(store.get_file_path(u"expenses"_s, u"expenses.csv"_s));
+        EXPECT_TRUE(local.open(QIODevice::WriteOnly));
+        local.write("id,category\n1,Food\n");
+        local.close();
+        auto sync_engine = engine();
+        stand_in.set_database_down(true);
+        sync_engine->sync_module(u"expenses"_s);
+        return sync_engine;
+    }
     template <typename W>
     static QPushButton* button(W& widget, const QString& text)
     {
@@ -304,15 +318,7 @@ TEST_F(CloudTabsTest, ClosingTheSyncTabDuringATransferDoesNotWaitForIt)
 
 TEST_F(CloudTabsTest, SyncStatusSaysChangesAreWaitingAfterAFailedUpload)
 {
-    sign_in();
-    QDir(store.data_dir()).mkpath(u"expenses"_s);
-    QFile local(store.get_file_path(u"expenses"_s, u"expenses.csv"_s));
-    ASSERT_TRUE(local.open(QIODevice::WriteOnly));
-    local.write("id,category\n1,Food\n");
-    local.close();
-    auto sync_engine = engine();
-    stand_in.set_database_down(true);
-    sync_engine->sync_module(u"expenses"_s);
+    auto sync_engine = engine_with_a_change_waiting();
 
     kestrova::SyncStatusWidget status(sync_engine);
     EXPECT_TRUE(status.state_text().startsWith(u"⏳ Changes waiting to sync (1 files)"_s)) << status.state_text().toStdString();
@@ -424,15 +430,7 @@ TEST(AutoSyncSettingTest, AnUnreadableFileIsKept)
 // its issues headline, and only a running automatic sync retries by itself.
 TEST_F(CloudTabsTest, SyncStatusNeverContradictsItself)
 {
-    sign_in();
-    QDir(store.data_dir()).mkpath(u"expenses"_s);
-    QFile local(store.get_file_path(u"expenses"_s, u"expenses.csv"_s));
-    ASSERT_TRUE(local.open(QIODevice::WriteOnly));
-    local.write("id,category\n1,Food\n");
-    local.close();
-    auto sync_engine = engine();
-    stand_in.set_database_down(true);
-    sync_engine->sync_module(u"expenses"_s);
+    auto sync_engine = engine_with_a_change_waiting();
 
     kestrova::SyncControlWidget widget(sync_engine, &store, nullptr, client.get());
     auto* status = widget.findChild<kestrova::SyncStatusWidget*>();
