@@ -7,6 +7,8 @@
 #include "shell/application_startup.h"
 #include "shell/main_window.h"
 #include "shell/sidebar.h"
+#include "shell/settings/sync_control_widget.h"
+#include "core/cloud/firebase_sync_engine.h"
 #include "support/page_walk.h"
 #include "modal_answerer.h"
 
@@ -17,6 +19,7 @@
 #include <QCheckBox>
 #include <QAction>
 #include <QDialog>
+#include <QFrame>
 #include <QMenu>
 #include <QMenuBar>
 #include <QDir>
@@ -406,6 +409,57 @@ TEST_P(ThemeContrastTest, ExpenseStatsPanelFollowsTheTheme)
             EXPECT_EQ(found[i].lightness() < 128, dark_page)
                 << step.toStdString() << ": face " << i << " " << found[i].name().toStdString() << " on page "
                 << found.first().name().toStdString();
+    }
+}
+
+// Panels that carried a light face of their own in every theme (the trading
+// connection panel and its token box, the expense analytics panels, the
+// sync tab's backend box) wear the theme's: dark in dark and colorwave.
+TEST_P(ThemeContrastTest, PanelsTakeTheThemesFaces)
+{
+    const QString theme = QString::fromLatin1(GetParam());
+    const bool dark = theme != u"light"_s;
+    window_->change_theme(theme);
+    QTest::qWait(400);
+    QHash<QString, QStringList> faces;
+    testing_support::walk_every_page(*window_, [&](const QString&, const QString&) {
+        const QImage image = window_->grab().toImage();
+        for (const QString& name : {u"statusFrame"_s, u"tokenStatusWidget"_s, u"analyticsPanel"_s}) {
+            for (QWidget* panel : window_->findChildren<QWidget*>(name)) {
+                // Judged over the whole panel: its own face is what most of it shows.
+                if (!panel->isVisible() || panel->visibleRegion().isEmpty() || panel->height() < 20)
+                    continue;
+                const QColor face = background_of(
+                    image, QRect(panel->mapTo(window_.get(), QPoint(0, 0)), panel->size()).intersected(image.rect()));
+                if ((face.lightness() < 128) != dark)
+                    faces[name] << face.name();
+                else
+                    faces[name];
+            }
+        }
+    });
+    auto* box = new QDialog(window_.get());
+    SyncControlWidget* sync = nullptr;
+    {
+        auto engine = std::make_shared<FirebaseSyncEngine>(store_.get());
+        sync = new SyncControlWidget(engine, store_.get(), box);
+    }
+    auto* backend = sync->findChild<QFrame*>(u"firebaseBackendBox"_s);
+    ASSERT_NE(backend, nullptr);
+    box->resize(700, 600);
+    box->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    const QImage dialog = box->grab().toImage();
+    const QColor backend_face
+        = background_of(dialog, QRect(backend->mapTo(box, QPoint(0, 0)), backend->size()).intersected(dialog.rect()));
+    EXPECT_EQ(backend_face.lightness() < 128, dark) << "sync backend box " << backend_face.name().toStdString();
+    delete box;
+    // The trading page may hold its repaints while the broker keeps it busy:
+    // its panels are judged whenever the walk finds them drawn.
+    EXPECT_TRUE(faces.contains(u"analyticsPanel"_s)) << "no expense analytics panel shown";
+    for (const QString& name : faces.keys()) {
+        EXPECT_TRUE(faces[name].isEmpty()) << name.toStdString() << " off the theme: "
+                                          << faces[name].join(u", "_s).toStdString();
     }
 }
 
