@@ -14,9 +14,12 @@
 # that the start sequence waits on purpose (0.1 s after the first report,
 # 1.5 s at 100%, the 0.3 s fade-out of the loading screen), and prints the
 # medians, the ratio to the reference and the target: at most 3 times the
-# reference. Beside it, the median time the main window took to build (the
-# application's "Main window built in" log line, loading screen repaints
-# included).
+# reference. The application is timed to the window that stays: it logs the
+# first paint of each native window made for the main window, so the run
+# waits 2 s past the first one (the chart warm-up follows the first paint)
+# and takes the last; a window made twice is counted and printed. Beside it,
+# the median time the main window took to build (the application's "Main
+# window built in" log line, loading screen repaints included).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BINARY="$(realpath "${1:-build/kestrova}")"
@@ -32,6 +35,8 @@ source bench/app_case.sh
 start_app_case bench
 
 # Runs a program until it prints PATTERN followed by a figure; prints the figure.
+# With LINGER_S set, it runs that long past the first such line and the last
+# one counts.
 #   first_figure OUT_LOG PATTERN COMMAND...
 first_figure() {
   local out="$1" pattern="$2" line=""
@@ -45,6 +50,10 @@ first_figure() {
     kill -0 "$APP_PID" 2>/dev/null || break
     sleep 0.1
   done
+  if [ -n "$line" ] && [ -n "${LINGER_S:-}" ]; then
+    sleep "$LINGER_S"
+    line="$(grep -o "$pattern [0-9]* ms" "$out" | tail -1)"
+  fi
   kill -- "-$APP_PID" 2>/dev/null || true
   wait "$APP_PID" 2>/dev/null || true
   APP_PID=""
@@ -70,17 +79,23 @@ measure_reference() {
 }
 
 run_case() {
-  local name="$1" with_expenses="$2" dir="$WORK/$1" results=() builds=() ms built
+  local name="$1" with_expenses="$2" dir="$WORK/$1" results=() builds=() ms built twice=0
   mkdir -p "$dir/app" "$dir/work/data" "$dir/home"
   cp "$BINARY" "$dir/app/kestrova"
+  # plotly.js and the web chart module beside it, as installed: the charts warm up after the first paint.
+  local built_dir
+  built_dir="$(dirname "$BINARY")"
+  [ -d "$built_dir/plotly" ] && cp -r "$built_dir/plotly" "$dir/app/"
+  cp "$built_dir"/libkestrova_web_charts*.so "$dir/app/" 2>/dev/null || true
   [ "$with_expenses" = yes ] && write_expenses "$dir/work"
   for _ in $(seq 1 "$RUNS"); do
     write_session "$dir/app"
-    ms="$(cd "$dir/work" && first_figure "$dir/out.log" "Main window shown after" \
+    ms="$(cd "$dir/work" && LINGER_S=2 first_figure "$dir/out.log" "Main window shown after" \
       env HOME="$dir/home" XDG_CONFIG_HOME="$dir/home/.config" \
       FIREBASE_WEB_CONFIG='{"apiKey":"bench-key","projectId":"demo-kestrova","databaseURL":"","identityUrl":"http://127.0.0.1:9","securetokenUrl":"http://127.0.0.1:9"}' \
       "${RUNNER[@]}" "$dir/app/kestrova")"
     results+=("$((ms - PRESCRIBED_MS))")
+    [ "$(grep -c "Main window shown after" "$dir/out.log")" -gt 1 ] && twice=$((twice + 1))
     built="$(grep -o "Main window built in [0-9]* ms" "$dir/out.log" | head -1 | sed 's/[^0-9]//g' || true)"
     builds+=("${built:-0}")
   done
@@ -93,6 +108,7 @@ run_case() {
   printf '%-24s %5s ms (runs: %s), %s x the reference, %s the target of %s x\n' \
     "$name" "$figure" "${results[*]}" "$ratio" "$verdict" "$TARGET_RATIO"
   printf '%-24s %5s ms (runs: %s) of it building the main window\n' "" "$(median "${builds[@]}")" "${builds[*]}"
+  printf '%-24s main window mapped more than once in %s of %s runs\n' "" "$twice" "$RUNS"
 }
 
 measure_reference

@@ -1,10 +1,13 @@
-// A theme change from the View menu with every page of the main window built
-// (each page shown and each tab opened once), over a 2,000-row expense file.
-// The figure is the time the window's thread is busy from the request until
-// the pages have taken the theme and the window has repainted, for each switch
+// A theme change from the View menu on the user's path: every page of the main
+// window visited (each page shown and each tab opened once) over a
+// 100,000-row expense file, then the switch from the home page. The figure is
+// the time the window's thread is busy from the request until the pages on
+// screen have taken the theme and the window has repainted, for each switch
 // between the three themes. The reference, measured in the same run, is the
 // application sheet set once with only a bare window of as many widgets of the
-// common kinds, and repainted. Target: each switch within 300 ms.
+// common kinds, and repainted. Target: each switch within 300 ms. A page out
+// of view takes the theme when next shown: the first visit of each page after
+// a switch is printed beside it, so the cost moved there shows.
 #include "core/store/data_manager.h"
 #include "expense_file_generator.h"
 #include "shell/application_startup.h"
@@ -47,6 +50,12 @@ constexpr double kTargetMs = 300.0;
 constexpr int kSettleMs = 450;
 // About as many widgets as the main window holds with every page built.
 constexpr int kReferenceWidgets = 4800;
+// The expense file of the user's path (KESTROVA_BENCH_ROWS overrides it).
+int expense_rows()
+{
+    const int rows = qEnvironmentVariableIntValue("KESTROVA_BENCH_ROWS");
+    return rows > 0 ? rows : 100000;
+}
 
 struct Busy {
     double total_ms = 0;
@@ -84,7 +93,7 @@ struct WindowFixture {
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath(QStringLiteral("settings")));
         const QString data = dir.filePath(QStringLiteral("data"));
         QDir().mkpath(data + QStringLiteral("/expenses"));
-        bench::write_expense_file(data + QStringLiteral("/expenses/expenses.csv"), 2000);
+        bench::write_expense_file(data + QStringLiteral("/expenses/expenses.csv"), expense_rows());
         store = std::make_unique<DataManager>(data);
         config.theme = QStringLiteral("dark");
         ShellFactories factories;
@@ -149,15 +158,21 @@ void BM_ReferenceOneSheetOnBareWindow(benchmark::State& state)
 }
 BENCHMARK(BM_ReferenceOneSheetOnBareWindow)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
 
+// The themes in turn, away from the dark one the window starts in.
+QString next_theme(int& next)
+{
+    static const QStringList order{QStringLiteral("light"), QStringLiteral("colorwave"), QStringLiteral("dark")};
+    return order[next++ % order.size()];
+}
+
 // One switch: the request, then the event loop until the pages have their theme.
 void BM_ThemeSwitchEveryPageBuilt(benchmark::State& state)
 {
-    static const QStringList order{QStringLiteral("light"), QStringLiteral("colorwave"), QStringLiteral("dark")};
     WindowFixture& f = window_fixture();
     int next = 0;
     double longest = 0;
     for (auto _ : state) {
-        const QString theme = order[next++ % order.size()];
+        const QString theme = next_theme(next);
         Busy busy;
         QElapsedTimer request;
         request.start();
@@ -179,10 +194,44 @@ void BM_ThemeSwitchEveryPageBuilt(benchmark::State& state)
 }
 BENCHMARK(BM_ThemeSwitchEveryPageBuilt)->UseManualTime()->Iterations(6)->Unit(benchmark::kMillisecond);
 
-// Where the switch's time goes: the same window, its sheet taken away and a
-// one-rule sheet set in its place, the way the style manager swaps sheets.
-// Qt restyles every widget on each of the two steps whatever the sheet holds,
-// so this is the floor that trimming the themes' selectors cannot go below.
+// The other side of a switch: each page out of view takes the theme when it is
+// next shown. One iteration is a switch followed by a visit of every page; the
+// figure is the busiest first visit (the longest block is printed too).
+void BM_FirstVisitOfAPageAfterASwitch(benchmark::State& state)
+{
+    WindowFixture& f = window_fixture();
+    int next = 0;
+    double longest = 0;
+    for (auto _ : state) {
+        f.window->change_theme(next_theme(next));
+        Busy ignored;
+        measure_events(ignored, kSettleMs);
+        double busiest = 0;
+        for (const auto& [id, page] : f.window->module_widgets()) {
+            if (!page || page->isVisible())
+                continue;
+            Busy busy;
+            QElapsedTimer visit;
+            visit.start();
+            f.window->switch_module(id);
+            busy.total_ms = double(visit.nsecsElapsed()) / 1e6;
+            busy.longest_ms = busy.total_ms;
+            measure_events(busy, 100);
+            busiest = std::max(busiest, busy.total_ms);
+            longest = std::max(longest, busy.longest_ms);
+        }
+        f.window->switch_module(f.window->module_widgets().first().first);
+        measure_events(ignored, 100);
+        state.SetIterationTime(busiest / 1000.0);
+    }
+    state.counters["longest_block_ms"] = longest;
+}
+BENCHMARK(BM_FirstVisitOfAPageAfterASwitch)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// What an application sheet costs on the same window: its pages' sheets stay,
+// and a one-rule sheet is set on the application object and taken away again.
+// Qt restyles every widget of every page on each step whatever the sheet
+// holds: this is why the theme does not live on the application object.
 void BM_FloorOneRuleSheetSameWindow(benchmark::State& state)
 {
     WindowFixture& f = window_fixture();
@@ -194,14 +243,13 @@ void BM_FloorOneRuleSheetSameWindow(benchmark::State& state)
         Busy busy;
         QElapsedTimer apply;
         apply.start();
-        qApp->setStyleSheet(QString());
         qApp->setStyleSheet(sheet);
+        qApp->setStyleSheet(QString());
         f.window->repaint();
         busy.total_ms = double(apply.nsecsElapsed()) / 1e6;
         measure_events(busy, 50);
         state.SetIterationTime(busy.total_ms / 1000.0);
     }
-    qApp->setStyleSheet(QString());
     qApp->setStyleSheet(kept);
     state.counters["widgets"] = f.widget_count;
 }
@@ -220,7 +268,7 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        double figure = 0, reference = 0, floor = 0;
+        double figure = 0, reference = 0, floor = 0, visit = 0;
         for (const auto& [name, ms] : figures_) {
             if (name.find("ThemeSwitch") != std::string::npos)
                 figure = ms;
@@ -228,14 +276,18 @@ public:
                 reference = ms;
             else if (name.find("Floor") != std::string::npos)
                 floor = ms;
+            else if (name.find("FirstVisit") != std::string::npos)
+                visit = ms;
         }
         if (figure > 0 && reference > 0)
-            std::printf("  theme switch with every page built: %.1f ms, reference (one sheet on a bare window) "
-                        "%.1f ms, ratio %.1fx; target %.0f ms: %s\n",
-                        figure, reference, figure / reference, kTargetMs, figure <= kTargetMs ? "met" : "missed");
-        if (figure > 0 && floor > 0)
-            std::printf("  the same window's restyle with a one-rule sheet: %.1f ms (%.0f%% of the switch)\n", floor,
-                        100.0 * floor / figure);
+            std::printf("  theme switch, every page visited, %d expense rows: %.1f ms, reference (one sheet on a "
+                        "bare window) %.1f ms, ratio %.1fx; %.2f of the %.0f ms target: %s\n",
+                        expense_rows(), figure, reference, figure / reference, figure / kTargetMs, kTargetMs,
+                        figure <= kTargetMs ? "met" : "missed");
+        if (visit > 0)
+            std::printf("  busiest first visit of a page after a switch: %.1f ms\n", visit);
+        if (floor > 0)
+            std::printf("  a one-rule application sheet set and taken away over the same window: %.1f ms\n", floor);
     }
 
 private:

@@ -21,6 +21,7 @@
 #include <QMessageBox>
 #include <QStyleFactory>
 #include <QThread>
+#include <QPlatformSurfaceEvent>
 #include <QTimer>
 
 #include <cstdio>
@@ -362,9 +363,20 @@ void ApplicationStartup::show_main_window()
 
 bool ApplicationStartup::eventFilter(QObject* watched, QEvent* event)
 {
-    if (!first_paint_logged_ && watched == main_window_.get() && event->type() == QEvent::Paint) {
+    if (watched != main_window_.get())
+        return QObject::eventFilter(watched, event);
+    // Each native window made for it is mapped anew: the first paint of each
+    // is logged, so that a window made twice shows (the last line times the
+    // window that stays).
+    if (event->type() == QEvent::PlatformSurface
+        && static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() == QPlatformSurfaceEvent::SurfaceCreated) {
+        ++native_windows_made_;
+        first_paint_logged_ = false;
+    } else if (!first_paint_logged_ && event->type() == QEvent::Paint) {
         first_paint_logged_ = true;
-        qCInfo(lcStartup).noquote() << u"Main window shown after %1 ms"_s.arg(process_elapsed_ms());
+        const QString made = native_windows_made_ > 1 ? u" (native window made %1 times)"_s.arg(native_windows_made_)
+                                                      : QString();
+        qCInfo(lcStartup).noquote() << u"Main window shown after %1 ms"_s.arg(process_elapsed_ms()) + made;
     }
     return QObject::eventFilter(watched, event);
 }

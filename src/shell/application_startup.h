@@ -117,6 +117,7 @@ private:
     std::shared_ptr<DataManager> store_;
     std::unique_ptr<QWidget> main_window_;
     bool first_paint_logged_ = false;
+    int native_windows_made_ = 0;
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 };

@@ -154,6 +154,7 @@ QTabWidget* DashboardWidget::create_main_tabs()
     connect(tabs, &QTabWidget::currentChanged, this, [this](int index) {
         if (main_tabs_ && main_tabs_->widget(index) == tracker_holder_)
             ensure_expense_tracker_tab();
+        theme_tabs_now_shown();
     });
     for (const QString& name : {u"Expense Analytics"_s, u"Income Analytics"_s, u"Habit Analytics"_s,
                                 u"Attendance Analytics"_s, u"To-Do Analytics"_s})
@@ -525,10 +526,27 @@ void DashboardWidget::redraw_charts(const Table& spent)
 void DashboardWidget::update_theme(const QString& theme)
 {
     current_theme_ = theme;
-    for (const QPointer<QWidget>& tab : std::as_const(themed_tabs_))
-        if (auto* aware = dynamic_cast<ThemeAware*>(tab.data()))
+    tabs_behind_.clear();
+    for (const QPointer<QWidget>& tab : std::as_const(themed_tabs_)) {
+        // On screen, a tab out of view takes the theme when it is next opened.
+        if (tab && isVisible() && !tab->isVisible())
+            tabs_behind_.append(tab);
+        else if (auto* aware = dynamic_cast<ThemeAware*>(tab.data()))
             aware->update_theme(theme);
+    }
     update();
+}
+
+void DashboardWidget::theme_tabs_now_shown()
+{
+    for (qsizetype i = tabs_behind_.size() - 1; i >= 0; --i) {
+        const QPointer<QWidget> tab = tabs_behind_[i];
+        if (tab && !tab->isVisible())
+            continue;
+        tabs_behind_.removeAt(i);
+        if (auto* aware = dynamic_cast<ThemeAware*>(tab.data()))
+            aware->update_theme(current_theme_);
+    }
 }
 
 } // namespace kestrova

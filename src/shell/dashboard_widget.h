@@ -100,6 +100,8 @@ private:
     LineChartWidget* line_ = nullptr;
     dashboard::SmartDashboardWidget* smart_ = nullptr; // owned by its tab
     QList<QPointer<QWidget>> themed_tabs_; // embedded dashboards that follow theme changes
+    QList<QPointer<QWidget>> tabs_behind_;  // of those, the ones out of view at the last change
+    void theme_tabs_now_shown();
     QTimer* timer_ = nullptr;
     int refresh_count_ = 0;
     // The first figures are read once the page has painted, so a large file never holds up the start.

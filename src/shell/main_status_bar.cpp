@@ -49,11 +49,29 @@ MainStatusBar::MainStatusBar(QStatusBar* status_bar)
 
 qint64 MainStatusBar::count_records(DataManager& store)
 {
-    static const QStringList modules = {u"expenses"_s, u"income"_s,      u"budget"_s, u"habits"_s,
-                                        u"attendance"_s, u"todos"_s, u"investments"_s};
+    // The user's entries, one file each; what the pages seed or derive by
+    // themselves (categories, habit and goal settings, allocation targets,
+    // growth snapshots, histories) is no record the user made.
+    static const QList<QPair<QString, QStringList>> record_files = {
+        {u"expenses"_s, {u"expenses.csv"_s}},
+        {u"income"_s, {u"income_records.csv"_s}},
+        {u"budget"_s, {u"budget_categories.csv"_s}},
+        {u"habits"_s, {u"habit_records.csv"_s}},
+        {u"attendance"_s, {u"attendance_records.csv"_s}},
+        {u"todos"_s, {u"todo_items.csv"_s}},
+        {u"investments"_s,
+         {u"mutual_funds_stocks.csv"_s, u"loan_details.csv"_s, u"current_resources.csv"_s, u"asset_liability.csv"_s,
+          u"financial_goals.csv"_s, u"insurance_policies.csv"_s, u"lic_policies.csv"_s, u"owned_assets.csv"_s}},
+    };
     qint64 records = 0;
-    for (const QString& module : modules)
-        records += store.get_module_summary(module).value(u"total_records"_s).toLongLong();
+    for (const auto& [module, files] : record_files) {
+        const QVariantList summaries = store.get_module_summary(module).value(u"files"_s).toList();
+        for (const QVariant& file : summaries) {
+            const QVariantMap summary = file.toMap();
+            if (files.contains(summary.value(u"name"_s).toString()))
+                records += summary.value(u"records"_s).toLongLong();
+        }
+    }
     return records;
 }
 

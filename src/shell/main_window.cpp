@@ -6,11 +6,15 @@
 #include "core/cloud/firebase_sync_engine.h"
 #include "shell/absent_page_dialogs.h"
 #include "shell/error_box.h"
+#include "shell/settings/automatic_sync.h"
+#include "core/config/secure_config.h"
 #include "shell/main_menus.h"
 #include "shell/main_status_bar.h"
 #include "shell/optimized_style_manager.h"
 #include "shell/sidebar.h"
+#include "shell/theme_scopes.h"
 #include "shell/theme_switcher.h"
+#include "kit/charts/web_chart_warmup.h"
 #include "kit/common/first_paint.h"
 #include "kit/common/page_contract.h"
 
@@ -18,6 +22,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLoggingCategory>
@@ -53,6 +62,41 @@ QString reason_of(const std::exception& e)
     return QString::fromUtf8(e.what());
 }
 
+qint64 folder_size(const QString& folder)
+{
+    qint64 size = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        size += it.fileInfo().size();
+    }
+    return size;
+}
+
+// The copies "Create Backup" made of the data folder: the folders of
+// `backups` beside it that carry their backup_info.json, newest first.
+QList<update::BackupInfo> data_folder_backups(const QString& data_dir)
+{
+    const QDir backups(QDir(QFileInfo(QDir::cleanPath(data_dir)).path()).filePath(u"backups"_s));
+    QList<update::BackupInfo> found;
+    for (const QFileInfo& folder : backups.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::Reversed)) {
+        QFile file(QDir(folder.filePath()).filePath(u"backup_info.json"_s));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QJsonObject info = QJsonDocument::fromJson(file.readAll()).object();
+        if (info.isEmpty())
+            continue;
+        update::BackupInfo backup;
+        backup.backup_id = folder.fileName();
+        backup.backup_path = folder.filePath();
+        backup.version = info.value(u"version"_s).toString();
+        backup.created_at = info.value(u"created_at"_s).toString();
+        backup.backup_size = folder_size(folder.filePath());
+        found.append(backup);
+    }
+    return found;
+}
+
 } // namespace
 
 MainWindow::MainWindow(DataManager* data_manager, const AppConfig& config, ProgressCallback progress_callback,
@@ -71,6 +115,11 @@ MainWindow::MainWindow(DataManager* data_manager, const AppConfig& config, Shell
 {
     report(47, u"Initializing style manager"_s, u"Setting up application styling and visual themes"_s);
     style_manager_ = std::make_unique<OptimizedStyleManager>(qApp);
+    // The window's parts and each page carry the sheet, so that a switch
+    // restyles what is on screen and each other page when it is next shown.
+    theme_scopes_ = new ThemeScopes(this);
+    theme_scopes_->add_frame(this);
+    style_manager_->set_scopes(theme_scopes_);
     // The sheet in place before any widget exists polishes each widget once,
     // when first shown, instead of repolishing the built window at step 86.
     style_manager_->apply_theme(config_.theme, {}, true);
@@ -78,7 +127,7 @@ MainWindow::MainWindow(DataManager* data_manager, const AppConfig& config, Shell
     report(49, u"Setting up theme manager"_s, u"Configuring theme system and visual preferences"_s);
     theme_switcher_ = new ThemeSwitcher(
         style_manager_.get(), config_, [this] { return module_widgets_; },
-        [this](const QString& text) { set_status(text); }, this);
+        [this](const QString& text) { set_status(text); }, this, theme_scopes_);
 
     report(51, u"Connecting to Firebase"_s, u"Establishing cloud synchronization and data sync"_s);
     setup_sync_engine();
@@ -97,6 +146,7 @@ MainWindow::MainWindow(DataManager* data_manager, const AppConfig& config, Shell
     setup_menus();
 
     report(82, u"Setting up status bar"_s, u"Configuring status indicators and information display"_s);
+    theme_scopes_->add_root(statusBar());
     status_bar_ = new MainStatusBar(statusBar());
     status_bar_->follow_store(data_manager_);
 
@@ -140,6 +190,9 @@ void MainWindow::setup_sync_engine()
         }
         data_manager_->set_sync_engine(sync_engine_);
         hold_defaults_for_first_sync();
+        // "Enable automatic sync" saved on: the folder's one engine syncs by itself again.
+        if (get_secure_config().is_auto_sync())
+            start_automatic_sync(*sync_engine_, get_secure_config().sync_interval_seconds());
         // An installation that never synced takes the account's files, on the
         // engine's worker once the window is up.
         QTimer::singleShot(0, this, [engine = std::weak_ptr<FirebaseSyncEngine>(sync_engine_), store = QPointer(data_manager_)] {
@@ -174,6 +227,8 @@ void MainWindow::setup_window_frame()
     setMinimumSize(800, 600);
     resize(config_.window_width, config_.window_height);
 
+    // The web views of the charts draw into the window as it is first mapped.
+    charts::prepare_window_for_web_charts(this);
     auto* central = new QWidget(this);
     auto* layout = new QHBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -182,6 +237,7 @@ void MainWindow::setup_window_frame()
     splitter_ = new QSplitter(Qt::Horizontal, central);
     splitter_->setObjectName(u"mainSplitter"_s);
     sidebar_ = new Sidebar(config_, splitter_);
+    theme_scopes_->add_root(sidebar_);
     stack_ = new QStackedWidget(splitter_);
     stack_->setObjectName(u"pageStack"_s);
     splitter_->addWidget(sidebar_);
@@ -224,6 +280,7 @@ QWidget* MainWindow::create_page(const PageEntry& entry)
         QWidget* page = entry.factory(data_manager_, config_, stack_);
         if (!page)
             throw std::runtime_error("the page factory built nothing");
+        theme_scopes_->add_root(page);
         return page;
     } catch (const std::exception& e) {
         if (entry.required) {
@@ -359,6 +416,7 @@ void MainWindow::set_status(const QString& text)
 
 void MainWindow::setup_menus()
 {
+    theme_scopes_->add_root(menuBar());
     const MainMenuActions a = build_main_menus(menuBar());
     auto status = [this](QAction* action, const QString& text) {
         connect(action, &QAction::triggered, this, [this, text] { set_status(text); });
@@ -481,7 +539,9 @@ void MainWindow::show_update_history()
         show_update_unavailable();
         return;
     }
-    const QList<update::BackupInfo> backups = update_manager_->installer()->get_available_backups();
+    // The installation's backups, then the data folder's that Create Backup made.
+    QList<update::BackupInfo> backups = update_manager_->installer()->get_available_backups();
+    backups += data_folder_backups(data_manager_->data_dir());
     if (backups.isEmpty()) {
         QMessageBox::information(this, u"Update History"_s, u"No backup history available."_s);
         return;
@@ -511,6 +571,9 @@ void MainWindow::switch_module(const QString& page_id)
         }
     }
     if (QWidget* page = module_widget(page_id)) {
+        // A page out of view at the last switch takes the theme before it shows.
+        theme_switcher_->catch_up(page);
+        theme_scopes_->bring_up_to_date(page);
         stack_->setCurrentWidget(page);
         sidebar_->show_current(page_id);
         emit module_changed(page_id);
@@ -589,8 +652,9 @@ void MainWindow::open_settings_from_sidebar()
     try {
         if (!factories_.settings_dialog)
             throw std::runtime_error("settings dialog not available");
-        // Opened over the sidebar without the window's engine or settings handler.
-        std::unique_ptr<QDialog> dialog(factories_.settings_dialog(config_, data_manager_, nullptr, sidebar_));
+        // Opened over the sidebar without the window's settings handler, but
+        // with its engine: one engine syncs a data folder.
+        std::unique_ptr<QDialog> dialog(factories_.settings_dialog(config_, data_manager_, sync_engine_, sidebar_));
         if (!dialog)
             throw std::runtime_error("settings dialog could not be created");
         dialog->exec();

@@ -30,6 +30,7 @@ class FirebaseSyncEngine;
 class MainStatusBar;
 class OptimizedStyleManager;
 class Sidebar;
+class ThemeScopes;
 class ThemeSwitcher;
 struct MainMenuActions;
 
@@ -129,6 +130,7 @@ private:
     std::unique_ptr<OptimizedStyleManager> style_manager_;
     std::shared_ptr<FirebaseSyncEngine> sync_engine_;
     ThemeSwitcher* theme_switcher_ = nullptr;
+    ThemeScopes* theme_scopes_ = nullptr;
     Sidebar* sidebar_ = nullptr;
     QSplitter* splitter_ = nullptr;
     QStackedWidget* stack_ = nullptr;

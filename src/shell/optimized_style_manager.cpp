@@ -2,6 +2,7 @@
 
 #include "kit/themes/theme_resources.h"
 #include "kit/themes/theme_palettes.h"
+#include "shell/theme_scopes.h"
 
 #include <QApplication>
 #include <QLoggingCategory>
@@ -169,6 +170,13 @@ void OptimizedStyleManager::apply_theme_optimized(const QString& theme, const QS
     if (!app_)
         return;
     try {
+        if (scopes_) {
+            if (!app_->styleSheet().isEmpty())
+                app_->setStyleSheet(QString());
+            scopes_->apply(sheet, palette);
+            QCoreApplication::processEvents();
+            return;
+        }
         // Setting an identical sheet or palette again would repolish every
         // widget for nothing.
         if (app_->styleSheet() != sheet) {

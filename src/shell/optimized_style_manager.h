@@ -11,6 +11,10 @@
 class QApplication;
 
 namespace kestrova {
+class ThemeScopes;
+}
+
+namespace kestrova {
 
 // Sheets and palettes by theme name.
 class SimpleStylesheetCache {
@@ -40,6 +44,9 @@ public:
     bool is_applying() const { return is_applying_; }
     QString current_theme() const { return current_theme_; }
     void cleanup();
+    // From then on the sheet goes to the scopes' roots instead of the
+    // application object, which keeps no sheet; the palette stays on it.
+    void set_scopes(ThemeScopes* scopes) { scopes_ = scopes; }
 
 private:
     void preload_themes();
@@ -49,6 +56,7 @@ private:
     void repolish_visible_windows();
 
     QApplication* app_;
+    ThemeScopes* scopes_ = nullptr;
     SimpleStylesheetCache cache_;
     QString current_theme_ = QStringLiteral("dark");
     bool is_applying_ = false;

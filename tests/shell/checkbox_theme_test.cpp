@@ -11,6 +11,8 @@
 #include <QStyleOptionButton>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QComboBox>
+#include <QStyleOptionComboBox>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -180,6 +182,44 @@ TEST_P(IndicatorTest, CheckedBoxShowsAMark)
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, IndicatorTest, ::testing::Values("dark", "light", "colorwave"));
+
+// A combo box shows the arrow that says it opens: a mark on its drop-down
+// that stands out from the drop-down's own face.
+class ComboArrowTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ComboArrowTest, DropDownShowsItsArrow)
+{
+    configure_application(*qApp);
+    OptimizedStyleManager manager(qApp);
+    manager.apply_theme(QString::fromLatin1(GetParam()), {}, true);
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* combo = new QComboBox;
+    combo->addItems({u"Food"_s, u"Bills"_s});
+    layout->addWidget(combo);
+    window.resize(240, 80);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::processEvents();
+    const QImage image = window.grab().toImage();
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.editable = false;
+    const QRect arrow = combo->style()
+                            ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, combo)
+                            .translated(combo->mapTo(&window, QPoint(0, 0)));
+    ASSERT_FALSE(arrow.isEmpty());
+    const QColor face = image.pixelColor(arrow.left() + 2, arrow.top() + 2);
+    int marked = 0;
+    for (int y = arrow.top(); y <= arrow.bottom(); ++y)
+        for (int x = arrow.left(); x <= arrow.right(); ++x)
+            marked += contrasts(image.pixelColor(x, y), face) ? 1 : 0;
+    EXPECT_GE(marked, 12) << GetParam() << ": no arrow on the combo box's drop-down";
+    qApp->setStyleSheet({});
+    qApp->setPalette(QPalette());
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, ComboArrowTest, ::testing::Values("dark", "light", "colorwave"));
 
 } // namespace
 } // namespace kestrova

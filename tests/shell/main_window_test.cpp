@@ -6,6 +6,8 @@
 #include "shell/dashboard_widget.h"
 #include "shell/main_status_bar.h"
 #include "shell/main_window.h"
+#include "shell/style_manager.h"
+#include "kit/charts/web_chart_warmup.h"
 #include "kit/common/page_contract.h"
 #include "shell/sidebar.h"
 
@@ -13,6 +15,8 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QPlatformSurfaceEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -587,6 +591,37 @@ TEST_F(MainWindowTest, ThemeChangeFromTheViewMenuFollowsItsTwoSteps)
     EXPECT_EQ(home->current_theme(), u"colorwave"_s);
 }
 
+// On screen, only the page in view takes a switch at once; each other page
+// takes it, once, when it is next shown, and wears the theme's sheet by then.
+TEST_F(MainWindowTest, ThemeChangeReachesAPageOutOfViewWhenItIsShown)
+{
+    build(factories_with({{u"expenses"_s, themed(u"expenses"_s)}, {u"habits"_s, themed(u"habits"_s)}}));
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->switch_module(u"expenses"_s);
+    theme_calls.clear();
+    action(u"&View"_s, u"&Light"_s)->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return theme_calls.size() == 1; }, 10000));
+    EXPECT_EQ(theme_calls[0].page, u"expenses"_s);
+    QTest::qWait(300);
+    ASSERT_EQ(theme_calls.size(), 1) << "a page out of view took the theme";
+    QWidget* habits = window->module_widget(u"habits"_s);
+    const QString light_sheet = StyleManager().get_light_theme();
+    EXPECT_FALSE(habits->styleSheet().startsWith(light_sheet));
+
+    window->switch_module(u"habits"_s);
+    ASSERT_EQ(theme_calls.size(), 2);
+    EXPECT_EQ(theme_calls[1].page, u"habits"_s);
+    EXPECT_EQ(theme_calls[1].theme, u"light"_s);
+    EXPECT_TRUE(habits->styleSheet().startsWith(light_sheet));
+    EXPECT_TRUE(window->module_widget(u"expenses"_s)->styleSheet().startsWith(light_sheet));
+    window->switch_module(u"expenses"_s);
+    window->switch_module(u"habits"_s);
+    EXPECT_EQ(theme_calls.size(), 2);
+    // The application object carries no sheet: a new one would restyle every page.
+    EXPECT_TRUE(qApp->styleSheet().isEmpty());
+}
+
 TEST_F(MainWindowTest, ThemeEntriesNameTheirThemes)
 {
     build();
@@ -638,33 +673,41 @@ TEST_F(MainWindowTest, MenusHoldTheirEntriesInOrderWithShortcuts)
         EXPECT_EQ(action(where.first, where.second)->shortcut(), QKeySequence(keys)) << where.second.toStdString();
 }
 
-// "Records: N" shows the rows the store holds when the window opens and
-// follows every later change of any module.
-TEST_F(MainWindowTest, RecordsLabelFollowsWhatIsStored)
+// "Records: N" counts the user's records when the window opens and follows
+// every later change; the defaults the pages write as they load (categories,
+// habit definitions, goals, allocation targets) are no records, so an empty
+// folder reads 0 and a restart with no new data reads the same.
+TEST_F(MainWindowTest, RecordsLabelCountsTheUsersRecords)
 {
+    const auto shown = [this] { return window->main_status_bar()->records_label()->text(); };
+    build();
+    // One expense in a folder that held nothing but the seeded defaults.
+    ASSERT_TRUE(data_manager->append_row(u"expenses"_s, u"expenses.csv"_s, {{u"date"_s, u"2025-03-01"_s}},
+                                         {u"id"_s, u"date"_s, u"amount"_s}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown() == u"Records: 1"_s; })) << shown().toStdString();
+    window.reset();
+
     const auto put = [this](const QString& module, const QString& file, const QByteArray& bytes) {
+        QDir().mkpath(tmp.filePath(u"data/"_s + module));
         QFile out(tmp.filePath(u"data/"_s + module + u"/"_s + file));
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         out.write(bytes);
     };
     put(u"expenses"_s, u"expenses.csv"_s, "id,date,amount\n1,2025-03-01,180\n2,2025-03-02,15499\n");
-    put(u"habits"_s, u"habits.csv"_s, "id,name\n1,Read\n2,Walk\n3,Stretch\n");
-    put(u"config"_s, u"settings.csv"_s, "key,value\na,1\nb,2\n"); // settings, not records
-    build();
-    QLabel* label = window->main_status_bar()->records_label();
-    // The pages write their default files (categories, plans) as they load;
-    // the label settles on what the folders then hold.
-    qint64 stored = -1;
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        stored = MainStatusBar::count_records(*data_manager);
-        return label->text() == u"Records: "_s + QString::number(stored);
-    })) << label->text().toStdString();
-    ASSERT_GE(stored, 5);
+    put(u"habits"_s, u"habit_records.csv"_s, "id,habit_id,date\n1,1,2025-03-01\n2,1,2025-03-02\n3,2,2025-03-02\n");
+    put(u"config"_s, u"settings.csv"_s, "key,value\na,1\nb,2\n");
+    for (int start = 0; start < 2; ++start) {
+        build();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown() == u"Records: 5"_s; }))
+            << "start " << start << ": " << shown().toStdString();
+        if (start == 0)
+            window.reset();
+    }
 
     struct Step {
         const char* what;
         std::function<bool()> change;
-        qint64 delta;
+        qint64 records;
     };
     const std::vector<Step> steps = {
         {"an appended expense",
@@ -672,21 +715,19 @@ TEST_F(MainWindowTest, RecordsLabelFollowsWhatIsStored)
              return data_manager->append_row(u"expenses"_s, u"expenses.csv"_s, {{u"date"_s, u"2025-03-03"_s}, {u"amount"_s, 50}},
                                              {u"id"_s, u"date"_s, u"amount"_s});
          },
-         1},
-        {"a row in a file of its own",
+         6},
+        {"a new category (a setting)",
          [this] {
-             return data_manager->append_row(u"todos"_s, u"kestrova_probe.csv"_s, {{u"title"_s, u"Pay rent"_s}},
-                                             {u"id"_s, u"title"_s});
+             return data_manager->append_row(u"expenses"_s, u"categories.csv"_s, {{u"category"_s, u"Pets"_s}},
+                                             {u"id"_s, u"category"_s});
          },
-         1},
-        {"a deleted habit", [this] { return data_manager->delete_row(u"habits"_s, u"habits.csv"_s, 2); }, -1},
+         6},
+        {"a deleted habit record", [this] { return data_manager->delete_row(u"habits"_s, u"habit_records.csv"_s, 2); }, 5},
     };
     for (const Step& step : steps) {
         ASSERT_TRUE(step.change()) << step.what;
-        stored += step.delta;
-        const QString shown = u"Records: "_s + QString::number(stored);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return label->text() == shown; }))
-            << step.what << ": " << label->text().toStdString();
+        const QString expected = u"Records: "_s + QString::number(step.records);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown() == expected; })) << step.what << ": " << shown().toStdString();
     }
 }
 
@@ -886,6 +927,28 @@ TEST_F(MainWindowTest, DefaultHooksOpenTheSettingsAndSearchDialogs)
     EXPECT_TRUE(answerer.seen.isEmpty());
 }
 
+// One engine syncs a data folder: the settings opened from the sidebar
+// reuse the window's instead of building a second one.
+TEST_F(MainWindowTest, SettingsFromTheSidebarUseTheWindowsSyncEngine)
+{
+    ShellFactories factories;
+    std::shared_ptr<FirebaseSyncEngine> handed;
+    int opened = 0;
+    factories.settings_dialog = [&](AppConfig& config, DataManager*, std::shared_ptr<FirebaseSyncEngine> engine,
+                                    QWidget* parent) -> QDialog* {
+        ++opened;
+        handed = engine;
+        return new FakeSettingsDialog(config, engine != nullptr, parent);
+    };
+    build(std::move(factories));
+    ASSERT_NE(window->sync_engine(), nullptr);
+    ModalAnswerer answerer;
+    answerer.on_dialog = [](QDialog* dialog) { dialog->reject(); };
+    QTest::mouseClick(window->sidebar()->settings_button(), Qt::LeftButton);
+    ASSERT_EQ(opened, 1);
+    EXPECT_EQ(handed, window->sync_engine());
+}
+
 TEST_F(MainWindowTest, SavedSettingsReloadTheConfigurationAndTheme)
 {
     ShellFactories factories = factories_with({{u"habits"_s, themed(u"habits"_s)}});
@@ -965,6 +1028,45 @@ TEST_F(MainWindowTest, ClosingRemembersTheWindowAndWritesTheConfiguration)
     window.reset();
     build();
     EXPECT_EQ(window->size(), QSize(1000, 700));
+}
+
+// Counts the native windows made for a widget (each one is mapped anew).
+class SurfaceCounter final : public QObject {
+public:
+    int created = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::PlatformSurface
+            && static_cast<QPlatformSurfaceEvent*>(event)->surfaceEventType() == QPlatformSurfaceEvent::SurfaceCreated)
+            ++created;
+        return false;
+    }
+};
+
+// A window that draws in software is made anew (unmapped, destroyed, mapped
+// again) when the first web view is added to it: the main window is made
+// ready for web views before it is shown, so it is mapped once. Needs a
+// display with OpenGL windows (the X11 run of this test under Xvfb).
+TEST_F(MainWindowTest, TheWindowIsMappedOnceWhenTheFirstChartViewArrives)
+{
+    const QString platform = QGuiApplication::platformName();
+    if (platform == u"offscreen"_s || platform == u"minimal"_s)
+        GTEST_SKIP() << "no OpenGL windows on the " << platform.toStdString() << " platform";
+    build_first_view();
+    ASSERT_TRUE(charts::window_ready_for_web_charts(window.get()));
+    SurfaceCounter counter;
+    window->installEventFilter(&counter);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const WId first = window->winId();
+    charts::warm_web_charts(window.get());
+    if (!charts::warm_web_chart_waiting())
+        GTEST_SKIP() << "the web engine does not start here";
+    // The view is laid out and starts drawing within the window.
+    QTest::qWait(1500);
+    EXPECT_EQ(counter.created, 1);
+    EXPECT_EQ(window->winId(), first);
+    EXPECT_TRUE(window->isVisible());
 }
 
 TEST_F(MainWindowTest, ClosingWithoutRememberingStoresNoGeometry)

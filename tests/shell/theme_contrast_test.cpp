@@ -7,13 +7,21 @@
 #include "shell/application_startup.h"
 #include "shell/main_window.h"
 #include "shell/sidebar.h"
+#include "shell/settings/sync_control_widget.h"
+#include "core/cloud/firebase_sync_engine.h"
 #include "support/page_walk.h"
+#include "modal_answerer.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCalendarWidget>
 #include <QTableView>
 #include <QCheckBox>
+#include <QAction>
+#include <QDialog>
+#include <QFrame>
+#include <QMenu>
+#include <QMenuBar>
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
@@ -33,6 +41,7 @@
 #include <memory>
 
 using namespace Qt::StringLiterals;
+using kestrova::test::ModalAnswerer;
 
 namespace kestrova {
 namespace {
@@ -317,6 +326,55 @@ TEST_P(ThemeContrastTest, SidebarLightsOnlyTheCurrentPageAfterASwitch)
     EXPECT_EQ(lit, QStringList{u"income "_s + current_face.name()}) << "sidebar " << face_of_sidebar.name().toStdString();
 }
 
+// Settings › Save after a theme change leaves the sidebar as the switch did:
+// the current page's entry lit and no other.
+TEST_P(ThemeContrastTest, SidebarLightsOnlyTheCurrentPageAfterSettingsSave)
+{
+    const QString theme = QString::fromLatin1(GetParam());
+    Sidebar* sidebar = window_->sidebar();
+    QTest::mouseClick(sidebar->button(u"income"_s), Qt::LeftButton);
+    QTest::mouseMove(sidebar->button(u"habits"_s));
+    QTest::mouseMove(window_->page_stack(), QPoint(200, 200));
+    testing_support::settle();
+    window_->change_theme(theme);
+    QTest::qWait(400);
+    ModalAnswerer answerer;
+    bool saved = false;
+    answerer.on_dialog = [&](QDialog* dialog) {
+        for (QPushButton* button : dialog->findChildren<QPushButton*>())
+            if (button->text() == u"Save"_s) {
+                saved = true;
+                button->click();
+                return;
+            }
+        dialog->reject();
+    };
+    QAction* settings = nullptr;
+    for (QAction* menu : window_->menuBar()->actions())
+        if (menu->text() == u"&Tools"_s)
+            for (QAction* entry : menu->menu()->actions())
+                if (entry->text() == u"&Settings"_s)
+                    settings = entry;
+    ASSERT_NE(settings, nullptr);
+    settings->trigger();
+    testing_support::settle();
+    QTest::qWait(300);
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(window_->config().theme, theme);
+    const QImage image = window_->grab().toImage();
+    const QColor face_of_sidebar = image.pixelColor(sidebar->mapTo(window_.get(), QPoint(2, sidebar->height() - 80)));
+    QStringList lit;
+    for (const QString& id : {u"dashboard"_s, u"expenses"_s, u"income"_s, u"habits"_s, u"attendance"_s, u"todos"_s,
+                              u"investments"_s, u"budget"_s, u"trading"_s}) {
+        SidebarButton* button = sidebar->button(id);
+        const QColor face = image.pixelColor(button->mapTo(window_.get(), QPoint(4, button->height() / 2)));
+        if (contrast(face, face_of_sidebar) > 1.2)
+            lit << id + u" "_s + face.name();
+    }
+    ASSERT_EQ(lit.size(), 1) << lit.join(u", "_s).toStdString() << "; sidebar " << face_of_sidebar.name().toStdString();
+    EXPECT_TRUE(lit.first().startsWith(u"income "_s)) << lit.first().toStdString();
+}
+
 // The expense statistics panel wears the theme's faces, not a light card of
 // its own, and follows a switch there and back: its background and its
 // sections' stand as close to the page as the theme's own panels do.
@@ -351,6 +409,57 @@ TEST_P(ThemeContrastTest, ExpenseStatsPanelFollowsTheTheme)
             EXPECT_EQ(found[i].lightness() < 128, dark_page)
                 << step.toStdString() << ": face " << i << " " << found[i].name().toStdString() << " on page "
                 << found.first().name().toStdString();
+    }
+}
+
+// Panels that carried a light face of their own in every theme (the trading
+// connection panel and its token box, the expense analytics panels, the
+// sync tab's backend box) wear the theme's: dark in dark and colorwave.
+TEST_P(ThemeContrastTest, PanelsTakeTheThemesFaces)
+{
+    const QString theme = QString::fromLatin1(GetParam());
+    const bool dark = theme != u"light"_s;
+    window_->change_theme(theme);
+    QTest::qWait(400);
+    QHash<QString, QStringList> faces;
+    testing_support::walk_every_page(*window_, [&](const QString&, const QString&) {
+        const QImage image = window_->grab().toImage();
+        for (const QString& name : {u"statusFrame"_s, u"tokenStatusWidget"_s, u"analyticsPanel"_s}) {
+            for (QWidget* panel : window_->findChildren<QWidget*>(name)) {
+                // Judged over the whole panel: its own face is what most of it shows.
+                if (!panel->isVisible() || panel->visibleRegion().isEmpty() || panel->height() < 20)
+                    continue;
+                const QColor face = background_of(
+                    image, QRect(panel->mapTo(window_.get(), QPoint(0, 0)), panel->size()).intersected(image.rect()));
+                if ((face.lightness() < 128) != dark)
+                    faces[name] << face.name();
+                else
+                    faces[name];
+            }
+        }
+    });
+    auto* box = new QDialog(window_.get());
+    SyncControlWidget* sync = nullptr;
+    {
+        auto engine = std::make_shared<FirebaseSyncEngine>(store_.get());
+        sync = new SyncControlWidget(engine, store_.get(), box);
+    }
+    auto* backend = sync->findChild<QFrame*>(u"firebaseBackendBox"_s);
+    ASSERT_NE(backend, nullptr);
+    box->resize(700, 600);
+    box->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(box));
+    const QImage dialog = box->grab().toImage();
+    const QColor backend_face
+        = background_of(dialog, QRect(backend->mapTo(box, QPoint(0, 0)), backend->size()).intersected(dialog.rect()));
+    EXPECT_EQ(backend_face.lightness() < 128, dark) << "sync backend box " << backend_face.name().toStdString();
+    delete box;
+    // The trading page may hold its repaints while the broker keeps it busy:
+    // its panels are judged whenever the walk finds them drawn.
+    EXPECT_TRUE(faces.contains(u"analyticsPanel"_s)) << "no expense analytics panel shown";
+    for (const QString& name : faces.keys()) {
+        EXPECT_TRUE(faces[name].isEmpty()) << name.toStdString() << " off the theme: "
+                                          << faces[name].join(u", "_s).toStdString();
     }
 }
 

@@ -1,6 +1,9 @@
 #include "kit/charts/web_charts_loader.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
+#include <QFile>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLibrary>
@@ -37,13 +40,18 @@ bool ensure_share_context()
     return true;
 }
 
+QStringList module_paths()
+{
+    const QDir app(QCoreApplication::applicationDirPath());
+    return {app.filePath(QStringLiteral(KESTROVA_WEB_CHARTS_MODULE)),
+            app.filePath(QStringLiteral("../") + QStringLiteral(KESTROVA_WEB_CHARTS_MODULE))};
+}
+
 CreateWebChartSurface load_factory()
 {
     static const CreateWebChartSurface factory = []() -> CreateWebChartSurface {
-        const QDir app(QCoreApplication::applicationDirPath());
         QString error;
-        for (const QString& path : {app.filePath(QStringLiteral(KESTROVA_WEB_CHARTS_MODULE)),
-                                    app.filePath(QStringLiteral("../") + QStringLiteral(KESTROVA_WEB_CHARTS_MODULE))}) {
+        for (const QString& path : module_paths()) {
             if (!QFile::exists(path))
                 continue;
             if (!ensure_share_context()) {
@@ -83,6 +91,12 @@ bool application_window_exposed()
         if (window->isExposed())
             return true;
     return false;
+}
+
+bool web_charts_module_present()
+{
+    const QStringList paths = module_paths();
+    return std::any_of(paths.cbegin(), paths.cend(), [](const QString& path) { return QFile::exists(path); });
 }
 
 bool web_charts_available()

@@ -2,8 +2,11 @@
 
 #include "core/cloud/direct_firebase_client.h"
 #include "core/cloud/firebase_sync_engine.h"
+#include "core/config/secure_config.h"
 #include "core/store/data_manager.h"
+#include "shell/settings/automatic_sync.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateTime>
 #include <QDir>
@@ -13,6 +16,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextEdit>
@@ -56,18 +60,32 @@ SyncStatusWidget::SyncStatusWidget(std::shared_ptr<FirebaseSyncEngine> sync_engi
     state_->setFont(bold);
     last_sync_ = new QLabel(this);
     synced_files_ = new QLabel(this);
-    layout->addWidget(state_);
-    layout->addWidget(last_sync_);
-    layout->addWidget(synced_files_);
+    result_ = new QLabel(this);
+    result_->setTextFormat(Qt::PlainText);
+    for (QLabel* line : {state_, last_sync_, synced_files_, result_}) {
+        // Long lines wrap instead of being cut at the tab's edge.
+        line->setWordWrap(true);
+        layout->addWidget(line);
+    }
+    result_->hide();
     FirebaseSyncEngine* engine = engine_.get();
     connect(engine, &FirebaseSyncEngine::sync_started, this, [this] { set_state(u"🔄 Syncing..."_s, u"orange"_s); });
-    connect(engine, &FirebaseSyncEngine::sync_completed, this, [this](bool ok, const QString&) {
+    connect(engine, &FirebaseSyncEngine::sync_completed, this, [this](bool ok, const QString& message) {
         if (ok)
             set_state(u"✅ Sync Complete"_s, u"green"_s);
         else
             set_state(u"⚠️ Sync Issues"_s, u"orange"_s);
+        // The engine's counts of what it synced, skipped and failed; under
+        // the issues headline its own "completed" line would contradict it.
+        QStringList lines = message.split(u'\n', Qt::SkipEmptyParts);
+        if (!ok && !lines.isEmpty() && lines.first().startsWith(u"Sync completed"_s))
+            lines.removeFirst();
+        show_result(lines.join(u'\n'));
     });
-    connect(engine, &FirebaseSyncEngine::sync_error, this, [this] { set_state(u"❌ Sync Error"_s, u"red"_s); });
+    connect(engine, &FirebaseSyncEngine::sync_error, this, [this](const QString& message) {
+        set_state(u"❌ Sync Error"_s, u"red"_s);
+        show_result(message);
+    });
     timer_ = new QTimer(this);
     connect(timer_, &QTimer::timeout, this, &SyncStatusWidget::update_status);
     timer_->start(poll_interval_ms);
@@ -76,7 +94,16 @@ SyncStatusWidget::SyncStatusWidget(std::shared_ptr<FirebaseSyncEngine> sync_engi
 
 QString SyncStatusWidget::state_text() const
 {
-    return state_->text() + u'\n' + last_sync_->text() + u'\n' + synced_files_->text();
+    QString text = state_->text() + u'\n' + last_sync_->text() + u'\n' + synced_files_->text();
+    if (!result_->text().isEmpty())
+        text += u'\n' + result_->text();
+    return text;
+}
+
+void SyncStatusWidget::show_result(const QString& text)
+{
+    result_->setText(text);
+    result_->setVisible(!text.isEmpty());
 }
 
 void SyncStatusWidget::set_state(const QString& text, const QString& colour)
@@ -98,7 +125,10 @@ void SyncStatusWidget::update_status()
     else if (state == u"error"_s)
         set_state(u"❌ Sync Error"_s, u"red"_s);
     else if (const int waiting = status.value(u"pending_files"_s).toInt(); waiting > 0)
-        set_state(u"⏳ Changes waiting to sync (%1 files), retrying by itself"_s.arg(waiting), u"orange"_s);
+        set_state(automatic_sync_running(*engine_)
+                      ? u"⏳ Changes waiting to sync (%1 files), retrying by itself"_s.arg(waiting)
+                      : u"⏳ Changes waiting to sync (%1 files)"_s.arg(waiting),
+                  u"orange"_s);
     else
         set_state(u"⚪ Ready to Sync"_s, u"grey"_s);
     const QJsonValue last = status.value(u"last_sync"_s);
@@ -137,7 +167,13 @@ SyncProgressWidget::SyncProgressWidget(std::shared_ptr<FirebaseSyncEngine> sync_
         if (total > 0)
             bar_->setValue(current * 100 / total);
     });
-    connect(engine, &FirebaseSyncEngine::sync_completed, this, [this] {
+    connect(engine, &FirebaseSyncEngine::sync_completed, this, [this](bool ok) {
+        if (!ok) {
+            // The status panel says what went wrong; "completed" here would contradict it.
+            label_->clear();
+            bar_->setVisible(false);
+            return;
+        }
         bar_->setValue(100);
         label_->setText(u"Sync completed"_s);
         QTimer::singleShot(2000, bar_, [this] { bar_->setVisible(false); });
@@ -201,10 +237,19 @@ bool SyncControlWidget::is_transferring() const
 
 void SyncControlWidget::build_ui()
 {
-    auto* layout = new QVBoxLayout(this);
+    // The tab scrolls rather than squeeze its lines (the status among them) below their height.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget(scroll);
+    scroll->setWidget(content);
+    outer->addWidget(scroll);
+    auto* layout = new QVBoxLayout(content);
     layout->setSpacing(15);
 
-    auto* backend = new QGroupBox(u"🔥 Firebase Integration Status"_s, this);
+    auto* backend = new QGroupBox(u"🔥 Firebase Integration Status"_s, content);
     auto* backend_layout = new QVBoxLayout(backend);
     backend_layout->addWidget(new QLabel(u"Using direct Firebase integration for authentication and data synchronization:"_s, backend));
     auto* backend_row = new QHBoxLayout;
@@ -216,10 +261,14 @@ void SyncControlWidget::build_ui()
     backend_layout->addLayout(backend_row);
     auto* frame = new QFrame(backend);
     frame->setObjectName(u"firebaseBackendBox"_s);
-    frame->setStyleSheet(u"QFrame#firebaseBackendBox { background-color: #f0f8ff; border: 1px solid #4CAF50; border-radius: 4px; }"_s);
+    // A pale box on the light theme; on the dark ones the theme's surface, so it reads as part of the tab.
+    const QString theme = qApp->property("current_theme").toString();
+    const bool light = theme == u"light"_s || theme.isEmpty();
+    frame->setStyleSheet(u"QFrame#firebaseBackendBox { background-color: %1; border: 1px solid #4CAF50; border-radius: 4px; }"_s
+                             .arg(light ? u"#f0f8ff"_s : theme == u"colorwave"_s ? u"#1a1a2e"_s : u"#252526"_s));
     auto* frame_layout = new QHBoxLayout(frame);
     auto* name = new QLabel(u"🔥 Firebase Direct Integration"_s, frame);
-    name->setStyleSheet(u"font-size: 9pt; font-weight: bold; color: #333333;"_s);
+    name->setStyleSheet(u"font-size: 9pt; font-weight: bold; color: %1;"_s.arg(light ? u"#333333"_s : u"#ffffff"_s));
     auto* tick = new QLabel(u"✅ Active"_s, frame);
     tick->setStyleSheet(u"font-weight: bold; color: #4CAF50;"_s);
     frame_layout->addWidget(name);
@@ -228,7 +277,7 @@ void SyncControlWidget::build_ui()
     backend_layout->addWidget(frame);
     layout->addWidget(backend);
 
-    auto* controls = new QGroupBox(u"Sync Controls"_s, this);
+    auto* controls = new QGroupBox(u"Sync Controls"_s, content);
     auto* controls_layout = new QVBoxLayout(controls);
     auto* row = new QHBoxLayout;
     const QString green = button_style(u"#4CAF50"_s, u"#45a049"_s);
@@ -259,13 +308,16 @@ void SyncControlWidget::build_ui()
     connect(to_firebase_, &QPushButton::clicked, this, &SyncControlWidget::sync_to_firebase);
     connect(from_firebase_, &QPushButton::clicked, this, &SyncControlWidget::sync_from_firebase);
 
-    auto* settings = new QGroupBox(u"Sync Settings"_s, this);
+    auto* settings = new QGroupBox(u"Sync Settings"_s, content);
     auto* settings_layout = new QVBoxLayout(settings);
     auto_sync_box_ = new QCheckBox(u"Enable automatic sync"_s, settings);
+    // Shows whether this folder's engine syncs by itself now.
+    auto_sync_box_->setChecked(automatic_sync_running(*engine_));
+    connect(auto_sync_box_, &QCheckBox::toggled, this, &SyncControlWidget::set_automatic_sync);
     settings_layout->addWidget(auto_sync_box_);
     layout->addWidget(settings);
 
-    auto* log_group = new QGroupBox(u"Sync Log"_s, this);
+    auto* log_group = new QGroupBox(u"Sync Log"_s, content);
     auto* log_layout = new QVBoxLayout(log_group);
     log_ = new QTextEdit(log_group);
     log_->setReadOnly(true);
@@ -305,6 +357,32 @@ void SyncControlWidget::update_ui()
     if (!available)
         log_message(client_->current_user().isEmpty() ? u"Please sign in to enable sync"_s
                                                       : u"Firebase sync not available - check backend connection"_s);
+}
+
+void SyncControlWidget::set_automatic_sync(bool on)
+{
+    if (!engine_->is_available()) {
+        log_message(u"Firebase not available"_s);
+        const QSignalBlocker blocker(auto_sync_box_);
+        auto_sync_box_->setChecked(automatic_sync_running(*engine_));
+        return;
+    }
+    const QString file = backend_settings_file_.isEmpty() ? SecureConfigManager(QDir::currentPath()).config_path()
+                                                          : backend_settings_file_;
+    if (const QString failure = save_auto_sync_setting(file, on); !failure.isEmpty())
+        log_message(u"❌ Could not save the automatic sync setting: "_s + failure);
+    if (on) {
+        start_automatic_sync(*engine_, get_secure_config().sync_interval_seconds());
+        log_message(u"Auto-sync enabled"_s);
+    } else {
+        stop_automatic_sync(*engine_);
+        log_message(u"Auto-sync disabled"_s);
+    }
+    {
+        const QSignalBlocker blocker(auto_sync_box_);
+        auto_sync_box_->setChecked(on);
+    }
+    emit settings_changed();
 }
 
 bool SyncControlWidget::confirm(const QString& title, const QString& text)

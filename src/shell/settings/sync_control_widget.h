@@ -33,11 +33,14 @@ public:
 
 private:
     void set_state(const QString& text, const QString& colour);
+    void show_result(const QString& text);
 
     std::shared_ptr<FirebaseSyncEngine> engine_;
     QLabel* state_ = nullptr;
     QLabel* last_sync_ = nullptr;
     QLabel* synced_files_ = nullptr;
+    // What the last sync did, in the engine's words.
+    QLabel* result_ = nullptr;
     QTimer* timer_ = nullptr;
 };
 
@@ -77,6 +80,10 @@ public:
     void log_message(const QString& message);
     QString log_text() const;
     bool is_transferring() const;
+    // Where "Enable automatic sync" stores auto_sync; the backend settings
+    // file of the working folder unless set.
+    void set_backend_settings_file(const QString& path) { backend_settings_file_ = path; }
+    void set_automatic_sync(bool on);
 
 signals:
     void settings_changed();
@@ -99,6 +106,7 @@ private:
     DataManager* data_manager_;
     DirectFirebaseClient* client_;
     std::unique_ptr<QThread> transfer_;
+    QString backend_settings_file_;
 
     QPushButton* sync_now_ = nullptr;
     QPushButton* force_ = nullptr;

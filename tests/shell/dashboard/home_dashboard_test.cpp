@@ -3,6 +3,7 @@
 #include "dashboard_test_support.h"
 #include "modules/income/analytics/widgets/income_analytics_widgets.h"
 #include "support/eventually.h"
+#include "kit/common/page_contract.h"
 #include "kit/common/static_charts.h"
 #include "kit/common/summary_card_widget.h"
 #include "shell/dashboard/home_cards.h"
@@ -253,6 +254,46 @@ TEST_F(HomeDashboardTest, RetryAppendsTheRebuiltTabAndTheBuilderFillsSubTabs)
     pie->findChild<QPushButton*>(u"retryButton"_s)->click();
     EXPECT_TRUE(pie->findChild<QLabel*>(u"built_basic_pie_chart"_s));
     EXPECT_EQ(page->expense_tracker_tabs()->tabText(4), u"🥧 Pie Chart"_s);
+}
+
+// A tab that records the themes it is handed.
+class ThemeJournalTab final : public QLabel, public ThemeAware {
+public:
+    ThemeJournalTab(QStringList* journal, QWidget* parent) : QLabel(parent), journal_(journal) {}
+    void update_theme(const QString& theme) override { journal_->append(objectName() + u":"_s + theme); }
+
+private:
+    QStringList* journal_;
+};
+
+// On screen, a switch reaches the tab in view at once and each other tab,
+// once, when it is next opened.
+TEST_F(HomeDashboardTest, ATabOutOfViewTakesTheThemeWhenOpened)
+{
+    QStringList journal;
+    set_tab_builder([&journal](const QString& key, const TabBuildContext& context) -> QWidget* {
+        auto* tab = new ThemeJournalTab(&journal, context.parent);
+        tab->setObjectName(key);
+        return tab;
+    });
+    auto page = make();
+    QTabWidget* tabs = page->main_tabs();
+    tabs->setCurrentIndex(4); // Habit Analytics
+    journal.clear();
+    page->update_theme(u"colorwave"_s);
+    EXPECT_EQ(journal, QStringList{u"habit_analytics_dashboard:colorwave"_s});
+    tabs->setCurrentIndex(5); // Attendance Analytics
+    EXPECT_EQ(journal.last(), u"attendance_analytics_dashboard:colorwave"_s);
+    EXPECT_EQ(journal.size(), 2);
+    tabs->setCurrentIndex(4);
+    tabs->setCurrentIndex(5);
+    EXPECT_EQ(journal.size(), 2) << journal.join(u", "_s).toStdString();
+
+    // Out of any window on screen, every tab takes it at once.
+    page->hide();
+    journal.clear();
+    page->update_theme(u"light"_s);
+    EXPECT_GE(journal.size(), 3) << journal.join(u", "_s).toStdString();
 }
 
 TEST_F(HomeDashboardTest, EmptyFileGivesNoDataCards)

@@ -10,6 +10,11 @@
 #include "shell/settings/change_password_dialog.h"
 #include "shell/settings/firebase_account_widget.h"
 #include "shell/settings/sync_control_widget.h"
+#include "shell/settings/automatic_sync.h"
+
+#include <QCheckBox>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -53,6 +58,20 @@ protected:
         config.enabled = true;
         options.config = config;
         return std::make_shared<kestrova::FirebaseSyncEngine>(&store, client.get(), options);
+    }
+    // Signed in, an expense file whose upload failed with the database down.
+    std::shared_ptr<kestrova::FirebaseSyncEngine> engine_with_a_change_waiting()
+    {
+        sign_in();
+        QDir(store.data_dir()).mkpath(u"expenses"_s);
+        QFile local(store.get_file_path(u"expenses"_s, u"expenses.csv"_s));
+        EXPECT_TRUE(local.open(QIODevice::WriteOnly));
+        local.write("id,category\n1,Food\n");
+        local.close();
+        auto sync_engine = engine();
+        stand_in.set_database_down(true);
+        sync_engine->sync_module(u"expenses"_s);
+        return sync_engine;
     }
     template <typename W>
     static QPushButton* button(W& widget, const QString& text)
@@ -299,15 +318,7 @@ TEST_F(CloudTabsTest, ClosingTheSyncTabDuringATransferDoesNotWaitForIt)
 
 TEST_F(CloudTabsTest, SyncStatusSaysChangesAreWaitingAfterAFailedUpload)
 {
-    sign_in();
-    QDir(store.data_dir()).mkpath(u"expenses"_s);
-    QFile local(store.get_file_path(u"expenses"_s, u"expenses.csv"_s));
-    ASSERT_TRUE(local.open(QIODevice::WriteOnly));
-    local.write("id,category\n1,Food\n");
-    local.close();
-    auto sync_engine = engine();
-    stand_in.set_database_down(true);
-    sync_engine->sync_module(u"expenses"_s);
+    auto sync_engine = engine_with_a_change_waiting();
 
     kestrova::SyncStatusWidget status(sync_engine);
     EXPECT_TRUE(status.state_text().startsWith(u"⏳ Changes waiting to sync (1 files)"_s)) << status.state_text().toStdString();
@@ -340,6 +351,106 @@ TEST_F(CloudTabsTest, SyncNowRunsOffTheGuiThreadAndLogsTheEngineSignals)
     EXPECT_TRUE(widget.log_text().contains(u"Starting manual sync..."_s));
     EXPECT_TRUE(widget.log_text().contains(u"Sync started"_s));
     EXPECT_TRUE(eventually([&] { return button(widget, u"Sync Now"_s)->isEnabled(); }));
+}
+
+
+QJsonObject read_object(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+}
+
+// "Enable automatic sync" stores auto_sync beside the other backend settings,
+// runs the folder's engine by itself and says so; a tab opened later on the
+// same engine shows it on, and turning it off stops it.
+TEST_F(CloudTabsTest, AutomaticSyncIsStoredRunsTheEngineAndStops)
+{
+    sign_in();
+    auto sync_engine = engine();
+    const QString settings_file = root.filePath(u"config/secure_firebase_config.json"_s);
+    QDir().mkpath(root.filePath(u"config"_s));
+    QFile file(settings_file);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"enabled": true, "auto_sync": false, "sync_interval": 300, "backend_type": "direct_firebase"})");
+    file.close();
+
+    kestrova::SyncControlWidget widget(sync_engine, &store, nullptr, client.get());
+    widget.set_backend_settings_file(settings_file);
+    auto* box = widget.findChild<QCheckBox*>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isEnabled());
+    EXPECT_FALSE(box->isChecked());
+    QSignalSpy changed(&widget, &kestrova::SyncControlWidget::settings_changed);
+    box->click();
+    EXPECT_TRUE(kestrova::automatic_sync_running(*sync_engine));
+    EXPECT_TRUE(widget.log_text().contains(u"Auto-sync enabled"_s));
+    EXPECT_EQ(changed.count(), 1);
+    QJsonObject stored = read_object(settings_file);
+    EXPECT_EQ(stored.value(u"auto_sync"_s), QJsonValue(true));
+    EXPECT_EQ(stored.value(u"backend_type"_s).toString(), u"direct_firebase"_s);
+
+    kestrova::SyncControlWidget later(sync_engine, &store, nullptr, client.get());
+    EXPECT_TRUE(later.findChild<QCheckBox*>()->isChecked());
+
+    box->click();
+    EXPECT_FALSE(kestrova::automatic_sync_running(*sync_engine));
+    EXPECT_TRUE(widget.log_text().contains(u"Auto-sync disabled"_s));
+    EXPECT_EQ(read_object(settings_file).value(u"auto_sync"_s), QJsonValue(false));
+}
+
+TEST_F(CloudTabsTest, AutomaticSyncCannotBeTurnedOnWithoutSync)
+{
+    auto sync_engine = engine();
+    const QString settings_file = root.filePath(u"secure_firebase_config.json"_s);
+    kestrova::SyncControlWidget widget(sync_engine, &store, nullptr, client.get());
+    widget.set_backend_settings_file(settings_file);
+    EXPECT_FALSE(widget.findChild<QCheckBox*>()->isEnabled());
+    widget.set_automatic_sync(true);
+    EXPECT_TRUE(widget.log_text().contains(u"Firebase not available"_s));
+    EXPECT_FALSE(kestrova::automatic_sync_running(*sync_engine));
+    EXPECT_FALSE(widget.findChild<QCheckBox*>()->isChecked());
+    EXPECT_FALSE(QFile::exists(settings_file));
+}
+
+// A damaged settings file is not written over.
+TEST(AutoSyncSettingTest, AnUnreadableFileIsKept)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"secure_firebase_config.json"_s);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{\"enabled\": tr");
+    file.close();
+    EXPECT_FALSE(kestrova::save_auto_sync_setting(path, true).isEmpty());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("{\"enabled\": tr"));
+}
+
+// The tab says one thing: a sync with failures never reads "completed" under
+// its issues headline, and only a running automatic sync retries by itself.
+TEST_F(CloudTabsTest, SyncStatusNeverContradictsItself)
+{
+    auto sync_engine = engine_with_a_change_waiting();
+
+    kestrova::SyncControlWidget widget(sync_engine, &store, nullptr, client.get());
+    auto* status = widget.findChild<kestrova::SyncStatusWidget*>();
+    ASSERT_NE(status, nullptr);
+    status->update_status();
+    EXPECT_FALSE(status->state_text().contains(u"retrying by itself"_s)) << status->state_text().toStdString();
+    kestrova::start_automatic_sync(*sync_engine, 3600);
+    status->update_status();
+    EXPECT_TRUE(status->state_text().contains(u"retrying by itself"_s)) << status->state_text().toStdString();
+    kestrova::stop_automatic_sync(*sync_engine);
+
+    emit sync_engine->sync_completed(false, u"Sync completed with 1 errors:\nError syncing expenses/expenses.csv: down"_s);
+    EXPECT_TRUE(status->state_text().startsWith(u"⚠️ Sync Issues"_s));
+    EXPECT_TRUE(status->state_text().contains(u"Error syncing expenses/expenses.csv: down"_s));
+    for (QLabel* label : widget.findChildren<QLabel*>())
+        EXPECT_FALSE(label->text().contains(u"Sync completed"_s)) << label->text().toStdString();
+
+    emit sync_engine->sync_completed(true, u"Successfully synced 7 modules"_s);
+    EXPECT_TRUE(status->state_text().startsWith(u"✅ Sync Complete"_s));
+    EXPECT_TRUE(status->state_text().contains(u"Successfully synced 7 modules"_s));
 }
 
 } // namespace

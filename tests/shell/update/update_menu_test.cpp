@@ -11,6 +11,7 @@
 #include "shell/update/update_settings_widget.h"
 
 #include <QAction>
+#include <QDate>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -172,6 +173,29 @@ TEST_F(UpdateMenuTest, UpdateHistoryListsTheBackups)
     EXPECT_EQ(answerer.seen[0].title, QStringLiteral("Update History"));
     EXPECT_EQ(answerer.seen[0].text,
               QStringLiteral("Available Backups:\n\n• Version 1.0.0 - 2025-03-09T10:11:12.408512\n  Size: 50.0 MB\n\n"));
+}
+
+// The data folder's copies that File › Create Backup made are listed too.
+TEST_F(UpdateMenuTest, UpdateHistoryListsTheBackupsCreateBackupMade)
+{
+    build();
+    test::ModalAnswerer answerer;
+    QAction* create = nullptr;
+    for (QAction* menu : window->menuBar()->actions())
+        if (menu->text() == QStringLiteral("&File"))
+            for (QAction* action : menu->menu()->actions())
+                if (action->text() == QStringLiteral("Create &Backup"))
+                    create = action;
+    ASSERT_NE(create, nullptr);
+    create->trigger();
+    ASSERT_EQ(answerer.seen.size(), 1);
+    ASSERT_EQ(answerer.seen[0].text, QStringLiteral("Backup created successfully!"));
+    help(QStringLiteral("Update &History"))->trigger();
+    ASSERT_EQ(answerer.seen.size(), 2);
+    const QString text = answerer.seen[1].text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Available Backups:\n\n• Version 1.0.0 - "))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QDate::currentDate().toString(Qt::ISODate))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("  Size: "))) << text.toStdString();
 }
 
 TEST_F(UpdateMenuTest, WithoutBackupsSaysSo)

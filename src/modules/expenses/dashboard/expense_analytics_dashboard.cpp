@@ -41,11 +41,10 @@ QString error_text(const std::exception& error)
     return QString::fromUtf8(error.what());
 }
 
+// The panel's shape; its faces are the view's, which follow the theme.
 const QString kPanelFrame = QStringLiteral(
-    "QFrame#analyticsPanel { background-color: #f8f9fa; border: 1px solid #dee2e6; border-radius: 5px;"
-    " padding: %1px; margin-top: %2px; }"
-    // The panel keeps its light background in every theme, so its text stays dark.
-    "QFrame#analyticsPanel QLabel { color: #212529; background: transparent; border: none; }");
+    "QFrame#analyticsPanel { border-radius: 5px; padding: %1px; margin-top: %2px; }"
+    "QFrame#analyticsPanel QLabel { background: transparent; border: none; }");
 
 QFrame* panel_frame(int padding, int top_margin)
 {

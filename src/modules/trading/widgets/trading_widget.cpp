@@ -201,15 +201,16 @@ QWidget* TradingWidget::build_connection_panel()
 {
     auto* panel = new QFrame(this);
     panel->setObjectName(u"statusFrame"_s);
-    panel->setStyleSheet(u"#statusFrame { background-color: #F8F9FA; border: 1px solid #DEE2E6; border-radius: 8px; }"
-                         " #statusFrame QLabel { color: #212529; }"_s);
+    // Its faces come from the theme's sheet.
+    panel->setStyleSheet(u"#statusFrame { border-radius: 8px; }"_s);
     auto* column = new QVBoxLayout(panel);
     auto* row = new QHBoxLayout;
     status_label_ = new QLabel(u"🔴 Trading: Not Connected"_s, panel);
     status_label_->setObjectName(u"statusLabel"_s);
     status_label_->setStyleSheet(u"font-weight: bold; font-size: 12px;"_s);
     profile_label_ = new QLabel(u"No user profile"_s, panel);
-    profile_label_->setStyleSheet(u"color: #595959; font-size: 10px;"_s);
+    profile_label_->setObjectName(u"tradingProfileLabel"_s);
+    profile_label_->setStyleSheet(u"font-size: 10px;"_s);
     row->addWidget(status_label_);
     row->addWidget(profile_label_);
     row->addStretch();
@@ -392,7 +393,8 @@ void TradingWidget::update_connection_status(bool connected)
     } else {
         set_status(u"Not Connected"_s, QString::fromLatin1(kRed));
         profile_label_->setText(u"No user profile"_s);
-        profile_label_->setStyleSheet(u"color: #595959; font-size: 10px;"_s);
+        profile_label_->setObjectName(u"tradingProfileLabel"_s);
+    profile_label_->setStyleSheet(u"font-size: 10px;"_s);
         connect_button_->setText(u"Connect"_s);
         force_reconnect_button_->show();
     }

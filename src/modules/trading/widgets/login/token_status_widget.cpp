@@ -11,7 +11,8 @@ TokenStatusWidget::TokenStatusWidget(std::shared_ptr<TimeSource> time, QWidget* 
     : QFrame(parent), time_(std::move(time)), timer_(time_->make_timer())
 {
     setObjectName(u"tokenStatusWidget"_s);
-    setStyleSheet(u"#tokenStatusWidget { background-color: #F8F9FA; border: 1px solid #DEE2E6; border-radius: 6px; }"_s);
+    // Its faces come from the theme's sheet.
+    setStyleSheet(u"#tokenStatusWidget { border-radius: 6px; }"_s);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 6, 10, 6);
     connection_label_ = new QLabel(u"🔴 Trading: Not Connected"_s, this);
