@@ -410,6 +410,10 @@ void TodoTrackerWidget::connect_card(TodoItemWidget* card)
 {
     connect(card, &TodoItemWidget::completion_toggled, this, &TodoTrackerWidget::on_toggled);
     connect(card, &TodoItemWidget::item_updated, this, &TodoTrackerWidget::on_card_edited);
+    card->set_saver([this](qint64 todo_id, const TodoItem& todo, QWidget* dialog) {
+        return save_or_say(dialog, store_->update_todo(todo_id, todo), QStringLiteral("Failed to update todo item"));
+    });
+    connect(card, &TodoItemWidget::item_saved, this, [this](qint64 todo_id) { after_card_save(todo_id, true); });
     connect(card, &TodoItemWidget::item_deleted, this, &TodoTrackerWidget::on_card_deleted);
 }
 
@@ -522,12 +526,19 @@ void TodoTrackerWidget::edit_task(qint64 todo_id)
     if (!todo)
         return;
     TodoEditDialog dialog(*todo, clock_, this);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    if (store_->update_todo(todo_id, dialog.todo()))
+    dialog.set_saver([this, todo_id, &dialog](const TodoItem& edited) {
+        return save_or_say(&dialog, store_->update_todo(todo_id, edited), QStringLiteral("Failed to update todo item"));
+    });
+    if (dialog.exec() == QDialog::Accepted)
         refresh_data();
-    else
-        show_plain_message(this, QMessageBox::Warning, QStringLiteral("Error"), QStringLiteral("Failed to update todo item"));
+}
+
+// A refused save is said over the dialog, which keeps what was typed.
+bool TodoTrackerWidget::save_or_say(QWidget* dialog, bool saved, const QString& failure)
+{
+    if (!saved)
+        show_plain_message(dialog, QMessageBox::Warning, QStringLiteral("Error"), failure);
+    return saved;
 }
 
 void TodoTrackerWidget::add_task(bool due_today)
@@ -535,12 +546,11 @@ void TodoTrackerWidget::add_task(bool due_today)
     TodoEditDialog dialog(TodoItem::make(clock_), clock_, this);
     if (due_today)
         dialog.set_due_today();
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    if (store_->add_todo(dialog.todo()))
+    dialog.set_saver([this, &dialog](const TodoItem& todo) {
+        return save_or_say(&dialog, store_->add_todo(todo), QStringLiteral("Failed to add todo item"));
+    });
+    if (dialog.exec() == QDialog::Accepted)
         refresh_data();
-    else
-        show_plain_message(this, QMessageBox::Warning, QStringLiteral("Error"), QStringLiteral("Failed to add todo item"));
 }
 
 bool TodoTrackerWidget::google_ready()
