@@ -220,6 +220,7 @@ TEST_F(AttendancePageTest, SavingNothingAsksFirstAndNoWritesNothing)
 TEST_F(AttendancePageTest, DayInSemesterEightRangeTakesActiveSemester)
 {
     page->select_date(QDate(2028, 3, 1));
+    test::ModalAnswerer future_day({QMessageBox::Yes}); // the day has not come yet: the user agrees
     period(1)->click();
     QSignalSpy saved(page.get(), &SimpleAttendanceTrackerWidget::data_changed);
     ASSERT_TRUE(saved.wait(5000));
