@@ -32,6 +32,7 @@
 #include <QTextDocument>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -218,6 +219,22 @@ protected:
         }
     }
 
+    // A one-line label narrower than its text shows it cut ("ɜhadow Fa:").
+    void check_labels(const QString& where)
+    {
+        for (QLabel* label : window_->findChildren<QLabel*>()) {
+            if (!label->isVisible() || label->wordWrap() || label->text().isEmpty() || !label->pixmap().isNull())
+                continue;
+            const QString text = shown_text(label);
+            if (text.contains(u'\n') || !std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetter(); }))
+                continue;
+            const int needed = QFontMetrics(label->font()).horizontalAdvance(text);
+            const int room = label->contentsRect().width() - 2 * label->margin() - std::max(0, label->indent());
+            if (room + 1 < needed)
+                note(cut_headers_, where, label, u"label \""_s + text.left(40) + u"\" %1 px wide, needs %2"_s.arg(room).arg(needed));
+        }
+    }
+
     // The text of the files, drawn: a tag that vanished was read as markup.
     void check_markup(const QString& where, const QString& page)
     {
@@ -299,6 +316,7 @@ TEST_P(PageWalkTest, NoHeaderIsCutNoPanelIsUnthemedAndNoNameIsMarkup)
         ++visits;
         const QString where = theme + u" / "_s + page + (tab.isEmpty() ? QString() : u" / "_s + tab);
         check_headers(where);
+        check_labels(where);
         check_markup(where, page);
         check_panels(where, theme != u"light"_s);
     });
