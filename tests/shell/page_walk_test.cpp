@@ -196,21 +196,26 @@ protected:
         }
     }
 
-    // A header section narrower than its title (with the style's margins) shows it cut.
+    // A header section narrower than its title, as the style sheet draws it
+    // (its font, padding and the sort arrow's room), shows the title cut.
     void check_headers(const QString& where)
     {
         for (QHeaderView* header : window_->findChildren<QHeaderView*>()) {
             if (!header->isVisible() || header->orientation() != Qt::Horizontal || !header->model())
                 continue;
-            const QFontMetrics metrics(header->font());
-            const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+            header->ensurePolished();
             for (int section = 0; section < header->count(); ++section) {
                 if (header->isSectionHidden(section) || header->sectionSize(section) <= 0)
                     continue;
                 const QString title = header->model()->headerData(section, Qt::Horizontal).toString();
                 if (title.isEmpty())
                     continue;
-                const int needed = metrics.horizontalAdvance(title) + margins;
+                // The hint keeps room for the sort arrow, which only the sorted section draws.
+                const bool sorted = header->isSortIndicatorShown() && header->sortIndicatorSection() == section;
+                const int arrow = sorted ? 0
+                                         : header->style()->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header)
+                                               + header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+                const int needed = header->sectionSizeHint(section) - arrow;
                 if (header->sectionSize(section) < needed)
                     note(cut_headers_, where, header->parentWidget() ? header->parentWidget() : header,
                          u"header \""_s + title + u"\" %1 px wide, needs %2"_s.arg(header->sectionSize(section))

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QEvent>
 #include <QHeaderView>
+#include <QObject>
 #include <QTableView>
 
 #include <algorithm>
@@ -22,6 +24,36 @@ inline void widen_columns_to_headers(QTableView* table)
         if (header->sectionSize(column) < needed)
             header->resizeSection(column, needed);
     }
+}
+
+namespace detail {
+
+// Widens the table's columns again each time its header is shown or restyled.
+class HeaderFitter final : public QObject {
+public:
+    explicit HeaderFitter(QTableView* table) : QObject(table->horizontalHeader()), table_(table) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Show || type == QEvent::StyleChange || type == QEvent::FontChange)
+            widen_columns_to_headers(table_);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QTableView* table_;
+};
+
+} // namespace detail
+
+// Keeps the columns of `table` as wide as their titles whenever the header is
+// shown or the theme restyles it (a bold, padded header needs more than the
+// width measured when the table was made).
+inline void keep_columns_fitted(QTableView* table)
+{
+    widen_columns_to_headers(table);
+    table->horizontalHeader()->installEventFilter(new detail::HeaderFitter(table));
 }
 
 } // namespace kestrova
