@@ -1,4 +1,5 @@
 #include "modules/expenses/dashboard/expense_analytics_dashboard.h"
+#include "kit/common/plain_message_box.h"
 
 #include "core/config/app_config.h"
 #include "modules/expenses/analytics/expense_rows_view.h"
@@ -119,9 +120,9 @@ ExpenseAnalyticsDashboard::ExpenseAnalyticsDashboard(std::shared_ptr<ExpenseData
     };
     show_export_result = [this](const table_export::ExportResult& result, const QString& path) {
         if (result.ok)
-            QMessageBox::information(this, QStringLiteral("Export"), QStringLiteral("Data exported to ") + path);
+            show_plain_message(this, QMessageBox::Information, QStringLiteral("Export"), QStringLiteral("Data exported to ") + path);
         else
-            QMessageBox::warning(this, QStringLiteral("Export"), QStringLiteral("Export failed: ") + result.error);
+            show_plain_message(this, QMessageBox::Warning, QStringLiteral("Export"), QStringLiteral("Export failed: ") + result.error);
     };
 
     current_theme = config_ ? config_->theme : QStringLiteral("light");
