@@ -270,9 +270,23 @@ protected:
         }
     }
 
-    // A panel of some size whose face belongs to the other kind of theme.
-    void check_panels(const QString& where, bool dark_theme)
+    // Panels light by design, whatever the theme: the savings target card (its
+    // texts are coloured for it), and in colorwave the income page's surfaces,
+    // which stand on that theme's light page.
+    static bool light_by_design(const QWidget* widget, const QString& theme)
     {
+        const QString name = widget->objectName();
+        if (name == u"savingsTargetCard"_s)
+            return true;
+        static const QStringList income_surfaces{u"primaryActionsFrame"_s, u"secondaryActionsFrame"_s,
+                                                 u"incomeWeeklyFrame"_s, u"incomeMonthlyFrame"_s};
+        return theme == u"colorwave"_s && income_surfaces.contains(name);
+    }
+
+    // A panel of some size whose face belongs to the other kind of theme.
+    void check_panels(const QString& where, const QString& theme)
+    {
+        const bool dark_theme = theme != u"light"_s;
         const QImage image = window_->grab().toImage();
         for (QWidget* widget : window_->findChildren<QWidget*>()) {
             // Panels the page draws: group boxes, charts and named frames. Stacks,
@@ -282,7 +296,7 @@ protected:
             const bool panel = qobject_cast<QGroupBox*>(widget) || qobject_cast<QChartView*>(widget)
                                || (qobject_cast<QFrame*>(widget) && !holder && !widget->objectName().isEmpty()
                                    && !widget->objectName().startsWith(u"qt_"_s));
-            if (!panel || !widget->isVisible())
+            if (!panel || !widget->isVisible() || light_by_design(widget, theme))
                 continue;
             const QRect shown = widget->visibleRegion().boundingRect();
             if (shown.width() < 160 || shown.height() < 90)
@@ -323,7 +337,7 @@ TEST_P(PageWalkTest, NoHeaderIsCutNoPanelIsUnthemedAndNoNameIsMarkup)
         check_headers(where);
         check_labels(where);
         check_markup(where, page);
-        check_panels(where, theme != u"light"_s);
+        check_panels(where, theme);
     });
     EXPECT_GT(visits, 40) << "the walk saw too few pages and tabs";
     const auto listed = [](const QStringList& lines) { return lines.join(u'\n').toStdString(); };
