@@ -124,22 +124,6 @@ void write_records(const QString& data)
     write_file(data + u"/todos/todo_items.csv"_s, todos);
 }
 
-QColor dominant_colour(const QImage& image, const QRect& area)
-{
-    QHash<QRgb, int> counts;
-    for (int y = area.top(); y <= area.bottom(); y += 2)
-        for (int x = area.left(); x <= area.right(); x += 2)
-            ++counts[image.pixel(x, y) | 0xff000000u];
-    QRgb best = 0;
-    int most = -1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        if (it.value() > most) {
-            most = it.value();
-            best = it.key();
-        }
-    return QColor::fromRgb(best);
-}
-
 // What the user reads of a label: its text, or the text its markup makes.
 QString shown_text(const QLabel* label)
 {
@@ -156,30 +140,12 @@ class PageWalkTest : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(tmp_.isValid());
-        previous_dir_ = QDir::currentPath();
-        QDir::setCurrent(tmp_.path());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, tmp_.filePath(u"settings"_s));
-        write_records(tmp_.filePath(u"data"_s));
-        configure_application(*qApp);
-        store_ = std::make_unique<DataManager>(tmp_.filePath(u"data"_s));
-        config_.theme = QString::fromLatin1(GetParam());
-        ShellFactories factories;
-        factories.sync_engine = [](DataManager*) { return std::shared_ptr<FirebaseSyncEngine>(); };
-        window_ = std::make_unique<MainWindow>(store_.get(), config_, std::move(factories));
-        window_->resize(1400, 900);
-        window_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+        under_walk_ = std::make_unique<testing_support::WindowUnderWalk>(&write_records, QString::fromLatin1(GetParam()));
+        ASSERT_TRUE(under_walk_->ready());
+        window_ = under_walk_->window();
     }
 
-    void TearDown() override
-    {
-        window_.reset();
-        store_.reset();
-        qApp->setStyleSheet({});
-        qApp->setPalette(QPalette());
-        QDir::setCurrent(previous_dir_);
-    }
+    void TearDown() override { under_walk_.reset(); }
 
     void note(QStringList& failures, const QString& where, const QWidget* widget, const QString& what)
     {
@@ -301,10 +267,10 @@ protected:
             const QRect shown = widget->visibleRegion().boundingRect();
             if (shown.width() < 160 || shown.height() < 90)
                 continue;
-            const QRect area = QRect(widget->mapTo(window_.get(), shown.topLeft()), shown.size()).intersected(image.rect());
+            const QRect area = QRect(widget->mapTo(window_, shown.topLeft()), shown.size()).intersected(image.rect());
             if (area.isEmpty())
                 continue;
-            const QColor face = dominant_colour(image, area);
+            const QColor face = testing_support::dominant_colour(image, area, 2);
             const bool wrong = dark_theme ? face.lightness() > 200 : face.lightness() < 50;
             if (wrong)
                 note(unthemed_, where, widget, u"face "_s + face.name() + u" in a "_s + (dark_theme ? u"dark"_s : u"light"_s)
@@ -312,11 +278,8 @@ protected:
         }
     }
 
-    QTemporaryDir tmp_;
-    QString previous_dir_;
-    std::unique_ptr<DataManager> store_;
-    AppConfig config_;
-    std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<testing_support::WindowUnderWalk> under_walk_;
+    MainWindow* window_ = nullptr;
     QSet<QString> seen_;
     QStringList cut_headers_, markup_, unthemed_;
 };
