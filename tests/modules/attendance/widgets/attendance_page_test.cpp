@@ -179,6 +179,7 @@ TEST_F(AttendancePageTest, AFutureDayAsksBeforeItIsMarkedPresent)
         ASSERT_EQ(answers.seen.size(), 1);
         EXPECT_EQ(answers.seen[0].title, QStringLiteral("Future Date"));
         EXPECT_EQ(answers.seen[0].default_button, QMessageBox::No);
+        EXPECT_EQ(answers.seen[0].format, Qt::PlainText);
     }
     EXPECT_FALSE(period(1)->isChecked());
     EXPECT_FALSE(page->auto_save_pending());
@@ -397,6 +398,8 @@ TEST_F(AttendancePageTest, EditSelectedLoadsTheDayAndDeleteSelectedRemovesIt)
     EXPECT_EQ(answers.seen[0].text, QStringLiteral("Are you sure you want to delete the attendance record for "
                                                    "2025-07-08?\n\nThis action cannot be undone."));
     EXPECT_EQ(answers.seen[1].text, QStringLiteral("Record deleted successfully!"));
+    for (const auto& seen : answers.seen)
+        EXPECT_EQ(seen.format, Qt::PlainText) << seen.text.toStdString(); // dates and notes are shown as typed
     EXPECT_FALSE(stored(QDate(2025, 7, 8)));
     EXPECT_EQ(table->rowCount(), 1);
     EXPECT_EQ(changed.size(), 1);
