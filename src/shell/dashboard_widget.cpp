@@ -339,6 +339,8 @@ void DashboardWidget::create_expense_tracker_tab()
     layout->setContentsMargins(10, 10, 10, 10);
     tracker_tabs_ = new QTabWidget(tab);
     tracker_tabs_->setObjectName(u"expenseTrackerTabs"_s);
+    // Its sub-tabs' charts wait for a theme switch until they come into view too.
+    connect(tracker_tabs_, &QTabWidget::currentChanged, this, [this] { theme_tabs_now_shown(); });
     layout->addWidget(tracker_tabs_);
 
     struct CardDesign {
@@ -431,7 +433,8 @@ QWidget* DashboardWidget::build_sub_tab(const QString& key, const QString& name)
         try {
             QWidget* widget = dashboard::build_tab(key, {data_manager_, config_, current_theme_, holder});
             layout->addWidget(widget);
-            if (key == QLatin1StringView(dashboard::kBasicDashboard))
+            // Drawn charts follow a theme switch, as the rest of the page does.
+            if (dynamic_cast<ThemeAware*>(widget))
                 themed_tabs_.append(widget);
         } catch (const std::exception& error) {
             qCWarning(lcDashboard).noquote() << u"Error creating "_s + name + u": "_s + error_text(error);
@@ -526,6 +529,15 @@ void DashboardWidget::redraw_charts(const Table& spent)
 void DashboardWidget::update_theme(const QString& theme)
 {
     current_theme_ = theme;
+    // The Expense Tracker tab's cards and charts, once made, take the theme too.
+    for (SummaryCardWidget* card : std::as_const(cards_))
+        card->apply_theme(theme);
+    if (pie_)
+        pie_->apply_theme(theme);
+    if (bar_)
+        bar_->apply_theme(theme);
+    if (line_)
+        line_->apply_theme(theme);
     tabs_behind_.clear();
     for (const QPointer<QWidget>& tab : std::as_const(themed_tabs_)) {
         // On screen, a tab out of view takes the theme when it is next opened.

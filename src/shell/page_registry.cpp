@@ -43,7 +43,8 @@ QWidget* basic_chart_tab(const dashboard::TabBuildContext& context, const QStrin
         if (rows.has_rows())
             chart->update_chart(rows, title);
     };
-    return new expenses::HomeExpenseTab(context.data_manager, chart, fill, {}, context.parent);
+    return new expenses::HomeExpenseTab(context.data_manager, chart, fill,
+                                        [chart](const QString& theme) { chart->apply_theme(theme); }, context.parent);
 }
 
 QWidget* build_expense_sub_tab(const QString& key, const dashboard::TabBuildContext& context);

@@ -4,6 +4,7 @@
 
 #include <QButtonGroup>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -181,6 +182,29 @@ void Sidebar::show_current(const QString& page_id)
 {
     if (SidebarButton* entry = button(page_id); entry && !entry->isChecked())
         entry->setChecked(true); // the exclusive group clears the others
+}
+
+void Sidebar::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fit_title();
+}
+
+void Sidebar::fit_title()
+{
+    if (!title_ || collapsed_)
+        return;
+    QFont font = title_->font();
+    int points = 12;
+    font.setPointSize(points);
+    // What the header leaves beside the toggle button (its margins 8 and the spacing 6).
+    const int room = title_->parentWidget()->width() - 16 - 6 - 30;
+    while (points > 8 && QFontMetrics(font).horizontalAdvance(title_->text()) > room)
+        font.setPointSize(--points);
+    // Through the label's own sheet: the application sheet's font rule would win over setFont.
+    const QString size = points < 12 ? QStringLiteral("font-size: %1pt;").arg(points) : QString();
+    if (title_->styleSheet() != size)
+        title_->setStyleSheet(size);
 }
 
 void Sidebar::toggle_sidebar()

@@ -59,11 +59,17 @@ signals:
     // The footer's settings button; the window owns what opening it takes.
     void settings_requested();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     QWidget* create_header();
     QWidget* create_navigation();
     QWidget* create_footer();
     void set_collapsed(bool collapsed);
+    // The title keeps to one line in the width the window leaves the sidebar: it
+    // steps down from its 12 points rather than being cut.
+    void fit_title();
 
     int expanded_width_;
     int collapsed_width_;

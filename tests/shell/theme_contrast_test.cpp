@@ -64,21 +64,9 @@ double contrast(QColor a, QColor b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-// The colour most pixels of the area have: what the text stands on.
 QColor background_of(const QImage& image, const QRect& area)
 {
-    QHash<QRgb, int> counts;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            ++counts[image.pixel(x, y) | 0xff000000u];
-    QRgb best = 0;
-    int most = -1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        if (it.value() > most) {
-            most = it.value();
-            best = it.key();
-        }
-    return QColor::fromRgb(best);
+    return testing_support::dominant_colour(image, area);
 }
 
 // Of the colours painted in the area, the one that stands out most from the
@@ -128,30 +116,12 @@ class ThemeContrastTest : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(tmp_.isValid());
-        previous_dir_ = QDir::currentPath();
-        QDir::setCurrent(tmp_.path());
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, tmp_.filePath(u"settings"_s));
-        write_records(tmp_.filePath(u"data"_s));
-        configure_application(*qApp);
-        store_ = std::make_unique<DataManager>(tmp_.filePath(u"data"_s));
-        config_.theme = u"dark"_s;
-        ShellFactories factories;
-        factories.sync_engine = [](DataManager*) { return std::shared_ptr<FirebaseSyncEngine>(); };
-        window_ = std::make_unique<MainWindow>(store_.get(), config_, std::move(factories));
-        window_->resize(1400, 900);
-        window_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
+        under_walk_ = std::make_unique<testing_support::WindowUnderWalk>(&write_records, u"dark"_s);
+        ASSERT_TRUE(under_walk_->ready());
+        window_ = under_walk_->window();
     }
 
-    void TearDown() override
-    {
-        window_.reset();
-        store_.reset();
-        qApp->setStyleSheet({});
-        qApp->setPalette(QPalette());
-        QDir::setCurrent(previous_dir_);
-    }
+    void TearDown() override { under_walk_.reset(); }
 
     static void write_file(const QString& path, const QByteArray& bytes)
     {
@@ -211,7 +181,7 @@ protected:
             if (!has_words(text) || rect.isEmpty())
                 continue;
             check(where, u"calendar '"_s + calendar->objectName() + u"' header \""_s + text + u"\""_s, image,
-                  QRect(view->viewport()->mapTo(window_.get(), rect.topLeft()), rect.size()), true, false);
+                  QRect(view->viewport()->mapTo(window_, rect.topLeft()), rect.size()), true, false);
         }
     }
 
@@ -239,7 +209,7 @@ protected:
             // A text cut to less than its letters' height is a matter of size, not of colour.
             if (visible.width() < 4 || visible.height() < QFontMetrics(widget->font()).ascent())
                 continue;
-            QRect area(widget->mapTo(window_.get(), visible.topLeft()), visible.size());
+            QRect area(widget->mapTo(window_, visible.topLeft()), visible.size());
             area = area.intersected(image.rect());
             if (area.isEmpty())
                 continue;
@@ -268,11 +238,8 @@ protected:
         return lines.join(u'\n');
     }
 
-    QTemporaryDir tmp_;
-    QString previous_dir_;
-    std::unique_ptr<DataManager> store_;
-    AppConfig config_;
-    std::unique_ptr<MainWindow> window_;
+    std::unique_ptr<testing_support::WindowUnderWalk> under_walk_;
+    MainWindow* window_ = nullptr;
     QSet<QWidget*> measured_;
     QList<Failure> failures_;
 };
@@ -310,14 +277,14 @@ TEST_P(ThemeContrastTest, SidebarLightsOnlyTheCurrentPageAfterASwitch)
     window_->change_theme(theme);
     QTest::qWait(400);
     const QImage image = window_->grab().toImage();
-    const QColor face_of_sidebar = image.pixelColor(sidebar->mapTo(window_.get(), QPoint(2, sidebar->height() - 80)));
+    const QColor face_of_sidebar = image.pixelColor(sidebar->mapTo(window_, QPoint(2, sidebar->height() - 80)));
     QStringList lit;
     QColor current_face;
     for (const QString& id : {u"dashboard"_s, u"expenses"_s, u"income"_s, u"habits"_s, u"attendance"_s, u"todos"_s,
                               u"investments"_s, u"budget"_s, u"trading"_s}) {
         SidebarButton* button = sidebar->button(id);
         ASSERT_NE(button, nullptr) << id.toStdString();
-        const QColor face = image.pixelColor(button->mapTo(window_.get(), QPoint(4, button->height() / 2)));
+        const QColor face = image.pixelColor(button->mapTo(window_, QPoint(4, button->height() / 2)));
         if (id == u"income"_s)
             current_face = face;
         if (contrast(face, face_of_sidebar) > 1.2)
@@ -362,12 +329,12 @@ TEST_P(ThemeContrastTest, SidebarLightsOnlyTheCurrentPageAfterSettingsSave)
     ASSERT_TRUE(saved);
     ASSERT_EQ(window_->config().theme, theme);
     const QImage image = window_->grab().toImage();
-    const QColor face_of_sidebar = image.pixelColor(sidebar->mapTo(window_.get(), QPoint(2, sidebar->height() - 80)));
+    const QColor face_of_sidebar = image.pixelColor(sidebar->mapTo(window_, QPoint(2, sidebar->height() - 80)));
     QStringList lit;
     for (const QString& id : {u"dashboard"_s, u"expenses"_s, u"income"_s, u"habits"_s, u"attendance"_s, u"todos"_s,
                               u"investments"_s, u"budget"_s, u"trading"_s}) {
         SidebarButton* button = sidebar->button(id);
-        const QColor face = image.pixelColor(button->mapTo(window_.get(), QPoint(4, button->height() / 2)));
+        const QColor face = image.pixelColor(button->mapTo(window_, QPoint(4, button->height() / 2)));
         if (contrast(face, face_of_sidebar) > 1.2)
             lit << id + u" "_s + face.name();
     }
@@ -387,15 +354,15 @@ TEST_P(ThemeContrastTest, ExpenseStatsPanelFollowsTheTheme)
     ASSERT_NE(panel, nullptr);
     const auto faces = [&] {
         const QImage image = window_->grab().toImage();
-        const QRect page(window_->page_stack()->mapTo(window_.get(), QPoint(0, 0)), window_->page_stack()->size());
+        const QRect page(window_->page_stack()->mapTo(window_, QPoint(0, 0)), window_->page_stack()->size());
         QList<QColor> found{background_of(image, page)};
-        const QRect area(panel->mapTo(window_.get(), QPoint(0, 0)), panel->size());
+        const QRect area(panel->mapTo(window_, QPoint(0, 0)), panel->size());
         found << background_of(image, area);
         // Sections scrolled partly out of view are judged by what shows.
         for (QWidget* section : panel->findChildren<QWidget*>(u"expenseStatsSection"_s)) {
             const QRect shown = section->visibleRegion().boundingRect();
             if (section->isVisible() && shown.height() > 20)
-                found << background_of(image, QRect(section->mapTo(window_.get(), shown.topLeft()), shown.size()));
+                found << background_of(image, QRect(section->mapTo(window_, shown.topLeft()), shown.size()));
         }
         return found;
     };
@@ -430,7 +397,7 @@ TEST_P(ThemeContrastTest, PanelsTakeTheThemesFaces)
                 if (!panel->isVisible() || panel->visibleRegion().isEmpty() || panel->height() < 20)
                     continue;
                 const QColor face = background_of(
-                    image, QRect(panel->mapTo(window_.get(), QPoint(0, 0)), panel->size()).intersected(image.rect()));
+                    image, QRect(panel->mapTo(window_, QPoint(0, 0)), panel->size()).intersected(image.rect()));
                 if ((face.lightness() < 128) != dark)
                     faces[name] << face.name();
                 else
@@ -438,11 +405,11 @@ TEST_P(ThemeContrastTest, PanelsTakeTheThemesFaces)
             }
         }
     });
-    auto* box = new QDialog(window_.get());
+    auto* box = new QDialog(window_);
     SyncControlWidget* sync = nullptr;
     {
-        auto engine = std::make_shared<FirebaseSyncEngine>(store_.get());
-        sync = new SyncControlWidget(engine, store_.get(), box);
+        auto engine = std::make_shared<FirebaseSyncEngine>(under_walk_->store());
+        sync = new SyncControlWidget(engine, under_walk_->store(), box);
     }
     auto* backend = sync->findChild<QFrame*>(u"firebaseBackendBox"_s);
     ASSERT_NE(backend, nullptr);

@@ -4,9 +4,20 @@
 // too), so that pages and tabs made when first shown are all built. Shared by
 // the theme benchmark and the readability check.
 
+#include "core/store/data_manager.h"
+#include "shell/application_startup.h"
 #include "shell/main_window.h"
 
 #include <QApplication>
+#include <QColor>
+#include <QDir>
+#include <QHash>
+#include <QImage>
+#include <QPalette>
+#include <QRect>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QList>
 #include <QPointer>
 #include <QSet>
@@ -15,6 +26,7 @@
 #include <QTabWidget>
 
 #include <functional>
+#include <memory>
 
 namespace kestrova::testing_support {
 
@@ -92,6 +104,68 @@ inline void walk_every_page(MainWindow& window, const PageVisit& visit = {})
     if (!pages.isEmpty())
         window.switch_module(pages.first().first);
     settle();
+}
+
+// The main window of a walk: built over a data folder in a temporary working
+// folder (with its own settings store), without cloud sync, shown at the
+// default 1400 x 900. `write_records` fills the data folder first.
+class WindowUnderWalk {
+public:
+    WindowUnderWalk(const std::function<void(const QString& data_folder)>& write_records, const QString& theme)
+        : previous_dir_(QDir::currentPath())
+    {
+        QDir::setCurrent(tmp_.path());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, tmp_.filePath(QStringLiteral("settings")));
+        write_records(tmp_.filePath(QStringLiteral("data")));
+        configure_application(*qApp);
+        store_ = std::make_unique<DataManager>(tmp_.filePath(QStringLiteral("data")));
+        config_.theme = theme;
+        ShellFactories factories;
+        factories.sync_engine = [](DataManager*) { return std::shared_ptr<FirebaseSyncEngine>(); };
+        window_ = std::make_unique<MainWindow>(store_.get(), config_, std::move(factories));
+        window_->resize(1400, 900);
+        window_->show();
+        exposed_ = QTest::qWaitForWindowExposed(window_.get());
+    }
+    ~WindowUnderWalk()
+    {
+        window_.reset();
+        store_.reset();
+        qApp->setStyleSheet({});
+        qApp->setPalette(QPalette());
+        QDir::setCurrent(previous_dir_);
+    }
+    WindowUnderWalk(const WindowUnderWalk&) = delete;
+    WindowUnderWalk& operator=(const WindowUnderWalk&) = delete;
+
+    bool ready() const { return tmp_.isValid() && exposed_; }
+    MainWindow* window() const { return window_.get(); }
+    DataManager* store() const { return store_.get(); }
+
+private:
+    QTemporaryDir tmp_;
+    QString previous_dir_;
+    std::unique_ptr<DataManager> store_;
+    AppConfig config_;
+    std::unique_ptr<MainWindow> window_;
+    bool exposed_ = false;
+};
+
+// The colour most pixels of the area have: what a text or a panel stands on.
+inline QColor dominant_colour(const QImage& image, const QRect& area, int step = 1)
+{
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); y += step)
+        for (int x = area.left(); x <= area.right(); x += step)
+            ++counts[image.pixel(x, y) | 0xff000000u];
+    QRgb best = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            best = it.key();
+        }
+    return QColor::fromRgb(best);
 }
 
 } // namespace kestrova::testing_support

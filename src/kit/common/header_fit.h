@@ -39,6 +39,9 @@ public:
         QHeaderView* header = table->horizontalHeader();
         table->installEventFilter(this);
         table->viewport()->installEventFilter(this); // resized after the table's own event
+        // A theme's bold, padded header needs more than the width measured
+        // when the table was made: the header's own restyle counts too.
+        header->installEventFilter(this);
         connect(header, &QHeaderView::sectionResized, this, [this] { fit(); });
         connect(header, &QHeaderView::sectionCountChanged, this, [this] { fit(); });
     }
@@ -95,9 +98,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         const bool viewport_resized = watched == table_->viewport() && event->type() == QEvent::Resize;
-        if (viewport_resized
-            || (watched == table_ && (event->type() == QEvent::Show || event->type() == QEvent::StyleChange
-                                      || event->type() == QEvent::FontChange)))
+        const bool restyled = event->type() == QEvent::Show || event->type() == QEvent::StyleChange
+                              || event->type() == QEvent::FontChange;
+        if (viewport_resized || (restyled && (watched == table_ || watched == table_->horizontalHeader())))
             fit();
         return QObject::eventFilter(watched, event);
     }

@@ -39,6 +39,11 @@ struct Mean {
 
 } // namespace
 
+QStringList attendance_status_colours()
+{
+    return {QStringLiteral("#2E8B57"), QStringLiteral("#FFD700"), QStringLiteral("#DC143C")};
+}
+
 QJsonObject attendance_pie_figure(const Table& records, const QString& view, bool show_percentages)
 {
     const AttendanceDays days = attendance_days(records);
@@ -81,7 +86,7 @@ QJsonObject attendance_pie_figure(const Table& records, const QString& view, boo
             return no_data();
         labels = {QStringLiteral("Full Attendance"), QStringLiteral("Partial Attendance"), QStringLiteral("Absent")};
         values = {double(full), double(partial), double(absent)};
-        colours = {QStringLiteral("#2E8B57"), QStringLiteral("#FFD700"), QStringLiteral("#DC143C")};
+        colours = QJsonArray::fromStringList(attendance_status_colours());
         title = QStringLiteral("Attendance Status Distribution");
     }
     QJsonObject trace{{QStringLiteral("type"), QStringLiteral("pie")},

@@ -11,6 +11,8 @@ namespace kestrova::attendance::analytics {
 inline const QString kAttendanceChartTitle = QStringLiteral("Attendance Analytics Chart");
 
 // "Attendance Status", "Period-wise", "Semester-wise".
+// "Full Attendance", "Partial Attendance" and "Absent", in that order: green, gold and red.
+QStringList attendance_status_colours();
 QJsonObject attendance_pie_figure(const Table& records, const QString& view, bool show_percentages = true);
 
 struct AttendanceTimeSeriesOptions {

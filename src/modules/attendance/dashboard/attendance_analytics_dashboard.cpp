@@ -32,6 +32,7 @@ AttendanceAnalyticsDashboard::AttendanceAnalyticsDashboard(DataManager* data_man
     records_file_ = new tracker_charts::StoreFileCache(data_manager, models::AttendanceDataModel::kModule,
                                                        models::AttendanceDataModel::kRecordsFile,
                                                        [this] { return model_->get_all_records(); }, this);
+    watch(records_file_);
     range_ = new QComboBox;
     range_->addItems(attendance_range_names());
     range_->setCurrentText(QStringLiteral("All Time"));
@@ -150,9 +151,9 @@ void AttendanceAnalyticsDashboard::show_figures()
                   {QStringLiteral("Partial Attendance"), double(partial)},
                   {QStringLiteral("Absent"), double(absent)}};
     QList<std::pair<QString, double>> monthly = stats.monthly.mid(std::max<qsizetype>(0, stats.monthly.size() - 12));
-    update_quick_charts(status, QStringLiteral("Attendance Status Distribution"), monthly,
+    update_quick_charts(status, QStringLiteral("Attendance Status Distribution"), attendance_status_colours(), monthly,
                         QStringLiteral("Monthly Attendance Rates"), QStringLiteral("Month"),
-                        QStringLiteral("Attendance (%)"));
+                        QStringLiteral("Attendance (%)"), tracker_charts::QuickChart::Scale::Rate);
 
     insights_ = current_data_->has_rows() ? attendance_insights_of(stats)
                                          : QStringList{QStringLiteral("No attendance data available for analysis.")};

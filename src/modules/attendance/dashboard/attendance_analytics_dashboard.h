@@ -31,6 +31,7 @@ private:
     bool select_records() override;
     void show_figures() override;
     void report_refresh_error(const QString& reason) override;
+    void follow_theme(const QString& theme) override { update_theme(theme); }
 
     std::unique_ptr<models::AttendanceDataModel> model_;
     Clock clock_;

@@ -6,6 +6,7 @@
 #include "modules/attendance/widgets/attendance_theme.h"
 #include "modules/attendance/widgets/state_cell_delegate.h"
 #include "kit/common/header_fit.h"
+#include "kit/common/plain_message_box.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -367,15 +368,16 @@ void AttendanceRecordsTab::set_row(int row, const SimpleAttendanceRecord& r)
         else
             put(P1 + i, p, p, colors.absent_bg, colors.absent_text);
     }
+    // A holiday has nothing to attend: its count and share read as a holiday, not as an absence.
     const bool full = r.present_periods == r.total_periods;
     put(Present, QString::number(r.present_periods), double(r.present_periods),
-        full ? colors.present_bg : r.present_periods > 0 ? colors.partial_bg : colors.absent_bg,
-        full ? colors.present_text : r.present_periods > 0 ? colors.partial_text : colors.absent_text);
+        r.is_holiday ? colors.holiday_bg : full ? colors.present_bg : r.present_periods > 0 ? colors.partial_bg : colors.absent_bg,
+        r.is_holiday ? colors.holiday_text : full ? colors.present_text : r.present_periods > 0 ? colors.partial_text : colors.absent_text);
     put(Total, QString::number(r.total_periods), double(r.total_periods));
     const bool high = r.percentage >= 75, mid = r.percentage >= 50;
     put(Percentage, format_fixed(r.percentage, 1) + u'%', r.percentage,
-        high ? colors.present_bg : mid ? colors.partial_bg : colors.absent_bg,
-        high ? colors.present_text : mid ? colors.partial_text : colors.absent_text);
+        r.is_holiday ? colors.holiday_bg : high ? colors.present_bg : mid ? colors.partial_bg : colors.absent_bg,
+        r.is_holiday ? colors.holiday_text : high ? colors.present_text : mid ? colors.partial_text : colors.absent_text);
     if (r.is_holiday)
         put(Holiday, QStringLiteral("Yes"), QStringLiteral("Yes"), colors.holiday_bg, colors.holiday_text);
     else
@@ -443,18 +445,18 @@ void AttendanceRecordsTab::delete_selected()
     const QString date = selected_date();
     if (date.isEmpty())
         return;
-    const auto answer = QMessageBox::question(
-        this, QStringLiteral("Confirm Delete"),
+    const auto answer = show_plain_message(
+        this, QMessageBox::Question, QStringLiteral("Confirm Delete"),
         QStringLiteral("Are you sure you want to delete the attendance record for %1?\n\nThis action cannot be undone.")
             .arg(date),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes)
         return;
     if (!store_->delete_record(date)) {
-        QMessageBox::critical(this, QStringLiteral("Error"), QStringLiteral("Failed to delete record!"));
+        show_plain_message(this, QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("Failed to delete record!"));
         return;
     }
-    QMessageBox::information(this, QStringLiteral("Success"), QStringLiteral("Record deleted successfully!"));
+    show_plain_message(this, QMessageBox::Information, QStringLiteral("Success"), QStringLiteral("Record deleted successfully!"));
     after_delete();
 }
 
@@ -462,7 +464,7 @@ void AttendanceRecordsTab::delete_multiple()
 {
     const QStringList dates = ticked_dates();
     if (dates.isEmpty()) {
-        QMessageBox::warning(this, QStringLiteral("No Selection"),
+        show_plain_message(this, QMessageBox::Warning, QStringLiteral("No Selection"),
                              QStringLiteral("Please select one or more records to delete."));
         return;
     }
@@ -475,7 +477,7 @@ void AttendanceRecordsTab::delete_multiple()
                                             "Records to be deleted:\n%2\nThis action cannot be undone.")
                                  .arg(dates.size())
                                  .arg(list);
-    if (QMessageBox::question(this, QStringLiteral("Confirm Multiple Delete"), question,
+    if (show_plain_message(this, QMessageBox::Question, QStringLiteral("Confirm Multiple Delete"), question,
                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
         != QMessageBox::Yes)
         return;
@@ -486,15 +488,15 @@ void AttendanceRecordsTab::delete_multiple()
     }
     const qsizetype deleted = dates.size() - failed.size();
     if (deleted == 0) {
-        QMessageBox::critical(this, QStringLiteral("Error"), QStringLiteral("Failed to delete any records!"));
+        show_plain_message(this, QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("Failed to delete any records!"));
         return;
     }
     QString message = QStringLiteral("Successfully deleted %1 record(s)!").arg(deleted);
     if (!failed.isEmpty()) {
         message += QStringLiteral("\n\nFailed to delete %1 record(s): %2").arg(failed.size()).arg(failed.join(QStringLiteral(", ")));
-        QMessageBox::warning(this, QStringLiteral("Partial Success"), message);
+        show_plain_message(this, QMessageBox::Warning, QStringLiteral("Partial Success"), message);
     } else {
-        QMessageBox::information(this, QStringLiteral("Success"), message);
+        show_plain_message(this, QMessageBox::Information, QStringLiteral("Success"), message);
     }
     for (const QString& date : dates)
         ticked_.remove(date);

@@ -1,6 +1,7 @@
 #include "modules/attendance/widgets/semester_edit_dialog.h"
 
 #include "modules/attendance/models/semester_manager.h"
+#include "kit/common/plain_message_box.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -93,11 +94,11 @@ void SemesterEditDialog::save()
 {
     const QString academic_year = year_edit_->text().trimmed();
     if (academic_year.isEmpty()) {
-        QMessageBox::warning(this, QStringLiteral("Error"), QStringLiteral("Academic year is required"));
+        show_plain_message(this, QMessageBox::Warning, QStringLiteral("Error"), QStringLiteral("Academic year is required"));
         return;
     }
     if (start_edit_->date() >= end_edit_->date()) {
-        QMessageBox::warning(this, QStringLiteral("Error"), QStringLiteral("End date must be after start date"));
+        show_plain_message(this, QMessageBox::Warning, QStringLiteral("Error"), QStringLiteral("End date must be after start date"));
         return;
     }
     SemesterInfo saved = semester_.value_or(SemesterInfo{});
@@ -114,10 +115,10 @@ void SemesterEditDialog::save()
     if (ok && saved.is_active)
         ok = manager_->set_active_semester(saved.semester_number);
     if (!ok) {
-        QMessageBox::critical(this, QStringLiteral("Error"), QStringLiteral("Failed to save semester!"));
+        show_plain_message(this, QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("Failed to save semester!"));
         return;
     }
-    QMessageBox::information(this, QStringLiteral("Success"), QStringLiteral("Semester saved successfully!"));
+    show_plain_message(this, QMessageBox::Information, QStringLiteral("Success"), QStringLiteral("Semester saved successfully!"));
     emit semester_updated();
     accept();
 }

@@ -5,6 +5,7 @@
 #include "modules/attendance/models/semester_manager.h"
 #include "modules/attendance/widgets/semester_edit_dialog.h"
 #include "kit/common/header_fit.h"
+#include "kit/common/plain_message_box.h"
 
 #include <QFileInfo>
 #include <QGroupBox>
@@ -164,10 +165,10 @@ void SemesterManagementWidget::set_active()
         return;
     const SemesterManager manager(data_manager_, &config_);
     if (!manager.set_active_semester(number)) {
-        QMessageBox::critical(this, QStringLiteral("Error"), QStringLiteral("Failed to set active semester!"));
+        show_plain_message(this, QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("Failed to set active semester!"));
         return;
     }
-    QMessageBox::information(this, QStringLiteral("Success"), QStringLiteral("Semester %1 is now active!").arg(number));
+    show_plain_message(this, QMessageBox::Information, QStringLiteral("Success"), QStringLiteral("Semester %1 is now active!").arg(number));
     load_semesters();
     emit semester_changed();
 }

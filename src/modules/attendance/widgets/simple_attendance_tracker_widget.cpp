@@ -9,6 +9,7 @@
 #include "modules/attendance/widgets/custom_attendance_calendar.h"
 #include "modules/attendance/widgets/semester_management_widget.h"
 #include "kit/themes/theme_utils.h"
+#include "kit/common/plain_message_box.h"
 #include "kit/common/tab_pages.h"
 
 #include <QCheckBox>
@@ -185,7 +186,12 @@ QWidget* SimpleAttendanceTrackerWidget::create_marking_group()
         auto* box = new QCheckBox(QStringLiteral("Period %1").arg(i + 1), group);
         period_boxes_[size_t(i)] = box;
         grid->addWidget(box, i / 4, i % 4);
-        connect(box, &QCheckBox::toggled, this, [this] {
+        connect(box, &QCheckBox::toggled, this, [this, box](bool ticked) {
+            if (ticked && !filling_ && !may_mark_present()) {
+                const QScopedValueRollback guard(filling_, true);
+                box->setChecked(false);
+                return;
+            }
             update_status();
             user_changed();
         });
@@ -257,6 +263,8 @@ void SimpleAttendanceTrackerWidget::user_changed()
 
 void SimpleAttendanceTrackerWidget::set_all_boxes(bool ticked)
 {
+    if (ticked && !may_mark_present())
+        return;
     {
         const QScopedValueRollback guard(filling_, true);
         for (QCheckBox* box : period_boxes_)
@@ -278,8 +286,26 @@ void SimpleAttendanceTrackerWidget::mark_holiday()
     user_changed();
 }
 
+bool SimpleAttendanceTrackerWidget::may_mark_present()
+{
+    if (current_date_ <= QDate::currentDate() || future_confirmed_ == current_date_)
+        return true;
+    // Once per day: the answer holds for the other periods of that day.
+    if (!ask_plain_question(this, QStringLiteral("Future Date"),
+                            QStringLiteral("%1 has not come yet.\nMark periods present for it anyway?")
+                                .arg(long_date_text(current_date_))))
+        return false;
+    future_confirmed_ = current_date_;
+    return true;
+}
+
 void SimpleAttendanceTrackerWidget::update_status()
 {
+    // A holiday has no periods to attend, whatever the boxes show.
+    if (notes_edit_->toPlainText().toLower().contains(QStringLiteral("holiday"))) {
+        status_label_->setText(QStringLiteral("Status: Holiday (0/8 periods)"));
+        return;
+    }
     int present = 0;
     for (QCheckBox* box : period_boxes_)
         present += box->isChecked() ? 1 : 0;
@@ -320,7 +346,7 @@ void SimpleAttendanceTrackerWidget::load_day()
         fill_form(store_.get_record_by_date(date_key(current_date_)));
         update_summary();
     } catch (const std::exception& error) {
-        QMessageBox::warning(this, QStringLiteral("Error"),
+        show_plain_message(this, QMessageBox::Warning, QStringLiteral("Error"),
                              QStringLiteral("Failed to load attendance data: ") + QString::fromUtf8(error.what()));
     }
 }
@@ -403,9 +429,11 @@ void SimpleAttendanceTrackerWidget::save_attendance()
     bool any = false;
     for (QCheckBox* box : period_boxes_)
         any = any || box->isChecked();
+    if (any && !notes_edit_->toPlainText().toLower().contains(QStringLiteral("holiday")) && !may_mark_present())
+        return;
     if (!any && notes_edit_->toPlainText().trimmed().isEmpty()) {
-        const auto answer = QMessageBox::question(
-            this, QStringLiteral("Confirm Save"),
+        const auto answer = show_plain_message(
+            this, QMessageBox::Question, QStringLiteral("Confirm Save"),
             QStringLiteral("No attendance marked and no notes added. Save as all absent?"),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         if (answer != QMessageBox::Yes)
@@ -414,10 +442,10 @@ void SimpleAttendanceTrackerWidget::save_attendance()
     try {
         const SimpleAttendanceRecord record = build_record(current_date_);
         if (!store_.save_record(record)) {
-            QMessageBox::critical(this, QStringLiteral("Error"), QStringLiteral("Failed to save attendance!"));
+            show_plain_message(this, QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("Failed to save attendance!"));
             return;
         }
-        QMessageBox::information(this, QStringLiteral("Success"),
+        show_plain_message(this, QMessageBox::Information, QStringLiteral("Success"),
                                  QStringLiteral("Attendance saved successfully!\nDate: %1\nPeriods Present: %2/%3\n"
                                                 "Percentage: %4%")
                                      .arg(long_date_text(current_date_))
@@ -426,7 +454,7 @@ void SimpleAttendanceTrackerWidget::save_attendance()
                                      .arg(format_fixed(record.percentage, 1)));
         after_save(record);
     } catch (const std::exception& error) {
-        QMessageBox::critical(this, QStringLiteral("Error"),
+        show_plain_message(this, QMessageBox::Critical, QStringLiteral("Error"),
                               QStringLiteral("Failed to save attendance: ") + QString::fromUtf8(error.what()));
     }
 }
@@ -492,7 +520,7 @@ void SimpleAttendanceTrackerWidget::edit_date(const QString& date)
 {
     const QDate parsed = parse_plain_date(date);
     if (!parsed.isValid()) {
-        QMessageBox::critical(this, QStringLiteral("Error"), QStringLiteral("Invalid date format: ") + date);
+        show_plain_message(this, QMessageBox::Critical, QStringLiteral("Error"), QStringLiteral("Invalid date format: ") + date);
         return;
     }
     {
@@ -501,7 +529,7 @@ void SimpleAttendanceTrackerWidget::edit_date(const QString& date)
     }
     select_date(parsed);
     highlight_calendar_dates();
-    QMessageBox::information(this, QStringLiteral("Edit Mode"),
+    show_plain_message(this, QMessageBox::Information, QStringLiteral("Edit Mode"),
                              QStringLiteral("Switched to edit mode for %1.\nMake your changes and click 'Save Attendance'.")
                                  .arg(long_date_text(parsed)));
 }

@@ -77,6 +77,8 @@ private:
     void update_status();
     void user_changed();
     void set_all_boxes(bool ticked);
+    // A day after today is marked present only once the user says so.
+    bool may_mark_present();
     void mark_holiday();
     void flush_pending_save();
     SimpleAttendanceRecord build_record(const QDate& date) const;
@@ -97,6 +99,7 @@ private:
     QString current_theme_;
     bool filling_ = false;
     QDate pending_date_; // the day the pending auto-save belongs to
+    QDate future_confirmed_; // the future day the user agreed to mark present
 
     QTimer* auto_save_timer_ = nullptr;
     QTabWidget* tabs_ = nullptr;

@@ -473,7 +473,12 @@ Figure bar_figure(const Table& table, GroupKey key, bool highest_first, int top,
     return {{"data", Figure::array({trace})},
             {"layout",
              {{"title", centred_title(title + QStringLiteral(" - ") + label)},
-              {"xaxis", {{"title", {{"text", utf8(label)}}}, {"tickangle", sums.size() > 8 ? -45 : 0}}},
+              // Up to 8 bars the names stand level where they fit and turn where they would
+              // run into each other ("auto"); the margin grows to hold turned names.
+              {"xaxis",
+               {{"title", {{"text", utf8(label)}}},
+                {"tickangle", sums.size() > 8 ? Figure(-45) : Figure("auto")},
+                {"automargin", true}}},
               {"yaxis", {{"title", {{"text", "Amount (₹)"}}}, {"tickformat", ",.0f"}}},
               {"showlegend", false}}}};
 }

@@ -44,6 +44,7 @@ DashboardKpiCard::DashboardKpiCard(const QString& title, const QString& value, c
     subtitle_label = new QLabel(subtitle, this);
     subtitle_label->setStyleSheet(QStringLiteral("color: gray; font-size: 10px;"));
     for (QLabel* label : {title_label, value_label, subtitle_label}) {
+        label->setTextFormat(Qt::PlainText); // a category name is shown as typed
         label->setAlignment(Qt::AlignCenter);
         layout->addWidget(label);
     }

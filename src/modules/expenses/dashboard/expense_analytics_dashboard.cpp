@@ -1,4 +1,5 @@
 #include "modules/expenses/dashboard/expense_analytics_dashboard.h"
+#include "kit/common/plain_message_box.h"
 
 #include "core/config/app_config.h"
 #include "modules/expenses/analytics/expense_rows_view.h"
@@ -118,9 +119,9 @@ ExpenseAnalyticsDashboard::ExpenseAnalyticsDashboard(std::shared_ptr<ExpenseData
     };
     show_export_result = [this](const table_export::ExportResult& result, const QString& path) {
         if (result.ok)
-            QMessageBox::information(this, QStringLiteral("Export"), QStringLiteral("Data exported to ") + path);
+            show_plain_message(this, QMessageBox::Information, QStringLiteral("Export"), QStringLiteral("Data exported to ") + path);
         else
-            QMessageBox::warning(this, QStringLiteral("Export"), QStringLiteral("Export failed: ") + result.error);
+            show_plain_message(this, QMessageBox::Warning, QStringLiteral("Export"), QStringLiteral("Export failed: ") + result.error);
     };
 
     current_theme = config_ ? config_->theme : QStringLiteral("light");
@@ -373,6 +374,10 @@ void ExpenseAnalyticsDashboard::apply_theme_styling()
         // The light theme's slate would vanish on the dark background.
         title = QStringLiteral("#ecf0f1");
     } else {
+        // Other themes style the view from their own sheet: a light or dark
+        // sheet left from before a switch would keep the old faces.
+        if (!styleSheet().isEmpty())
+            setStyleSheet({});
         return;
     }
     const QString sheet = QStringLiteral(

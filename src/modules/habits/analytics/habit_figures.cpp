@@ -117,6 +117,11 @@ QList<HabitFigures> per_habit_figures(const QList<HabitRow>& rows)
     return habits;
 }
 
+QStringList habit_status_colours()
+{
+    return {QStringLiteral("#2E8B57"), QStringLiteral("#DC143C")};
+}
+
 QJsonObject habit_pie_figure(const Table& records, const HabitPieOptions& options)
 {
     const QList<HabitRow> rows = habit_rows(records);
@@ -172,7 +177,7 @@ QJsonObject habit_pie_figure(const Table& records, const HabitPieOptions& option
         trace[QStringLiteral("labels")] = QJsonArray{QStringLiteral("Completed"), QStringLiteral("Not Completed")};
         trace[QStringLiteral("values")] = QJsonArray{done, int(rows.size()) - done};
         trace[QStringLiteral("marker")] =
-            QJsonObject{{QStringLiteral("colors"), QJsonArray{QStringLiteral("#2E8B57"), QStringLiteral("#DC143C")}}};
+            QJsonObject{{QStringLiteral("colors"), QJsonArray::fromStringList(habit_status_colours())}};
         trace[QStringLiteral("hovertemplate")] =
             QStringLiteral("%{label}<br>Count: %{value}<br>Percentage: %{percent}<extra></extra>");
         title = QStringLiteral("Overall Habit Completion Status");

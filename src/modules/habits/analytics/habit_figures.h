@@ -29,6 +29,8 @@ struct HabitPieOptions {
     QString view = QStringLiteral("Category"); // "Category", "Individual Habits", "Completion Status"
     bool show_percentages = true;
 };
+// "Completed" and "Not Completed", in that order: green and red.
+QStringList habit_status_colours();
 QJsonObject habit_pie_figure(const Table& records, const HabitPieOptions& options);
 
 struct HabitTimeSeriesOptions {

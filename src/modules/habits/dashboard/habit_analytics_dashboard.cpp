@@ -34,6 +34,8 @@ HabitAnalyticsDashboard::HabitAnalyticsDashboard(DataManager* data_manager, QWid
     habits_file_ = new tracker_charts::StoreFileCache(data_manager, HabitDataModel::kModule,
                                                       HabitDataModel::kDefinitionsFile,
                                                       [this] { return model_->get_all_habits(); }, this);
+    watch(records_file_);
+    watch(habits_file_);
     range_ = new QComboBox;
     range_->addItems(habit_range_names());
     range_->setCurrentText(QStringLiteral("Last 90 Days"));
@@ -167,9 +169,9 @@ void HabitAnalyticsDashboard::show_figures()
                   {QStringLiteral("Not Completed"), double(stats.total_records - stats.total_completions)}};
     for (const HabitPerformance& h : stats.habit_performance.mid(0, 10))
         rates.append({h.habit_name, round_half_even(h.completion_rate, 1)});
-    update_quick_charts(status, QStringLiteral("Overall Habit Completion Status"), rates,
+    update_quick_charts(status, QStringLiteral("Overall Habit Completion Status"), habit_status_colours(), rates,
                         QStringLiteral("Top Habits by Completion Rate"), QStringLiteral("Habits"),
-                        QStringLiteral("Completion Rate (%)"));
+                        QStringLiteral("Completion Rate (%)"), tracker_charts::QuickChart::Scale::Rate);
 
     insights_ = habit_insights_of(stats);
     show_insights(insights_, tracker_charts::tracker_insight_style(theme_), true);

@@ -2,6 +2,7 @@
 
 #include "modules/habits/models/habit_data_model.h"
 #include "modules/habits/widgets/habit_form.h"
+#include "kit/common/plain_message_box.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -18,17 +19,12 @@ namespace kestrova::habits {
 
 bool ask_plain(QWidget* parent, const QString& title, const QString& text)
 {
-    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
-    box.setTextFormat(Qt::PlainText);
-    box.setDefaultButton(QMessageBox::No);
-    return box.exec() == QMessageBox::Yes;
+    return ask_plain_question(parent, title, text);
 }
 
 void tell_plain(QWidget* parent, bool warning, const QString& title, const QString& text)
 {
-    QMessageBox box(warning ? QMessageBox::Warning : QMessageBox::Information, title, text, QMessageBox::Ok, parent);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    show_plain_message(parent, warning ? QMessageBox::Warning : QMessageBox::Information, title, text);
 }
 
 HabitEditDialog::HabitEditDialog(const HabitDataModel* model, const HabitDefinition& habit, QWidget* parent)

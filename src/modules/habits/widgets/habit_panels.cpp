@@ -3,7 +3,9 @@
 #include "core/base/number_format.h"
 #include "modules/habits/widgets/habit_card.h"
 
+#include <QDate>
 #include <QGridLayout>
+#include <QLocale>
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
@@ -25,14 +27,15 @@ QLabel* title_label(const QString& text, const char* name, QWidget* parent)
 
 } // namespace
 
-QString progress_message(int completed, int total)
+QString progress_message(int completed, int total, bool today)
 {
     if (total == 0)
         return QStringLiteral("No habits configured. Add some habits to get started!");
     if (completed == 0)
         return QStringLiteral("Start your day by completing your habits!");
     if (completed == total)
-        return QStringLiteral("🎉 Congratulations! All habits completed today!");
+        return today ? QStringLiteral("🎉 Congratulations! All habits completed today!")
+                     : QStringLiteral("🎉 Congratulations! All habits completed that day!");
     if (completed >= 0.8 * total)
         return QStringLiteral("Great progress! You're almost there!");
     if (completed >= 0.5 * total)
@@ -88,7 +91,9 @@ HabitProgressWidget::HabitProgressWidget(QWidget* parent)
 {
     setObjectName(QStringLiteral("habitProgressFrame"));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(title_label(QStringLiteral("Today's Progress"), "habitProgressTitle", this));
+    title_ = title_label(QStringLiteral("Today's Progress"), "habitProgressTitle", this);
+    title_->setWordWrap(true);
+    layout->addWidget(title_);
     completion_label_ = new QLabel(QStringLiteral("0 / 0 habits completed"), this);
     completion_label_->setObjectName(QStringLiteral("habitCompletionLabel"));
     bar_ = new QProgressBar(this);
@@ -104,13 +109,25 @@ HabitProgressWidget::HabitProgressWidget(QWidget* parent)
     layout->addWidget(message_label_);
 }
 
+void HabitProgressWidget::set_day(const QDate& day, const QDate& today)
+{
+    today_ = day == today;
+    title_->setText(today_ ? QStringLiteral("Today's Progress")
+                           : QStringLiteral("Progress on ") + QLocale::c().toString(day, QStringLiteral("ddd, MMM d, yyyy")));
+}
+
+QString HabitProgressWidget::title_text() const
+{
+    return title_->text();
+}
+
 void HabitProgressWidget::update_progress(int completed, int total)
 {
     completion_label_->setText(QStringLiteral("%1 / %2 habits completed").arg(completed).arg(total));
     const double percent = total > 0 ? double(completed) / double(total) * 100.0 : 0.0;
     bar_->setValue(int(percent));
     bar_->setFormat(format_fixed(percent, 0) + u'%');
-    message_label_->setText(progress_message(completed, total));
+    message_label_->setText(progress_message(completed, total, today_));
 }
 
 QString HabitProgressWidget::completion_text() const

@@ -14,8 +14,8 @@ namespace kestrova::habits {
 
 class HabitCard;
 
-// The message for a day's progress.
-QString progress_message(int completed, int total);
+// The message for a day's progress; a day gone by is not called today.
+QString progress_message(int completed, int total, bool today = true);
 
 // The day's cards, three to a row.
 class HabitGridWidget final : public QScrollArea {
@@ -48,12 +48,17 @@ class HabitProgressWidget final : public QFrame {
 
 public:
     explicit HabitProgressWidget(QWidget* parent = nullptr);
+    // "Today's Progress" only while the chosen day is today; another day is named.
+    void set_day(const QDate& day, const QDate& today);
     void update_progress(int completed, int total);
+    QString title_text() const;
     QString completion_text() const;
     QString message_text() const;
     int bar_value() const;
 
 private:
+    QLabel* title_ = nullptr;
+    bool today_ = true;
     QLabel* completion_label_ = nullptr;
     QProgressBar* bar_ = nullptr;
     QLabel* message_label_ = nullptr;

@@ -158,6 +158,7 @@ void HabitTrackerWidget::refresh_data()
         int completed = 0;
         for (const HabitRecord& record : view.records)
             completed += record.is_completed ? 1 : 0;
+        progress_->set_day(current_date_, model_->now().date());
         progress_->update_progress(completed, int(view.records.size()));
         stats_->update_stats(view.summary);
     } catch (const std::exception& error) {
@@ -212,11 +213,15 @@ void HabitTrackerWidget::toggle_habit(qint64 habit_id, bool completed)
                                 QStringLiteral("Habit Not Found"));
             return;
         }
+        const HabitRecord before = *it;
         const QDateTime now = model_->now();
         it->completed_count = completed ? it->target_count : 0;
         it->updated_at = now;
         it->update_completion_status(now);
         if (!model_->save_habit_record(*it)) {
+            // The box goes back to what the file holds: a refused tick is not shown as done.
+            if (HabitCard* card = grid_->card(habit_id))
+                card->update_from(before);
             emit error_occurred(QStringLiteral("Failed to save habit completion status. Please try again."),
                                 QStringLiteral("Save Error"));
             return;

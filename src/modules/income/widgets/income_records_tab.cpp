@@ -4,6 +4,7 @@
 #include "modules/income/widgets/income_ui_support.h"
 
 #include "core/base/number_format.h"
+#include "kit/common/header_fit.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -60,6 +61,7 @@ IncomeRecordsTab::IncomeRecordsTab(IncomeDataModel* model, QWidget* parent) : QW
     for (int column = IncomeRecordsModel::Date; column < IncomeRecordsModel::Notes; ++column)
         table_->setColumnWidth(column, widths[column]);
     table_->horizontalHeader()->setStretchLastSection(true);
+    keep_headers_whole(table_); // "Shadow Fax" whole, not "ɜhadow Fa"
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);

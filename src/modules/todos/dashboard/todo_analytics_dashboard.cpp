@@ -30,6 +30,7 @@ TodoAnalyticsDashboard::TodoAnalyticsDashboard(DataManager* data_manager, QWidge
 {
     items_file_ = new tracker_charts::StoreFileCache(data_manager, QStringLiteral("todos"), QStringLiteral("todo_items.csv"),
                                                      [this] { return model_->get_all_todos(); }, this);
+    watch(items_file_);
     status_ = new QComboBox;
     status_->addItems(todo_status_filters());
     priority_ = new QComboBox;
@@ -159,9 +160,12 @@ void TodoAnalyticsDashboard::show_figures()
     }
     for (const auto& [name, counts] : stats.priority_completion)
         priority.append({name, double(counts.total)});
-    update_quick_charts(status, QStringLiteral("Task Status Distribution"), priority,
+    QStringList status_colours;
+    for (const auto& [name, count] : status)
+        status_colours << todo_status_colour(name);
+    update_quick_charts(status, QStringLiteral("Task Status Distribution"), status_colours, priority,
                         QStringLiteral("Task Priority Distribution"), QStringLiteral("Priority"),
-                        QStringLiteral("Number of Tasks"));
+                        QStringLiteral("Number of Tasks"), tracker_charts::QuickChart::Scale::Count);
 
     show_insights(todo_insights_of(stats), todo_insight_style(), false);
 }

@@ -51,7 +51,7 @@ TodoEditDialog::TodoEditDialog(const TodoItem& todo, const Clock& clock, QWidget
     , todo_(todo)
     , clock_(clock)
 {
-    setWindowTitle(QStringLiteral("Edit Todo Item"));
+    setWindowTitle(todo.id ? QStringLiteral("Edit Todo Item") : QStringLiteral("Add Todo Item"));
     setModal(true);
     resize(500, 600);
     auto* layout = new QVBoxLayout(this);
@@ -90,6 +90,8 @@ TodoEditDialog::TodoEditDialog(const TodoItem& todo, const Clock& clock, QWidget
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
         write_back();
+        if (saver_ && !saver_(todo_))
+            return;
         accept();
     });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -13,14 +15,21 @@ class QTextEdit;
 
 namespace kestrova::todos {
 
-// "Edit Todo Item": the one entry dialog for new and existing tasks.
-// It checks nothing; the store validates on save.
+// The one entry dialog for new and existing tasks: "Add Todo Item" for a
+// task not yet saved, "Edit Todo Item" for one that is. It checks nothing;
+// the store validates on save.
 class TodoEditDialog final : public QDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(TodoEditDialog)
 
 public:
+    // Saves the task from OK; false keeps the dialog open with what was typed
+    // (the saver has said why).
+    using Saver = std::function<bool(const TodoItem& todo)>;
+
     TodoEditDialog(const TodoItem& todo, const Clock& clock, QWidget* parent = nullptr);
+
+    void set_saver(Saver saver) { saver_ = std::move(saver); }
 
     // The task with the form's values (valid after accept()).
     TodoItem todo() const { return todo_; }
@@ -34,6 +43,7 @@ private:
 
     TodoItem todo_;
     Clock clock_;
+    Saver saver_;
     QLineEdit* title_ = nullptr;
     QTextEdit* description_ = nullptr;
     QComboBox* category_ = nullptr;

@@ -92,11 +92,16 @@ void TodoItemWidget::set_todo(const TodoItem& todo)
 void TodoItemWidget::request_edit()
 {
     TodoEditDialog dialog(todo_, clock_, this);
+    if (saver_)
+        dialog.set_saver([this, &dialog](const TodoItem& todo) { return saver_(todo_id(), todo, &dialog); });
     if (dialog.exec() != QDialog::Accepted)
         return;
     todo_ = dialog.todo();
     redraw();
-    emit item_updated(todo_id());
+    if (saver_)
+        emit item_saved(todo_id());
+    else
+        emit item_updated(todo_id());
 }
 
 void TodoItemWidget::request_delete()

@@ -4,6 +4,8 @@
 
 #include <QFrame>
 
+#include <functional>
+
 class QCheckBox;
 class QLabel;
 
@@ -25,12 +27,17 @@ public:
 
     // Asks "Delete Todo" and emits item_deleted on Yes.
     void request_delete();
+    // With a saver the edit is saved from the dialog, which stays open when
+    // the save is refused; the card then emits item_saved instead of item_updated.
     void request_edit();
+    using Saver = std::function<bool(qint64 todo_id, const TodoItem& todo, QWidget* dialog)>;
+    void set_saver(Saver saver) { saver_ = std::move(saver); }
 
     static QString badge_color(const QString& priority);
 
 signals:
     void item_updated(qint64 todo_id);
+    void item_saved(qint64 todo_id);
     void completion_toggled(qint64 todo_id, bool completed);
     void item_deleted(qint64 todo_id);
 
@@ -39,6 +46,7 @@ private:
 
     TodoItem todo_;
     Clock clock_;
+    Saver saver_;
     QCheckBox* check_ = nullptr;
     QLabel* title_ = nullptr;
     QLabel* badge_ = nullptr;

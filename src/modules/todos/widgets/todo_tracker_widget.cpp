@@ -7,6 +7,7 @@
 #include "modules/todos/widgets/todo_item_widget.h"
 #include "core/base/number_format.h"
 #include "kit/common/tab_pages.h"
+#include "kit/common/plain_message_box.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -409,6 +410,10 @@ void TodoTrackerWidget::connect_card(TodoItemWidget* card)
 {
     connect(card, &TodoItemWidget::completion_toggled, this, &TodoTrackerWidget::on_toggled);
     connect(card, &TodoItemWidget::item_updated, this, &TodoTrackerWidget::on_card_edited);
+    card->set_saver([this](qint64 todo_id, const TodoItem& todo, QWidget* dialog) {
+        return save_or_say(dialog, store_->update_todo(todo_id, todo), QStringLiteral("Failed to update todo item"));
+    });
+    connect(card, &TodoItemWidget::item_saved, this, [this](qint64 todo_id) { after_card_save(todo_id, true); });
     connect(card, &TodoItemWidget::item_deleted, this, &TodoTrackerWidget::on_card_deleted);
 }
 
@@ -435,7 +440,7 @@ void TodoTrackerWidget::on_card_edited(qint64 todo_id)
 void TodoTrackerWidget::after_card_save(qint64 todo_id, bool saved)
 {
     if (!saved)
-        QMessageBox::warning(this, QStringLiteral("Error"), QStringLiteral("Failed to update todo item"));
+        show_plain_message(this, QMessageBox::Warning, QStringLiteral("Error"), QStringLiteral("Failed to update todo item"));
     if (const auto stored = store_->get_todo_by_id(todo_id))
         show_everywhere(*stored);
     if (saved)
@@ -464,7 +469,7 @@ void TodoTrackerWidget::show_stored_elsewhere()
 void TodoTrackerWidget::on_card_deleted(qint64 todo_id)
 {
     if (!store_->delete_todo(todo_id)) {
-        QMessageBox::warning(this, QStringLiteral("Error"), QStringLiteral("Failed to delete todo item"));
+        show_plain_message(this, QMessageBox::Warning, QStringLiteral("Error"), QStringLiteral("Failed to delete todo item"));
         return;
     }
     // Queued: the card that asked is still on the stack.
@@ -521,12 +526,19 @@ void TodoTrackerWidget::edit_task(qint64 todo_id)
     if (!todo)
         return;
     TodoEditDialog dialog(*todo, clock_, this);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    if (store_->update_todo(todo_id, dialog.todo()))
+    dialog.set_saver([this, todo_id, &dialog](const TodoItem& edited) {
+        return save_or_say(&dialog, store_->update_todo(todo_id, edited), QStringLiteral("Failed to update todo item"));
+    });
+    if (dialog.exec() == QDialog::Accepted)
         refresh_data();
-    else
-        QMessageBox::warning(this, QStringLiteral("Error"), QStringLiteral("Failed to update todo item"));
+}
+
+// A refused save is said over the dialog, which keeps what was typed.
+bool TodoTrackerWidget::save_or_say(QWidget* dialog, bool saved, const QString& failure)
+{
+    if (!saved)
+        show_plain_message(dialog, QMessageBox::Warning, QStringLiteral("Error"), failure);
+    return saved;
 }
 
 void TodoTrackerWidget::add_task(bool due_today)
@@ -534,19 +546,18 @@ void TodoTrackerWidget::add_task(bool due_today)
     TodoEditDialog dialog(TodoItem::make(clock_), clock_, this);
     if (due_today)
         dialog.set_due_today();
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    if (store_->add_todo(dialog.todo()))
+    dialog.set_saver([this, &dialog](const TodoItem& todo) {
+        return save_or_say(&dialog, store_->add_todo(todo), QStringLiteral("Failed to add todo item"));
+    });
+    if (dialog.exec() == QDialog::Accepted)
         refresh_data();
-    else
-        QMessageBox::warning(this, QStringLiteral("Error"), QStringLiteral("Failed to add todo item"));
 }
 
 bool TodoTrackerWidget::google_ready()
 {
     if (store_->is_google_tasks_available())
         return true;
-    QMessageBox::warning(this, QStringLiteral("Google Tasks"),
+    show_plain_message(this, QMessageBox::Warning, QStringLiteral("Google Tasks"),
                          QStringLiteral("Google Tasks integration is not available.\n"
                                         "Click '🔗 Connect Google Tasks' to connect your Google account first."));
     return false;
@@ -589,11 +600,11 @@ void TodoTrackerWidget::sync_from_google()
                [this](const QVariantMap& result) {
                    const int added = result.value(QStringLiteral("added")).toInt();
                    if (added > 0) {
-                       QMessageBox::information(this, QStringLiteral("Sync Complete"),
+                       show_plain_message(this, QMessageBox::Information, QStringLiteral("Sync Complete"),
                                                 QStringLiteral("Successfully imported %1 tasks from Google Tasks!").arg(added));
                        refresh_data();
                    } else {
-                       QMessageBox::information(this, QStringLiteral("Sync Complete"),
+                       show_plain_message(this, QMessageBox::Information, QStringLiteral("Sync Complete"),
                                                 QStringLiteral("No new tasks found in Google Tasks."));
                    }
                });
@@ -606,13 +617,13 @@ void TodoTrackerWidget::sync_to_google()
     run_google(store_->sync_to_google_tasks(), QStringLiteral("Syncing to Google Tasks..."), [this](const QVariantMap& result) {
         const QVariantMap results = result.value(QStringLiteral("results")).toMap();
         if (results.isEmpty()) {
-            QMessageBox::information(this, QStringLiteral("Sync Complete"), QStringLiteral("No todos to sync."));
+            show_plain_message(this, QMessageBox::Information, QStringLiteral("Sync Complete"), QStringLiteral("No todos to sync."));
             return;
         }
         int ok = 0, failed = 0;
         for (const QVariant& value : results)
             (value.toString() == u"failed" ? failed : ok) += 1;
-        QMessageBox::information(this, QStringLiteral("Sync Complete"),
+        show_plain_message(this, QMessageBox::Information, QStringLiteral("Sync Complete"),
                                  QStringLiteral("Sync completed!\n\nSuccessful: %1\nFailed: %2").arg(ok).arg(failed));
         refresh_data();
     });
@@ -622,8 +633,8 @@ void TodoTrackerWidget::full_sync()
 {
     if (!google_ready())
         return;
-    const auto answer = QMessageBox::question(
-        this, QStringLiteral("Full Sync"),
+    const auto answer = show_plain_message(
+        this, QMessageBox::Question, QStringLiteral("Full Sync"),
         QStringLiteral("This will perform a bidirectional sync with Google Tasks.\n\n"
                        "This may create duplicate tasks if not managed properly.\n\nContinue?"),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
@@ -632,11 +643,11 @@ void TodoTrackerWidget::full_sync()
     run_google(store_->full_sync_google_tasks(), QStringLiteral("Performing full sync with Google Tasks..."),
                [this](const QVariantMap& result) {
                    if (result.contains(QStringLiteral("error"))) {
-                       QMessageBox::warning(this, QStringLiteral("Sync Error"),
+                       show_plain_message(this, QMessageBox::Warning, QStringLiteral("Sync Error"),
                                             QStringLiteral("Full sync failed:\n") + result.value(QStringLiteral("error")).toString());
                        return;
                    }
-                   QMessageBox::information(this, QStringLiteral("Sync Complete"),
+                   show_plain_message(this, QMessageBox::Information, QStringLiteral("Sync Complete"),
                                             QStringLiteral("Full sync completed!\n\nFrom Google: %1 tasks\nTo Google: %2 tasks")
                                                 .arg(result.value(QStringLiteral("from_google")).toInt())
                                                 .arg(result.value(QStringLiteral("to_google")).toInt()));
@@ -648,12 +659,12 @@ void TodoTrackerWidget::connect_google()
 {
     // Without an OAuth client no browser can help: say what is missing and how to add it.
     if (GoogleTasksIntegration* link = store_->google_link(); link && !link->has_client_settings()) {
-        QMessageBox::warning(this, QStringLiteral("Google Tasks Not Configured"),
+        show_plain_message(this, QMessageBox::Warning, QStringLiteral("Google Tasks Not Configured"),
                              missing_client_settings_message(link->data_dir()));
         return;
     }
-    const auto answer = QMessageBox::question(
-        this, QStringLiteral("Google Tasks Authentication"),
+    const auto answer = show_plain_message(
+        this, QMessageBox::Question, QStringLiteral("Google Tasks Authentication"),
         QStringLiteral("This will open a web browser for Google authentication.\n\nYou'll need to:\n"
                        "1. Sign in to your Google account\n2. Grant permission to access Google Tasks\n"
                        "3. Complete the authorization process\n\nContinue?"),
@@ -674,7 +685,7 @@ void TodoTrackerWidget::connect_google()
         busy->close();
         if (!success) {
             if (error != u"Sign-in cancelled")
-                QMessageBox::warning(this, QStringLiteral("Authentication Failed"),
+                show_plain_message(this, QMessageBox::Warning, QStringLiteral("Authentication Failed"),
                                      QStringLiteral("Failed to authenticate with Google Tasks.\n\nThis might be due to:\n"
                                                     "• Network connectivity issues\n• Google account access restrictions\n"
                                                     "• App verification requirements\n\n"
@@ -686,13 +697,13 @@ void TodoTrackerWidget::connect_google()
                        const int added = result.value(QStringLiteral("added")).toInt();
                        const qsizetype total = store_->get_all_todos().row_count();
                        if (added > 0)
-                           QMessageBox::information(this, QStringLiteral("Authentication & Sync Successful"),
+                           show_plain_message(this, QMessageBox::Information, QStringLiteral("Authentication & Sync Successful"),
                                                     QStringLiteral("Successfully connected to Google Tasks!\n\n✅ Synced %1 tasks from your Google Tasks lists.\n"
                                                                    "📋 Total tasks in database: %2\n\nYour tasks are now available in the Todo tab.")
                                                         .arg(added)
                                                         .arg(total));
                        else
-                           QMessageBox::information(this, QStringLiteral("Authentication Successful"),
+                           show_plain_message(this, QMessageBox::Information, QStringLiteral("Authentication Successful"),
                                                     QStringLiteral("Successfully connected to Google Tasks!\n\nNo new tasks found in your Google Tasks lists.\n"
                                                                    "📋 Total tasks in database: %1\n\nYou can now use the sync features to synchronize your todos.")
                                                         .arg(total));

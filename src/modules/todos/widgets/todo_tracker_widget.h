@@ -67,6 +67,7 @@ public:
     void add_task(bool due_today);
 
 private:
+    static bool save_or_say(QWidget* dialog, bool saved, const QString& failure);
     struct TaskList;
     void build_header();
     QWidget* build_management_tab();

@@ -12,8 +12,10 @@ StoreFileCache::StoreFileCache(DataManager* store, const QString& module, const 
 {
     if (store)
         connect(store, &DataManager::data_changed, this, [this](const QString& changed, const QString&) {
-            if (changed == module_)
+            if (changed == module_) {
                 stale_ = true;
+                emit this->changed();
+            }
         });
 }
 

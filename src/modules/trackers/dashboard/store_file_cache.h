@@ -32,6 +32,10 @@ public:
     // Grows with each new reading, so derived figures know when to rebuild.
     quint64 generation() const { return generation_; }
 
+signals:
+    // The store announced a change to the file's module.
+    void changed();
+
 private:
     bool file_moved_on() const;
 

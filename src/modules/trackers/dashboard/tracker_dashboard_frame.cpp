@@ -2,6 +2,7 @@
 
 #include "core/base/number_format.h"
 #include "modules/trackers/charts/tracker_figure.h"
+#include "modules/trackers/dashboard/store_file_cache.h"
 #include "kit/charts/plotly_widget.h"
 #include "kit/common/static_charts.h"
 #include "kit/common/summary_card_widget.h"
@@ -14,6 +15,7 @@
 #include <QChartView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QValueAxis>
@@ -31,6 +33,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 Q_LOGGING_CATEGORY(lcChartHost, "src.modules.tracker_charts.ChartHost")
 
@@ -263,17 +266,54 @@ QuickChart::QuickChart(Kind kind, QWidget* parent) : QWidget(parent), kind_(kind
     update_chart({}, QString());
 }
 
-void QuickChart::update_chart(const QList<std::pair<QString, double>>& values, const QString& title,
-                              const QString& x_title, const QString& y_title)
+QChart* QuickChart::chart() const
 {
+    return view_->chart();
+}
+
+namespace {
+
+// Chart labels are drawn as rich text: names from the files are shown as typed.
+QString chart_text(const QString& text)
+{
+    return text.toHtmlEscaped();
+}
+
+// A step of 1, 2 or 5 times a power of ten, at least 1, that splits `top` into about five ticks.
+double whole_step(double top)
+{
+    const double rough = std::max(1.0, top / 5.0);
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    for (const double factor : {1.0, 2.0, 5.0})
+        if (factor * power >= rough)
+            return factor * power;
+    return 10.0 * power;
+}
+
+void scale_counts(QValueAxis* axis, double top)
+{
+    const double step = whole_step(top);
+    axis->setRange(0, std::max(step, std::ceil(top / step) * step));
+    axis->setTickType(QValueAxis::TicksDynamic);
+    axis->setTickAnchor(0);
+    axis->setTickInterval(step);
+    axis->setLabelFormat(QStringLiteral("%d"));
+}
+
+} // namespace
+
+void QuickChart::update_chart(const QList<std::pair<QString, double>>& values, const Drawing& drawing)
+{
+    const QString theme = drawing.theme.isEmpty() ? get_current_theme() : drawing.theme;
     // A refresh over unchanged figures keeps the drawing instead of building it again.
-    const QStringList drawn{title, x_title, y_title, static_chart_theme()};
-    if (drawn_once_ && values == values_ && drawn == drawn_)
+    if (drawn_once_ && values == values_ && drawing == drawn_ && theme == drawn_theme_)
         return;
     drawn_once_ = true;
-    drawn_ = drawn;
+    drawn_ = drawing;
+    drawn_theme_ = theme;
     values_ = values;
-    const StaticChartColours colours = static_chart_colours(static_chart_theme());
+    const QString& title = drawing.title;
+    const StaticChartColours colours = static_chart_colours(theme);
     auto* chart = new QChart;
     chart->setBackgroundBrush(colours.figure_facecolor);
     chart->setPlotAreaBackgroundBrush(colours.axes_facecolor);
@@ -286,29 +326,31 @@ void QuickChart::update_chart(const QList<std::pair<QString, double>>& values, c
     } else if (kind_ == Kind::Pie) {
         chart->setTitle(title);
         auto* series = new QPieSeries(chart);
-        const QList<QColor> palette = hue_palette(int(values.size()));
+        const bool by_meaning = drawing.colours.size() == values.size();
+        const QList<QColor> palette = by_meaning ? QList<QColor>() : hue_palette(int(values.size()));
         double total = 0;
         for (const auto& [label, v] : values)
             total += v;
         for (qsizetype i = 0; i < values.size(); ++i) {
             const double share = total > 0 ? values[i].second / total * 100.0 : 0.0;
             auto* slice = series->append(QStringLiteral("%1: %2 (%3%)")
-                                             .arg(values[i].first, format_grouped(values[i].second, 0),
+                                             .arg(chart_text(values[i].first), format_grouped(values[i].second, 0),
                                                   format_fixed(share, 1)),
                                          values[i].second);
-            slice->setBrush(palette[i]);
+            slice->setBrush(by_meaning ? QColor(drawing.colours[i]) : palette[i]);
         }
         chart->addSeries(series);
-        chart->legend()->setAlignment(Qt::AlignRight);
+        // Below the pie the legend has the chart's width, so its texts are not cut.
+        chart->legend()->setAlignment(Qt::AlignBottom);
     } else {
         chart->setTitle(title);
-        auto* set = new QBarSet(y_title);
+        auto* set = new QBarSet(drawing.y_title);
         set->setBrush(QColor(QStringLiteral("#2E8B57")));
         QStringList labels;
         double top = 0;
         for (const auto& [label, v] : values) {
             *set << v;
-            labels << label;
+            labels << chart_text(label);
             top = std::max(top, v);
         }
         auto* series = new QBarSeries(chart);
@@ -316,10 +358,15 @@ void QuickChart::update_chart(const QList<std::pair<QString, double>>& values, c
         chart->addSeries(series);
         auto* x = new QBarCategoryAxis(chart);
         x->append(labels);
-        x->setTitleText(x_title);
+        x->setTitleText(drawing.x_title);
         auto* y = new QValueAxis(chart);
-        y->setRange(0, top > 0 ? top * 1.1 : 1);
-        y->setTitleText(y_title);
+        if (drawing.scale == Scale::Count) {
+            scale_counts(y, top);
+        } else {
+            y->setRange(0, top > 0 ? top * 1.1 : 1);
+            y->applyNiceNumbers();
+        }
+        y->setTitleText(drawing.y_title);
         for (QAbstractAxis* axis : {static_cast<QAbstractAxis*>(x), static_cast<QAbstractAxis*>(y)}) {
             axis->setLabelsColor(colours.text_color);
             axis->setTitleBrush(colours.text_color);
@@ -499,11 +546,13 @@ void TrackerDashboardFrame::update_charts(const std::shared_ptr<const Table>& re
 }
 
 void TrackerDashboardFrame::update_quick_charts(const QList<std::pair<QString, double>>& pie, const QString& pie_title,
+                                                const QStringList& pie_colours,
                                                 const QList<std::pair<QString, double>>& bar, const QString& bar_title,
-                                                const QString& bar_x, const QString& bar_y)
+                                                const QString& bar_x, const QString& bar_y, QuickChart::Scale bar_scale)
 {
-    mini_pie_->update_chart(pie, pie_title);
-    mini_bar_->update_chart(bar, bar_title, bar_x, bar_y);
+    const QString theme = chart_theme();
+    mini_pie_->update_chart(pie, {pie_title, {}, {}, pie_colours, QuickChart::Scale::Rate, theme});
+    mini_bar_->update_chart(bar, {bar_title, bar_x, bar_y, {}, bar_scale, theme});
 }
 
 QString tracker_insight_style(const QString& theme)
@@ -537,9 +586,74 @@ void TrackerDashboardFrame::refresh_data()
 
 void TrackerDashboardFrame::apply_theme(const QString& theme)
 {
+    if (theme == theme_)
+        return; // followed already
+    theme_ = theme;
     set_chart_theme(theme);
     figures_shown_ = false;
     refresh_data();
+}
+
+QString TrackerDashboardFrame::chart_theme() const
+{
+    return theme_.isEmpty() ? get_current_theme() : theme_;
+}
+
+void TrackerDashboardFrame::watch(StoreFileCache* file)
+{
+    connect(file, &StoreFileCache::changed, this, [this] {
+        files_changed_ = true;
+        schedule_follow_up();
+    });
+}
+
+// Run after the handler that announced the change (a tick, a theme switch) has returned, once for a burst.
+void TrackerDashboardFrame::schedule_follow_up()
+{
+    if (follow_up_queued_)
+        return;
+    follow_up_queued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        follow_up_queued_ = false;
+        if (!isVisible())
+            return; // the next showing catches up
+        if (theme_ != get_current_theme())
+            follow_theme(get_current_theme());
+        if (files_changed_)
+            refresh_if_changed();
+    });
+}
+
+void TrackerDashboardFrame::refresh_if_changed()
+{
+    files_changed_ = false;
+    try {
+        if (!select_records())
+            return;
+        figures_shown_ = false;
+        update_charts(current_data_);
+        show_figures();
+        figures_shown_ = true;
+    } catch (const std::exception& e) {
+        report_refresh_error(QString::fromUtf8(e.what()));
+    }
+}
+
+void TrackerDashboardFrame::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Records written while out of view (some stores write their files
+    // without announcing it) and a theme switched meanwhile show now.
+    if (theme_ != get_current_theme())
+        follow_theme(get_current_theme());
+    refresh_if_changed();
+}
+
+void TrackerDashboardFrame::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange)
+        schedule_follow_up();
 }
 
 } // namespace kestrova::tracker_charts

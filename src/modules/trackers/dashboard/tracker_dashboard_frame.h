@@ -31,6 +31,10 @@ namespace kestrova {
 class SummaryCardWidget;
 } // namespace kestrova
 
+namespace kestrova::tracker_charts {
+class StoreFileCache;
+} // namespace kestrova::tracker_charts
+
 namespace kestrova::charts {
 class PlotlyWidget;
 } // namespace kestrova::charts
@@ -118,23 +122,41 @@ private:
 };
 
 // A quick chart of the overview: counts or rates per label, as a pie or as
-// bars, in the static chart colours; "No data available" when empty.
+// bars, in the static chart colours of a theme; "No data available" when empty.
 class QuickChart final : public QWidget {
     Q_OBJECT
 
 public:
     enum class Kind { Pie, Bar };
+    // What the value axis of the bars counts: whole things (ticks at whole
+    // numbers) or a rate.
+    enum class Scale { Rate, Count };
+    struct Drawing {
+        QString title, x_title, y_title;
+        QStringList colours; // one per value, by its meaning; a hue palette when empty
+        Scale scale = Scale::Rate;
+        QString theme; // the application's theme when empty
+        bool operator==(const Drawing&) const = default;
+    };
     explicit QuickChart(Kind kind, QWidget* parent = nullptr);
 
+    void update_chart(const QList<std::pair<QString, double>>& values, const Drawing& drawing);
     void update_chart(const QList<std::pair<QString, double>>& values, const QString& title,
-                      const QString& x_title = {}, const QString& y_title = {});
+                      const QString& x_title = {}, const QString& y_title = {})
+    {
+        update_chart(values, Drawing{title, x_title, y_title, {}, Scale::Rate, {}});
+    }
     bool showing_no_data() const { return values_.isEmpty(); }
     const QList<std::pair<QString, double>>& values() const { return values_; }
+    QChart* chart() const;
+    // The theme of the drawing shown.
+    QString drawn_theme() const { return drawn_theme_; }
 
 private:
     Kind kind_;
     QList<std::pair<QString, double>> values_;
-    QStringList drawn_; // title, axis titles and theme of the drawing shown
+    Drawing drawn_; // titles, colours, scale and theme of the drawing shown
+    QString drawn_theme_;
     bool drawn_once_ = false;
     QChartView* view_ = nullptr;
 };
@@ -165,6 +187,8 @@ public:
     QuickChart* mini_bar_chart() const { return mini_bar_; }
     QStringList insight_texts() const;
     QTimer* refresh_timer() const { return refresh_timer_; }
+    // The theme the charts draw in: the one last applied, else the application's.
+    QString chart_theme() const;
     QTabWidget* tab_widget() const { return tabs_; }
 
     // Selects the records again where the files or the choices changed,
@@ -183,6 +207,15 @@ protected:
     virtual void report_refresh_error(const QString& reason) = 0;
     // The charts draw in the theme, and the figures are drawn again in its colours.
     void apply_theme(const QString& theme);
+    // The application's theme changed under the dashboard (a dashboard the
+    // shell gives no theme of its own follows it too).
+    virtual void follow_theme(const QString& theme) { apply_theme(theme); }
+    // Files this dashboard reads: a change announced by the store shows at
+    // once when the dashboard is in view, else when it next comes into view.
+    void watch(StoreFileCache* file);
+
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
     // Shared with the charts, which keep the records they draw.
     std::shared_ptr<const Table> current_data_ = std::make_shared<const Table>();
@@ -192,16 +225,24 @@ protected:
     void set_card(const QString& key, const QString& value);
     void show_insights(const QStringList& texts, const QString& style, bool selectable);
     void update_charts(const std::shared_ptr<const Table>& records);
-    // The quick charts: a share per label and a value per label.
+    // The quick charts: a share per label (coloured by its meaning) and a value per label.
     void update_quick_charts(const QList<std::pair<QString, double>>& pie, const QString& pie_title,
-                             const QList<std::pair<QString, double>>& bar, const QString& bar_title,
-                             const QString& bar_x, const QString& bar_y);
+                             const QStringList& pie_colours, const QList<std::pair<QString, double>>& bar,
+                             const QString& bar_title, const QString& bar_x, const QString& bar_y,
+                             QuickChart::Scale bar_scale);
     void start_refresh_timer();
     // Every chart draws in this theme from now on.
     void set_chart_theme(const QString& theme);
 
 private:
+    // The records again where they changed, and what shows them.
+    void refresh_if_changed();
+    void schedule_follow_up();
+
     ChartFamily family_;
+    QString theme_; // applied through apply_theme; empty until then
+    bool follow_up_queued_ = false;
+    bool files_changed_ = false; // announced while out of view
     bool figures_shown_ = false; // the cards, quick charts and insights show the selection
     QHash<QString, SummaryCardWidget*> cards_;
     QHash<QString, ChartHost*> charts_;

@@ -1,4 +1,5 @@
 #include "modules/trading/widgets/trading_prompts.h"
+#include "kit/common/plain_message_box.h"
 
 #include "modules/trading/widgets/login/authentication_dialog.h"
 
@@ -13,22 +14,22 @@ namespace kestrova::trading {
 
 void DialogPrompts::information(QWidget* parent, const QString& title, const QString& text)
 {
-    QMessageBox::information(parent, title, text);
+    show_plain_message(parent, QMessageBox::Information, title, text);
 }
 
 void DialogPrompts::warning(QWidget* parent, const QString& title, const QString& text)
 {
-    QMessageBox::warning(parent, title, text);
+    show_plain_message(parent, QMessageBox::Warning, title, text);
 }
 
 void DialogPrompts::critical(QWidget* parent, const QString& title, const QString& text)
 {
-    QMessageBox::critical(parent, title, text);
+    show_plain_message(parent, QMessageBox::Critical, title, text);
 }
 
 bool DialogPrompts::question(QWidget* parent, const QString& title, const QString& text)
 {
-    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return show_plain_message(parent, QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 std::optional<QString> DialogPrompts::request_token(QWidget* parent, const QString& login_url)

@@ -1,4 +1,5 @@
 #include "modules/attendance/widgets/attendance_records_tab.h"
+#include "modules/attendance/widgets/attendance_theme.h"
 #include "modules/attendance/widgets/custom_attendance_calendar.h"
 #include "modules/attendance/models/semester_manager.h"
 #include "modules/attendance/widgets/semester_management_widget.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QSpinBox>
 #include <QHeaderView>
 #include <QPushButton>
@@ -132,6 +134,75 @@ TEST_F(AttendancePageTest, HolidayNoteMakesAHoliday)
     EXPECT_EQ(CustomAttendanceCalendar::state_for(*record), QStringLiteral("warning"));
 }
 
+// A holiday is no absence: chosen again, the day says "Holiday", and the
+// records table paints its count and share in the holiday colours.
+TEST_F(AttendancePageTest, AHolidayChosenAgainReadsAsAHolidayEverywhere)
+{
+    const QDate holiday(2025, 10, 20), absent(2025, 10, 21);
+    ASSERT_TRUE(store.save_record(day_record(holiday, 0, true, QStringLiteral("Holiday: <b>Diwali</b>"))));
+    ASSERT_TRUE(store.save_record(day_record(absent, 0)));
+    const auto status = [this] {
+        for (QLabel* label : page->findChildren<QLabel*>())
+            if (label->text().startsWith(QStringLiteral("Status:")))
+                return label->text();
+        return QString();
+    };
+    page->select_date(absent);
+    EXPECT_EQ(status(), QStringLiteral("Status: 0/8 periods present (0.0%)"));
+    page->select_date(holiday);
+    EXPECT_EQ(status(), QStringLiteral("Status: Holiday (0/8 periods)"));
+    EXPECT_FALSE(page->auto_save_pending()) << "loading a day saves nothing";
+
+    page->records_tab()->set_theme(QStringLiteral("dark"));
+    page->tabs()->setCurrentIndex(1);
+    QTableWidget* table = page->records_tab()->table();
+    ASSERT_EQ(table->rowCount(), 2);
+    const AttendanceThemeColors colours = get_theme_colors(QStringLiteral("dark"));
+    for (int row = 0; row < 2; ++row) {
+        const bool is_holiday = table->item(row, AttendanceRecordsTab::Date)->text() == u"2025-10-20";
+        for (int column : {int(AttendanceRecordsTab::Present), int(AttendanceRecordsTab::Percentage)})
+            EXPECT_EQ(table->item(row, column)->background().color(),
+                      is_holiday ? colours.holiday_bg : colours.absent_bg)
+                << row << " " << column;
+    }
+}
+
+// A day that has not come is marked present only once the user agrees, once
+// for that day; "No" leaves the box unticked and writes nothing.
+TEST_F(AttendancePageTest, AFutureDayAsksBeforeItIsMarkedPresent)
+{
+    const QDate later = QDate::currentDate().addDays(3);
+    page->select_date(later);
+    {
+        test::ModalAnswerer answers({QMessageBox::No});
+        period(1)->click();
+        ASSERT_EQ(answers.seen.size(), 1);
+        EXPECT_EQ(answers.seen[0].title, QStringLiteral("Future Date"));
+        EXPECT_EQ(answers.seen[0].default_button, QMessageBox::No);
+        EXPECT_EQ(answers.seen[0].format, Qt::PlainText);
+    }
+    EXPECT_FALSE(period(1)->isChecked());
+    EXPECT_FALSE(page->auto_save_pending());
+    QTest::qWait(60);
+    EXPECT_FALSE(stored(later).has_value());
+    {
+        test::ModalAnswerer answers({QMessageBox::Yes});
+        period(1)->click();
+        period(2)->click();
+        EXPECT_EQ(answers.seen.size(), 1) << "asked once for the day";
+    }
+    EXPECT_TRUE(period(2)->isChecked());
+    QSignalSpy saved(page.get(), &SimpleAttendanceTrackerWidget::data_changed);
+    ASSERT_TRUE(saved.wait(5000));
+    ASSERT_TRUE(stored(later).has_value());
+    EXPECT_EQ(stored(later)->present_periods, 2);
+    // Today asks nothing.
+    page->select_date(QDate::currentDate());
+    test::ModalAnswerer none;
+    period(3)->click();
+    EXPECT_TRUE(none.seen.isEmpty());
+}
+
 TEST_F(AttendancePageTest, SavingNothingAsksFirstAndNoWritesNothing)
 {
     page->select_date(QDate(2025, 7, 11));
@@ -150,6 +221,7 @@ TEST_F(AttendancePageTest, SavingNothingAsksFirstAndNoWritesNothing)
 TEST_F(AttendancePageTest, DayInSemesterEightRangeTakesActiveSemester)
 {
     page->select_date(QDate(2028, 3, 1));
+    test::ModalAnswerer future_day({QMessageBox::Yes}); // the day has not come yet: the user agrees
     period(1)->click();
     QSignalSpy saved(page.get(), &SimpleAttendanceTrackerWidget::data_changed);
     ASSERT_TRUE(saved.wait(5000));
@@ -326,6 +398,8 @@ TEST_F(AttendancePageTest, EditSelectedLoadsTheDayAndDeleteSelectedRemovesIt)
     EXPECT_EQ(answers.seen[0].text, QStringLiteral("Are you sure you want to delete the attendance record for "
                                                    "2025-07-08?\n\nThis action cannot be undone."));
     EXPECT_EQ(answers.seen[1].text, QStringLiteral("Record deleted successfully!"));
+    for (const auto& seen : answers.seen)
+        EXPECT_EQ(seen.format, Qt::PlainText) << seen.text.toStdString(); // dates and notes are shown as typed
     EXPECT_FALSE(stored(QDate(2025, 7, 8)));
     EXPECT_EQ(table->rowCount(), 1);
     EXPECT_EQ(changed.size(), 1);

@@ -120,7 +120,15 @@ TEST(ExpenseChartFigures, BarsLowestFirstCutToTop)
     EXPECT_EQ(f["data"][0]["text"][0], "₹1,000");
     EXPECT_EQ(f["data"][0]["text"][4], "₹5,000");
     EXPECT_EQ(f["layout"]["title"]["text"], "Expense Analysis - Category");
-    EXPECT_EQ(f["layout"]["xaxis"]["tickangle"], 0);
+    // Few names stand level where they fit; the chart turns them where they would overlap.
+    EXPECT_EQ(f["layout"]["xaxis"]["tickangle"], "auto");
+    EXPECT_EQ(f["layout"]["xaxis"]["automargin"], true);
+    rows.clear();
+    static const char* const many[] = {"Groceries", "Rent", "Fuel", "Dining", "Travel", "Books",
+                                       "Gifts",     "Pets", "Gym",  "Phone",  "Power",  "Water"};
+    for (int i = 0; i < 12; ++i)
+        rows.push_back({day(0), many[i], "x", "Cash", 100.0 + i});
+    EXPECT_EQ(bar_figure(table_of(rows), GroupKey::Category, true, 15)["layout"]["xaxis"]["tickangle"], -45);
 }
 
 TEST(ExpenseChartFigures, HeatmapPivotsWithZeroFillAndWeekdayOrder)

@@ -173,16 +173,16 @@ TEST_F(AnalyticsDashboard, ExportWritesWhatTheDashboardShows)
     EXPECT_FALSE(board->export_to(tmp_.filePath(QStringLiteral("missing/out.csv"))).ok);
 }
 
-TEST_F(AnalyticsDashboard, ColorwaveKeepsTheSheetWhileCardsAndChartsFollow)
+TEST_F(AnalyticsDashboard, ColorwaveDropsTheLightSheetWhileCardsAndChartsFollow)
 {
     config_.theme = QStringLiteral("colorwave");
     auto board = make();
     EXPECT_TRUE(board->styleSheet().isEmpty());
     board->update_theme(QStringLiteral("light"));
-    const QString light = board->styleSheet();
-    EXPECT_TRUE(light.contains(QStringLiteral("#ffffff")));
+    EXPECT_TRUE(board->styleSheet().contains(QStringLiteral("#ffffff")));
+    // Colorwave's own sheet draws the view: the light faces must not stay after a switch.
     board->update_theme(QStringLiteral("colorwave"));
-    EXPECT_EQ(board->styleSheet(), light);
+    EXPECT_TRUE(board->styleSheet().isEmpty());
     EXPECT_EQ(board->total_expenses_card->theme(), QStringLiteral("colorwave"));
     EXPECT_EQ(board->scatter_plot->current_theme, QStringLiteral("colorwave"));
     board->update_theme(QStringLiteral("dark"));

@@ -6,10 +6,16 @@
 #include "core/store/data_manager.h"
 #include "kit/common/static_charts.h"
 #include "kit/common/summary_card_widget.h"
+#include "support/eventually.h"
 
 #include <QComboBox>
 #include <QJsonArray>
 #include <QLabel>
+#include <QApplication>
+#include <QPalette>
+#include <QPieSeries>
+#include <QPieSlice>
+#include <QChart>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -150,5 +156,36 @@ TEST_P(HabitDashboardReload, ARefreshShowsRecordsWrittenSinceTheLast)
 
 INSTANTIATE_TEST_SUITE_P(Writers, HabitDashboardReload, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "FromOutside" : "ThroughTheStore"; });
+
+// The home page's habit tab, once drawn, follows a tick saved elsewhere and a
+// theme switch without its Refresh button; the completion pie is green for
+// "Completed".
+TEST_F(HabitDashboardTest, AShownDashboardFollowsATickAndAThemeSwitch)
+{
+    define({"Run"});
+    write_records({{1, "Run", true}});
+    auto d = open();
+    d->resize(900, 700);
+    d->show();
+    EXPECT_EQ(card(*d, "today_progress"), "0/0");
+
+    write_records({{0, "Run", true}, {1, "Run", true}}); // the habits page's tick, through the store
+    EXPECT_TRUE(kestrova::testing::eventually([&] { return card(*d, "today_progress") == "1/1"; }))
+        << card(*d, "today_progress").toStdString();
+    auto* pie = qobject_cast<QPieSeries*>(d->mini_pie_chart()->chart()->series().value(0));
+    ASSERT_NE(pie, nullptr);
+    EXPECT_EQ(pie->slices()[0]->brush().color(), QColor("#2E8B57"));
+
+    const QVariant old_theme = qApp->property("current_theme");
+    const QPalette old_palette = qApp->palette();
+    qApp->setProperty("current_theme", "colorwave");
+    qApp->setPalette(QPalette(QColor("#0a0a1a")));
+    EXPECT_TRUE(kestrova::testing::eventually([&] { return d->mini_pie_chart()->drawn_theme() == "colorwave"; }));
+    EXPECT_EQ(d->mini_bar_chart()->drawn_theme(), "colorwave");
+    EXPECT_EQ(d->current_theme(), "colorwave"); // the insights too
+    EXPECT_EQ(d->chart("pie_chart")->theme(), "colorwave");
+    qApp->setPalette(old_palette);
+    qApp->setProperty("current_theme", old_theme);
+}
 
 } // namespace

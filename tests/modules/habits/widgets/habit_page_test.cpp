@@ -21,6 +21,8 @@
 #include <QTest>
 
 #include "modules/attendance/tracker_test_files.h"
+#include "support/eventually.h"
+#include "support/full_disk.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -194,6 +196,43 @@ TEST_F(HabitPageTest, NextIsOffOnTodayAndStatsStayOnToday)
     EXPECT_FALSE(page->next_button()->isEnabled());
     page->go_next();
     EXPECT_EQ(page->current_date(), QDate::currentDate());
+}
+
+// The progress panel names the day it counts: "Today's Progress" only for today.
+TEST_F(HabitPageTest, APastDayIsNotCalledToday)
+{
+    auto page = make_page();
+    EXPECT_EQ(page->progress()->title_text(), QStringLiteral("Today's Progress"));
+    page->go_previous();
+    const QDate yesterday = QDate::currentDate().addDays(-1);
+    EXPECT_EQ(page->progress()->title_text(),
+              QStringLiteral("Progress on ") + QLocale::c().toString(yesterday, QStringLiteral("ddd, MMM d, yyyy")));
+    page->go_today();
+    EXPECT_EQ(page->progress()->title_text(), QStringLiteral("Today's Progress"));
+    EXPECT_EQ(progress_message(2, 2, false), QStringLiteral("🎉 Congratulations! All habits completed that day!"));
+}
+
+// A tick the store could not save (a full disk) is taken back on its card,
+// and the one box says so.
+TEST_F(HabitPageTest, ARefusedTickIsUnticked)
+{
+    write_all(definitions_path(), kDefinitionsHeader + "1,Read,,Learning,Daily,1,True,#4CAF50,📖,2025-01-01 00:00:00\n");
+    auto page = make_page();
+    HabitCard* card = page->grid()->card(1);
+    ASSERT_NE(card, nullptr);
+    test::ModalAnswerer answers;
+    {
+        kestrova::testing::FullDisk full;
+        card->check_box()->click();
+    }
+    ASSERT_TRUE(kestrova::testing::eventually([&] { return !answers.seen.isEmpty(); }));
+    EXPECT_EQ(answers.seen[0].title, QStringLiteral("Save Error"));
+    HabitCard* shown = page->grid()->card(1);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_FALSE(shown->check_box()->isChecked());
+    EXPECT_EQ(shown->findChild<QLabel*>(QStringLiteral("habitProgress"))->text(), QStringLiteral("0/1"));
+    EXPECT_EQ(page->progress()->completion_text(), QStringLiteral("0 / 1 habits completed"));
+    EXPECT_EQ(page->model()->get_all_records().row_count(), 0);
 }
 
 // A change by another part of the application reloads the page, after the

@@ -5,11 +5,18 @@
 
 #include "core/store/data_manager.h"
 #include "kit/common/summary_card_widget.h"
+#include "support/eventually.h"
 
 #include <QComboBox>
 #include <QJsonArray>
 #include <QLabel>
+#include <QApplication>
+#include <QChart>
+#include <QPalette>
+#include <QPieSeries>
+#include <QPieSlice>
 #include <QTemporaryDir>
+#include <QValueAxis>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +110,52 @@ TEST(TodoDashboard, FiltersDownToNothingGiveTheEmptyView)
     EXPECT_EQ(d.insight_texts(), QStringList{"No to-do data available for analysis."});
     // The fixed light insight background carries a dark text colour, readable in every theme.
     EXPECT_TRUE(todo_insight_style().contains("color: #000000"));
+}
+
+// The to-do tab has no theme of its own from the home page: it follows the
+// application's switch, and a task saved elsewhere, while in view. Its status
+// slices say what they mean and its task counts stand on whole numbers.
+TEST(TodoDashboard, FollowsTheApplicationAndCountsInWholeNumbers)
+{
+    QTemporaryDir dir;
+    DataManager store{dir.path()};
+    const auto write = [&store](const QStringList& statuses) {
+        Table t(todo_columns());
+        for (int i = 0; i < statuses.size(); ++i) {
+            t.append_row({});
+            t.set_cell(i, t.column_index("id"), Cell(i + 1));
+            t.set_cell(i, t.column_index("title"), QString("Task %1").arg(i));
+            t.set_cell(i, t.column_index("status"), statuses[i]);
+            t.set_cell(i, t.column_index("priority"), QString(i % 2 ? "High" : "Low"));
+            t.set_cell(i, t.column_index("category"), QString("Work"));
+            t.set_cell(i, t.column_index("created_at"), QString("2026-12-1%1 09:00:00").arg(i));
+        }
+        store.write_csv("todos", "todo_items.csv", t);
+    };
+    write({"Completed", "Pending", "Cancelled"});
+    TodoAnalyticsDashboard d(&store, nullptr, [] { return kNow; });
+    d.resize(900, 700);
+    d.show();
+    auto* pie = qobject_cast<QPieSeries*>(d.mini_pie_chart()->chart()->series().value(0));
+    ASSERT_NE(pie, nullptr);
+    EXPECT_EQ(pie->slices()[0]->brush().color(), QColor("#28a745")); // Completed
+    EXPECT_EQ(pie->slices()[2]->brush().color(), QColor("#dc3545")); // Cancelled
+    auto* counts = qobject_cast<QValueAxis*>(d.mini_bar_chart()->chart()->axes(Qt::Vertical).value(0));
+    ASSERT_NE(counts, nullptr);
+    EXPECT_EQ(counts->labelFormat(), "%d");
+    EXPECT_DOUBLE_EQ(counts->tickInterval(), 1.0);
+
+    write({"Completed", "Pending", "Cancelled", "Pending"});
+    EXPECT_TRUE(kestrova::testing::eventually([&] { return d.card("total_tasks")->value_label()->text() == "4"; }));
+
+    const QVariant old_theme = qApp->property("current_theme");
+    const QPalette old_palette = qApp->palette();
+    qApp->setProperty("current_theme", "dark");
+    qApp->setPalette(QPalette(QColor("#1e1e1e")));
+    EXPECT_TRUE(kestrova::testing::eventually([&] { return d.mini_pie_chart()->drawn_theme() == "dark"; }));
+    EXPECT_EQ(d.chart("pie_chart")->theme(), "dark");
+    qApp->setPalette(old_palette);
+    qApp->setProperty("current_theme", old_theme);
 }
 
 } // namespace

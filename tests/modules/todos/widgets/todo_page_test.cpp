@@ -1,4 +1,5 @@
 #include "support/google_test_fixture.h"
+#include "support/full_disk.h"
 
 #include "modules/todos/widgets/todo_calendar_widget.h"
 #include "modules/todos/widgets/todo_edit_dialog.h"
@@ -24,6 +25,8 @@
 #include <QTest>
 #include <QScopeGuard>
 #include <QTimer>
+
+#include <optional>
 
 namespace kestrova::todos::testing {
 namespace {
@@ -145,6 +148,44 @@ TEST_F(TodoPageTest, QuickAddForTodayIsListedUnderToday)
     ASSERT_EQ(cards.size(), 1);
     EXPECT_EQ(cards[0]->todo().title, QStringLiteral("Call the bank"));
     EXPECT_EQ(cards[0]->todo().due_date, now.date());
+}
+
+// A new task is titled as one; when the store refuses it (a full disk) the
+// dialog stays open with what was typed, and OK once the disk has room saves it.
+TEST_F(TodoPageTest, ATaskTypedBeforeAFailedSaveStaysInItsDialog)
+{
+    auto page = make_page();
+    std::optional<kestrova::testing::FullDisk> full(std::in_place, QStringLiteral("todo_items"));
+    QString title, failure, kept;
+    // Each answer is given by a fresh timer: a timer does not fire again inside its own handler.
+    when_modal([&](QWidget* first) {
+        auto* dialog = qobject_cast<TodoEditDialog*>(first);
+        ASSERT_NE(dialog, nullptr);
+        title = dialog->windowTitle();
+        dialog->title_edit()->setText(QStringLiteral("Pay <b>rent</b>"));
+        when_message_box([&](QMessageBox* box) {
+            failure = box->text();
+            when_modal([&](QWidget* again) {
+                auto* still = qobject_cast<TodoEditDialog*>(again);
+                ASSERT_NE(still, nullptr);
+                kept = still->title_edit()->text();
+                full.reset();
+                accept_dialog(still);
+            });
+            box->button(QMessageBox::Ok)->click();
+        });
+        accept_dialog(dialog);
+    });
+    page->add_task(false);
+    EXPECT_EQ(title, QStringLiteral("Add Todo Item"));
+    EXPECT_EQ(failure, QStringLiteral("Failed to add todo item"));
+    EXPECT_EQ(kept, QStringLiteral("Pay <b>rent</b>"));
+    const auto stored = page->store()->get_todo_by_id(1);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->title, QStringLiteral("Pay <b>rent</b>"));
+    EXPECT_EQ(page->store()->get_all_todos().row_count(), 1);
+    // An existing task's dialog is the edit dialog.
+    EXPECT_EQ(TodoEditDialog(*stored, [this] { return now; }).windowTitle(), QStringLiteral("Edit Todo Item"));
 }
 
 TEST_F(TodoPageTest, FiltersFollowTheSpecifiedOrder)

@@ -13,6 +13,11 @@
 #include <QJsonArray>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QBarCategoryAxis>
+#include <QChart>
+#include <QPieSeries>
+#include <QPieSlice>
+#include <QValueAxis>
 
 #include <gtest/gtest.h>
 
@@ -166,5 +171,65 @@ INSTANTIATE_TEST_SUITE_P(Families, ChartHostTheme,
                                            ThemeCase{ChartFamily::Attendance, "dark", "dark"},
                                            ThemeCase{ChartFamily::Todos, "colorwave", "dark"},
                                            ThemeCase{ChartFamily::Todos, "dark", "dark"}));
+
+// The quick charts of an overview: colours that say what a slice means,
+// names shown as typed, counts on whole-number ticks, and the theme asked for.
+QValueAxis* value_axis(const QuickChart& chart)
+{
+    const auto axes = chart.chart()->axes(Qt::Vertical);
+    return axes.isEmpty() ? nullptr : qobject_cast<QValueAxis*>(axes.first());
+}
+
+TEST(QuickChartTest, SlicesTakeTheColoursOfTheirMeaning)
+{
+    QuickChart pie(QuickChart::Kind::Pie);
+    pie.update_chart({{"Completed", 7}, {"Not Completed", 3}},
+                     {"Overall", {}, {}, {"#2E8B57", "#DC143C"}, QuickChart::Scale::Rate, "dark"});
+    auto* series = qobject_cast<QPieSeries*>(pie.chart()->series().first());
+    ASSERT_NE(series, nullptr);
+    EXPECT_EQ(series->slices()[0]->brush().color(), QColor("#2E8B57"));
+    EXPECT_EQ(series->slices()[1]->brush().color(), QColor("#DC143C"));
+    EXPECT_EQ(pie.drawn_theme(), "dark");
+    EXPECT_EQ(pie.chart()->backgroundBrush().color(), QColor("#1e1e1e"));
+    // Drawn as rich text: a name holding markup is escaped, so it reads as typed.
+    pie.update_chart({{"<b>Walk</b>", 1}}, {"Overall", {}, {}, {}, QuickChart::Scale::Rate, "light"});
+    series = qobject_cast<QPieSeries*>(pie.chart()->series().first());
+    EXPECT_TRUE(series->slices()[0]->label().startsWith("&lt;b&gt;Walk&lt;/b&gt;: 1"));
+    EXPECT_EQ(pie.chart()->backgroundBrush().color(), QColor("#ffffff"));
+}
+
+struct AxisCase {
+    QuickChart::Scale scale;
+    double top;
+    double range_top;
+    bool whole_ticks;
+};
+
+class QuickChartAxis : public ::testing::TestWithParam<AxisCase> {};
+
+TEST_P(QuickChartAxis, CountsStandOnWholeNumbers)
+{
+    const AxisCase& c = GetParam();
+    QuickChart bars(QuickChart::Kind::Bar);
+    bars.update_chart({{"<i>Low</i>", 1}, {"High", c.top}}, {"Tasks", "Priority", "Number", {}, c.scale, "light"});
+    QValueAxis* axis = value_axis(bars);
+    ASSERT_NE(axis, nullptr);
+    EXPECT_DOUBLE_EQ(axis->max(), c.range_top);
+    if (c.whole_ticks) {
+        EXPECT_EQ(axis->labelFormat(), "%d");
+        EXPECT_EQ(axis->tickType(), QValueAxis::TicksDynamic);
+        EXPECT_DOUBLE_EQ(axis->tickInterval(), std::round(axis->tickInterval()));
+        EXPECT_GE(axis->tickInterval(), 1.0);
+    }
+    auto* x = qobject_cast<QBarCategoryAxis*>(bars.chart()->axes(Qt::Horizontal).first());
+    EXPECT_EQ(x->categories().first(), "&lt;i&gt;Low&lt;/i&gt;");
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, QuickChartAxis,
+                         ::testing::Values(AxisCase{QuickChart::Scale::Count, 3, 3, true},
+                                           AxisCase{QuickChart::Scale::Count, 2, 2, true},
+                                           AxisCase{QuickChart::Scale::Count, 17, 20, true},
+                                           AxisCase{QuickChart::Scale::Count, 1, 1, true},
+                                           AxisCase{QuickChart::Scale::Rate, 73.3, 100, false}));
 
 } // namespace

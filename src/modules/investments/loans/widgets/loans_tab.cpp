@@ -49,7 +49,8 @@ LoansTab::LoansTab(PortfolioBook& page, QWidget* parent) : QWidget(parent), page
     columns->setSortIndicator(-1, Qt::AscendingOrder);
     for (int c = Name; c <= Rate; ++c)
         columns->setSectionResizeMode(c, QHeaderView::ResizeToContents);
-    columns->setSectionResizeMode(Remaining, QHeaderView::Stretch);
+    // Sized to their titles at least: squeezed by a stretch they read "ıining P".
+    columns->setSectionResizeMode(Remaining, QHeaderView::ResizeToContents);
     columns->setSectionResizeMode(Holder, QHeaderView::Stretch);
 
     edit_btn = new QPushButton(u"✏️ Edit Loan"_s);

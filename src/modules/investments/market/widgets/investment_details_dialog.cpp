@@ -1,4 +1,5 @@
 #include "modules/investments/market/widgets/investment_details_dialog.h"
+#include "kit/common/plain_message_box.h"
 
 #include "core/base/number_format.h"
 #include "modules/investments/market/models/investment_market_services.h"
@@ -335,7 +336,7 @@ void InvestmentDetailsDialog::on_error(const QString& message)
     hide_panel();
     for (const TabDesign& design : tab_designs())
         status_.value(design.category)->setText(u"❌ "_s + message);
-    QMessageBox::warning(this, u"Data Loading Error"_s, u"Failed to load investment data:\n\n"_s + message);
+    show_plain_message(this, QMessageBox::Warning, u"Data Loading Error"_s, u"Failed to load investment data:\n\n"_s + message);
 }
 
 void InvestmentDetailsDialog::hide_panel()
@@ -532,15 +533,15 @@ void InvestmentDetailsDialog::show_card(const QString& category)
         container = new UnavailabilityContainer;
         connect(container, &UnavailabilityContainer::retry_requested, this, &InvestmentDetailsDialog::refresh_data);
         connect(container, &UnavailabilityContainer::symbol_suggestion_clicked, this, [this](const QString& s) {
-            const auto answer = QMessageBox::question(
-                this, u"Try Suggested Symbol"_s,
+            const auto answer = show_plain_message(
+                this, QMessageBox::Question, u"Try Suggested Symbol"_s,
                 u"Would you like to try fetching data for the suggested symbol '%1'?\n\nThis will close the current dialog and you can search for the new symbol."_s.arg(s),
                 QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
             if (answer != QMessageBox::Yes)
                 return;
             QWidget* over = parentWidget();
             accept();
-            QMessageBox::information(over, u"Symbol Suggestion"_s,
+            show_plain_message(over, QMessageBox::Information, u"Symbol Suggestion"_s,
                                      u"Please search for '%1' in the investment list to get data for this symbol."_s.arg(s));
         });
         cards_.insert(category, container);
@@ -682,14 +683,14 @@ void InvestmentDetailsDialog::debug_network_connectivity()
         box.exec();
         if (box.clickedButton() == online) {
             fetcher->set_network_state(true, QDateTime::currentDateTime());
-            QMessageBox::information(this, u"Force Online"_s, u"Network status forced to online. Try refreshing data now."_s);
+            show_plain_message(this, QMessageBox::Information, u"Force Online"_s, u"Network status forced to online. Try refreshing data now."_s);
         } else if (box.clickedButton() == clear) {
             clear_cache_and_retry();
         } else if (box.clickedButton() == retry) {
             debug_network_connectivity();
         }
     } catch (const std::exception& e) {
-        QMessageBox::critical(this, u"Debug Error"_s, u"Error during network debug:\n\n"_s + QString::fromUtf8(e.what()));
+        show_plain_message(this, QMessageBox::Critical, u"Debug Error"_s, u"Error during network debug:\n\n"_s + QString::fromUtf8(e.what()));
     }
 }
 
@@ -708,8 +709,8 @@ void InvestmentDetailsDialog::shut_down()
 void InvestmentDetailsDialog::closeEvent(QCloseEvent* event)
 {
     if (loading_ && !closing_) {
-        const auto answer = QMessageBox::question(
-            this, u"Data Loading in Progress"_s,
+        const auto answer = show_plain_message(
+            this, QMessageBox::Question, u"Data Loading in Progress"_s,
             u"Investment data is still being loaded. Closing now will cancel the operation.\n\nAre you sure you want to close?"_s,
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         if (answer != QMessageBox::Yes) {

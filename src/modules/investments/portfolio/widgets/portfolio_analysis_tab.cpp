@@ -59,8 +59,9 @@ PortfolioAnalysisTab::PortfolioAnalysisTab(PortfolioBook& page, QWidget* parent)
                         u"Ideal Allocation %"_s, u"Current Allocation %"_s, u"Difference %"_s, u"Difference Amount"_s},
                        true);
     analysis_table->setAlternatingRowColors(true);
-    analysis_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    analysis_table->horizontalHeader()->setSectionResizeMode(8, QHeaderView::Stretch);
+    // Every column as wide as its title and cells: a stretched one is squeezed to "ference Am" at 1400 x 900.
+    analysis_table->horizontalHeader()->setStretchLastSection(false);
+    analysis_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     use_cell_colours(analysis_table);
     sub_tabs->addTab(analysis_table, u"Analysis"_s);
 

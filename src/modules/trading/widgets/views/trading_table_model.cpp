@@ -1,5 +1,7 @@
 #include "modules/trading/widgets/views/trading_table_model.h"
 
+#include "kit/common/header_fit.h"
+
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QSortFilterProxyModel>
@@ -122,6 +124,7 @@ TradingTable make_trading_table(const QStringList& headers, bool sortable, QWidg
     t.view->setAlternatingRowColors(true);
     t.view->verticalHeader()->setVisible(false);
     t.view->horizontalHeader()->setStretchLastSection(true);
+    keep_headers_whole(t.view);
     return t;
 }
 
@@ -143,14 +146,8 @@ QTableView* make_rows_view(TradingTableModel* model, QWidget* parent, bool sorta
     view->setAlternatingRowColors(true);
     view->verticalHeader()->setVisible(false);
     view->horizontalHeader()->setStretchLastSection(true);
-    // Wide enough for each heading (headings are bold in the themes), without measuring every row.
-    QFont bold = view->horizontalHeader()->font();
-    bold.setBold(true);
-    const QFontMetrics metrics(bold);
-    for (int c = 0; c < model->columnCount(); ++c) {
-        const int wanted = metrics.horizontalAdvance(model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()) + 32;
-        view->horizontalHeader()->resizeSection(c, std::max(view->horizontalHeader()->defaultSectionSize(), wanted));
-    }
+    // Wide enough for each heading as the theme draws it (bold, padded), without measuring every row.
+    keep_headers_whole(view);
     return view;
 }
 
