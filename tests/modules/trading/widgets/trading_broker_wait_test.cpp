@@ -8,7 +8,9 @@
 
 #include "modules/trading/widgets/order_entry_view.h"
 #include "modules/trading/widgets/trading_settings_tab.h"
+#include "support/eventually.h"
 #include "support/log_capture.h"
+#include "support/recorded.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -93,6 +95,7 @@ TEST_F(BrokerWaitPageTest, WindowAnswersAndThePageShowsItIsBusyWhileTheBrokerIsS
     EXPECT_FALSE(seen.connect_enabled);
 
     // The call ended at the user's time-out, once, and the refresh went on.
+    ASSERT_TRUE(eventually([&] { return kite_.count(u"/user/margins"_s) >= 1; }));
     EXPECT_EQ(kite_.count(u"/user/margins"_s), 1);
     EXPECT_TRUE(logs.has_prefix(u"Failed to get margins: Request timed out after 2.5 s"_s));
     EXPECT_GE(kite_.count(u"/orders"_s), 1);
@@ -115,6 +118,7 @@ TEST_F(BrokerWaitPageTest, TickTimersSkipTheirTurnWhileACallWaits)
         time_->advance(trading::TradingWidget::connection_check_interval_ms);
     });
     page().refresh_data();
+    ASSERT_TRUE(eventually([&] { return kite_.count(u"/user/margins"_s) >= 1; }));
     EXPECT_EQ(kite_.count(u"/user/margins"_s), 1);
     // Only the refresh's own one orders call: the skipped tick asked for none.
     EXPECT_EQ(kite_.count(u"/orders"_s), 1);
@@ -200,7 +204,7 @@ TEST_F(BrokerWaitOrderTest, SilentBrokerGetsTheOrderOnceAndTheWindowAnswersMeanw
     EXPECT_LT(watch.typed_at_ms, 1000);
     // Confirmation first, one request, no resend, and the user told to look before trying again.
     EXPECT_EQ(prompts_->count(u"Confirm Order"_s), 1);
-    EXPECT_EQ(order_requests().size(), 1);
+    EXPECT_EQ(recorded([this] { return order_requests(); }).size(), 1);
     EXPECT_TRUE(prompts_->has(u"Error"_s, u"No answer from the broker: the order may have been placed. Check the "
                                           "Orders tab before trying again."_s));
     EXPECT_EQ(order_refreshes_, 1);

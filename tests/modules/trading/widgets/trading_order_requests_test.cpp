@@ -10,6 +10,7 @@
 #include "modules/trading/widgets/order_entry_view.h"
 #include "modules/trading/widgets/order_views.h"
 #include "modules/trading/widgets/trading_table_model.h"
+#include "support/recorded.h"
 
 #include <QComboBox>
 #include <QTest>
@@ -187,7 +188,8 @@ TEST_F(OrderEntryGuards, TimedOutPlaceIsNotResentAndRefreshesTheOrders)
     trading::OrderEntryView view(desk());
     view.symbol_edit()->setText(u"INFY"_s);
     view.place_order();
-    EXPECT_EQ(order_requests().size(), 1);
+    // The place timed out, so the stand-in may record it after the call ended.
+    EXPECT_EQ(recorded([this] { return order_requests(); }).size(), 1);
     EXPECT_TRUE(prompts_->has(u"Error"_s, u"No answer from the broker: the order may have been placed. Check the "
                                           "Orders tab before trying again."_s));
     EXPECT_EQ(order_refreshes_, 1);
