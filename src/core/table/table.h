@@ -105,7 +105,9 @@ private:
 enum class ColumnKind : std::uint8_t { Int, Float, Bool, Text, DateTime, Mixed };
 
 // Rows under named, ordered columns. Storage is per column and typed, so a
-// large table costs about as much memory as the file it came from.
+// large table costs about as much memory as the file it came from. Copies
+// share their rows until one of them changes (so every view and chart that
+// keeps the same table holds one copy), and may be read on several threads.
 class Table {
 public:
     Table();
@@ -171,7 +173,8 @@ public:
 private:
     friend struct TableAccess;
     struct Data;
-    std::unique_ptr<Data> d_;
+    Data& own(); // the rows for a change: copied first while another table shares them
+    std::shared_ptr<Data> d_;
 };
 
 } // namespace kestrova
