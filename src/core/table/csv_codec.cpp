@@ -22,6 +22,10 @@
 #include <mutex>
 #include <thread>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -32,6 +36,18 @@ namespace {
 
 // Work below this many bytes is done on the calling thread.
 constexpr qsizetype kParallelBytes = 192 << 10;
+// After reading this much, the field lists freed are given back to the system.
+constexpr qsizetype kTrimBytes = 4 << 20;
+
+// The workers' heaps keep what a large read freed (the field lists, as
+// large as the table itself) as their own: it is handed back, so a read
+// leaves the process no larger than the table it made.
+void give_back_free_memory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
 
 // ---- reading ----------------------------------------------------------------
 
@@ -700,9 +716,12 @@ CsvReadResult read_csv_bytes(QByteArrayView bytes)
     const QStringList names = header_names(header);
     std::vector<TableColumn> columns(width);
     build_columns(begin, chunks, names, columns, parallel);
+    std::vector<ChunkFields>().swap(chunks);
     const qsizetype rows = width > 0 ? columns.front().size() : 0;
     CsvReadResult result;
     result.table = TableAccess::make(std::move(columns), rows);
+    if (end - begin >= kTrimBytes)
+        give_back_free_memory();
     return result;
 }
 

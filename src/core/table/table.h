@@ -169,6 +169,8 @@ public:
 
     // Approximate bytes held, for the memory benchmark.
     std::size_t memory_bytes() const;
+    // True while this table and `other` are copies sharing one set of rows.
+    bool shares_rows_with(const Table& other) const { return d_ && d_ == other.d_; }
 
 private:
     friend struct TableAccess;

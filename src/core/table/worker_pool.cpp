@@ -4,6 +4,10 @@
 
 #include <algorithm>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace kestrova {
 
 namespace {
@@ -20,6 +24,13 @@ WorkerPool& WorkerPool::instance()
 
 WorkerPool::WorkerPool()
 {
+#ifdef __GLIBC__
+    // Threads that allocate at the same moment each get a heap (arena) of
+    // their own, and an arena keeps what was freed in it: after a large read
+    // the workers' arenas held about as much again as the table they built.
+    // Two arenas serve every thread of the process; the reads run as fast.
+    mallopt(M_ARENA_MAX, 2);
+#endif
     // Beyond eight threads the memory bandwidth, not the CPUs, bounds the work.
     const auto threads = std::size_t(std::clamp(usable_cpus::count(), 1, 8));
     for (std::size_t t = 1; t < threads; ++t)
