@@ -12,8 +12,13 @@
 #include "trackers_bench_report.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <cstdio>
 
 #include <memory>
 
@@ -58,31 +63,65 @@ void BM_Reference_ModelLoad(benchmark::State& state)
 }
 BENCHMARK(BM_Reference_ModelLoad)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// One refresh as the timer runs it: the file read again, cards, charts and texts.
-void analytics_refresh(benchmark::State& state, const char* range)
+// One refresh as the timer runs it: the file read again, cards, charts and
+// texts. The rows are read and the figures made on a worker; the figure is
+// the time the window's thread is busy from the request until the refresh is
+// on screen (`blocked`), or that whole span (`complete`).
+void analytics_refresh(benchmark::State& state, const char* range, bool blocked_only)
 {
     auto model = std::make_shared<ExpenseDataModel>(bench_data().store.get(), bench_clock());
     const AppConfig config;
     ExpenseAnalyticsDashboard board(model, &config);
-    board.date_range_combo->setCurrentText(QString::fromLatin1(range));
+    bool shown = false;
+    QObject::connect(&board, &ExpenseAnalyticsDashboard::refreshed_shown, &board, [&shown] { shown = true; });
+    const auto run = [&] {
+        qint64 busy = 0;
+        QElapsedTimer step;
+        step.start();
+        while (!shown) {
+            step.restart();
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            busy += step.nsecsElapsed();
+            if (!shown)
+                QThread::usleep(100);
+        }
+        return busy;
+    };
+    run(); // the first refresh, started by the constructor
+    if (board.date_range_combo->currentText() != QString::fromLatin1(range)) {
+        shown = false;
+        board.date_range_combo->setCurrentText(QString::fromLatin1(range));
+        run();
+    }
     for (auto _ : state) {
         model->invalidate_cache();
+        shown = false;
+        QElapsedTimer whole;
+        whole.start();
         board.refresh_data();
+        const qint64 busy = whole.nsecsElapsed() + run();
+        state.SetIterationTime(double(blocked_only ? busy : whole.nsecsElapsed()) / 1e9);
         benchmark::DoNotOptimize(board.current_data.row_count());
     }
 }
 
 void BM_AnalyticsRefreshAllTime(benchmark::State& state)
 {
-    analytics_refresh(state, "All Time");
+    analytics_refresh(state, "All Time", true);
 }
-BENCHMARK(BM_AnalyticsRefreshAllTime)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_AnalyticsRefreshAllTime)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+
+void BM_AnalyticsRefreshAllTimeComplete(benchmark::State& state)
+{
+    analytics_refresh(state, "All Time", false);
+}
+BENCHMARK(BM_AnalyticsRefreshAllTimeComplete)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
 void BM_AnalyticsRefreshLast3Months(benchmark::State& state)
 {
-    analytics_refresh(state, "Last 3 Months");
+    analytics_refresh(state, "Last 3 Months", true);
 }
-BENCHMARK(BM_AnalyticsRefreshLast3Months)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_AnalyticsRefreshLast3Months)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
 void BM_BasicDashboardUpdate(benchmark::State& state)
 {
@@ -111,13 +150,16 @@ int main(int argc, char** argv)
 {
     return ::bench::run_widget_benchmarks(argc, argv, [](const ::bench::RatioReporter& r) {
         const double load = r.get("BM_Reference_ModelLoad");
-        // A refresh blocks the window while it runs: the home page's bound of 150 ms
-        // for one refresh, read here as a ratio to the file's load.
+        // The window's thread may be busy 150 ms at most for one refresh (the
+        // home page's bound), read here as a ratio to the file's load.
         const double target = load > 0 ? 150.0 / load : 0.0;
-        ::bench::RatioReporter::print("analytics refresh, All Time (vs model load)", r.get("BM_AnalyticsRefreshAllTime"),
-                                    load, target);
-        ::bench::RatioReporter::print("analytics refresh, Last 3 Months (vs model load)",
+        ::bench::RatioReporter::print("analytics refresh, All Time, window blocked (vs model load)",
+                                    r.get("BM_AnalyticsRefreshAllTime"), load, target);
+        ::bench::RatioReporter::print("analytics refresh, Last 3 Months, window blocked (vs model load)",
                                     r.get("BM_AnalyticsRefreshLast3Months"), load, target);
+        // Not a bound: how long the refresh takes to be on screen, the window free meanwhile.
+        std::printf("analytics refresh, All Time, until on screen: %.3f ms (model load %.3f ms)\n",
+                    r.get("BM_AnalyticsRefreshAllTimeComplete"), load);
         ::bench::RatioReporter::print("basic dashboard redraw (vs model load)", r.get("BM_BasicDashboardUpdate"), load,
                                     target);
         ::bench::RatioReporter::print("home rows for the basic charts (vs model load)", r.get("BM_HomeChartRows"), load,

@@ -4,7 +4,7 @@
 # folder, both measured in this run, against the size of the file: at most
 # 4 times the file.
 #
-#   bench/memory_bench.sh [BINARY] [RUNS] [SETTLE_SECONDS]
+#   bench/memory_bench.sh [BINARY] [RUNS] [SETTLE_SECONDS] [PROBE]
 #
 # Each case starts the application RUNS times (3 by default) as
 # bench/startup_bench.sh does (a saved session, a private folder and HOME,
@@ -13,11 +13,24 @@
 # paint, the home page's first figures and the chart engine's warm-up are
 # done by then), and reads VmRSS of the application's own process (the web
 # engine's helper processes are not counted). Medians are printed.
+#
+# Then the user's path: PROBE (bench/memory_path_probe of a benchmark build,
+# found beside BINARY's build or in build-bench/ when not given) builds the
+# main window over each folder, shows every page and opens every tab once,
+# and prints its peak resident size (VmHWM); the figure is the peak with the
+# expenses file less the peak with the empty folder, against the file: at
+# most 4 times the file.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BINARY="$(realpath "${1:-build/kestrova}")"
 RUNS="${2:-3}"
 SETTLE="${3:-8}"
+PROBE="${4:-}"
+if [ -z "$PROBE" ]; then
+  for candidate in "$(dirname "$BINARY")/bench/memory_path_probe" build-bench/bench/memory_path_probe; do
+    [ -x "$candidate" ] && { PROBE="$(realpath "$candidate")"; break; }
+  done
+fi
 TARGET_RATIO=4
 
 [ -x "$BINARY" ] || { echo "no executable at $BINARY (run scripts/build)" >&2; exit 1; }
@@ -93,4 +106,29 @@ awk -v e="$EMPTY_KIB" -v f="$FULL_KIB" -v b="$FILE_BYTES" -v t="$TARGET_RATIO" \
   printf "  100k-row expenses file   %8.1f MiB (runs: %s)\n", f / 1024, fr;
   printf "memory held for the data: %.1f MiB, reference the file %.1f MiB, ratio %.2f, %s the target of %s x\n",
          extra, file, ratio, (ratio <= t) ? "within" : "over", t;
+}'
+
+# The user's path: every page visited, peak resident size.
+if [ -z "$PROBE" ] || [ ! -x "$PROBE" ]; then
+  echo "no bench/memory_path_probe (configure with -DKESTROVA_BUILD_BENCH=ON): the user's path is not measured"
+  exit 0
+fi
+path_peak_kib() {
+  "${RUNNER[@]}" "$PROBE" "$1" 3000 2>/dev/null | awk '/^peak_kib/ { print $2 }'
+}
+PATH_EMPTY=()
+PATH_FULL=()
+for _ in $(seq 1 "$RUNS"); do
+  PATH_EMPTY+=("$(cd "$WORK/empty/work" && path_peak_kib "$WORK/empty/work/data")")
+  PATH_FULL+=("$(cd "$WORK/expenses/work" && path_peak_kib "$WORK/expenses/work/data")")
+done
+awk -v e="$(median "${PATH_EMPTY[@]}")" -v f="$(median "${PATH_FULL[@]}")" -v b="$FILE_BYTES" -v t="$TARGET_RATIO" \
+    -v er="${PATH_EMPTY[*]}" -v fr="${PATH_FULL[*]}" 'BEGIN {
+  file = b / 1048576; extra = (f - e) / 1024; ratio = extra / file;
+  printf "Peak resident size over the user'"'"'s path, every page shown and every tab opened (medians of runs, KiB):\n";
+  printf "  empty data folder        %8.1f MiB (runs: %s)\n", e / 1024, er;
+  printf "  100k-row expenses file   %8.1f MiB (runs: %s)\n", f / 1024, fr;
+  printf "peak memory for the data on the path: %.1f MiB, reference the file %.1f MiB, ratio %.2f, %s the target of %s x\n",
+         extra, file, ratio, (ratio <= t) ? "within" : "over", t;
+  exit (ratio <= t) ? 0 : 1;
 }'

@@ -22,6 +22,10 @@
 #include <mutex>
 #include <thread>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -32,6 +36,18 @@ namespace {
 
 // Work below this many bytes is done on the calling thread.
 constexpr qsizetype kParallelBytes = 192 << 10;
+// After reading this much, the field lists freed are given back to the system.
+constexpr qsizetype kTrimBytes = 4 << 20;
+
+// The workers' heaps keep what a large read freed (the field lists, as
+// large as the table itself) as their own: it is handed back, so a read
+// leaves the process no larger than the table it made.
+void give_back_free_memory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
 
 // ---- reading ----------------------------------------------------------------
 
@@ -76,16 +92,17 @@ int sequence_length(unsigned char c, unsigned char& low, unsigned char& high)
     return 0;
 }
 
-// The reason for the first byte that is not UTF-8 (its value, position and
-// what is wrong with it); empty when all is well. `at` receives its offset.
-QString utf8_error(const unsigned char* s, std::size_t n, std::size_t* at = nullptr)
+// The first byte that is not UTF-8: its offset (the input's size when all is
+// well) and what is wrong with it. A plain value, so the scan keeps its
+// position in a register instead of behind a pointer.
+struct BadByte {
+    std::size_t at = 0;
+    const char* what = nullptr;
+};
+
+BadByte first_bad_utf8(const unsigned char* s, std::size_t n)
 {
     std::size_t i = 0;
-    const auto fault = [&](unsigned char c, const char* what) {
-        if (at)
-            *at = i;
-        return utf8_error_text(c, i, what);
-    };
     while (i < n) {
         while (i + 8 <= n) {
             std::uint64_t word;
@@ -104,18 +121,23 @@ QString utf8_error(const unsigned char* s, std::size_t n, std::size_t* at = null
         unsigned char low, high;
         const int length = sequence_length(c, low, high);
         if (length == 0)
-            return fault(c, "invalid start byte");
+            return {i, "invalid start byte"};
         for (int k = 1; k < length; ++k) {
             if (i + k >= n)
-                return fault(c, "unexpected end of data");
+                return {i, "unexpected end of data"};
             const unsigned char next = s[i + k];
             const bool ok = k == 1 ? next >= low && next <= high : next >= 0x80 && next <= 0xBF;
             if (!ok)
-                return fault(c, "invalid continuation byte");
+                return {i, "invalid continuation byte"};
         }
         i += std::size_t(length);
     }
-    return {};
+    return {n, nullptr};
+}
+
+bool is_utf8(const unsigned char* s, std::size_t n)
+{
+    return first_bad_utf8(s, n).what == nullptr;
 }
 
 constexpr std::array<bool, 256> make_field_end_table()
@@ -355,12 +377,12 @@ CsvReadResult failure(CsvStatus status, QString reason, qsizetype line = 0)
 // 1), so a message can point the user at it; none when every byte is well formed.
 std::optional<CsvReadResult> invalid_utf8(QByteArrayView bytes)
 {
-    std::size_t at = 0;
-    QString reason = utf8_error(reinterpret_cast<const unsigned char*>(bytes.data()), size_t(bytes.size()), &at);
-    if (reason.isEmpty())
+    const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+    const BadByte fault = first_bad_utf8(s, size_t(bytes.size()));
+    if (!fault.what)
         return std::nullopt;
-    const qsizetype line = 1 + std::count(bytes.data(), bytes.data() + at, '\n');
-    return failure(CsvStatus::InvalidUtf8, std::move(reason), line);
+    const qsizetype line = 1 + std::count(bytes.data(), bytes.data() + fault.at, '\n');
+    return failure(CsvStatus::InvalidUtf8, utf8_error_text(s[fault.at], fault.at, fault.what), line);
 }
 
 // The fields' vectors are sized once from the first rows, so they rarely grow again.
@@ -629,7 +651,7 @@ bool tokenize_in_chunks(const char* begin, const char* end, const char* body, st
     std::vector<char> usable(count, 0);
     pool.run(count, [&](std::size_t k) {
         const auto* from = reinterpret_cast<const unsigned char*>(starts[k]);
-        if (!utf8_error(from, size_t(starts[k + 1] - starts[k])).isEmpty())
+        if (!is_utf8(from, size_t(starts[k + 1] - starts[k])))
             return;
         CsvReadResult error;
         bool exact = false;
@@ -673,7 +695,7 @@ CsvReadResult read_csv_bytes(QByteArrayView bytes)
             return std::move(*bad);
     } else if (chunked) {
         const auto* head = reinterpret_cast<const unsigned char*>(bytes.data());
-        if (!utf8_error(head, size_t(body - bytes.data())).isEmpty())
+        if (!is_utf8(head, size_t(body - bytes.data())))
             if (auto bad = invalid_utf8(bytes))
                 return std::move(*bad);
     }
@@ -694,9 +716,12 @@ CsvReadResult read_csv_bytes(QByteArrayView bytes)
     const QStringList names = header_names(header);
     std::vector<TableColumn> columns(width);
     build_columns(begin, chunks, names, columns, parallel);
+    std::vector<ChunkFields>().swap(chunks);
     const qsizetype rows = width > 0 ? columns.front().size() : 0;
     CsvReadResult result;
     result.table = TableAccess::make(std::move(columns), rows);
+    if (end - begin >= kTrimBytes)
+        give_back_free_memory();
     return result;
 }
 

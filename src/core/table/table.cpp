@@ -8,6 +8,7 @@
 #include "core/table/worker_pool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <unordered_map>
 
@@ -357,7 +358,7 @@ TableColumn empty_column(const QString& name, ColumnKind kind)
 
 } // namespace
 
-Table::Table() : d_(std::make_unique<Data>()) {}
+Table::Table() : d_(std::make_shared<Data>()) {}
 
 Table::Table(const QStringList& columns) : Table()
 {
@@ -365,13 +366,14 @@ Table::Table(const QStringList& columns) : Table()
         d_->columns.push_back(empty_column(name, ColumnKind::Text));
 }
 
-Table::Table(const Table& other) : d_(std::make_unique<Data>(*other.d_)) {}
+// Copies share the rows until one of them changes.
+Table::Table(const Table& other) : d_(other.d_ ? other.d_ : std::make_shared<Data>()) {}
 Table::Table(Table&& other) noexcept : d_(std::move(other.d_)) {}
 
 Table& Table::operator=(const Table& other)
 {
     if (this != &other)
-        d_ = std::make_unique<Data>(*other.d_);
+        d_ = other.d_ ? other.d_ : std::make_shared<Data>();
     return *this;
 }
 
@@ -382,6 +384,17 @@ Table& Table::operator=(Table&& other) noexcept
 }
 
 Table::~Table() = default;
+
+Table::Data& Table::own()
+{
+    if (!d_)
+        d_ = std::make_shared<Data>();
+    else if (d_.use_count() != 1)
+        d_ = std::make_shared<Data>(*d_);
+    // Pairs with the release of the last other holder, whose reads are then over.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return *d_;
+}
 
 int Table::column_count() const
 {
@@ -443,8 +456,9 @@ void Table::set_cell(qsizetype row, int column, const Cell& value)
     if (column < 0 || column >= column_count() || row < 0 || row >= row_count())
         return;
     const Cell stored = normalised(value);
-    TableColumn& target = d_->columns[size_t(column)];
-    const ColumnKind kind = widened_kind(target, stored.kind(), d_->rows);
+    Data& data = own();
+    TableColumn& target = data.columns[size_t(column)];
+    const ColumnKind kind = widened_kind(target, stored.kind(), data.rows);
     if (kind != target.kind)
         target = rebuilt(target, kind, false);
     target.set(row, stored);
@@ -452,13 +466,12 @@ void Table::set_cell(qsizetype row, int column, const Cell& value)
 
 int Table::add_column(const QString& name, ColumnKind kind)
 {
-    if (!d_)
-        d_ = std::make_unique<Data>();
-    TableColumn column = empty_column(name, kind_for_gaps(kind, d_->rows > 0));
-    column.reserve(d_->rows);
-    for (qsizetype row = 0; row < d_->rows; ++row)
+    Data& data = own();
+    TableColumn column = empty_column(name, kind_for_gaps(kind, data.rows > 0));
+    column.reserve(data.rows);
+    for (qsizetype row = 0; row < data.rows; ++row)
         column.push(Cell());
-    d_->columns.push_back(std::move(column));
+    data.columns.push_back(std::move(column));
     return column_count() - 1;
 }
 
@@ -518,7 +531,7 @@ void Table::convert_column(int column, ColumnKind kind)
 {
     if (column < 0 || column >= column_count())
         return;
-    TableColumn& target = d_->columns[size_t(column)];
+    TableColumn& target = own().columns[size_t(column)];
     if (target.kind == ColumnKind::Text && kind == ColumnKind::DateTime) {
         target = text_to_datetime(target);
         return;
@@ -530,7 +543,7 @@ void Table::set_column_kind_inferred(int column)
 {
     if (column < 0 || column >= column_count())
         return;
-    TableColumn& target = d_->columns[size_t(column)];
+    TableColumn& target = own().columns[size_t(column)];
     if (target.kind == ColumnKind::Text) {
         TableColumn typed = inference::build_from_texts(target.name, SpanFields(target));
         typed.datetimes_in_full = target.datetimes_in_full;
@@ -546,31 +559,30 @@ void Table::set_column_kind_inferred(int column)
 void Table::set_datetimes_written_in_full(int column)
 {
     if (column >= 0 && column < column_count())
-        d_->columns[size_t(column)].datetimes_in_full = true;
+        own().columns[size_t(column)].datetimes_in_full = true;
 }
 
 void Table::reserve_rows(qsizetype rows)
 {
     if (!d_)
         return;
-    for (TableColumn& column : d_->columns)
+    for (TableColumn& column : own().columns)
         column.reserve(rows);
 }
 
 void Table::append_row(const std::vector<Cell>& cells)
 {
-    if (!d_)
-        d_ = std::make_unique<Data>();
-    const qsizetype rows = d_->rows + 1;
-    for (size_t c = 0; c < d_->columns.size(); ++c) {
+    Data& data = own();
+    const qsizetype rows = data.rows + 1;
+    for (size_t c = 0; c < data.columns.size(); ++c) {
         const Cell value = c < cells.size() ? normalised(cells[c]) : Cell();
-        TableColumn& target = d_->columns[c];
+        TableColumn& target = data.columns[c];
         const ColumnKind kind = widened_kind(target, value.kind(), rows);
         if (kind != target.kind)
             target = rebuilt(target, kind, false);
         target.push(value);
     }
-    d_->rows = rows;
+    data.rows = rows;
 }
 
 void Table::remove_rows(const std::function<bool(qsizetype row)>& predicate)

@@ -105,7 +105,9 @@ private:
 enum class ColumnKind : std::uint8_t { Int, Float, Bool, Text, DateTime, Mixed };
 
 // Rows under named, ordered columns. Storage is per column and typed, so a
-// large table costs about as much memory as the file it came from.
+// large table costs about as much memory as the file it came from. Copies
+// share their rows until one of them changes (so every view and chart that
+// keeps the same table holds one copy), and may be read on several threads.
 class Table {
 public:
     Table();
@@ -167,11 +169,14 @@ public:
 
     // Approximate bytes held, for the memory benchmark.
     std::size_t memory_bytes() const;
+    // True while this table and `other` are copies sharing one set of rows.
+    bool shares_rows_with(const Table& other) const { return d_ && d_ == other.d_; }
 
 private:
     friend struct TableAccess;
     struct Data;
-    std::unique_ptr<Data> d_;
+    Data& own(); // the rows for a change: copied first while another table shares them
+    std::shared_ptr<Data> d_;
 };
 
 } // namespace kestrova

@@ -4,6 +4,10 @@
 
 #include <algorithm>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace kestrova {
 
 namespace {
@@ -18,8 +22,16 @@ WorkerPool& WorkerPool::instance()
     return pool;
 }
 
+void limit_allocator_arenas()
+{
+#ifdef __GLIBC__
+    mallopt(M_ARENA_MAX, 2);
+#endif
+}
+
 WorkerPool::WorkerPool()
 {
+    limit_allocator_arenas();
     // Beyond eight threads the memory bandwidth, not the CPUs, bounds the work.
     const auto threads = std::size_t(std::clamp(usable_cpus::count(), 1, 8));
     for (std::size_t t = 1; t < threads; ++t)

@@ -12,6 +12,13 @@
 
 namespace kestrova {
 
+// Threads that allocate at the same moment each get a heap (arena) of their
+// own, and an arena keeps what was freed in it: after a large read the
+// workers' arenas held about as much again as the table they built. Two
+// arenas serve every thread of the process, and the reads run as fast.
+// Called at the program's start (before other threads exist) and by the pool.
+void limit_allocator_arenas();
+
 // A few long-lived workers shared by the table's bulk work (reading and
 // writing CSV, taking rows): starting threads on every call would cost about
 // as much as parsing a small file. Sized from the CPUs the process may use;

@@ -222,6 +222,30 @@ TEST(TableTest, MemoryIsCountedAndCompact)
     EXPECT_LT(bytes, 10000u * 48);
 }
 
+// A copy reads the same bytes as its original (one copy of the rows in
+// memory) until either changes; a change shows only in the table changed.
+TEST(TableTest, CopiesShareTheirRowsUntilOneChanges)
+{
+    using Change = void (*)(Table&);
+    const std::vector<std::pair<const char*, Change>> changes{
+        {"set_cell", [](Table& t) { t.set_cell(0, 1, Cell(q("Rent"))); }},
+        {"append_row", [](Table& t) { t.append_row({Cell(5), Cell(q("Rent")), Cell(1.0)}); }},
+        {"add_column", [](Table& t) { t.add_column(q("notes")); }},
+        {"convert_column", [](Table& t) { t.convert_column(1, ColumnKind::Mixed); }},
+        {"sort_by", [](Table& t) { t.sort_by(2); }},
+        {"remove_rows", [](Table& t) { t.remove_rows([](qsizetype row) { return row == 0; }); }},
+    };
+    for (const auto& [name, change] : changes) {
+        const Table original = expenses();
+        Table copy = original;
+        EXPECT_EQ(copy.view(0, 1).utf8().data(), original.view(0, 1).utf8().data()) << name;
+        change(copy);
+        EXPECT_EQ(original, expenses()) << name;
+        EXPECT_FALSE(copy == original) << name;
+        EXPECT_NE(copy.view(0, 1).utf8().data(), original.view(0, 1).utf8().data()) << name;
+    }
+}
+
 namespace {
 
 // A view gives what cell() gives, for every kind of storage.

@@ -8,7 +8,10 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <atomic>
+
 #include "support/eventually.h"
+#include "support/recorded.h"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +72,12 @@ protected:
     {
         return downloader.download_update(site.url(path), QStringLiteral("App-1.2.0"), sums);
     }
+    // The request for the installer, once the site has recorded it.
+    StandInRequest installer_request() const
+    {
+        return first_recorded([this] { return site.requests(); },
+                              [](const StandInRequest& request) { return request.path == "/installer"; });
+    }
 
     QTemporaryDir dir;
     ReleaseStandIn site{&serve};
@@ -85,14 +94,14 @@ TEST_F(DownloaderTest, DownloadsChecksAndRenames)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), kFile);
     EXPECT_FALSE(QFile::exists(partial_path()));
-    EXPECT_EQ(site.requests().value(0).headers.value("accept-encoding"), "identity");
+    EXPECT_EQ(installer_request().headers.value("accept-encoding"), "identity");
 }
 
 TEST_F(DownloaderTest, ResumesAPartialFileWithARangeRequest)
 {
     leave_partial(1048576);
     ASSERT_TRUE(download(QStringLiteral("/installer"), good()));
-    EXPECT_EQ(site.requests().value(0).headers.value("range"), "bytes=1048576-");
+    EXPECT_EQ(installer_request().headers.value("range"), "bytes=1048576-");
     EXPECT_EQ(QFileInfo(final_path()).size(), kFile.size());
 }
 
@@ -107,7 +116,7 @@ TEST_F(DownloaderTest, AResumedFileWithForeignEarlierBytesFailsItsDigest)
     }
     QSignalSpy failed(&downloader, &UpdateDownloader::download_failed);
     EXPECT_FALSE(download(QStringLiteral("/installer"), good()));
-    EXPECT_EQ(site.requests().value(0).headers.value("range"), "bytes=1048576-");
+    EXPECT_EQ(installer_request().headers.value("range"), "bytes=1048576-");
     EXPECT_EQ(failed.value(0).value(1).toString(), QStringLiteral("Download failed: Checksum verification failed"));
     EXPECT_FALSE(QFile::exists(final_path()));
     EXPECT_FALSE(QFile::exists(partial_path()));
@@ -199,7 +208,7 @@ TEST_F(DownloaderTest, CancelKeepsThePartialFileAndASecondCallIsRefused)
     EXPECT_EQ(failed.count(), 0);
     EXPECT_TRUE(QFile::exists(partial_path()));
     EXPECT_LT(QFileInfo(partial_path()).size(), kFile.size());
-    EXPECT_EQ(site.requests().size(), 1);
+    EXPECT_EQ(recorded([this] { return site.requests(); }).size(), 1);
 }
 
 // A server that sent the head and a few bytes, then nothing: a Cancel with the
@@ -210,10 +219,16 @@ TEST_F(DownloaderTest, CancelDuringASilentWaitEndsAtOnce)
     QSignalSpy cancelled(&downloader, &UpdateDownloader::download_cancelled);
     QSignalSpy failed(&downloader, &UpdateDownloader::download_failed);
     bool result = true;
+    // Each progress step sees one more second, so every chunk reports what is in.
+    std::atomic<qint64> ticks{0};
+    std::atomic<qint64> arrived{0};
+    downloader.set_clock([&ticks] { return (ticks++) * 1000; });
+    QObject::connect(&downloader, &UpdateDownloader::download_progress, &downloader,
+                     [&arrived](const DownloadProgress& progress) { arrived = progress.bytes_downloaded; },
+                     Qt::DirectConnection);
     QThread* worker = QThread::create([&] { result = download(QStringLiteral("/stall"), good()); });
     worker->start();
-    ASSERT_TRUE(eventually([&] { return QFileInfo(partial_path()).size() > 0 || site.requests().size() == 1; }));
-    QTest::qWait(200);   // the 4 KiB are in; the server is silent now
+    ASSERT_TRUE(eventually([&] { return arrived.load() == 4096; }));   // the server is silent now
     downloader.cancel_download();
     worker->requestInterruption();
     EXPECT_TRUE(worker->wait(5000));

@@ -216,30 +216,44 @@ Figure daily_figure(const Table& data)
 
 void InteractiveDashboardWidget::update_dashboard(const Table& data)
 {
+    show_prepared(data, data.has_rows() ? prepare(data) : Prepared{});
+}
+
+InteractiveDashboardWidget::Prepared InteractiveDashboardWidget::prepare(const Table& data)
+{
+    // The cards and the insights share one reading of the rows.
+    Prepared prepared;
+    try {
+        prepared.category_sums = sum_by(data, GroupKey::Category);
+        if (data.has_column(QStringLiteral("date"))) {
+            prepared.daily = daily_figure(data);
+            prepared.month_sums = sum_by(data, GroupKey::Month);
+        }
+        prepared.figures = std::make_shared<const Figures>(figures_of(data, prepared.category_sums, prepared.daily));
+    } catch (const std::exception& error) {
+        prepared.figures.reset();
+        prepared.error = QString::fromUtf8(error.what());
+    }
+    return prepared;
+}
+
+void InteractiveDashboardWidget::show_prepared(const Table& data, const Prepared& prepared)
+{
     current_data = data;
     if (!data.has_rows()) {
         clear_dashboard();
         return;
     }
-    // The cards and the insights share one reading of the rows.
-    Figures f;
-    std::vector<std::pair<QString, double>> category_sums;
-    Figure daily;
-    try {
-        category_sums = sum_by(data, GroupKey::Category);
-        if (data.has_column(QStringLiteral("date")))
-            daily = daily_figure(data);
-        f = figures_of(data, category_sums, daily);
-    } catch (const std::exception& error) {
-        qCCritical(lcInteractiveDashboard).noquote() << QStringLiteral("Error updating KPIs: ") + QString::fromUtf8(error.what());
-        update_mini_charts(data, nullptr, nullptr);
-        qCCritical(lcInteractiveDashboard).noquote() << QStringLiteral("Error updating insights: ") + QString::fromUtf8(error.what());
+    if (!prepared.figures) {
+        qCCritical(lcInteractiveDashboard).noquote() << QStringLiteral("Error updating KPIs: ") + prepared.error;
+        update_mini_charts(data, nullptr);
+        qCCritical(lcInteractiveDashboard).noquote() << QStringLiteral("Error updating insights: ") + prepared.error;
         insights_label->setText(QStringLiteral("Unable to generate insights at this time."));
         return;
     }
-    update_kpis(data, f);
-    update_mini_charts(data, &category_sums, data.has_column(QStringLiteral("date")) ? &daily : nullptr);
-    update_insights(f);
+    update_kpis(data, *prepared.figures);
+    update_mini_charts(data, &prepared);
+    update_insights(*prepared.figures);
 }
 
 void InteractiveDashboardWidget::update_kpis(const Table& data, const InteractiveDashboardFigures& f)
@@ -259,12 +273,11 @@ void InteractiveDashboardWidget::update_kpis(const Table& data, const Interactiv
     }
 }
 
-void InteractiveDashboardWidget::update_mini_charts(const Table& data,
-                                                    const std::vector<std::pair<QString, double>>* category_sums,
-                                                    const Figure* daily_sums)
+void InteractiveDashboardWidget::update_mini_charts(const Table& data, const Prepared* prepared)
 {
     try {
-        auto categories = category_sums ? *category_sums : sum_by(data, GroupKey::Category);
+        const bool dated = prepared && data.has_column(QStringLiteral("date"));
+        auto categories = prepared ? prepared->category_sums : sum_by(data, GroupKey::Category);
         std::stable_sort(categories.begin(), categories.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
         if (categories.size() > 5)
             categories.resize(5);
@@ -278,7 +291,7 @@ void InteractiveDashboardWidget::update_mini_charts(const Table& data,
                                  {"layout", {{"title", {{"text", "Top 5 Categories"}}}, {"showlegend", false}}}});
 
         std::map<QString, double> months;
-        for (const auto& [k, v] : sum_by(data, GroupKey::Month))
+        for (const auto& [k, v] : dated ? prepared->month_sums : sum_by(data, GroupKey::Month))
             months[k] = v;
         Figure mx = Figure::array(), my = Figure::array();
         auto start = months.size() > 6 ? std::prev(months.end(), 6) : months.begin();
@@ -292,7 +305,7 @@ void InteractiveDashboardWidget::update_mini_charts(const Table& data,
                                    {"xaxis", {{"title", {{"text", "Month"}}}, {"type", "category"}}},
                                    {"yaxis", {{"title", {{"text", "Amount (₹)"}}}}}}}});
 
-        const Figure daily = daily_sums ? *daily_sums : daily_figure(data);
+        const Figure daily = dated ? prepared->daily : daily_figure(data);
         Figure dx = Figure::array(), dy = Figure::array();
         if (!daily["data"].empty()) {
             const Figure& xs = daily["data"][0]["x"];

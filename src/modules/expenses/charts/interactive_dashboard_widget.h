@@ -6,6 +6,10 @@
 #include <QFrame>
 #include <QMap>
 
+#include <memory>
+#include <utility>
+#include <vector>
+
 class QLabel;
 
 namespace kestrova::expenses {
@@ -32,6 +36,18 @@ public:
 
     void update_theme(const QString& theme); // used by the next update_dashboard
     void update_dashboard(const Table& data);
+
+    // What update_dashboard reads from the rows, worked out apart from the
+    // widgets so it may run on another thread; shown with show_prepared().
+    struct Prepared {
+        std::shared_ptr<const InteractiveDashboardFigures> figures; // null when the rows could not be read
+        std::vector<std::pair<QString, double>> category_sums;
+        std::vector<std::pair<QString, double>> month_sums;
+        kestrova::charts::Figure daily; // empty without a date column
+        QString error;
+    };
+    static Prepared prepare(const Table& data);
+    void show_prepared(const Table& data, const Prepared& prepared);
     void clear_dashboard();
 
     QString current_theme = QStringLiteral("light");
@@ -44,9 +60,8 @@ public:
 
 private:
     void update_kpis(const Table& data, const InteractiveDashboardFigures& figures);
-    // The category sums and the daily series when already computed (else computed here).
-    void update_mini_charts(const Table& data, const std::vector<std::pair<QString, double>>* category_sums,
-                            const kestrova::charts::Figure* daily_sums);
+    // The sums and the daily series from `prepared` when given (else computed here).
+    void update_mini_charts(const Table& data, const Prepared* prepared);
     void update_insights(const InteractiveDashboardFigures& figures);
 };
 

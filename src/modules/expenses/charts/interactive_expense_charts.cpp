@@ -1,5 +1,7 @@
 #include "modules/expenses/charts/interactive_expense_charts.h"
 
+#include "kit/common/off_thread.h"
+
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFrame>
@@ -9,6 +11,7 @@
 #include <QSpinBox>
 
 #include <exception>
+#include <optional>
 
 namespace kestrova::expenses {
 
@@ -22,6 +25,7 @@ void InteractiveExpenseChart::update_chart(const Table& data, const QString& tit
 
 void InteractiveExpenseChart::update_chart(std::shared_ptr<const Table> data, const QString& title)
 {
+    ++redraws_;
     shown_data_ = data ? std::move(data) : std::make_shared<const Table>();
     if (!shown_data_->has_rows()) {
         clear_chart();
@@ -55,10 +59,37 @@ void InteractiveExpenseChart::update_theme(const QString& theme)
     }
 }
 
+void InteractiveExpenseChart::show_made(std::shared_ptr<const Table> data, const charts::Figure& figure)
+{
+    ++redraws_; // a redraw still under way would draw what this replaces
+    shown_data_ = data ? std::move(data) : std::make_shared<const Table>();
+    if (!shown_data_->has_rows()) {
+        clear_chart();
+        return;
+    }
+    PlotlyWidget::update_chart(figure);
+}
+
 void InteractiveExpenseChart::redraw_on_change()
 {
-    if (shown_data_ && shown_data_->has_rows())
-        update_chart(*shown_data_);
+    if (!shown_data_ || !shown_data_->has_rows())
+        return;
+    const quint64 redraw = ++redraws_;
+    run_off_thread(
+        this,
+        [data = shown_data_, make = figure_maker(default_title())]() -> std::optional<charts::Figure> {
+            try {
+                return make(*data);
+            } catch (const std::exception&) {
+                return std::nullopt; // as a failed redraw on the window's thread: the last drawing stays
+            }
+        },
+        [this, redraw](std::optional<charts::Figure> figure) {
+            if (redraw != redraws_ || !figure)
+                return;
+            PlotlyWidget::update_chart(*figure);
+            emit redrawn();
+        });
 }
 
 QWidget* InteractiveExpenseChart::make_control_row()
@@ -97,9 +128,11 @@ InteractivePieChartWidget::InteractivePieChartWidget(QWidget* parent) : Interact
     connect(view_combo, &QComboBox::currentTextChanged, this, [this] { redraw_on_change(); });
 }
 
-Figure InteractivePieChartWidget::build_figure(const Table& data, const QString& title) const
+InteractiveExpenseChart::FigureMaker InteractivePieChartWidget::figure_maker(const QString& title) const
 {
-    return pie_figure(data, view_combo->currentIndex() == 1, title);
+    return [sub_categories = view_combo->currentIndex() == 1, title](const Table& data) {
+        return pie_figure(data, sub_categories, title);
+    };
 }
 
 InteractiveTimeSeriesWidget::InteractiveTimeSeriesWidget(QWidget* parent, const QDate& today) : InteractiveExpenseChart(parent)
@@ -123,13 +156,15 @@ InteractiveTimeSeriesWidget::InteractiveTimeSeriesWidget(QWidget* parent, const 
     connect(apply, &QPushButton::clicked, this, [this] { redraw_on_change(); });
 }
 
-Figure InteractiveTimeSeriesWidget::build_figure(const Table& data, const QString& title) const
+InteractiveExpenseChart::FigureMaker InteractiveTimeSeriesWidget::figure_maker(const QString& title) const
 {
     const QString t = aggregation_combo->currentText().toLower();
     const Aggregation a = t == QLatin1String("weekly") ? Aggregation::Weekly
                           : t == QLatin1String("monthly") ? Aggregation::Monthly
                                                           : Aggregation::Daily;
-    return time_series_figure(data, a, from_date->date(), to_date->date(), title);
+    return [a, from = from_date->date(), to = to_date->date(), title](const Table& data) {
+        return time_series_figure(data, a, from, to, title);
+    };
 }
 
 InteractiveBarChartWidget::InteractiveBarChartWidget(QWidget* parent) : InteractiveExpenseChart(parent)
@@ -151,10 +186,11 @@ InteractiveBarChartWidget::InteractiveBarChartWidget(QWidget* parent) : Interact
     connect(top_spin, &QSpinBox::valueChanged, this, [this] { redraw_on_change(); });
 }
 
-Figure InteractiveBarChartWidget::build_figure(const Table& data, const QString& title) const
+InteractiveExpenseChart::FigureMaker InteractiveBarChartWidget::figure_maker(const QString& title) const
 {
-    return bar_figure(data, group_key_of(group_combo->currentText()),
-                      sort_combo->currentText().toLower() == QLatin1String("highest first"), top_spin->value(), title);
+    return [key = group_key_of(group_combo->currentText()),
+            highest_first = sort_combo->currentText().toLower() == QLatin1String("highest first"), top = top_spin->value(),
+            title](const Table& data) { return bar_figure(data, key, highest_first, top, title); };
 }
 
 InteractiveScatterPlotWidget::InteractiveScatterPlotWidget(QWidget* parent) : InteractiveExpenseChart(parent)
@@ -171,7 +207,7 @@ InteractiveScatterPlotWidget::InteractiveScatterPlotWidget(QWidget* parent) : In
         connect(combo, &QComboBox::currentTextChanged, this, [this] { redraw_on_change(); });
 }
 
-Figure InteractiveScatterPlotWidget::build_figure(const Table& data, const QString& title) const
+InteractiveExpenseChart::FigureMaker InteractiveScatterPlotWidget::figure_maker(const QString& title) const
 {
     auto metric = [](const QString& text) {
         const QString t = text.toLower();
@@ -181,7 +217,9 @@ Figure InteractiveScatterPlotWidget::build_figure(const Table& data, const QStri
     const GroupKey key = c == QLatin1String("transaction mode") ? GroupKey::TransactionMode
                          : c == QLatin1String("month")          ? GroupKey::Month
                                                                 : GroupKey::Category;
-    return scatter_figure(data, metric(x_combo->currentText()), metric(y_combo->currentText()), key, title);
+    return [x = metric(x_combo->currentText()), y = metric(y_combo->currentText()), key, title](const Table& data) {
+        return scatter_figure(data, x, y, key, title);
+    };
 }
 
 InteractiveHeatmapWidget::InteractiveHeatmapWidget(QWidget* parent) : InteractiveExpenseChart(parent)
@@ -194,9 +232,11 @@ InteractiveHeatmapWidget::InteractiveHeatmapWidget(QWidget* parent) : Interactiv
     connect(type_combo, &QComboBox::currentTextChanged, this, [this] { redraw_on_change(); });
 }
 
-Figure InteractiveHeatmapWidget::build_figure(const Table& data, const QString& title) const
+InteractiveExpenseChart::FigureMaker InteractiveHeatmapWidget::figure_maker(const QString& title) const
 {
-    return heatmap_figure(data, heatmap_type_of(type_combo->currentText()), title);
+    return [type = heatmap_type_of(type_combo->currentText()), title](const Table& data) {
+        return heatmap_figure(data, type, title);
+    };
 }
 
 } // namespace kestrova::expenses

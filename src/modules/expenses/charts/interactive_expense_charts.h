@@ -2,6 +2,7 @@
 
 // The interactive expense charts on the kit's chart base. Uses the expense analytics and the kit's charts.
 
+#include <functional>
 #include <memory>
 
 #include "modules/expenses/charts/expense_chart_figures.h"
@@ -31,14 +32,29 @@ public:
     // The table drawn last (empty before the first).
     const Table& shown_data() const;
 
+    // The figure of a table with the controls as they are now: it holds their
+    // settings by value, so it may be run on another thread.
+    using FigureMaker = std::function<charts::Figure(const Table& data)>;
+    virtual FigureMaker figure_maker(const QString& title) const = 0;
+    virtual QString default_title() const = 0;
+    // Shows a figure made elsewhere by figure_maker() from `data`, which the chart keeps.
+    void show_made(std::shared_ptr<const Table> data, const charts::Figure& figure);
+
+signals:
+    // A redraw made on another thread (a control changed) is on screen.
+    void redrawn();
+
 protected:
-    virtual charts::Figure build_figure(const Table& data, const QString& title) const = 0;
+    charts::Figure build_figure(const Table& data, const QString& title) const { return figure_maker(title)(data); }
     void redraw_current_data() override;
-    void redraw_on_change(); // a control changed: draw the table again with the default title
+    // A control changed: the table is drawn again with the default title, the
+    // figure made off the window's thread.
+    void redraw_on_change();
     QWidget* make_control_row();
 
 private:
     std::shared_ptr<const Table> shown_data_;
+    quint64 redraws_ = 0; // only the latest redraw is shown
 };
 
 class InteractivePieChartWidget : public InteractiveExpenseChart {
@@ -46,12 +62,13 @@ class InteractivePieChartWidget : public InteractiveExpenseChart {
 public:
     explicit InteractivePieChartWidget(QWidget* parent = nullptr);
     using InteractiveExpenseChart::update_chart;
-    void update_chart(const Table& data) override { update_chart(data, QStringLiteral("Expense Distribution")); }
+    void update_chart(const Table& data) override { update_chart(data, default_title()); }
+    QString default_title() const override { return QStringLiteral("Expense Distribution"); }
     QComboBox* view_combo = nullptr;
     QPushButton* back_button = nullptr;
 
 protected:
-    charts::Figure build_figure(const Table& data, const QString& title) const override;
+    FigureMaker figure_maker(const QString& title) const override;
 };
 
 class InteractiveTimeSeriesWidget : public InteractiveExpenseChart {
@@ -59,13 +76,14 @@ class InteractiveTimeSeriesWidget : public InteractiveExpenseChart {
 public:
     explicit InteractiveTimeSeriesWidget(QWidget* parent = nullptr, const QDate& today = QDate::currentDate());
     using InteractiveExpenseChart::update_chart;
-    void update_chart(const Table& data) override { update_chart(data, QStringLiteral("Expense Trends Over Time")); }
+    void update_chart(const Table& data) override { update_chart(data, default_title()); }
+    QString default_title() const override { return QStringLiteral("Expense Trends Over Time"); }
     QComboBox* aggregation_combo = nullptr;
     QDateEdit* from_date = nullptr;
     QDateEdit* to_date = nullptr;
 
 protected:
-    charts::Figure build_figure(const Table& data, const QString& title) const override;
+    FigureMaker figure_maker(const QString& title) const override;
 };
 
 class InteractiveBarChartWidget : public InteractiveExpenseChart {
@@ -73,13 +91,14 @@ class InteractiveBarChartWidget : public InteractiveExpenseChart {
 public:
     explicit InteractiveBarChartWidget(QWidget* parent = nullptr);
     using InteractiveExpenseChart::update_chart;
-    void update_chart(const Table& data) override { update_chart(data, QStringLiteral("Expense Analysis")); }
+    void update_chart(const Table& data) override { update_chart(data, default_title()); }
+    QString default_title() const override { return QStringLiteral("Expense Analysis"); }
     QComboBox* group_combo = nullptr;
     QComboBox* sort_combo = nullptr;
     QSpinBox* top_spin = nullptr;
 
 protected:
-    charts::Figure build_figure(const Table& data, const QString& title) const override;
+    FigureMaker figure_maker(const QString& title) const override;
 };
 
 class InteractiveScatterPlotWidget : public InteractiveExpenseChart {
@@ -87,13 +106,14 @@ class InteractiveScatterPlotWidget : public InteractiveExpenseChart {
 public:
     explicit InteractiveScatterPlotWidget(QWidget* parent = nullptr);
     using InteractiveExpenseChart::update_chart;
-    void update_chart(const Table& data) override { update_chart(data, QStringLiteral("Expense Correlation Analysis")); }
+    void update_chart(const Table& data) override { update_chart(data, default_title()); }
+    QString default_title() const override { return QStringLiteral("Expense Correlation Analysis"); }
     QComboBox* x_combo = nullptr;
     QComboBox* y_combo = nullptr;
     QComboBox* colour_combo = nullptr;
 
 protected:
-    charts::Figure build_figure(const Table& data, const QString& title) const override;
+    FigureMaker figure_maker(const QString& title) const override;
 };
 
 class InteractiveHeatmapWidget : public InteractiveExpenseChart {
@@ -101,11 +121,12 @@ class InteractiveHeatmapWidget : public InteractiveExpenseChart {
 public:
     explicit InteractiveHeatmapWidget(QWidget* parent = nullptr);
     using InteractiveExpenseChart::update_chart;
-    void update_chart(const Table& data) override { update_chart(data, QStringLiteral("Spending Patterns Heatmap")); }
+    void update_chart(const Table& data) override { update_chart(data, default_title()); }
+    QString default_title() const override { return QStringLiteral("Spending Patterns Heatmap"); }
     QComboBox* type_combo = nullptr;
 
 protected:
-    charts::Figure build_figure(const Table& data, const QString& title) const override;
+    FigureMaker figure_maker(const QString& title) const override;
 };
 
 } // namespace kestrova::expenses

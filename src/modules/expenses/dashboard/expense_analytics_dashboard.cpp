@@ -10,6 +10,7 @@
 #include "modules/expenses/models/expense_data_processor.h"
 #include "modules/expenses/models/expense_table.h"
 #include "kit/common/static_charts.h"
+#include "kit/common/off_thread.h"
 #include "kit/common/summary_card_widget.h"
 
 #include <QComboBox>
@@ -28,6 +29,8 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <optional>
+#include <type_traits>
 
 Q_LOGGING_CATEGORY(lcAnalyticsDashboard, "modules.expenses.dashboard.ExpenseAnalyticsDashboard")
 
@@ -422,13 +425,14 @@ void ExpenseAnalyticsDashboard::update_theme(const QString& theme)
         tabs->update();
 }
 
-Table ExpenseAnalyticsDashboard::select_rows() const
+namespace {
+
+// The expenses of a range, as the dashboard shows them.
+Table rows_of_range(ExpenseDataModel& model, const QString& range, const QDate& today)
 {
-    const QString range = date_range_combo->currentText();
-    const QDate today = expense_model_->today();
     if (const std::optional<QDate> start = texts::range_start(range, today))
-        return expense_model_->get_expenses_by_date_range(*start, today);
-    Table all = expense_model_->get_all_expenses();
+        return model.get_expenses_by_date_range(*start, today);
+    Table all = model.get_all_expenses();
     if (!all.has_column(QStringLiteral("type")))
         return all;
     // The type column is compared in place, not as a string built per row; a
@@ -439,95 +443,151 @@ Table ExpenseAnalyticsDashboard::select_rows() const
     return all.take_rows(expenses);
 }
 
+template <typename Make>
+auto guarded(const char* what, Make make) -> std::optional<std::invoke_result_t<Make&>>
+{
+    try {
+        return make();
+    } catch (const std::exception& error) {
+        qCWarning(lcAnalyticsDashboard).noquote() << QString::fromUtf8(what) + error_text(error);
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+// Everything a refresh shows, read and worked out off the window's thread.
+struct ExpenseAnalyticsDashboard::Refreshed {
+    std::shared_ptr<const Table> rows = std::make_shared<const Table>();
+    std::optional<texts::CardTexts> cards;
+    std::optional<InteractiveDashboardWidget::Prepared> dashboard;
+    std::vector<std::optional<charts::Figure>> figures; // as chart_makers() lists the charts
+    std::optional<QString> category_text, time_text, correlation_text, insights_text, stats_text;
+    QString error; // the rows could not be read
+};
+
+std::vector<InteractiveExpenseChart*> ExpenseAnalyticsDashboard::interactive_charts() const
+{
+    return {category_pie_chart, category_bar_chart, time_series_chart, time_heatmap, scatter_plot};
+}
+
 void ExpenseAnalyticsDashboard::refresh_data()
 {
     if (!ui_initialized || !date_range_combo)
         return;
-    try {
-        current_data = select_rows();
-        if (!current_data.has_rows()) {
-            show_empty_state();
-            return;
-        }
-        // Read once; every card and text of this refresh works from it.
-        const analytics::AnalyticsRows spending = analytics::read_analytics_rows(current_data);
-        update_cards(spending);
-        update_charts(current_data, spending);
-    } catch (const std::exception& error) {
-        qCWarning(lcAnalyticsDashboard).noquote()
-            << QStringLiteral("Error refreshing expense analytics data: ") + error_text(error);
-        show_empty_state();
-    }
-}
-
-void ExpenseAnalyticsDashboard::update_cards(const analytics::AnalyticsRows& rows)
-{
-    // The trend compares the range with the same number of days before it.
-    const QDate today = expense_model_->today();
+    // What the work needs is taken now, by value: the range, the day and each
+    // chart's settings; the rows, figures and texts are made on a worker.
     const QString range = date_range_combo->currentText();
-    const int days = texts::range_days(range, today);
-    const std::optional<QDate> start = texts::range_start(range, today);
-    const SpendingTrends trend = ExpenseDataProcessor::get_spending_trends(
-        start ? expense_model_->get_expenses_by_date_range(start->addDays(-days), today) : current_data, days);
-    const texts::CardTexts values = texts::card_texts(rows, trend);
-    total_expenses_card->update_values(values.total, QStringLiteral("Selected Period"));
-    avg_daily_card->update_values(values.daily_average, values.daily_average_basis);
-    transaction_count_card->update_values(values.transactions, QStringLiteral("Total Count"));
-    top_category_card->update_values(values.top_category, QStringLiteral("Highest Spending"));
-    largest_expense_card->update_values(values.largest, QStringLiteral("Single Transaction"));
-    spending_trend_card->update_values(values.trend, QStringLiteral("vs Previous Period"));
-    spending_trend_card->set_trend_color(values.trend_direction);
+    const QDate today = expense_model_->today();
+    std::vector<InteractiveExpenseChart::FigureMaker> makers;
+    for (InteractiveExpenseChart* chart : interactive_charts())
+        makers.push_back(chart ? chart->figure_maker(chart == category_pie_chart ? QStringLiteral("Expense Distribution by Category")
+                                                     : chart == category_bar_chart ? QStringLiteral("Category Spending Analysis")
+                                                     : chart == time_series_chart ? QStringLiteral("Expense Trends Over Time")
+                                                     : chart == time_heatmap     ? QStringLiteral("Spending Patterns Heatmap")
+                                                                                 : QStringLiteral("Expense Correlation Analysis"))
+                               : InteractiveExpenseChart::FigureMaker());
+    const bool with_dashboard = interactive_dashboard != nullptr;
+    const quint64 refresh = ++refreshes_;
+    run_off_thread(
+        this,
+        [model = expense_model_, range, today, makers = std::move(makers), with_dashboard] {
+            Refreshed r;
+            // Read once; every card and text of this refresh works from it.
+            analytics::AnalyticsRows spending;
+            try {
+                r.rows = std::make_shared<const Table>(rows_of_range(*model, range, today));
+                if (!r.rows->has_rows())
+                    return r;
+                spending = analytics::read_analytics_rows(*r.rows);
+            } catch (const std::exception& error) {
+                r.error = error_text(error);
+                return r;
+            }
+            const Table& rows = *r.rows;
+            r.cards = guarded("Error refreshing expense analytics data: ", [&] {
+                // The trend compares the range with the same number of days before it.
+                const int days = texts::range_days(range, today);
+                const std::optional<QDate> start = texts::range_start(range, today);
+                const SpendingTrends trend = ExpenseDataProcessor::get_spending_trends(
+                    start ? model->get_expenses_by_date_range(start->addDays(-days), today) : rows, days);
+                return texts::card_texts(spending, trend);
+            });
+            if (with_dashboard)
+                r.dashboard = InteractiveDashboardWidget::prepare(rows);
+            for (const auto& make : makers)
+                r.figures.push_back(make ? guarded("Error updating charts: ", [&] { return make(rows); })
+                                         : std::nullopt);
+            r.category_text = guarded("Error updating category charts: ", [&] { return texts::category_summary_text(spending); });
+            r.time_text = guarded("Error updating time charts: ", [&] { return texts::time_pattern_text(spending); });
+            r.correlation_text = guarded("Error updating advanced analytics: ", [&] { return texts::correlation_text(spending); });
+            r.insights_text = guarded("Error updating advanced analytics: ", [&] { return texts::advanced_insights_text(spending); });
+            r.stats_text = guarded("Error updating advanced analytics: ", [&] { return texts::advanced_statistics_text(rows, spending); });
+            return r;
+        },
+        [this, refresh](Refreshed refreshed) {
+            if (refresh != refreshes_)
+                return; // a later refresh is under way
+            show_refreshed(refreshed);
+            emit refreshed_shown();
+        });
 }
 
-void ExpenseAnalyticsDashboard::update_charts(const Table& rows, const analytics::AnalyticsRows& spending)
+void ExpenseAnalyticsDashboard::show_refreshed(const Refreshed& r)
 {
-    update_theme(current_theme);
-    // One copy of the rows for every interactive chart, rather than one each.
-    const auto shared = std::make_shared<const Table>(rows);
-    try {
-        interactive_dashboard->update_dashboard(rows);
-    } catch (const std::exception& error) {
-        qCWarning(lcAnalyticsDashboard).noquote()
-            << QStringLiteral("Error updating interactive dashboard: ") + error_text(error);
+    if (!r.error.isEmpty()) {
+        qCWarning(lcAnalyticsDashboard).noquote() << QStringLiteral("Error refreshing expense analytics data: ") + r.error;
+        current_data = Table();
+        show_empty_state();
+        return;
     }
+    current_data = *r.rows;
+    if (!current_data.has_rows()) {
+        show_empty_state();
+        return;
+    }
+    if (r.cards) {
+        const texts::CardTexts& values = *r.cards;
+        total_expenses_card->update_values(values.total, QStringLiteral("Selected Period"));
+        avg_daily_card->update_values(values.daily_average, values.daily_average_basis);
+        transaction_count_card->update_values(values.transactions, QStringLiteral("Total Count"));
+        top_category_card->update_values(values.top_category, QStringLiteral("Highest Spending"));
+        largest_expense_card->update_values(values.largest, QStringLiteral("Single Transaction"));
+        spending_trend_card->update_values(values.trend, QStringLiteral("vs Previous Period"));
+        spending_trend_card->set_trend_color(values.trend_direction);
+    }
+    update_theme(current_theme);
+    const Table& rows = current_data;
+    if (interactive_dashboard && r.dashboard)
+        interactive_dashboard->show_prepared(rows, *r.dashboard);
+    // One copy of the rows for every interactive chart, rather than one each.
+    const std::vector<InteractiveExpenseChart*> charts = interactive_charts();
+    for (size_t i = 0; i < charts.size(); ++i)
+        if (charts[i] && i < r.figures.size() && r.figures[i])
+            charts[i]->show_made(r.rows, *r.figures[i]);
     try {
-        if (category_pie_chart) {
-            category_pie_chart->update_chart(shared, QStringLiteral("Expense Distribution by Category"));
-            category_bar_chart->update_chart(shared, QStringLiteral("Category Spending Analysis"));
-        } else {
+        if (!category_pie_chart) {
             static_pie_chart->update_chart(rows, QStringLiteral("amount"), QStringLiteral("category"),
                                            QStringLiteral("Expense Distribution by Category"));
             static_bar_chart->update_chart(rows, QStringLiteral("category"), QStringLiteral("amount"),
                                            QStringLiteral("Category Spending Analysis"));
         }
-        category_summary_label->setText(texts::category_summary_text(spending));
-    } catch (const std::exception& error) {
-        qCWarning(lcAnalyticsDashboard).noquote() << QStringLiteral("Error updating category charts: ") + error_text(error);
-    }
-    try {
-        if (time_series_chart)
-            time_series_chart->update_chart(shared, QStringLiteral("Expense Trends Over Time"));
-        else
+        if (!time_series_chart)
             static_line_chart->update_chart(rows, QStringLiteral("date"), QStringLiteral("amount"),
                                             QStringLiteral("Expense Trends Over Time"));
-        if (time_heatmap)
-            time_heatmap->update_chart(shared, QStringLiteral("Spending Patterns Heatmap"));
-        else
-            heatmap_fallback_label->setText(texts::time_pattern_text(spending));
     } catch (const std::exception& error) {
-        qCWarning(lcAnalyticsDashboard).noquote() << QStringLiteral("Error updating time charts: ") + error_text(error);
+        qCWarning(lcAnalyticsDashboard).noquote() << QStringLiteral("Error updating charts: ") + error_text(error);
     }
-    try {
-        if (scatter_plot)
-            scatter_plot->update_chart(shared, QStringLiteral("Expense Correlation Analysis"));
-        else
-            scatter_fallback_label->setText(texts::correlation_text(spending));
-        advanced_insights_label->setText(texts::advanced_insights_text(spending));
-        advanced_stats_label->setText(texts::advanced_statistics_text(rows, spending));
-    } catch (const std::exception& error) {
-        qCWarning(lcAnalyticsDashboard).noquote() << QStringLiteral("Error updating advanced analytics: ") +
-                                                         error_text(error);
-    }
+    if (r.category_text)
+        category_summary_label->setText(*r.category_text);
+    if (!time_heatmap && r.time_text)
+        heatmap_fallback_label->setText(*r.time_text);
+    if (!scatter_plot && r.correlation_text)
+        scatter_fallback_label->setText(*r.correlation_text);
+    if (r.insights_text)
+        advanced_insights_label->setText(*r.insights_text);
+    if (r.stats_text)
+        advanced_stats_label->setText(*r.stats_text);
 }
 
 void ExpenseAnalyticsDashboard::show_empty_state()

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QComboBox;
 class QLabel;
@@ -38,6 +39,7 @@ class InteractiveBarChartWidget;
 class InteractiveTimeSeriesWidget;
 class InteractiveHeatmapWidget;
 class InteractiveScatterPlotWidget;
+class InteractiveExpenseChart;
 
 // The expenses of a chosen date range as six cards, interactive charts and
 // text panels in four tabs; refreshed every five minutes, on a change of the
@@ -105,6 +107,8 @@ public:
 
 signals:
     void data_export_requested(const QString& what);
+    // A refresh (read and worked out off the window's thread) is on screen.
+    void refreshed_shown();
 
 private:
     void setup_ui();
@@ -115,13 +119,14 @@ private:
     QWidget* create_categories_tab();
     QWidget* create_time_tab();
     QWidget* create_advanced_tab();
-    Table select_rows() const;
-    void update_cards(const analytics::AnalyticsRows& rows);
-    void update_charts(const Table& rows, const analytics::AnalyticsRows& spending);
+    struct Refreshed;
+    void show_refreshed(const Refreshed& refreshed);
+    std::vector<InteractiveExpenseChart*> interactive_charts() const;
     void show_empty_state();
     void export_data();
 
     std::shared_ptr<ExpenseDataModel> expense_model_;
+    quint64 refreshes_ = 0; // only the latest refresh is shown
     const AppConfig* config_;
     ChartMakers makers_;
 };

@@ -1,8 +1,10 @@
 #include "modules/expenses/charts/expense_chart_figures.h"
 #include "modules/expenses/charts/interactive_expense_charts.h"
+#include "support/eventually.h"
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <gtest/gtest.h>
 
@@ -209,7 +211,9 @@ TEST(InteractiveExpenseCharts, UpdateThemeRedrawsWithTheDefaultTitle)
 
     InteractiveBarChartWidget bar;
     bar.update_chart(t);
-    bar.top_spin->setValue(7); // a control change draws again
+    QSignalSpy redrawn(&bar, &InteractiveExpenseChart::redrawn);
+    bar.top_spin->setValue(7); // a control change draws again, the figure made on a worker
+    ASSERT_TRUE(kestrova::testing::eventually([&] { return redrawn.count() == 1; }));
     EXPECT_EQ(bar.shown_figure()["data"][0]["x"], (Figure{"Food"}));
     kestrova::charts::force_chart_mode(kestrova::charts::ChartMode::Auto);
 }

@@ -6,21 +6,27 @@
 #include "modules/expenses/models/expense_test_fixture.h"
 #include "kit/common/static_charts.h"
 #include "kit/common/summary_card_widget.h"
+#include "support/eventually.h"
 
 #include <QChart>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabWidget>
+#include <QThread>
 #include <QTimer>
 
+#include <atomic>
+#include <functional>
 #include <stdexcept>
 
 using namespace kestrova;
 using namespace kestrova::expenses;
 using kestrova::charts::ChartMode;
 using kestrova::charts::force_chart_mode;
+using kestrova::testing::eventually;
 
 namespace {
 
@@ -43,7 +49,28 @@ protected:
     std::unique_ptr<ExpenseAnalyticsDashboard> make(ExpenseAnalyticsDashboard::ChartMakers makers = {})
     {
         auto shared = std::make_shared<ExpenseDataModel>(store_.get(), [this] { return now_; });
-        return std::make_unique<ExpenseAnalyticsDashboard>(shared, &config_, nullptr, std::move(makers));
+        std::unique_ptr<ExpenseAnalyticsDashboard> board;
+        settle_when([&] { board = std::make_unique<ExpenseAnalyticsDashboard>(shared, &config_, nullptr, std::move(makers)); },
+               [&] { return board.get(); });
+        return board;
+    }
+
+    // Runs `action` and waits until the refresh it started is on screen: the
+    // rows are read and the figures made off the window's thread.
+    template <typename Action, typename Board>
+    static void settle_when(Action action, Board board)
+    {
+        std::unique_ptr<QSignalSpy> shown;
+        if (board())
+            shown = std::make_unique<QSignalSpy>(board(), &ExpenseAnalyticsDashboard::refreshed_shown);
+        action();
+        if (!shown)
+            shown = std::make_unique<QSignalSpy>(board(), &ExpenseAnalyticsDashboard::refreshed_shown);
+        EXPECT_TRUE(eventually([&] { return shown->count() > 0; }));
+    }
+    static void settle(ExpenseAnalyticsDashboard& board, const std::function<void()>& action)
+    {
+        settle_when(action, [&board] { return &board; });
     }
 
     static QString value(const SummaryCardWidget* card) { return card->value_label()->text(); }
@@ -82,7 +109,8 @@ TEST_P(AnalyticsRanges, SelectsTheExpensesOfTheRange)
     add(QStringLiteral("Salary"), 9000, QDate(2025, 3, 10), QStringLiteral("Income"));
     add(QStringLiteral("Fun"), 50, QDate(2024, 1, 1));
     auto board = make();
-    board->date_range_combo->setCurrentText(QString::fromUtf8(GetParam().range));
+    if (board->date_range_combo->currentText() != QString::fromUtf8(GetParam().range))
+        settle(*board, [&] { board->date_range_combo->setCurrentText(QString::fromUtf8(GetParam().range)); });
     EXPECT_EQ(value(board->transaction_count_card), QString::fromUtf8(GetParam().count));
     EXPECT_EQ(value(board->total_expenses_card), QString::fromUtf8(GetParam().total));
 }
@@ -99,11 +127,11 @@ TEST_F(AnalyticsDashboard, EmptyRangeShowsTheEmptyStateAndKeepsTheCards)
 {
     add(QStringLiteral("Food"), 1234, QDate(2024, 1, 1));
     auto board = make();
-    board->date_range_combo->setCurrentText(QStringLiteral("All Time"));
+    settle(*board, [&] { board->date_range_combo->setCurrentText(QStringLiteral("All Time")); });
     EXPECT_EQ(value(board->total_expenses_card), QStringLiteral("₹1,234"));
     EXPECT_TRUE(board->category_summary_label->text().startsWith(QStringLiteral("📊 Category Analysis Summary:")));
 
-    board->date_range_combo->setCurrentText(QStringLiteral("Last 7 Days"));
+    settle(*board, [&] { board->date_range_combo->setCurrentText(QStringLiteral("Last 7 Days")); });
     const QString message = QStringLiteral("No expense data found for Last 7 Days. Try selecting a different date range "
                                            "or add some expenses to see analytics.");
     EXPECT_EQ(board->category_summary_label->text(), QStringLiteral("📂 Category Analysis\n\n") + message);
@@ -129,7 +157,7 @@ TEST_F(AnalyticsDashboard, TimerReloadsTheFile)
     EXPECT_EQ(value(board->transaction_count_card), QStringLiteral("1"));
     add(QStringLiteral("Rent"), 200, QDate(2025, 3, 11));
     now_ = now_.addSecs(301); // past the model's cache
-    QMetaObject::invokeMethod(board->refresh_timer, "timeout", Qt::DirectConnection);
+    settle(*board, [&] { QMetaObject::invokeMethod(board->refresh_timer, "timeout", Qt::DirectConnection); });
     EXPECT_EQ(value(board->transaction_count_card), QStringLiteral("2"));
     EXPECT_EQ(value(board->top_category_card), QStringLiteral("Rent"));
 }
@@ -154,7 +182,7 @@ TEST_F(AnalyticsDashboard, ExportWritesWhatTheDashboardShows)
     add(QStringLiteral("Food"), 100, QDate(2025, 3, 10));
     add(QStringLiteral("Rent"), 900, QDate(2025, 3, 11));
     now_ = now_.addSecs(31); // past the model's cache
-    board->refresh_button->click();
+    settle(*board, [&] { board->refresh_button->click(); });
     board->export_button->click();
     ASSERT_EQ(requested.count(), 1);
     EXPECT_EQ(requested.at(0).at(0).toString(), QStringLiteral("expense_analytics"));
@@ -211,12 +239,69 @@ TEST_F(AnalyticsDashboard, ChartsThatCannotBeBuiltGiveWayToStandIns)
     ASSERT_NE(board->scatter_fallback_label, nullptr);
     EXPECT_TRUE(board->scatter_fallback_label->text().contains(QStringLiteral("  • Rent:\n    Total: ₹300")));
 
-    board->date_range_combo->setCurrentText(QStringLiteral("Last 7 Days"));
-    add(QStringLiteral("Old"), 1, QDate(2020, 1, 1));
-    board->date_range_combo->setCurrentText(QStringLiteral("Current Month"));
-    now_ = now_.addDays(30);
-    board->refresh_button->click(); // April: nothing in range
+    settle(*board, [&] {
+        board->date_range_combo->setCurrentText(QStringLiteral("Last 7 Days"));
+        add(QStringLiteral("Old"), 1, QDate(2020, 1, 1));
+        board->date_range_combo->setCurrentText(QStringLiteral("Current Month"));
+        now_ = now_.addDays(30);
+        board->refresh_button->click(); // April: nothing in range
+    });
     EXPECT_TRUE(board->heatmap_fallback_label->text().startsWith(QStringLiteral("📈 Time Analysis\n\nNo expense data")))
         << board->heatmap_fallback_label->text().toStdString();
     EXPECT_TRUE(board->static_pie_chart->chart()->series().isEmpty());
+}
+
+namespace {
+
+// A heat-map whose figure records the thread it is made on.
+class ThreadNotingHeatmap final : public InteractiveHeatmapWidget {
+public:
+    explicit ThreadNotingHeatmap(QWidget* parent, std::shared_ptr<std::atomic<QThread*>> made_on)
+        : InteractiveHeatmapWidget(parent), made_on_(std::move(made_on))
+    {
+    }
+
+protected:
+    FigureMaker figure_maker(const QString& title) const override
+    {
+        return [made_on = made_on_, make = InteractiveHeatmapWidget::figure_maker(title)](const Table& data) {
+            made_on->store(QThread::currentThread());
+            return make(data);
+        };
+    }
+
+private:
+    std::shared_ptr<std::atomic<QThread*>> made_on_;
+};
+
+} // namespace
+
+// The rows are read and the figures made on a worker, for the first view, a
+// refresh and a chart's own control alike: the window's thread only shows them.
+TEST_F(AnalyticsDashboard, RefreshAndRedrawsWorkOffTheWindowsThread)
+{
+    add(QStringLiteral("Food"), 100, QDate(2025, 3, 10));
+    auto made_on = std::make_shared<std::atomic<QThread*>>(nullptr);
+    ExpenseAnalyticsDashboard::ChartMakers makers;
+    makers.heatmap = [made_on](QWidget* parent) -> InteractiveHeatmapWidget* {
+        return new ThreadNotingHeatmap(parent, made_on);
+    };
+    auto board = make(makers);
+    ASSERT_NE(made_on->load(), nullptr);
+    EXPECT_NE(made_on->load(), QThread::currentThread());
+    EXPECT_EQ(value(board->transaction_count_card), QStringLiteral("1"));
+
+    made_on->store(nullptr);
+    add(QStringLiteral("Rent"), 200, QDate(2025, 3, 11));
+    now_ = now_.addSecs(301); // past the model's cache
+    board->refresh_button->click();
+    EXPECT_EQ(value(board->transaction_count_card), QStringLiteral("1")) << "the click returns before the reading";
+    ASSERT_TRUE(eventually([&] { return value(board->transaction_count_card) == QStringLiteral("2"); }));
+    EXPECT_NE(made_on->load(), QThread::currentThread());
+
+    made_on->store(nullptr);
+    QSignalSpy redrawn(board->time_heatmap, &InteractiveExpenseChart::redrawn);
+    board->time_heatmap->type_combo->setCurrentIndex(1);
+    ASSERT_TRUE(eventually([&] { return redrawn.count() == 1; }));
+    EXPECT_NE(made_on->load(), QThread::currentThread());
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <mutex>
 
 namespace kestrova::expenses::basic {
 
@@ -305,7 +306,30 @@ SummaryStrip summary_strip(const Table& data)
     return strip;
 }
 
+namespace {
+
+Table make_home_chart_rows(const Table& data);
+
+} // namespace
+
 Table home_chart_rows(const Table& data)
+{
+    // The home tabs' charts each ask with the same read of the file: they get
+    // one table between them, not one copy each.
+    static std::mutex guard;
+    static Table last_source;
+    static Table last_rows;
+    const std::lock_guard lock(guard);
+    if (!data.shares_rows_with(last_source)) {
+        last_rows = make_home_chart_rows(data);
+        last_source = data;
+    }
+    return last_rows;
+}
+
+namespace {
+
+Table make_home_chart_rows(const Table& data)
 {
     const Table spent = expense_rows(data);
     const int amount = spent.column_index(kAmount);
@@ -329,5 +353,7 @@ Table home_chart_rows(const Table& data)
     fill(QStringLiteral("sub_category"), QStringLiteral("General"));
     return rows;
 }
+
+} // namespace
 
 } // namespace kestrova::expenses::basic
