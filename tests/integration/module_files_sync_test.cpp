@@ -329,5 +329,40 @@ TEST_P(ModuleFilesSync, HabitsTodosAndTheIncomeGoalChangedOnBothComputersKeepBot
     }
 }
 
+TEST_P(ModuleFilesSync, HabitsAddedAndDoneOnBothComputersKeepTheirOwnDays)
+{
+    const QDate day(2025, 7, 1);
+    const habits::HabitDataModel on_laptop(laptop->store.get(), clocks[laptop.get()]);
+    const habits::HabitDataModel on_desktop(desktop->store.get(), clocks[desktop.get()]);
+    sync_both();
+    // Each adds a habit (both take the next id of their own list) and does it today.
+    const auto add_and_do = [&](const habits::HabitDataModel& model, const QString& name) {
+        habits::HabitDefinition habit;
+        habit.name = name;
+        ASSERT_TRUE(model.add_habit(habit));
+        for (habits::HabitRecord record : model.get_or_create_daily_records(day)) {
+            if (record.habit_name != name)
+                continue;
+            record.completed_count = 1;
+            ASSERT_TRUE(model.save_habit_record(record));
+        }
+    };
+    add_and_do(on_laptop, u"Read 20 pages"_s);
+    add_and_do(on_desktop, u"Stretch"_s);
+    sync_both();
+
+    for (const habits::HabitDataModel* model : {&on_laptop, &on_desktop}) {
+        QStringList done;
+        QStringList listed;
+        for (const habits::HabitRecord& record : model->get_or_create_daily_records(day)) {
+            listed << record.habit_name;
+            if (record.completed_count > 0)
+                done << record.habit_name;
+        }
+        EXPECT_EQ(as_set(done), (QSet<QString>{u"Read 20 pages"_s, u"Stretch"_s}))
+            << "listed: " << listed.join(u", "_s).toStdString();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, ModuleFilesSync, ::testing::Values(Server::StandIn, Server::FirebaseServer),
                          server_name);
