@@ -364,5 +364,38 @@ TEST_P(ModuleFilesSync, HabitsAddedAndDoneOnBothComputersKeepTheirOwnDays)
     }
 }
 
+TEST_P(ModuleFilesSync, OneDayMarkedOnBothComputersCountsOnceWithTheLaterMarking)
+{
+    const attendance::SimpleAttendanceDataManager on_laptop(laptop->store.get(), clocks[laptop.get()]);
+    const attendance::SimpleAttendanceDataManager on_desktop(desktop->store.get(), clocks[desktop.get()]);
+    sync_both();
+    // The same day on both (the desktop's clock is later), and a holiday on the desktop.
+    ASSERT_TRUE(on_laptop.save_record(day_of(u"2025-07-04"_s, u"Friday"_s, 3)));
+    ASSERT_TRUE(on_desktop.save_record(day_of(u"2025-07-04"_s, u"Friday"_s, 5)));
+    auto holiday = day_of(u"2025-07-05"_s, u"Saturday"_s, 0);
+    holiday.is_holiday = true;
+    holiday.calculate_attendance();
+    ASSERT_TRUE(on_desktop.save_record(holiday));
+    sync_both();
+
+    for (const attendance::SimpleAttendanceDataManager* side : {&on_laptop, &on_desktop}) {
+        EXPECT_EQ(side->get_all_records().size(), 2);
+        EXPECT_EQ(side->get_record_by_date(u"2025-07-04"_s)->present_periods, 5);
+        EXPECT_TRUE(side->get_record_by_date(u"2025-07-05"_s)->is_holiday);
+        const attendance::AttendanceSummary summary = side->get_summary();
+        EXPECT_EQ(summary.total_days, 2);
+        EXPECT_EQ(summary.holiday_days, 1);
+        EXPECT_EQ(summary.present_periods, 5);
+    }
+    // A later marking of the day on the laptop leaves one row of it on both.
+    ASSERT_TRUE(on_laptop.save_record(day_of(u"2025-07-04"_s, u"Friday"_s, 8)));
+    sync_both();
+    for (Installation* side : {laptop.get(), desktop.get()}) {
+        const QByteArray bytes = side->file_bytes(u"attendance"_s, u"attendance_records.csv"_s);
+        EXPECT_EQ(bytes.count("2025-07-04"), 1) << bytes.toStdString();
+    }
+    EXPECT_EQ(on_desktop.get_record_by_date(u"2025-07-04"_s)->present_periods, 8);
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, ModuleFilesSync, ::testing::Values(Server::StandIn, Server::FirebaseServer),
                          server_name);
