@@ -397,5 +397,29 @@ TEST_P(ModuleFilesSync, OneDayMarkedOnBothComputersCountsOnceWithTheLaterMarking
     EXPECT_EQ(on_desktop.get_record_by_date(u"2025-07-04"_s)->present_periods, 8);
 }
 
+TEST_P(ModuleFilesSync, OneFileKeptWithDifferentLineEndsOnEachComputerSettlesWithoutFurtherUploads)
+{
+    const QByteArray crlf = "id,loan_name,outstanding_amount\r\n1798407020596557,Home loan,2500000.0\r\n";
+    QByteArray lf = crlf;
+    lf.replace("\r\n", "\n");
+    laptop->write_file(u"investments"_s, u"loan_details.csv"_s, crlf);
+    desktop->write_file(u"investments"_s, u"loan_details.csv"_s, lf);
+    sync_both();
+    sync_both();
+    EXPECT_EQ(laptop->file_bytes(u"investments"_s, u"loan_details.csv"_s), crlf);
+    EXPECT_EQ(desktop->file_bytes(u"investments"_s, u"loan_details.csv"_s), lf);
+    if (GetParam() != Server::StandIn)
+        return; // the writes are counted by the stand-in
+    const auto writes = [this] {
+        int count = 0;
+        for (const auto& request : stand_in.requests())
+            count += request.method == u"PATCH"_s || request.method == u"PUT"_s ? 1 : 0;
+        return count;
+    };
+    const int before = writes();
+    sync_both();
+    EXPECT_EQ(writes(), before) << "each computer's form is its own: nothing to send";
+}
+
 INSTANTIATE_TEST_SUITE_P(Databases, ModuleFilesSync, ::testing::Values(Server::StandIn, Server::FirebaseServer),
                          server_name);

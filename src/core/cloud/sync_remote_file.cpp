@@ -155,7 +155,7 @@ RemoteChange remote_change(const SyncMergeResult& merged, const RemoteFile& remo
     const bool list_stale = remote.by_rows
                             && sorted(digest_rows(remote.list, merged.with_created_at)) != sorted(merged.digests);
     change.needed = change.rows_set > 0 || change.rows_removed > 0 || layout_change || list_stale || all_rows
-                    || crlf != remote.crlf;
+                    || (crlf && !remote.crlf);
     if (!change.needed)
         return change;
 
@@ -173,14 +173,17 @@ RemoteChange remote_change(const SyncMergeResult& merged, const RemoteFile& remo
     QJsonObject metadata = list_metadata;
     metadata.insert(u"layout"_s, kLayout);
     metadata.insert(u"writers"_s, change.writers);
-    if (crlf)
+    // Set once a writer keeps the file with CR LF, never cleared: two
+    // installations holding it in different forms do not undo each other.
+    if (crlf || remote.crlf)
         metadata.insert(u"line_end"_s, u"crlf"_s);
     for (auto it = list_metadata.begin(); it != list_metadata.end(); ++it)
         change.patch.insert(u"metadata/"_s + it.key(), it.value());
     if (!list_metadata.contains(u"empty"_s))
         change.patch.insert(u"metadata/empty"_s, QJsonValue(QJsonValue::Null));
     change.patch.insert(u"metadata/layout"_s, kLayout);
-    change.patch.insert(u"metadata/line_end"_s, crlf ? QJsonValue(u"crlf"_s) : QJsonValue(QJsonValue::Null));
+    if (crlf)
+        change.patch.insert(u"metadata/line_end"_s, u"crlf"_s);
     change.patch.insert(u"metadata/writers/"_s + installation, stamp);
 
     if (whole)
