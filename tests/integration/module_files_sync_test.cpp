@@ -55,31 +55,16 @@ protected:
         desktop = make_installation(QDateTime(QDate(2025, 7, 1), QTime(18, 0, 0)));
     }
 
-    // Each store's clock moves a second a read, the two hours apart: the rows
-    // each makes carry stamps of their own, as on two computers.
     std::unique_ptr<Installation> make_installation(const QDateTime& start)
     {
-        auto side = std::make_unique<Installation>(stand_in, kEmail, kPassword, sync_settings(), database->url());
-        auto stamp = std::make_shared<QDateTime>(start);
-        const std::function<QDateTime()> clock = [stamp] { return *stamp = stamp->addSecs(1); };
-        side->store->set_clock(clock);
-        clocks[side.get()] = clock;
-        side->engine_options.retry_first = std::chrono::milliseconds(200);
-        side->engine_options.retry_longest = std::chrono::milliseconds(1000);
-        side->engine = side->new_engine(sync_settings(true));
-        return side;
+        ClockedInstallation made =
+            clocked_installation(stand_in, kEmail, kPassword, database->url(), start, sync_settings(true));
+        clocks[made.side.get()] = made.clock;
+        return std::move(made.side);
     }
 
     // "Sync Now" on the laptop, the desktop, the laptop again.
-    void sync_both()
-    {
-        for (Installation* side : {laptop.get(), desktop.get(), laptop.get()}) {
-            QSignalSpy completed(side->engine.get(), &FirebaseSyncEngine::sync_completed);
-            side->engine->sync_all_data();
-            ASSERT_EQ(completed.size(), 1);
-            EXPECT_TRUE(completed[0][0].toBool()) << completed[0][1].toString().toStdString();
-        }
-    }
+    void sync_both() { sync_in_turn({laptop.get(), desktop.get(), laptop.get()}); }
 
     FirebaseStandIn stand_in;
     QString uid = stand_in.add_user(kEmail, kPassword);

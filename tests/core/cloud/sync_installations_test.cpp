@@ -60,16 +60,9 @@ protected:
         desktop = make_installation(QDateTime(QDate(2025, 3, 1), QTime(11, 0, 0)));
     }
 
-    std::unique_ptr<Installation> make_installation(QDateTime start)
+    std::unique_ptr<Installation> make_installation(const QDateTime& start)
     {
-        auto side = std::make_unique<Installation>(stand_in, kEmail, kPassword, sync_settings(), database->url());
-        auto clock = std::make_shared<QDateTime>(start);
-        // Each read of the clock is a second later: every stamp differs.
-        side->store->set_clock([clock] { return *clock = clock->addSecs(1); });
-        side->engine_options.retry_first = std::chrono::milliseconds(200);
-        side->engine_options.retry_longest = std::chrono::milliseconds(1000);
-        side->engine = side->new_engine();
-        return side;
+        return clocked_installation(stand_in, kEmail, kPassword, database->url(), start).side;
     }
 
     QString path_of(const QString& module, const QString& name) const { return remote_path(uid, module, name); }
@@ -83,15 +76,7 @@ protected:
     }
     // "Sync Now" on the laptop, the desktop, the laptop again; the first
     // sync of an installation also takes the files it lacks.
-    void sync_both()
-    {
-        for (Installation* side : {laptop.get(), desktop.get(), laptop.get()}) {
-            QSignalSpy completed(side->engine.get(), &FirebaseSyncEngine::sync_completed);
-            side->engine->sync_all_data();
-            ASSERT_EQ(completed.size(), 1);
-            EXPECT_TRUE(completed[0][0].toBool()) << completed[0][1].toString().toStdString();
-        }
-    }
+    void sync_both() { sync_in_turn({laptop.get(), desktop.get(), laptop.get()}); }
     // Both files and the database hold the same rows.
     void expect_all_hold(const QSet<QString>& categories)
     {

@@ -12,10 +12,13 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <initializer_list>
 #include <memory>
 
 namespace kestrova::testing {
@@ -83,6 +86,42 @@ struct Installation {
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 };
+
+// An installation as on a computer of its own: its store's clock moves a
+// second a read from `start` (two started an hour apart never stamp the same
+// second, so a shared id and stamp never make two rows one), and it retries
+// quickly. The clock, for module stores that keep one of their own.
+struct ClockedInstallation {
+    std::unique_ptr<Installation> side;
+    std::function<QDateTime()> clock;
+};
+
+inline ClockedInstallation clocked_installation(FirebaseStandIn& stand_in, const QString& email,
+                                                const QString& password, const QString& database_url,
+                                                const QDateTime& start, const SecureFirebaseConfig& config = sync_settings())
+{
+    ClockedInstallation made;
+    made.side = std::make_unique<Installation>(stand_in, email, password, sync_settings(), database_url);
+    auto stamp = std::make_shared<QDateTime>(start);
+    made.clock = [stamp] { return *stamp = stamp->addSecs(1); };
+    made.side->store->set_clock(made.clock);
+    made.side->engine_options.retry_first = std::chrono::milliseconds(200);
+    made.side->engine_options.retry_longest = std::chrono::milliseconds(1000);
+    made.side->engine = made.side->new_engine(config);
+    return made;
+}
+
+// "Sync Now" on each side in turn (the first sync of an installation also
+// takes the files it lacks); each must report success.
+inline void sync_in_turn(std::initializer_list<Installation*> sides)
+{
+    for (Installation* side : sides) {
+        QSignalSpy completed(side->engine.get(), &FirebaseSyncEngine::sync_completed);
+        side->engine->sync_all_data();
+        ASSERT_EQ(completed.size(), 1);
+        EXPECT_TRUE(completed[0][0].toBool()) << completed[0][1].toString().toStdString();
+    }
+}
 
 // The remote value of one file of the signed-in user.
 inline QString remote_path(const QString& local_id, const QString& module, const QString& name)
