@@ -5,7 +5,6 @@
 
 #include "core/cloud/sync_test_fixture.h"
 #include "support/eventually.h"
-#include "support/sync_databases.h"
 
 #include "modules/attendance/models/simple_attendance_data_manager.h"
 #include "modules/habits/models/habit_data_model.h"
@@ -43,36 +42,13 @@ bool every_line_crlf(const QByteArray& bytes)
     return bytes.endsWith("\r\n");
 }
 
-class ModuleFilesSync : public ::testing::TestWithParam<Server> {
+class ModuleFilesSync : public TwoInstallationsTest {
 protected:
-    void SetUp() override
+    ModuleFilesSync()
+        : TwoInstallationsTest(kEmail, kPassword, QDateTime(QDate(2025, 7, 1), QTime(9, 0, 0)),
+                               QDateTime(QDate(2025, 7, 1), QTime(18, 0, 0)), sync_settings(true))
     {
-        std::string skip;
-        database = open_database(GetParam(), stand_in, skip);
-        if (!database)
-            GTEST_SKIP() << skip;
-        laptop = make_installation(QDateTime(QDate(2025, 7, 1), QTime(9, 0, 0)));
-        desktop = make_installation(QDateTime(QDate(2025, 7, 1), QTime(18, 0, 0)));
     }
-
-    std::unique_ptr<Installation> make_installation(const QDateTime& start)
-    {
-        ClockedInstallation made =
-            clocked_installation(stand_in, kEmail, kPassword, database->url(), start, sync_settings(true));
-        clocks[made.side.get()] = made.clock;
-        return std::move(made.side);
-    }
-
-    // "Sync Now" on the laptop, the desktop, the laptop again.
-    void sync_both() { sync_in_turn({laptop.get(), desktop.get(), laptop.get()}); }
-
-    FirebaseStandIn stand_in;
-    QString uid = stand_in.add_user(kEmail, kPassword);
-    std::unique_ptr<Database> database;
-    std::unique_ptr<Installation> laptop;
-    std::unique_ptr<Installation> desktop;
-    // Each installation's clock, for the module stores that keep one of their own.
-    std::map<const Installation*, std::function<QDateTime()>> clocks;
 };
 
 template <class R>

@@ -46,23 +46,14 @@ QSet<QString> as_set(const QStringList& list)
 
 // Two installations of one account. Each store has its own clock, so the
 // rows each makes carry creation stamps of their own, as on two computers.
-class TwoInstallations : public ::testing::TestWithParam<Server> {
+class TwoInstallations : public TwoInstallationsTest {
 protected:
-    void SetUp() override
+    // An hour apart: however often a store reads its clock, the two never
+    // stamp the same second (a shared id and stamp would be one row).
+    TwoInstallations()
+        : TwoInstallationsTest(kEmail, kPassword, QDateTime(QDate(2025, 3, 1), QTime(10, 0, 0)),
+                               QDateTime(QDate(2025, 3, 1), QTime(11, 0, 0)))
     {
-        std::string skip;
-        database = open_database(GetParam(), stand_in, skip);
-        if (!database)
-            GTEST_SKIP() << skip;
-        // An hour apart: however often a store reads its clock, the two never
-        // stamp the same second (a shared id and stamp would be one row).
-        laptop = make_installation(QDateTime(QDate(2025, 3, 1), QTime(10, 0, 0)));
-        desktop = make_installation(QDateTime(QDate(2025, 3, 1), QTime(11, 0, 0)));
-    }
-
-    std::unique_ptr<Installation> make_installation(const QDateTime& start)
-    {
-        return clocked_installation(stand_in, kEmail, kPassword, database->url(), start).side;
     }
 
     QString path_of(const QString& module, const QString& name) const { return remote_path(uid, module, name); }
@@ -76,7 +67,6 @@ protected:
     }
     // "Sync Now" on the laptop, the desktop, the laptop again; the first
     // sync of an installation also takes the files it lacks.
-    void sync_both() { sync_in_turn({laptop.get(), desktop.get(), laptop.get()}); }
     // Both files and the database hold the same rows.
     void expect_all_hold(const QSet<QString>& categories)
     {
@@ -88,12 +78,6 @@ protected:
         EXPECT_EQ(as_set(local_column(local(*desktop), u"id"_s)), as_set(ids));
         EXPECT_EQ(as_set(remote(u"id"_s)), as_set(ids));
     }
-
-    FirebaseStandIn stand_in;
-    QString uid = stand_in.add_user(kEmail, kPassword);
-    std::unique_ptr<Database> database;
-    std::unique_ptr<Installation> laptop;
-    std::unique_ptr<Installation> desktop;
 };
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "core/cloud/firebase_sync_engine.h"
 #include "core/http/http_client.h"
 #include "support/firebase_stand_in.h"
+#include "support/sync_databases.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +20,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <memory>
 
 namespace kestrova::testing {
@@ -122,6 +124,55 @@ inline void sync_in_turn(std::initializer_list<Installation*> sides)
         EXPECT_TRUE(completed[0][0].toBool()) << completed[0][1].toString().toStdString();
     }
 }
+
+// Two installations of one account (the laptop and the desktop, their
+// clocks hours apart) on the database of the test's parameter; skipped
+// when that database is not there.
+class TwoInstallationsTest : public ::testing::TestWithParam<Server> {
+protected:
+    TwoInstallationsTest(QString email, QString password, QDateTime laptop_start, QDateTime desktop_start,
+                         SecureFirebaseConfig config = sync_settings())
+        : email_(std::move(email)), password_(std::move(password)), laptop_start_(std::move(laptop_start))
+        , desktop_start_(std::move(desktop_start)), config_(config), uid(stand_in.add_user(email_, password_))
+    {
+    }
+
+    void SetUp() override
+    {
+        std::string skip;
+        database = open_database(GetParam(), stand_in, skip);
+        if (!database)
+            GTEST_SKIP() << skip;
+        laptop = make_installation(laptop_start_);
+        desktop = make_installation(desktop_start_);
+    }
+
+    std::unique_ptr<Installation> make_installation(const QDateTime& start)
+    {
+        ClockedInstallation made = clocked_installation(stand_in, email_, password_, database->url(), start, config_);
+        clocks[made.side.get()] = made.clock;
+        return std::move(made.side);
+    }
+
+    // "Sync Now" on the laptop, the desktop, the laptop again.
+    void sync_both() { sync_in_turn({laptop.get(), desktop.get(), laptop.get()}); }
+
+private:
+    QString email_;
+    QString password_;
+    QDateTime laptop_start_;
+    QDateTime desktop_start_;
+    SecureFirebaseConfig config_;
+
+protected:
+    FirebaseStandIn stand_in;
+    QString uid;
+    std::unique_ptr<Database> database;
+    std::unique_ptr<Installation> laptop;
+    std::unique_ptr<Installation> desktop;
+    // Each installation's clock, for module stores that keep one of their own.
+    std::map<const Installation*, std::function<QDateTime()>> clocks;
+};
 
 // The remote value of one file of the signed-in user.
 inline QString remote_path(const QString& local_id, const QString& module, const QString& name)
