@@ -128,6 +128,7 @@ SyncResult FirebaseSyncEngine::sync_file_once(const QString& module, const QStri
             return SyncResult::failure(message);
         }
         const Table local = std::move(parsed.table);
+        const QByteArrayView local_line_end = store_files::line_end_in(snapshot.bytes);
         QString hash = md5_text(snapshot.bytes);
         QString modified = get_file_modified_time(path);
         const bool local_changed = !record || record->local_hash != hash;
@@ -165,7 +166,11 @@ SyncResult FirebaseSyncEngine::sync_file_once(const QString& module, const QStri
                 d_->report.conflicts << label + u" "_s + id;
         }
         if (merged.local_changed) {
-            const QByteArray bytes = DataManager::encode_table(merged.merged);
+            // The merge keeps the file's own line ends (a module that writes CR LF reads them back).
+            const QByteArrayView line_end = !local_line_end.isEmpty() ? local_line_end
+                                            : remote.crlf                ? QByteArrayView("\r\n")
+                                                                         : QByteArrayView();
+            const QByteArray bytes = DataManager::encode_table(merged.merged, line_end);
             const DataManager::ConditionalWriteResult written = d_->data_manager->write_bytes_if_unchanged(
                 module, filename, bytes, merged.merged.row_count(), snapshot.stamp);
             if (written.outcome == DataManager::ConditionalWrite::FileChanged) {
@@ -182,7 +187,9 @@ SyncResult FirebaseSyncEngine::sync_file_once(const QString& module, const QStri
             qCInfo(lcSyncEngine).noquote() << u"Resolved conflict for "_s + label + u" by merging"_s;
         }
 
-        const RemoteChange change = remote_change(merged, remote, installation, QDateTime::currentDateTime(), force);
+        const bool crlf = local_line_end.isEmpty() ? remote.crlf : local_line_end == QByteArrayView("\r\n");
+        const RemoteChange change =
+            remote_change(merged, remote, installation, QDateTime::currentDateTime(), force, crlf);
         QString remote_hash = writers_digest(remote.writers);
         if (change.needed) {
             DataReply sent;
@@ -351,7 +358,7 @@ QList<FetchedFile> FirebaseSyncEngine::download_missing_files()
             const Table& table = remote.table;
             if (!table.has_rows() || table.column_count() == 0)
                 continue; // an empty remote copy brings nothing
-            const QByteArray bytes = DataManager::encode_table(table);
+            const QByteArray bytes = DataManager::encode_table(table, remote.crlf ? "\r\n" : QByteArrayView());
             const DataManager::ConditionalWriteResult written = d_->data_manager->write_bytes_if_unchanged(
                 module, filename, bytes, table.row_count(), DataManager::FileStamp{});
             if (written.outcome == DataManager::ConditionalWrite::FileChanged)

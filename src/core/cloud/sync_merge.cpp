@@ -190,6 +190,14 @@ bool later_stamp(const Cell& a, const Cell& b)
     return a.to_display_text() > b.to_display_text();
 }
 
+// The column of a row's last edit: updated_at, or last_updated where the
+// file names it so (the investments files, stamped in ISO form).
+int edit_stamp_column(const Table& table)
+{
+    const int updated = table.column_index(u"updated_at"_s);
+    return updated >= 0 ? updated : table.column_index(u"last_updated"_s);
+}
+
 } // namespace
 
 bool keys_use_created_at(const Table& a, const Table& b)
@@ -318,8 +326,8 @@ SyncMergeResult merge_for_sync(const SyncMergeInput& input)
         const std::optional<std::uint64_t> base = base_content(digest.key);
         return base && (*base == kUnknownContent || *base == digest.content);
     };
-    const int local_updated = local.column_index(u"updated_at"_s);
-    const int remote_updated = remote.column_index(u"updated_at"_s);
+    const int local_updated = edit_stamp_column(local);
+    const int remote_updated = edit_stamp_column(remote);
     const int local_id = local.column_index(u"id"_s);
 
     // Rows of the combined table (local rows, then remote rows) to keep, in

@@ -71,7 +71,8 @@ struct SyncMergeResult {
 //  - a row changed on one side only (the other equal to its base) takes
 //    that side's version;
 //  - a row changed on both sides, or held differently by both without a
-//    base, takes the later updated_at; a tie or no updated_at takes the remote;
+//    base, takes the later updated_at (or last_updated, in a file without
+//    updated_at); a tie or no stamp takes the remote;
 //  - a row in the base and gone on one side was deleted there, unless the
 //    other side changed it since (the change is kept);
 //  - a row on one side only and not in the base is new there and kept.

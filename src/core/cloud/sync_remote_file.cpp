@@ -43,6 +43,7 @@ RemoteFile decode_remote_file(const QJsonValue& value)
     const QJsonObject object = value.toObject();
     const QJsonObject metadata = object.value(u"metadata"_s).toObject();
     file.writers = metadata.value(u"writers"_s).toObject();
+    file.crlf = metadata.value(u"line_end"_s).toString() == u"crlf"_s;
     file.by_rows = object.value(u"rows"_s).isObject() || metadata.value(u"layout"_s).toInt() >= kLayout;
     if (!file.by_rows) {
         file.table = decode_remote_table(value).table;
@@ -87,7 +88,7 @@ QString writers_digest(const QJsonObject& writers)
 }
 
 RemoteChange remote_change(const SyncMergeResult& merged, const RemoteFile& remote, const QString& installation,
-                           const QDateTime& now, bool all_rows)
+                           const QDateTime& now, bool all_rows, bool crlf)
 {
     RemoteChange change;
     const Table& table = merged.merged;
@@ -153,7 +154,8 @@ RemoteChange remote_change(const SyncMergeResult& merged, const RemoteFile& remo
     };
     const bool list_stale = remote.by_rows
                             && sorted(digest_rows(remote.list, merged.with_created_at)) != sorted(merged.digests);
-    change.needed = change.rows_set > 0 || change.rows_removed > 0 || layout_change || list_stale || all_rows;
+    change.needed = change.rows_set > 0 || change.rows_removed > 0 || layout_change || list_stale || all_rows
+                    || (crlf && !remote.crlf);
     if (!change.needed)
         return change;
 
@@ -171,11 +173,17 @@ RemoteChange remote_change(const SyncMergeResult& merged, const RemoteFile& remo
     QJsonObject metadata = list_metadata;
     metadata.insert(u"layout"_s, kLayout);
     metadata.insert(u"writers"_s, change.writers);
+    // Set once a writer keeps the file with CR LF, never cleared: two
+    // installations holding it in different forms do not undo each other.
+    if (crlf || remote.crlf)
+        metadata.insert(u"line_end"_s, u"crlf"_s);
     for (auto it = list_metadata.begin(); it != list_metadata.end(); ++it)
         change.patch.insert(u"metadata/"_s + it.key(), it.value());
     if (!list_metadata.contains(u"empty"_s))
         change.patch.insert(u"metadata/empty"_s, QJsonValue(QJsonValue::Null));
     change.patch.insert(u"metadata/layout"_s, kLayout);
+    if (crlf)
+        change.patch.insert(u"metadata/line_end"_s, u"crlf"_s);
     change.patch.insert(u"metadata/writers/"_s + installation, stamp);
 
     if (whole)

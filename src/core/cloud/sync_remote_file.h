@@ -20,8 +20,10 @@ namespace kestrova {
 //   records        the whole table as a list, kept for installations of
 //                  older versions, which read and write only this
 //   metadata       row_count, column_count, uploaded_at, backend, `empty`
-//                  for a table without rows, `layout` 2, and writers/{id}:
-//                  each installation's stamp of its last change
+//                  for a table without rows, `layout` 2, `line_end` "crlf"
+//                  for a file whose lines end in CR LF (a new installation
+//                  writes it so), and writers/{id}: each installation's
+//                  stamp of its last change
 // A change is one multi-path PATCH of the rows it sets or removes with the
 // stamp and the list, so two installations writing at once both land.
 struct RemoteFile {
@@ -31,6 +33,7 @@ struct RemoteFile {
     std::vector<QString> child_names; // per row of `table`, in the row form
     Table list;              // in the row form: the list kept for older installations
     QJsonObject writers;
+    bool crlf = false;       // the writer's file ends its lines with CR LF
     QByteArray etag;         // the database's version of the value, when it gives one
 };
 
@@ -49,7 +52,8 @@ struct RemoteChange {
 };
 
 // What brings the remote copy to `merged`; every row is sent when `all_rows`.
+// `crlf`: the local file's lines end in CR LF.
 RemoteChange remote_change(const SyncMergeResult& merged, const RemoteFile& remote, const QString& installation,
-                           const QDateTime& now, bool all_rows);
+                           const QDateTime& now, bool all_rows, bool crlf = false);
 
 } // namespace kestrova

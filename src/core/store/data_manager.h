@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QObject>
 #include <QPair>
 #include <QRecursiveMutex>
@@ -136,7 +137,8 @@ public:
     ConditionalWriteResult write_bytes_if_unchanged(const QString& module, const QString& filename,
                                                     const QByteArray& csv_bytes, qsizetype rows,
                                                     const FileStamp& expected);
-    static QByteArray encode_table(const Table& table);
+    // The bytes write_csv writes; lines end with `line_end` when given.
+    static QByteArray encode_table(const Table& table, QByteArrayView line_end = {});
     static FileStamp stamp_of(const QString& path);
 
     bool append_row(const QString& module, const QString& filename, const RowData& row_data,

@@ -55,9 +55,9 @@ DataManager::FileSnapshot DataManager::read_file_snapshot(const QString& module,
     return snapshot;
 }
 
-QByteArray DataManager::encode_table(const Table& table)
+QByteArray DataManager::encode_table(const Table& table, QByteArrayView line_end)
 {
-    return store_files::encode_table(table);
+    return store_files::encode_table(table, line_end);
 }
 
 DataManager::ConditionalWriteResult DataManager::write_bytes_if_unchanged(const QString& module,

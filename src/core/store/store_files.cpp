@@ -184,9 +184,17 @@ QString write_table(const QString& path, const QString& label, const Table& tabl
     return error;
 }
 
-QByteArray encode_table(const Table& table)
+QByteArray encode_table(const Table& table, QByteArrayView line_end_of_file)
 {
-    return write_csv_bytes(table, line_end());
+    return write_csv_bytes(table, line_end_of_file.isEmpty() ? line_end() : line_end_of_file);
+}
+
+QByteArrayView line_end_in(QByteArrayView bytes)
+{
+    const qsizetype at = bytes.indexOf('\n');
+    if (at < 0)
+        return {};
+    return at > 0 && bytes.at(at - 1) == '\r' ? QByteArrayView("\r\n") : QByteArrayView("\n");
 }
 
 QString write_bytes(const QString& path, const QString& label, QByteArrayView bytes, const QDateTime& now, int kept)

@@ -49,8 +49,11 @@ QString write_table(const QString& path, const QString& label, const Table& tabl
 QString write_bytes(const QString& path, const QString& label, QByteArrayView bytes, const QDateTime& now,
                     int kept = file_backups::kDefaultKeptBackups);
 
-// The bytes write_table writes for `table`.
-QByteArray encode_table(const Table& table);
+// The bytes write_table writes for `table`; with `line_end`, its lines end so
+// (a file a module keeps with CR LF keeps them through a merge).
+QByteArray encode_table(const Table& table, QByteArrayView line_end = {});
+// The line end of the file's first line ("\r\n" or "\n"), empty without one.
+QByteArrayView line_end_in(QByteArrayView bytes);
 
 // A write prepared without the store lock: the backup of the file as it is
 // and the new bytes in a synced temporary file of its own ({stem}.sync.tmp);

@@ -81,6 +81,10 @@ std::optional<ColumnKind> joined_kind(const TableColumn* a, qsizetype rows_a, co
 
 void append_part(TableColumn& out, const TableColumn* part, qsizetype rows)
 {
+    // A side without rows adds nothing, whatever the other side's kind (a file
+    // of a header alone joined with rows).
+    if (!part && rows == 0)
+        return;
     switch (out.kind) {
     case ColumnKind::Int: out.ints.insert(out.ints.end(), part->ints.begin(), part->ints.end()); break;
     case ColumnKind::Float:

@@ -4,6 +4,7 @@
 // the database afterwards.
 
 #include "sync_test_fixture.h"
+#include "support/sync_databases.h"
 
 #include "core/cloud/remote_table_codec.h"
 #include "core/table/table_merge.h"
@@ -43,144 +44,16 @@ QSet<QString> as_set(const QStringList& list)
     return QSet<QString>(list.begin(), list.end());
 }
 
-// The database the installations sync through.
-class Database {
-public:
-    virtual ~Database() = default;
-    virtual QString url() const = 0;      // empty: the stand-in's own
-    virtual QJsonValue value(const QString& path) const = 0;
-    virtual void set_value(const QString& path, const QJsonValue& value) = 0;
-    virtual void set_down(bool down) = 0; // an outage; a restarted server may come back empty
-};
-
-class StandInDatabase final : public Database {
-public:
-    explicit StandInDatabase(FirebaseStandIn& stand_in) : stand_in_(stand_in) {}
-    QString url() const override { return {}; }
-    QJsonValue value(const QString& path) const override { return stand_in_.value(path); }
-    void set_value(const QString& path, const QJsonValue& value) override { stand_in_.set_value(path, value); }
-    void set_down(bool down) override { stand_in_.set_database_down(down); }
-
-private:
-    FirebaseStandIn& stand_in_;
-};
-
-QString firebase_server_script()
-{
-    const QString from_env = qEnvironmentVariable("KESTROVA_FIREBASE_SERVER");
-    if (!from_env.isEmpty())
-        return from_env;
-    return QCoreApplication::applicationDirPath()
-           + u"/../firebase-server/node_modules/firebase-server/bin/firebase-server.js"_s;
-}
-
-// The npm firebase-server 1.1.0 with its REST interface, on a free loopback port.
-class FirebaseServerDatabase final : public Database {
-public:
-    FirebaseServerDatabase()
-    {
-        QTcpServer probe;
-        if (probe.listen(QHostAddress::LocalHost, 0))
-            port_ = probe.serverPort();
-        probe.close();
-        start();
-    }
-    ~FirebaseServerDatabase() override { stop(); }
-
-    bool running() const { return ready_; }
-    QString url() const override { return u"http://127.0.0.1:%1"_s.arg(port_); }
-    QJsonValue value(const QString& path) const override
-    {
-        HttpRequest request;
-        request.url = QUrl(url() + u'/' + path + u".json"_s);
-        const HttpResponse response = HttpClient::send(request);
-        return QJsonDocument::fromJson("[" + response.body + "]").array().at(0);
-    }
-    void set_value(const QString& path, const QJsonValue& value) override
-    {
-        HttpRequest request;
-        request.method = "PUT";
-        request.url = QUrl(url() + u'/' + path + u".json"_s);
-        request.body = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
-        HttpClient::send(request);
-    }
-    void set_down(bool down) override
-    {
-        if (down)
-            stop();
-        else
-            start();
-    }
-
-private:
-    void start()
-    {
-        process_ = std::make_unique<QProcess>();
-        process_->setProcessChannelMode(QProcess::MergedChannels);
-        process_->start(u"node"_s, {firebase_server_script(), u"-p"_s, QString::number(port_), u"-a"_s,
-                                     u"127.0.0.1"_s, u"-e"_s});
-        ready_ = process_->waitForStarted(5000) && QTest::qWaitFor([this] {
-            HttpRequest request;
-            request.url = QUrl(url() + u"/.json"_s);
-            request.timeout_ms = 500;
-            return HttpClient::send(request).status == 200;
-        }, 15000);
-    }
-    void stop()
-    {
-        if (!process_)
-            return;
-        process_->kill();
-        process_->waitForFinished(5000);
-        process_.reset();
-        ready_ = false;
-    }
-
-    quint16 port_ = 0;
-    std::unique_ptr<QProcess> process_;
-    bool ready_ = false;
-};
-
-enum class Server { StandIn, FirebaseServer };
-
-std::string server_name(const ::testing::TestParamInfo<Server>& info)
-{
-    return info.param == Server::StandIn ? "StandIn" : "FirebaseServer";
-}
-
 // Two installations of one account. Each store has its own clock, so the
 // rows each makes carry creation stamps of their own, as on two computers.
-class TwoInstallations : public ::testing::TestWithParam<Server> {
+class TwoInstallations : public TwoInstallationsTest {
 protected:
-    void SetUp() override
+    // An hour apart: however often a store reads its clock, the two never
+    // stamp the same second (a shared id and stamp would be one row).
+    TwoInstallations()
+        : TwoInstallationsTest(kEmail, kPassword, QDateTime(QDate(2025, 3, 1), QTime(10, 0, 0)),
+                               QDateTime(QDate(2025, 3, 1), QTime(11, 0, 0)))
     {
-        if (GetParam() == Server::FirebaseServer) {
-            if (!QFileInfo::exists(firebase_server_script()))
-                GTEST_SKIP() << "firebase-server is not installed (scripts/install-database-server installs it): "
-                             << firebase_server_script().toStdString();
-            auto server = std::make_unique<FirebaseServerDatabase>();
-            if (!server->running())
-                GTEST_SKIP() << "firebase-server did not start (is node installed?)";
-            database = std::move(server);
-        } else {
-            database = std::make_unique<StandInDatabase>(stand_in);
-        }
-        // An hour apart: however often a store reads its clock, the two never
-        // stamp the same second (a shared id and stamp would be one row).
-        laptop = make_installation(QDateTime(QDate(2025, 3, 1), QTime(10, 0, 0)));
-        desktop = make_installation(QDateTime(QDate(2025, 3, 1), QTime(11, 0, 0)));
-    }
-
-    std::unique_ptr<Installation> make_installation(QDateTime start)
-    {
-        auto side = std::make_unique<Installation>(stand_in, kEmail, kPassword, sync_settings(), database->url());
-        auto clock = std::make_shared<QDateTime>(start);
-        // Each read of the clock is a second later: every stamp differs.
-        side->store->set_clock([clock] { return *clock = clock->addSecs(1); });
-        side->engine_options.retry_first = std::chrono::milliseconds(200);
-        side->engine_options.retry_longest = std::chrono::milliseconds(1000);
-        side->engine = side->new_engine();
-        return side;
     }
 
     QString path_of(const QString& module, const QString& name) const { return remote_path(uid, module, name); }
@@ -194,15 +67,6 @@ protected:
     }
     // "Sync Now" on the laptop, the desktop, the laptop again; the first
     // sync of an installation also takes the files it lacks.
-    void sync_both()
-    {
-        for (Installation* side : {laptop.get(), desktop.get(), laptop.get()}) {
-            QSignalSpy completed(side->engine.get(), &FirebaseSyncEngine::sync_completed);
-            side->engine->sync_all_data();
-            ASSERT_EQ(completed.size(), 1);
-            EXPECT_TRUE(completed[0][0].toBool()) << completed[0][1].toString().toStdString();
-        }
-    }
     // Both files and the database hold the same rows.
     void expect_all_hold(const QSet<QString>& categories)
     {
@@ -214,12 +78,6 @@ protected:
         EXPECT_EQ(as_set(local_column(local(*desktop), u"id"_s)), as_set(ids));
         EXPECT_EQ(as_set(remote(u"id"_s)), as_set(ids));
     }
-
-    FirebaseStandIn stand_in;
-    QString uid = stand_in.add_user(kEmail, kPassword);
-    std::unique_ptr<Database> database;
-    std::unique_ptr<Installation> laptop;
-    std::unique_ptr<Installation> desktop;
 };
 
 } // namespace

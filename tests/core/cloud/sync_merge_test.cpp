@@ -159,3 +159,24 @@ TEST(SyncMerge, PackedBaseReadsBack)
     EXPECT_EQ(unpack_base(pack_base(digests)), kestrova::base_of(digests));
     EXPECT_FALSE(unpack_base(QByteArray("odd")).has_value());
 }
+
+TEST(SyncMerge, RowEditedOnBothSidesKeepsTheLaterLastUpdatedWhereTheFileHasNoUpdatedAt)
+{
+    // The investments files stamp an edit in last_updated, ISO text with microseconds when not zero.
+    const auto holding = [](const QString& units, const QString& last_updated) {
+        Table table(QStringList{u"id"_s, u"units"_s, u"created_date"_s, u"last_updated"_s});
+        table.append_row({Cell(std::int64_t(1798407020595040)), Cell(units), Cell(u"2026-12-27T21:30:20.595040"_s),
+                          Cell(last_updated)});
+        return table;
+    };
+    const Table base = holding(u"150.0"_s, u"2026-12-27T21:30:20"_s);
+    const std::optional<SyncBase> known = kestrova::base_of(digest_rows(base, false));
+    const Table earlier = holding(u"200.0"_s, u"2026-12-27T22:00:00"_s);
+    const Table later = holding(u"175.0"_s, u"2026-12-27T22:00:00.5"_s);
+    for (const auto& [local, remote] : {std::pair{&earlier, &later}, std::pair{&later, &earlier}}) {
+        const SyncMergeResult result = merge_for_sync({*local, *remote, known});
+        ASSERT_EQ(result.merged.row_count(), 1);
+        EXPECT_EQ(result.merged.cell(0, u"units"_s).to_display_text(), u"175.0"_s);
+        EXPECT_EQ(result.conflicts.size(), 1);
+    }
+}

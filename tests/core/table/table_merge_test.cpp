@@ -209,3 +209,25 @@ TEST(MergeByTimestamp, ColumnsOfDifferentKindsMergeRowByRow)
 }
 
 } // namespace
+
+TEST(CombineTables, ASideOfAHeaderAloneTakesTheOtherSidesRowsOfEveryKind)
+{
+    // A file of a header alone (as a module writes one at its first start)
+    // joined with rows of whole numbers, booleans, decimals, texts and stamps.
+    const QStringList columns{u"id"_s, u"is_holiday"_s, u"percentage"_s, u"notes"_s, u"created_at"_s};
+    Table header_only(columns);
+    Table rows(columns);
+    rows.append_row({Cell(std::int64_t(1)), Cell(true), Cell(75.0), Cell(u"Lab"_s),
+                     Cell(QDateTime(QDate(2025, 7, 1), QTime(9, 0)))});
+    rows.append_row({Cell(std::int64_t(2)), Cell(false), Cell(50.0), Cell(u"Viva"_s),
+                     Cell(QDateTime(QDate(2025, 7, 2), QTime(9, 0)))});
+
+    for (const auto& [first, second] : {std::pair{&header_only, &rows}, std::pair{&rows, &header_only}}) {
+        const Table joined = combine_tables(*first, *second);
+        ASSERT_EQ(joined.row_count(), 2);
+        EXPECT_EQ(joined.columns(), columns);
+        EXPECT_EQ(joined.cell(1, u"id"_s).to_display_text(), u"2"_s);
+        EXPECT_EQ(joined.cell(0, u"is_holiday"_s).to_display_text(), Cell(true).to_display_text());
+        EXPECT_EQ(joined.cell(1, u"notes"_s).to_display_text(), u"Viva"_s);
+    }
+}

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QLoggingCategory>
 #include <QSet>
 
@@ -101,6 +102,24 @@ SimpleAttendanceDataManager::Contents SimpleAttendanceDataManager::read_contents
         }
         contents.rows.append(std::move(row));
     }
+    QHash<QString, qsizetype> day_row;
+    for (qsizetype i = 0; i < contents.rows.size(); ++i) {
+        const std::optional<SimpleAttendanceRecord>& record = contents.rows.at(i).record;
+        if (!record)
+            continue;
+        const auto seen = day_row.constFind(record->date);
+        if (seen == day_row.cend()) {
+            day_row.insert(record->date, i);
+            continue;
+        }
+        // Stamps are "yyyy-MM-dd HH:mm:ss": their text order is their time order.
+        if (record->updated_at > contents.rows.at(*seen).record->updated_at) {
+            contents.rows[*seen].superseded = true;
+            day_row.insert(record->date, i);
+        } else {
+            contents.rows[i].superseded = true;
+        }
+    }
     return contents;
 }
 
@@ -109,7 +128,7 @@ QList<SimpleAttendanceRecord> SimpleAttendanceDataManager::get_all_records() con
     QList<SimpleAttendanceRecord> records;
     const Contents contents = read_contents();
     for (const Row& row : contents.rows) {
-        if (row.record)
+        if (row.record && !row.superseded)
             records.append(*row.record);
     }
     return records;
@@ -119,7 +138,7 @@ std::optional<SimpleAttendanceRecord> SimpleAttendanceDataManager::get_record_by
 {
     const Contents contents = read_contents();
     for (const Row& row : contents.rows) {
-        if (row.record && row.record->date == target_date)
+        if (row.record && !row.superseded && row.record->date == target_date)
             return row.record;
     }
     return std::nullopt;
@@ -144,7 +163,7 @@ bool SimpleAttendanceDataManager::save_record(SimpleAttendanceRecord record) con
         if (!row.record)
             continue;
         largest_id = std::max(largest_id, row.record->id);
-        if (!existing && row.record->date == record.date)
+        if (!existing && !row.superseded && row.record->date == record.date)
             existing = &row;
     }
     if (existing) {
@@ -181,6 +200,8 @@ bool SimpleAttendanceDataManager::save_record(SimpleAttendanceRecord record) con
 
     QByteArray out = header_bytes(header);
     for (const Row& row : std::as_const(contents.rows)) {
+        if (row.superseded)
+            continue;
         if (!row.record)
             append_csv_row(out, row.fields); // kept as it was
         else if (&row == existing)

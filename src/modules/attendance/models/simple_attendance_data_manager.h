@@ -57,6 +57,9 @@ private:
     struct Row {
         std::optional<SimpleAttendanceRecord> record;
         QStringList fields;
+        // A second row of one date (two computers marked the day): the one
+        // edited last counts, the others are left out and dropped at the next save.
+        bool superseded = false;
     };
     struct Contents {
         RawCsv raw;

@@ -59,6 +59,7 @@ HabitDataModel::HabitDataModel(DataManager* data_manager, Clock clock)
         qCInfo(lcHabitModel).noquote() << QStringLiteral("Created default habit definitions");
     });
     repair_invalid_record_ids();
+    relink_moved_habit_records();
 }
 
 QDateTime HabitDataModel::now() const
@@ -245,6 +246,7 @@ QList<HabitRecord> HabitDataModel::daily_records(const Table& habits, const Tabl
 QList<HabitRecord> HabitDataModel::get_or_create_daily_records(const QDate& date) const
 {
     const QDate day = date.isValid() ? date : now().date();
+    relink_moved_habit_records();
     try {
         return daily_records(get_active_habits(), get_records_by_date(day), day);
     } catch (const std::exception& error) {
@@ -313,6 +315,44 @@ bool HabitDataModel::repair_invalid_record_ids() const
             << QStringLiteral("Error repairing invalid record IDs: ") + QString::fromUtf8(error.what());
         return false;
     }
+}
+
+bool HabitDataModel::relink_moved_habit_records() const
+{
+    const DataManager::StoreLock lock(*data_manager_);
+    const Table habits = get_all_habits();
+    QHash<qint64, QString> name_of;
+    QHash<QString, QList<qint64>> ids_named;
+    for (qsizetype row = 0; row < habits.row_count(); ++row) {
+        const auto id = cell_whole(habits.cell(row, QStringLiteral("id")));
+        if (!id)
+            continue;
+        const QString name = cell_text(habits.cell(row, QStringLiteral("name")));
+        name_of.insert(*id, name);
+        ids_named[name].append(*id);
+    }
+    const Table records = get_all_records();
+    const int habit_column = records.column_index(QStringLiteral("habit_id"));
+    const int name_column = records.column_index(QStringLiteral("habit_name"));
+    if (habit_column < 0 || name_column < 0)
+        return true;
+    QList<DataManager::RowUpdate> moves;
+    for (qsizetype row = 0; row < records.row_count(); ++row) {
+        const auto habit_id = cell_whole(records.cell(row, habit_column));
+        const QString name = cell_text(records.cell(row, name_column));
+        if (!habit_id || name.isEmpty() || !name_of.contains(*habit_id) || name_of.value(*habit_id) == name)
+            continue;
+        const QList<qint64> named = ids_named.value(name);
+        const auto id = cell_whole(records.cell(row, QStringLiteral("id")));
+        if (named.size() != 1 || named.first() <= *habit_id || !id)
+            continue;
+        moves.append({QVariant(qlonglong(*id)), {{QStringLiteral("habit_id"), QVariant(qlonglong(named.first()))}}});
+    }
+    if (moves.isEmpty())
+        return true;
+    qCInfo(lcHabitModel).noquote()
+        << QStringLiteral("Linking %1 records to the habit of their name, moved to a new id by the sync").arg(moves.size());
+    return data_manager_->apply_rows(kModule, kRecordsFile, moves, {}, HabitRecord::columns()).isEmpty();
 }
 
 RecordIndex index_records(const Table& records)

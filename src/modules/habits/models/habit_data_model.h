@@ -67,6 +67,12 @@ public:
     QList<HabitRecord> get_or_create_daily_records(const QDate& date = {}) const;
     bool save_habit_record(const HabitRecord& record) const;
     bool repair_invalid_record_ids() const;
+    // Two computers adding a habit at once give both the same next id; the
+    // sync moves the later one to a new id, while its records (synced in
+    // their own file) still name the old one. A record whose habit_id names
+    // a habit of another name is moved to the one habit of its own name
+    // with a larger id. False when the records file could not be written.
+    bool relink_moved_habit_records() const;
     int get_habit_streak(qint64 habit_id) const;
     HabitSummary get_habit_summary() const;
 
