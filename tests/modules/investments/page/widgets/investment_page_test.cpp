@@ -1,4 +1,5 @@
 #include "modules/investments/market_stand_in.h"
+#include "support/eventually.h"
 #include "modules/investments/portfolio/widgets/allocation_settings_widget.h"
 #include "modules/investments/common/widgets/category_management_dialog.h"
 #include "modules/investments/goals/widgets/goals_tab.h"
@@ -13,6 +14,7 @@
 #include <QComboBox>
 #include <QAbstractButton>
 #include <QDoubleSpinBox>
+#include <QDir>
 #include <QFile>
 #include <QApplication>
 #include <QHeaderView>
@@ -26,6 +28,9 @@
 #include <QTest>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
 
 using namespace kestrova;
 using namespace kestrova::investments;
@@ -427,6 +432,119 @@ TEST_F(InvestmentPageTest, ADamagedResourceFileIsNamedOnThePageAndNeverSavedOver
     EXPECT_TRUE(page->resources_tab()->current_resources.empty());
     EXPECT_EQ(page->resources_tab()->resource_table->rowCount(), 0);
     EXPECT_EQ(read(u"current_resources.csv"_s), damaged);
+}
+
+// Another computer's goal, merged into the file through the store while the page
+// is open (as a sync merge does), survives the page's next add, edit or delete of
+// another goal, and the page lists it.
+TEST_F(InvestmentPageTest, AGoalMergedWhileThePageIsOpenSurvivesItsNextChange)
+{
+    struct Case {
+        const char* what;
+        std::function<void(GoalsTab&)> act;
+        QStringList goals_after;
+    };
+    const std::vector<Case> cases{
+        {"add",
+         [this](GoalsTab& tab) {
+             dialog_answer = [](QDialog& d) {
+                 static_cast<GoalPlanningDialog&>(d).name->setText(u"Car"_s);
+                 return true;
+             };
+             tab.add_goal();
+         },
+         {u"House"_s, u"Trip from the other computer"_s, u"Car"_s}},
+        {"edit",
+         [this](GoalsTab& tab) {
+             dialog_answer = [](QDialog& d) {
+                 static_cast<GoalPlanningDialog&>(d).name->setText(u"Bigger house"_s);
+                 return true;
+             };
+             tab.goal_table->selectRow(0);
+             tab.edit_selected_goal();
+         },
+         {u"Bigger house"_s, u"Trip from the other computer"_s}},
+        {"delete",
+         [](GoalsTab& tab) {
+             tab.goal_table->selectRow(0);
+             tab.delete_selected_goal();
+         },
+         {u"Trip from the other computer"_s}},
+    };
+    const QString key = QString::fromLatin1(FinancialGoal::key);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        InvestmentCSVManager other(*data);
+        FinancialGoal house;
+        house.goal_name = u"House"_s;
+        house.prepare();
+        ASSERT_TRUE(other.save_data(key, std::vector<FinancialGoal>{house}));
+        const auto page = open_page();
+        GoalsTab& tab = *page->goals_tab();
+        ASSERT_EQ(tab.financial_goals.size(), 1u);
+
+        // The merge lands and the user acts before the page has heard of it.
+        auto goals = other.load_data<FinancialGoal>(key);
+        FinancialGoal trip;
+        trip.goal_name = u"Trip from the other computer"_s;
+        trip.prepare();
+        goals.push_back(trip);
+        ASSERT_TRUE(other.save_data(key, goals));
+        c.act(tab);
+
+        QStringList on_disk, listed;
+        for (const FinancialGoal& g : other.load_data<FinancialGoal>(key))
+            on_disk << g.goal_name;
+        for (int r = 0; r < tab.goal_table->rowCount(); ++r)
+            listed << tab.goal_table->item(r, 0)->text();
+        EXPECT_EQ(on_disk, c.goals_after);
+        EXPECT_EQ(listed, c.goals_after);
+    }
+}
+
+// A merge from the sync's thread reloads the open page: it lists the new row
+// without a restart or a change of its own.
+TEST_F(InvestmentPageTest, AMergeFromTheSyncThreadIsShownOnTheOpenPage)
+{
+    const auto page = open_page();
+    ASSERT_EQ(page->goals_tab()->goal_table->rowCount(), 0);
+    InvestmentCSVManager other(*data);
+    std::thread sync([&] {
+        FinancialGoal trip;
+        trip.goal_name = u"Trip from the other computer"_s;
+        trip.prepare();
+        other.save_data(QString::fromLatin1(FinancialGoal::key), std::vector<FinancialGoal>{trip});
+    });
+    sync.join();
+    QTableWidget* table = page->goals_tab()->goal_table;
+    ASSERT_TRUE(kestrova::testing::eventually([&] { return table->rowCount() == 1; }));
+    EXPECT_EQ(table->item(0, 0)->text(), u"Trip from the other computer"_s);
+    ASSERT_EQ(page->goals_tab()->financial_goals.size(), 1u);
+}
+
+// A refused target save: the page's box, with the store's reason, and no second
+// box from the window (the store's error is marked as shown here).
+TEST_F(InvestmentPageTest, ARefusedTargetSaveShowsOneBox)
+{
+    QDir().mkpath(dir.filePath(u"investments"_s));
+    {
+        QFile f(file(u"monthly_savings_target.csv"_s));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("id,target_amount\r\n1,\"5000\r\n");
+    }
+    const auto page = open_page();
+    QList<bool> shown_by_page;
+    QObject watcher;
+    QObject::connect(data.get(), &DataManager::error_occurred, &watcher,
+                     [&](const QString&) { shown_by_page << DataManager::errors_shown_here(); });
+    told.clear();
+    dialog_answer = [](QDialog&) { return true; };
+    page->allocation_widget->edit_monthly_savings_target();
+    ASSERT_EQ(shown_by_page, QList<bool>{true}) << "the window leaves the box to the page";
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].startsWith(u"Save Error\nFailed to save monthly savings target.\n\n"_s))
+        << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains(u"investments/monthly_savings_target.csv"_s)) << told[0].toStdString();
 }
 
 // Every table of the page, on every tab and sub-tab, at the window's usual size:
