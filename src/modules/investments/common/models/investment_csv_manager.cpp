@@ -446,6 +446,13 @@ bool InvestmentCSVManager::save_data(const QString& key, const QList<PlainRow>& 
     return write_file(key, out, rows.size());
 }
 
+bool InvestmentCSVManager::save_plain_change(const QString& key,
+                                             const std::function<QList<PlainRow>(const QList<PlainRow>&)>& change)
+{
+    // A file that failed to read is refused by the store, which says so.
+    return under_store_lock([&] { return save_data(key, change(load_plain(key))); });
+}
+
 QList<PlainRow> InvestmentCSVManager::load_plain(const QString& key)
 {
     QList<PlainRow> rows;

@@ -96,6 +96,8 @@ public:
     // fund_categories: plain rows.
     bool save_data(const QString& key, const QList<PlainRow>& rows);
     QList<PlainRow> load_plain(const QString& key);
+    // Saves the rows `change` makes of the file's rows as they are now, under the store lock.
+    bool save_plain_change(const QString& key, const std::function<QList<PlainRow>(const QList<PlainRow>&)>& change);
 
     // Whether a save of this store is under way on this thread: the store's change
     // announcements meanwhile are this store's own, not another writer's.

@@ -199,6 +199,8 @@ void InvestmentTrackerWidget::load_lists()
     fund_categories = default_fund_categories();
     fund_subcategories = default_fund_subcategories();
     apply_fund_category_rows(store.load_plain(u"fund_categories"_s), fund_categories, fund_subcategories);
+    saved_fund_categories_ = fund_categories;
+    saved_fund_subcategories_ = fund_subcategories;
 }
 
 void InvestmentTrackerWidget::on_store_changed(const QString& module, const QString& operation)

@@ -180,6 +180,8 @@ private:
     CurrentResourcesTab* resources_tab_ = nullptr;
     OwnedAssetsTab* owned_tab_ = nullptr;
     QTimer* reload_timer_ = nullptr;
+    // The fund category names as last read or saved, to tell what the user changed since.
+    QStringList saved_fund_categories_, saved_fund_subcategories_;
     bool update_in_progress_ = false;
     int update_symbol_count_ = 0;
     QHash<qint64, QString> update_symbols_by_id_;

@@ -307,6 +307,17 @@ void apply_fund_category_rows(const QList<PlainRow>& rows, QStringList& categori
         subcategories = found_subcategories;
 }
 
+QStringList apply_name_change(QStringList file, const QStringList& was, const QStringList& now)
+{
+    if (file == was)
+        return now;
+    file.removeIf([&](const QString& name) { return was.contains(name) && !now.contains(name); });
+    for (const QString& name : now)
+        if (!was.contains(name) && !file.contains(name))
+            file << name;
+    return file;
+}
+
 void recalculate_allocation_percentages(std::vector<CurrentResource>& resources)
 {
     if (resources.empty())

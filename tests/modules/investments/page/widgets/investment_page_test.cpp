@@ -5,6 +5,7 @@
 #include "modules/investments/goals/widgets/goals_tab.h"
 #include "modules/investments/ledger/widgets/current_resources_tab.h"
 #include "modules/investments/page/widgets/investment_tracker_widget.h"
+#include "modules/investments/portfolio/models/portfolio_calculations.h"
 #include "modules/investments/portfolio/widgets/record_dialogs.h"
 
 #include "core/store/data_manager.h"
@@ -245,6 +246,33 @@ TEST_F(InvestmentPageTest, FundCategoriesAsTheUserLeftThem)
     EXPECT_EQ(page->fund_categories.first(), u"Debt"_s);
     EXPECT_EQ(page->fund_categories.last(), u"Gold"_s);
     EXPECT_EQ(page->fund_subcategories.size(), 8);
+}
+
+// A category another computer added while the page was open stays through the
+// user's own change of the list, beside it.
+TEST_F(InvestmentPageTest, FundCategoriesMergedWhileOpenSurviveTheUsersChange)
+{
+    const auto page = open_page();
+    const QString first = page->fund_categories.first();
+    {
+        InvestmentCSVManager other(*data);
+        ASSERT_TRUE(other.save_data(QString::fromLatin1(kFundCategoriesKey),
+                                    fund_category_rows(default_fund_categories() << u"Crypto"_s,
+                                                       default_fund_subcategories())));
+    }
+    dialog_answer = [](QDialog& d) {
+        auto& dialog = static_cast<CategoryManagementDialog&>(d);
+        dialog.name_edit()->setText(u"Gold"_s);
+        dialog.add_category();
+        dialog.delete_category(0);
+        return true;
+    };
+    page->manage_fund_categories();
+    EXPECT_TRUE(page->fund_categories.contains(u"Crypto"_s));
+    EXPECT_TRUE(page->fund_categories.contains(u"Gold"_s));
+    EXPECT_FALSE(page->fund_categories.contains(first));
+    const auto reopened = open_page();
+    EXPECT_EQ(reopened->fund_categories, page->fund_categories);
 }
 
 TEST_F(InvestmentPageTest, ResourcesSharesAndTheTotalsRow)
