@@ -48,6 +48,18 @@ void run_in_parallel(std::size_t count, const std::function<void(std::size_t)>& 
 void for_row_ranges(std::size_t count, const std::function<void(std::size_t, std::size_t, std::size_t part)>& work,
                     std::size_t* parts_out);
 
+// A row's cells as the file holds them, to tell an edited row from one left alone.
+template <class R>
+QByteArray record_cells(const R& record)
+{
+    QByteArray out;
+    for (const auto& field : R::fields()) {
+        field.write(record, out);
+        out += ',';
+    }
+    return out;
+}
+
 // The record store of the investments page: one CSV file per record kind in
 // the investments folder, loaded whole and saved whole. Rows that cannot be
 // read back are kept as read and written back by the next save of their kind.
@@ -92,6 +104,30 @@ public:
     // never lists what is not saved; the store has told the user why.
     template <class R>
     bool save_or_undo(std::vector<R>& list, std::vector<R> before);
+
+    // Saves the rows `rebuild` makes of the file's rows as they are now (none while
+    // the file is missing), under the store lock; `list` becomes the rows saved. For
+    // a list derived from the file's rows and the page's others. False, with `list`
+    // left alone, when the file could not be read or the save failed.
+    template <class R, class Rebuild>
+    bool save_rebuilt(std::vector<R>& list, Rebuild rebuild)
+    {
+        const QString key = QString::fromLatin1(R::key);
+        return under_store_lock([&] {
+            const bool exists = file_exists(key);
+            std::vector<R> current = exists ? load_data<R>(key) : std::vector<R>{};
+            if (!read_failure(key).isEmpty())
+                return false;
+            std::vector<R> rows = rebuild(current);
+            const bool same = exists && rows.size() == current.size()
+                && std::equal(rows.begin(), rows.end(), current.begin(),
+                              [](const R& a, const R& b) { return record_cells(a) == record_cells(b); });
+            if (!same && !save_data(key, rows))
+                return false;
+            list = std::move(rows);
+            return true;
+        });
+    }
 
     // fund_categories: plain rows.
     bool save_data(const QString& key, const QList<PlainRow>& rows);
@@ -187,18 +223,6 @@ bool InvestmentCSVManager::save_data(const QString& key, const std::vector<R>& l
         out += parts[p];
     append_held_rows(key, out);
     return write_file(key, out, qsizetype(list.size()));
-}
-
-// A row's cells as the file holds them, to tell an edited row from one left alone.
-template <class R>
-QByteArray record_cells(const R& record)
-{
-    QByteArray out;
-    for (const auto& field : R::fields()) {
-        field.write(record, out);
-        out += ',';
-    }
-    return out;
 }
 
 // `rows` (the file as it is now) with the change from `before` to `after` applied:

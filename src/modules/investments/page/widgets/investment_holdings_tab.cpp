@@ -530,6 +530,7 @@ void InvestmentTrackerWidget::on_price_fetching(int index, const QString& symbol
 void InvestmentTrackerWidget::on_prices_fetched(const QVariantMap& prices, const QString& critical)
 {
     PriceApplyResult result;
+    auto before = mutual_funds_stocks;
     if (!critical.isEmpty())
         result.failures << u"Critical system error: "_s + critical;
     else
@@ -541,7 +542,8 @@ void InvestmentTrackerWidget::on_prices_fetched(const QVariantMap& prices, const
     }
     set_holdings_busy(false);
     QString save_error;
-    if (result.updated > 0 && !save(mutual_funds_stocks))
+    // The new prices go into the file as it is now: a holding merged in during the fetch stays.
+    if (result.updated > 0 && !save_or_undo(mutual_funds_stocks, std::move(before)))
         save_error = u"CSV save operation returned False"_s;
     refresh_mutual_funds_table();
     update_portfolio_summary();

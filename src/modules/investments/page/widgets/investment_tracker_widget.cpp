@@ -249,9 +249,11 @@ void InvestmentTrackerWidget::setup_connections()
     lic_policy_types = {u"Endowment"_s, u"Term"_s, u"ULIP"_s, u"Pension"_s, u"Money Back"_s, u"Whole Life"_s};
 
     try {
+        auto transactions_before = transaction_history;
+        auto holdings_before = mutual_funds_stocks;
         if (initialize_transaction_history(mutual_funds_stocks, transaction_history)) {
-            save(transaction_history);
-            save(mutual_funds_stocks);
+            save_or_undo(transaction_history, std::move(transactions_before));
+            save_or_undo(mutual_funds_stocks, std::move(holdings_before));
         }
     } catch (const std::exception& e) {
         qCCritical(lcInvestmentPage).noquote() << u"Error initializing transaction history: "_s + QString::fromUtf8(e.what());

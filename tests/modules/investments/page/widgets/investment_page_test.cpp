@@ -550,6 +550,45 @@ TEST_F(InvestmentPageTest, AMergeFromTheSyncThreadIsShownOnTheOpenPage)
     ASSERT_EQ(page->goals_tab()->financial_goals.size(), 1u);
 }
 
+// The reload after a merge writes nothing back when nothing changed (each write
+// would be synced and merged on the other computer, whose page would write
+// again); a hand-added item merged in stays through the page's rebuild of the list.
+TEST_F(InvestmentPageTest, AReloadWritesNothingBackAndKeepsAMergedHandAddedItem)
+{
+    seed_holdings({{u"Infosys"_s, u"INFY"_s, 10}});
+    const auto page = open_page();
+    const QByteArray items_before = read(u"asset_liability.csv"_s);
+    ASSERT_TRUE(items_before.contains("Infosys"));
+    page->refresh_integrated_portfolio();
+    EXPECT_EQ(read(u"asset_liability.csv"_s), items_before) << "nothing changed, nothing written";
+
+    InvestmentCSVManager other(*data);
+    QSignalSpy changes(data.get(), &DataManager::data_changed);
+    std::thread sync([&] {
+        auto items = other.load_data<AssetLiability>(QString::fromLatin1(AssetLiability::key));
+        AssetLiability house;
+        house.name = u"House from the other computer"_s;
+        house.category = u"Real Estate"_s;
+        house.prepare();
+        items.push_back(house);
+        other.save_data(QString::fromLatin1(AssetLiability::key), items);
+    });
+    sync.join();
+    const auto listed = [&] {
+        for (const AssetLiability& item : page->asset_liability_items)
+            if (item.name == u"House from the other computer"_s)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(kestrova::testing::eventually(listed));
+    const qsizetype after_merge = changes.size();
+    const QByteArray merged = read(u"asset_liability.csv"_s);
+    page->refresh_integrated_portfolio();
+    EXPECT_EQ(changes.size(), after_merge) << "the page wrote nothing after the reload";
+    EXPECT_EQ(read(u"asset_liability.csv"_s), merged);
+    EXPECT_TRUE(listed());
+}
+
 // A refused target save: the page's box, with the store's reason, and no second
 // box from the window (the store's error is marked as shown here).
 TEST_F(InvestmentPageTest, ARefusedTargetSaveShowsOneBox)
