@@ -100,8 +100,8 @@ public:
     // deleted, known by id) into the file as it is now, under the store lock: a row
     // that another installation's sync merged in meanwhile is kept, and `list`
     // becomes the rows saved, so the page shows it too. When the save does not reach
-    // the disk the change is undone (the list is the file's rows again), so the page
-    // never lists what is not saved; the store has told the user why.
+    // the disk the change is undone (the list is `before` again), so the page never
+    // lists what is not saved; the store has told the user why.
     template <class R>
     bool save_or_undo(std::vector<R>& list, std::vector<R> before);
 
@@ -266,29 +266,19 @@ bool InvestmentCSVManager::save_or_undo(std::vector<R>& list, std::vector<R> bef
     const QString key = QString::fromLatin1(R::key);
     if (!known_key(key, R::key))
         return false;
-    bool saved = false;
-    under_store_lock([&] {
-        // A file not yet written holds nothing to keep: the page's list is the whole of it.
-        if (!file_exists(key)) {
-            saved = save_data(key, list);
-            if (!saved)
-                list = std::move(before);
-            return saved;
+    return under_store_lock([&] {
+        // A file not yet written holds nothing to keep: the page's list is the whole
+        // of it. One that failed to read is refused by the store, which says so.
+        std::vector<R> rows = list;
+        if (file_exists(key)) {
+            std::vector<R> current = load_data<R>(key);
+            if (read_failure(key).isEmpty())
+                rows = apply_list_change(std::move(current), before, list);
         }
-        std::vector<R> current = load_data<R>(key);
-        if (!read_failure(key).isEmpty()) {
-            // The store refuses a file that failed to read, and says so.
-            saved = save_data(key, list);
-            if (!saved)
-                list = std::move(before);
-            return saved;
-        }
-        std::vector<R> merged = apply_list_change(current, before, list);
-        saved = save_data(key, merged);
-        list = saved ? std::move(merged) : std::move(current);
+        const bool saved = save_data(key, rows);
+        list = saved ? std::move(rows) : std::move(before);
         return saved;
     });
-    return saved;
 }
 
 template <class R>
