@@ -260,6 +260,33 @@ void InvestmentCSVManager::note_read_well(const QString& key)
         store_->report_read(module_name(), key + u".csv"_s, {});
 }
 
+namespace {
+
+struct Saving {
+    explicit Saving(int& count) : count(count) { ++count; }
+    ~Saving() { --count; }
+    Saving(const Saving&) = delete;
+    Saving& operator=(const Saving&) = delete;
+    int& count;
+};
+
+} // namespace
+
+bool InvestmentCSVManager::under_store_lock(const std::function<bool()>& work)
+{
+    // Declared first, so it outlives the lock, whose release announces the write.
+    const Saving saving(saving_);
+    if (!store_)
+        return work();
+    const DataManager::StoreLock lock(*store_);
+    return work();
+}
+
+bool InvestmentCSVManager::file_exists(const QString& key) const
+{
+    return QFileInfo::exists(file_path(key));
+}
+
 bool InvestmentCSVManager::known_key(const QString& key, const char* expected) const
 {
     if (record_store_keys().contains(key) && key == QLatin1StringView(expected))
@@ -278,6 +305,7 @@ bool InvestmentCSVManager::write_file(const QString& key, const QByteArray& byte
     }
     // The store refuses a file that failed to read, backs the old one up, writes
     // atomically and announces the change, which starts the module's sync.
+    const Saving saving(saving_);
     const QString error = store_->write_bytes(module_name(), key + u".csv"_s, bytes);
     if (!error.isEmpty()) {
         last_save_error_ = error;
@@ -416,6 +444,13 @@ bool InvestmentCSVManager::save_data(const QString& key, const QList<PlainRow>& 
         out += "\r\n";
     }
     return write_file(key, out, rows.size());
+}
+
+bool InvestmentCSVManager::save_plain_change(const QString& key,
+                                             const std::function<QList<PlainRow>(const QList<PlainRow>&)>& change)
+{
+    // A file that failed to read is refused by the store, which says so.
+    return under_store_lock([&] { return save_data(key, change(load_plain(key))); });
 }
 
 QList<PlainRow> InvestmentCSVManager::load_plain(const QString& key)

@@ -3,6 +3,7 @@
 // The investment records and their CSV stores, shared by every investment room. Link only the core.
 
 #include "modules/investments/common/models/portfolio_records.h"
+#include "modules/investments/common/models/portfolio_values.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -47,6 +48,18 @@ void run_in_parallel(std::size_t count, const std::function<void(std::size_t)>& 
 void for_row_ranges(std::size_t count, const std::function<void(std::size_t, std::size_t, std::size_t part)>& work,
                     std::size_t* parts_out);
 
+// A row's cells as the file holds them, to tell an edited row from one left alone.
+template <class R>
+QByteArray record_cells(const R& record)
+{
+    QByteArray out;
+    for (const auto& field : R::fields()) {
+        field.write(record, out);
+        out += ',';
+    }
+    return out;
+}
+
 // The record store of the investments page: one CSV file per record kind in
 // the investments folder, loaded whole and saved whole. Rows that cannot be
 // read back are kept as read and written back by the next save of their kind.
@@ -83,26 +96,56 @@ public:
     template <class R>
     std::vector<R> load_data(const QString& key);
 
-    // Saves a list just changed in place from `before`; when the save does not reach
-    // the disk the change is undone, so the page never lists what is not saved (the
-    // store has told the user why).
+    // Saves what was just changed in `list` since `before` (rows added, edited and
+    // deleted, known by id) into the file as it is now, under the store lock: a row
+    // that another installation's sync merged in meanwhile is kept, and `list`
+    // becomes the rows saved, so the page shows it too. When the save does not reach
+    // the disk the change is undone (the list is `before` again), so the page never
+    // lists what is not saved; the store has told the user why.
     template <class R>
-    bool save_or_undo(std::vector<R>& list, std::vector<R> before)
+    bool save_or_undo(std::vector<R>& list, std::vector<R> before);
+
+    // Saves the rows `rebuild` makes of the file's rows as they are now (none while
+    // the file is missing), under the store lock; `list` becomes the rows saved. For
+    // a list derived from the file's rows and the page's others. False, with `list`
+    // left alone, when the file could not be read or the save failed.
+    template <class R, class Rebuild>
+    bool save_rebuilt(std::vector<R>& list, Rebuild rebuild)
     {
-        if (save_data(QString::fromLatin1(R::key), list))
+        const QString key = QString::fromLatin1(R::key);
+        return under_store_lock([&] {
+            const bool exists = file_exists(key);
+            std::vector<R> current = exists ? load_data<R>(key) : std::vector<R>{};
+            if (!read_failure(key).isEmpty())
+                return false;
+            std::vector<R> rows = rebuild(current);
+            const bool same = exists && rows.size() == current.size()
+                && std::equal(rows.begin(), rows.end(), current.begin(),
+                              [](const R& a, const R& b) { return record_cells(a) == record_cells(b); });
+            if (!same && !save_data(key, rows))
+                return false;
+            list = std::move(rows);
             return true;
-        list = std::move(before);
-        return false;
+        });
     }
 
     // fund_categories: plain rows.
     bool save_data(const QString& key, const QList<PlainRow>& rows);
     QList<PlainRow> load_plain(const QString& key);
+    // Saves the rows `change` makes of the file's rows as they are now, under the store lock.
+    bool save_plain_change(const QString& key, const std::function<QList<PlainRow>(const QList<PlainRow>&)>& change);
+
+    // Whether a save of this store is under way on this thread: the store's change
+    // announcements meanwhile are this store's own, not another writer's.
+    bool saving() const { return saving_ > 0; }
 
     // Rows of a kind that are held back unread (for tests and the log).
     int held_row_count(const QString& key) const { return int(held_.value(key).size()); }
 
 private:
+    // Runs `work` under the data store's lock (nested locks of the caller's included).
+    bool under_store_lock(const std::function<bool()>& work);
+    bool file_exists(const QString& key) const;
     bool known_key(const QString& key, const char* expected) const;
     bool write_file(const QString& key, const QByteArray& bytes, qsizetype records);
     bool write_empty(const QString& key, const QStringList& header);
@@ -125,6 +168,7 @@ private:
     QString folder_;
     bool ready_ = false;
     QString last_save_error_;
+    int saving_ = 0;
     QHash<QString, std::vector<QStringList>> held_; // in the kind's field order
 };
 
@@ -179,6 +223,62 @@ bool InvestmentCSVManager::save_data(const QString& key, const std::vector<R>& l
         out += parts[p];
     append_held_rows(key, out);
     return write_file(key, out, qsizetype(list.size()));
+}
+
+// `rows` (the file as it is now) with the change from `before` to `after` applied:
+// rows of `before` missing from `after` removed, rows changed in `after` put in
+// place of theirs (added when gone from the file), new rows appended (with an id
+// of their own should the file already use theirs). Rows nobody touched stay as
+// the file has them.
+template <class R>
+std::vector<R> apply_list_change(std::vector<R> rows, const std::vector<R>& before, const std::vector<R>& after)
+{
+    QHash<qint64, QByteArray> was;
+    for (const R& r : before)
+        was.insert(r.id, record_cells(r));
+    QSet<qint64> still;
+    for (const R& r : after)
+        still.insert(r.id);
+    std::erase_if(rows, [&](const R& r) { return was.contains(r.id) && !still.contains(r.id); });
+    QHash<qint64, std::size_t> at;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        at.insert(rows[i].id, i);
+    for (const R& r : after) {
+        const auto old = was.constFind(r.id);
+        if (old != was.cend() && *old == record_cells(r))
+            continue;
+        if (old != was.cend() && at.contains(r.id)) {
+            rows[at.value(r.id)] = r;
+            continue;
+        }
+        R added = r;
+        if (old == was.cend() && at.contains(added.id))
+            added.id = new_record_id();
+        at.insert(added.id, rows.size());
+        rows.push_back(std::move(added));
+    }
+    return rows;
+}
+
+template <class R>
+bool InvestmentCSVManager::save_or_undo(std::vector<R>& list, std::vector<R> before)
+{
+    const QString key = QString::fromLatin1(R::key);
+    if (!known_key(key, R::key))
+        return false;
+    return under_store_lock([&] {
+        // A file not yet written holds nothing to keep: the page's list is the whole
+        // of it. One that failed to read is refused by the store, which says so.
+        std::vector<R> rows = list;
+        if (file_exists(key)) {
+            std::vector<R> current = load_data<R>(key);
+            if (read_failure(key).isEmpty())
+                rows = apply_list_change(std::move(current), before, list);
+        }
+        const bool saved = save_data(key, rows);
+        list = saved ? std::move(rows) : std::move(before);
+        return saved;
+    });
 }
 
 template <class R>

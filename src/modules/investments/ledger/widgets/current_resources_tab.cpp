@@ -69,7 +69,8 @@ bool CurrentResourcesTab::save_change(std::vector<CurrentResource> before)
 {
     recalculate_allocation_percentages(current_resources);
     const bool saved = store_.save_or_undo(current_resources, std::move(before));
-    show_resources();
+    // The list is now the file's rows, others' included: their shares follow.
+    refresh_current_resource_table();
     return saved;
 }
 

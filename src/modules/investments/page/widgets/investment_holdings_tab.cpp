@@ -319,8 +319,25 @@ void InvestmentTrackerWidget::manage_fund_subcategories()
 
 void InvestmentTrackerWidget::save_categories_to_csv()
 {
-    csv_manager_->save_data(QString::fromLatin1(kFundCategoriesKey),
-                            fund_category_rows(fund_categories, fund_subcategories));
+    // The names added and removed here go into the file as it is now: names
+    // another computer's sync merged in meanwhile stay.
+    QStringList categories, subcategories;
+    const bool saved = csv_manager_->save_plain_change(
+        QString::fromLatin1(kFundCategoriesKey), [&](const QList<PlainRow>& rows) {
+            QStringList file_categories = saved_fund_categories_, file_subcategories = saved_fund_subcategories_;
+            if (!rows.isEmpty()) {
+                file_categories = default_fund_categories();
+                file_subcategories = default_fund_subcategories();
+                apply_fund_category_rows(rows, file_categories, file_subcategories);
+            }
+            categories = apply_name_change(file_categories, saved_fund_categories_, fund_categories);
+            subcategories = apply_name_change(file_subcategories, saved_fund_subcategories_, fund_subcategories);
+            return fund_category_rows(categories, subcategories);
+        });
+    if (!saved)
+        return;
+    fund_categories = saved_fund_categories_ = categories;
+    fund_subcategories = saved_fund_subcategories_ = subcategories;
     qCInfo(lcInvestmentHoldings).noquote()
         << u"Saved %1 categories and %2 subcategories"_s.arg(fund_categories.size()).arg(fund_subcategories.size());
 }
@@ -513,6 +530,7 @@ void InvestmentTrackerWidget::on_price_fetching(int index, const QString& symbol
 void InvestmentTrackerWidget::on_prices_fetched(const QVariantMap& prices, const QString& critical)
 {
     PriceApplyResult result;
+    auto before = mutual_funds_stocks;
     if (!critical.isEmpty())
         result.failures << u"Critical system error: "_s + critical;
     else
@@ -524,7 +542,8 @@ void InvestmentTrackerWidget::on_prices_fetched(const QVariantMap& prices, const
     }
     set_holdings_busy(false);
     QString save_error;
-    if (result.updated > 0 && !save(mutual_funds_stocks))
+    // The new prices go into the file as it is now: a holding merged in during the fetch stays.
+    if (result.updated > 0 && !save_or_undo(mutual_funds_stocks, std::move(before)))
         save_error = u"CSV save operation returned False"_s;
     refresh_mutual_funds_table();
     update_portfolio_summary();

@@ -107,12 +107,18 @@ void InvestmentTrackerWidget::refresh_integrated_portfolio()
 {
     try {
         const std::vector<double> balances = loan_current_balances();
-        asset_liability_items =
-            generate_integrated_asset_liability_items(asset_liability_items, mutual_funds_stocks, loan_details, balances);
-        // A file that could not be read is not rebuilt over: the page already says so.
+        const auto rebuild = [&](const std::vector<AssetLiability>& items) {
+            return generate_integrated_asset_liability_items(items, mutual_funds_stocks, loan_details, balances);
+        };
+        // Rebuilt from the file's hand-added items as they are now, so one a sync
+        // merged in stays. A file that could not be read is not rebuilt over: the
+        // page already says so.
         const bool readable = csv_manager_->read_failure(QString::fromLatin1(AssetLiability::key)).isEmpty();
-        if (readable && !save(asset_liability_items))
-            qCWarning(lcInvestmentLedger).noquote() << u"Could not save the integrated asset/liability list"_s;
+        if (!readable || !csv_manager_->save_rebuilt(asset_liability_items, rebuild)) {
+            if (readable)
+                qCWarning(lcInvestmentLedger).noquote() << u"Could not save the integrated asset/liability list"_s;
+            asset_liability_items = rebuild(asset_liability_items);
+        }
         refresh_asset_liability_table();
         const ColouredText summary = integrated_summary(value_portfolio(mutual_funds_stocks, {}, {}, balances),
                                                         qsizetype(mutual_funds_stocks.size()),

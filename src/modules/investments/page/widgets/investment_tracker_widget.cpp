@@ -14,12 +14,14 @@
 #include "kit/common/tab_pages.h"
 #include "kit/themes/theme_utils.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -30,6 +32,11 @@ Q_LOGGING_CATEGORY(lcInvestmentPage, "src.modules.investments.widgets.Investment
 using namespace Qt::StringLiterals;
 
 namespace kestrova::investments {
+
+namespace {
+// How soon a reload that had to wait (a dialog open, a price update) tries again.
+constexpr int kReloadRetryMs = 500;
+} // namespace
 
 InvestmentTrackerWidget::InvestmentTrackerWidget(DataManager* data_manager, const AppConfig& config, QWidget* parent)
     : InvestmentTrackerWidget(data_manager, config, parent, InvestmentPageOptions{})
@@ -167,37 +174,86 @@ void InvestmentTrackerWidget::create_error_tab(const QString& name, const QStrin
     tabs_->addTab(widget, u"❌ "_s + QString(name).replace(u'&', u"&&"_s));
 }
 
-void InvestmentTrackerWidget::setup_connections()
+void InvestmentTrackerWidget::load_lists()
 {
     auto& store = *csv_manager_;
     if (resources_tab_)
         resources_tab_->load_resources();
     asset_liability_items = store.load_data<AssetLiability>(u"asset_liability"_s);
+    if (goals_tab_)
+        goals_tab_->load_goals();
+    insurance_policies = store.load_data<InsurancePolicy>(u"insurance_policies"_s);
+    lic_policies = store.load_data<LICPolicy>(u"lic_policies"_s);
+    loan_details = store.load_data<LoanDetails>(u"loan_details"_s);
+    mutual_funds_stocks = store.load_data<MutualFundStock>(u"mutual_funds_stocks"_s);
+    mutual_fund_purchase_history = store.load_data<MutualFundPurchaseHistory>(u"mutual_fund_purchase_history"_s);
+    portfolio_snapshots = store.load_data<PortfolioSnapshot>(u"portfolio_snapshots"_s);
+    transaction_history = store.load_data<TransactionHistory>(u"transaction_history"_s);
+    portfolio_growth_snapshots = store.load_data<PortfolioGrowthSnapshot>(u"portfolio_growth_snapshots"_s);
+    individual_investment_growth = store.load_data<IndividualInvestmentGrowth>(u"individual_investment_growth"_s);
+    allocation_settings = store.load_data<AllocationSettings>(u"allocation_settings"_s);
+    if (const auto targets = store.load_data<MonthlySavingsTarget>(u"monthly_savings_target"_s); !targets.empty())
+        monthly_savings_target = targets.front();
+    if (owned_tab_)
+        owned_tab_->load_assets();
+    fund_categories = default_fund_categories();
+    fund_subcategories = default_fund_subcategories();
+    apply_fund_category_rows(store.load_plain(u"fund_categories"_s), fund_categories, fund_subcategories);
+    saved_fund_categories_ = fund_categories;
+    saved_fund_subcategories_ = fund_subcategories;
+}
+
+void InvestmentTrackerWidget::on_store_changed(const QString& module, const QString& operation)
+{
+    // Every change is announced as a write (some once more by its kind): one reload each.
+    // The page's own saves are announced while they run; anything else is another
+    // writer's, a sync merging the account's copy.
+    if (module != u"investments"_s || operation != u"write"_s || csv_manager_->saving())
+        return;
+    if (!reload_timer_) {
+        reload_timer_ = new QTimer(this);
+        reload_timer_->setSingleShot(true);
+        connect(reload_timer_, &QTimer::timeout, this, &InvestmentTrackerWidget::reload_from_files);
+    }
+    reload_timer_->start(0);
+}
+
+void InvestmentTrackerWidget::reload_from_files()
+{
+    // A dialog open over the page may edit a record of a list; a price update
+    // works on the holdings: the reload waits for them.
+    if (update_in_progress_ || QApplication::activeModalWidget()) {
+        reload_timer_->start(kReloadRetryMs);
+        return;
+    }
+    qCInfo(lcInvestmentPage).noquote() << u"Investment files changed by another writer; reloading the page's lists"_s;
+    const RefreshPass pass(*this);
+    load_lists();
+    refresh_data();
+    update_portfolio_summary();
+    update_last_price_update_display();
+    refresh_all_portfolio_data();
+    show_unreadable_files();
+}
+
+void InvestmentTrackerWidget::setup_connections()
+{
+    auto& store = *csv_manager_;
+    load_lists();
     asset_liability_categories = {u"Real Estate"_s, u"Vehicles"_s,  u"Investments"_s,      u"Cash & Bank"_s,
                                   u"Personal Property"_s, u"Credit Cards"_s, u"Loans"_s, u"Mortgages"_s,
                                   u"Plots"_s,       u"Cars"_s,      u"Bikes"_s,            u"Gold"_s,
                                   u"Crypto"_s,      u"Equity"_s,    u"Debt"_s,             u"Physical Assets"_s,
                                   u"Other"_s};
-    if (goals_tab_)
-        goals_tab_->load_goals();
-    insurance_policies = store.load_data<InsurancePolicy>(u"insurance_policies"_s);
     policy_types = {u"Vehicle Insurance"_s, u"Health Insurance"_s, u"Life Insurance"_s, u"Property Insurance"_s};
-    lic_policies = store.load_data<LICPolicy>(u"lic_policies"_s);
     lic_policy_types = {u"Endowment"_s, u"Term"_s, u"ULIP"_s, u"Pension"_s, u"Money Back"_s, u"Whole Life"_s};
-    loan_details = store.load_data<LoanDetails>(u"loan_details"_s);
-    mutual_funds_stocks = store.load_data<MutualFundStock>(u"mutual_funds_stocks"_s);
-    mutual_fund_purchase_history = store.load_data<MutualFundPurchaseHistory>(u"mutual_fund_purchase_history"_s);
-    fund_categories = default_fund_categories();
-    fund_subcategories = default_fund_subcategories();
-    portfolio_snapshots = store.load_data<PortfolioSnapshot>(u"portfolio_snapshots"_s);
-    transaction_history = store.load_data<TransactionHistory>(u"transaction_history"_s);
-    portfolio_growth_snapshots = store.load_data<PortfolioGrowthSnapshot>(u"portfolio_growth_snapshots"_s);
-    individual_investment_growth = store.load_data<IndividualInvestmentGrowth>(u"individual_investment_growth"_s);
 
     try {
+        auto transactions_before = transaction_history;
+        auto holdings_before = mutual_funds_stocks;
         if (initialize_transaction_history(mutual_funds_stocks, transaction_history)) {
-            save(transaction_history);
-            save(mutual_funds_stocks);
+            save_or_undo(transaction_history, std::move(transactions_before));
+            save_or_undo(mutual_funds_stocks, std::move(holdings_before));
         }
     } catch (const std::exception& e) {
         qCCritical(lcInvestmentPage).noquote() << u"Error initializing transaction history: "_s + QString::fromUtf8(e.what());
@@ -214,25 +270,17 @@ void InvestmentTrackerWidget::setup_connections()
         qCCritical(lcInvestmentPage).noquote() << u"Error creating daily portfolio snapshot: "_s + QString::fromUtf8(e.what());
     }
 
-    allocation_settings = store.load_data<AllocationSettings>(u"allocation_settings"_s);
-    const auto targets = store.load_data<MonthlySavingsTarget>(u"monthly_savings_target"_s);
-    if (targets.empty()) {
+    if (store.load_data<MonthlySavingsTarget>(u"monthly_savings_target"_s).empty()) {
         monthly_savings_target = new_record<MonthlySavingsTarget>();
         save(std::vector<MonthlySavingsTarget>{monthly_savings_target});
-    } else {
-        monthly_savings_target = targets.front();
     }
-    if (owned_tab_)
-        owned_tab_->load_assets();
     if (initialize_default_allocation_settings(allocation_settings)) {
         if (save(allocation_settings))
             qCInfo(lcInvestmentPage).noquote() << u"Default allocation settings saved"_s;
         else
             qCWarning(lcInvestmentPage).noquote() << u"Could not save the default allocation settings"_s;
     }
-    apply_fund_category_rows(store.load_plain(u"fund_categories"_s), fund_categories, fund_subcategories);
     connect(tabs_, &QTabWidget::currentChanged, this, &InvestmentTrackerWidget::on_main_tab_changed);
-    portfolio_snapshots = store.load_data<PortfolioSnapshot>(u"portfolio_snapshots"_s);
     qCInfo(lcInvestmentPage).noquote()
         << u"Loaded %1 resources, %2 asset/liability items, %3 goals, %4 policies, %5 loans, %6 holdings, %7 snapshots"_s
                .arg(resources_tab_ ? resources_tab_->current_resources.size() : 0)
@@ -250,9 +298,11 @@ void InvestmentTrackerWidget::setup_connections()
     update_last_price_update_display();
     extensions_->update_net_worth_display();
     show_unreadable_files();
-    if (data_manager_)
+    if (data_manager_) {
         connect(data_manager_, &DataManager::error_occurred, this, &InvestmentTrackerWidget::show_unreadable_files,
                 Qt::QueuedConnection);
+        connect(data_manager_, &DataManager::data_changed, this, &InvestmentTrackerWidget::on_store_changed);
+    }
 }
 
 void InvestmentTrackerWidget::show_unreadable_files()

@@ -24,6 +24,7 @@ class QProgressBar;
 class QPushButton;
 class QTabWidget;
 class QTableWidget;
+class QTimer;
 
 namespace kestrova {
 class DataManager;
@@ -121,6 +122,12 @@ private:
     void show_unreadable_files();
     void create_error_tab(const QString& name, const QString& error);
     void setup_connections();
+    // Every list of the page, read from its file as it is now.
+    void load_lists();
+    // A change of the investment files that this page did not write (a sync
+    // merge) reloads the lists, so the page shows it and edits what is there.
+    void on_store_changed(const QString& module, const QString& operation);
+    void reload_from_files();
     void refresh_data();
     template <class R>
     bool save(const std::vector<R>& list)
@@ -172,6 +179,9 @@ private:
     GoalsTab* goals_tab_ = nullptr;
     CurrentResourcesTab* resources_tab_ = nullptr;
     OwnedAssetsTab* owned_tab_ = nullptr;
+    QTimer* reload_timer_ = nullptr;
+    // The fund category names as last read or saved, to tell what the user changed since.
+    QStringList saved_fund_categories_, saved_fund_subcategories_;
     bool update_in_progress_ = false;
     int update_symbol_count_ = 0;
     QHash<qint64, QString> update_symbols_by_id_;

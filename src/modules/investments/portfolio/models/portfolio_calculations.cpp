@@ -307,6 +307,17 @@ void apply_fund_category_rows(const QList<PlainRow>& rows, QStringList& categori
         subcategories = found_subcategories;
 }
 
+QStringList apply_name_change(QStringList file, const QStringList& was, const QStringList& now)
+{
+    if (file == was)
+        return now;
+    file.removeIf([&](const QString& name) { return was.contains(name) && !now.contains(name); });
+    for (const QString& name : now)
+        if (!was.contains(name) && !file.contains(name))
+            file << name;
+    return file;
+}
+
 void recalculate_allocation_percentages(std::vector<CurrentResource>& resources)
 {
     if (resources.empty())
@@ -385,6 +396,12 @@ std::vector<AssetLiability> generate_integrated_asset_liability_items(const std:
     const PortfolioValuation worth = value_portfolio(holdings, {}, {}, loan_balances);
     const double total = to_rupees(worth.investments + worth.loans);
     std::vector<AssetLiability> items;
+    // An item generated before keeps its id and stamps, and a rebuild that changes
+    // nothing gives the same rows: no write, no sync for another computer to merge.
+    QHash<QString, QList<const AssetLiability*>> earlier;
+    for (const auto& item : current)
+        if (!is_hand_added_item(item))
+            earlier[item.name + u'\x1f' + item.type + u'\x1f' + item.category].append(&item);
     auto add = [&](const QString& name, const QString& type, const QString& category, const QString& sub,
                    const QString& geography, double amount) {
         AssetLiability item;
@@ -395,6 +412,15 @@ std::vector<AssetLiability> generate_integrated_asset_liability_items(const std:
         item.geographic_classification = geography;
         item.amount = amount;
         item.percentage = total != 0 ? amount / total * 100 : 0.0;
+        auto found = earlier.find(name + u'\x1f' + type + u'\x1f' + category);
+        if (found != earlier.end() && !found->isEmpty()) {
+            const AssetLiability& old = *found->takeFirst();
+            item.id = old.id;
+            item.created_date = old.created_date;
+            if (old.sub_category == sub && old.geographic_classification == geography && old.amount == item.amount
+                && old.percentage == item.percentage)
+                item.last_updated = old.last_updated;
+        }
         item.prepare();
         items.push_back(item);
     };

@@ -92,6 +92,9 @@ QStringList default_fund_subcategories();
 QList<PlainRow> fund_category_rows(const QStringList& categories, const QStringList& subcategories);
 // Replaces each list from the rows when the rows hold names of its type.
 void apply_fund_category_rows(const QList<PlainRow>& rows, QStringList& categories, QStringList& subcategories);
+// The names of `file` with the change from `was` to `now` applied: names removed
+// there go, names added there are appended. A file still as it was gives `now`.
+QStringList apply_name_change(QStringList file, const QStringList& was, const QStringList& now);
 
 // ---- resources, assets and liabilities ----
 void recalculate_allocation_percentages(std::vector<CurrentResource>& resources);

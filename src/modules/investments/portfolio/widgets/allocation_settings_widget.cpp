@@ -1,6 +1,7 @@
 #include "modules/investments/portfolio/widgets/allocation_settings_widget.h"
 
 #include "core/base/number_format.h"
+#include "core/store/data_manager.h"
 #include "kit/themes/theme_utils.h"
 #include "modules/investments/common/widgets/portfolio_book.h"
 #include "modules/investments/portfolio/widgets/record_dialogs.h"
@@ -153,9 +154,9 @@ void AllocationSettingsWidget::update_total_allocation()
 
 void AllocationSettingsWidget::after_change(std::vector<AllocationSettings> before)
 {
-    // A refused save (the store says why) leaves the settings as they are on disk.
-    if (!save_allocation_settings())
-        settings_ = std::move(before);
+    // The change goes into the file as it is now; a refused save (the store says
+    // why) leaves the settings as they are on disk.
+    save_allocation_settings(std::move(before));
     refresh_table();
     update_total_allocation();
 }
@@ -196,13 +197,14 @@ void AllocationSettingsWidget::delete_allocation_setting(int row)
     after_change(std::move(before));
 }
 
-bool AllocationSettingsWidget::save_allocation_settings()
+bool AllocationSettingsWidget::save_allocation_settings(std::vector<AllocationSettings> before)
 {
-    if (!page_ || !page_->csv_manager().save_data(QString::fromLatin1(AllocationSettings::key), settings_))
+    if (!page_)
         return false;
+    const bool saved = page_->csv_manager().save_or_undo(settings_, std::move(before));
     page_->allocation_settings = settings_;
     page_->refresh_integrated_portfolio();
-    return true;
+    return saved;
 }
 
 void AllocationSettingsWidget::edit_monthly_savings_target()
@@ -211,9 +213,18 @@ void AllocationSettingsWidget::edit_monthly_savings_target()
     if (!page_->prompts().run_dialog(dialog))
         return;
     const MonthlySavingsTarget target = dialog.get_target();
-    if (!page_->csv_manager().save_data(QString::fromLatin1(MonthlySavingsTarget::key),
-                                        std::vector<MonthlySavingsTarget>{target})) {
-        page_->prompts().tell(this, QMessageBox::Warning, u"Save Error"_s, u"Failed to save monthly savings target."_s);
+    bool saved = false;
+    {
+        // This box gives the store's reason: the window shows no second one.
+        const DataManager::ErrorsShownHere shown_here;
+        saved = page_->csv_manager().save_data(QString::fromLatin1(MonthlySavingsTarget::key),
+                                               std::vector<MonthlySavingsTarget>{target});
+    }
+    if (!saved) {
+        const QString reason = page_->csv_manager().last_save_error();
+        page_->prompts().tell(this, QMessageBox::Warning, u"Save Error"_s,
+                              u"Failed to save monthly savings target."_s
+                                  + (reason.isEmpty() ? QString() : u"\n\n"_s + reason));
         return;
     }
     update_savings_target_display(target.target_amount);

@@ -28,7 +28,7 @@ public:
     void delete_allocation_setting(int row);
     void refresh_table();
     void update_total_allocation();
-    bool save_allocation_settings();
+    bool save_allocation_settings(std::vector<AllocationSettings> before);
     void edit_monthly_savings_target();
     void update_savings_target_display(double amount);
 

@@ -1,6 +1,7 @@
 #include "modules/investments/portfolio/widgets/portfolio_analysis_tab.h"
 
 #include "core/base/number_format.h"
+#include "core/store/data_manager.h"
 #include "modules/investments/portfolio/models/portfolio_analysis.h"
 #include "modules/investments/portfolio/models/portfolio_calculations.h"
 #include "modules/investments/portfolio/widgets/growth_chart_host.h"
@@ -225,7 +226,12 @@ void PortfolioAnalysisTab::force_create_individual_growth_records()
                      u"No investments with units > 0 found. Please add some investment units first."_s);
         return;
     }
-    const QString why = create_individual_investment_growth_records();
+    QString why;
+    {
+        // The box below gives the store's reason: the window shows no second one.
+        const DataManager::ErrorsShownHere shown_here;
+        why = create_individual_investment_growth_records();
+    }
     refresh_portfolio_growth_table();
     refresh_portfolio_growth_chart();
     if (!why.isEmpty())
@@ -337,23 +343,33 @@ void PortfolioAnalysisTab::on_transaction_history_item_changed(QTableWidgetItem*
             page_.prompts().tell(this, QMessageBox::Warning, check.title, check.message);
             return;
         }
+        const QString name = t->asset_name;
+        const double units = check.units;
+        // Each list's change goes into its file as it is now (saving replaces the lists, and `t` with them).
+        auto purchases_before = page_.mutual_fund_purchase_history;
+        auto transactions_before = page_.transaction_history;
+        auto holdings_before = page_.mutual_funds_stocks;
         MutualFundStock& holding = page_.mutual_funds_stocks[size_t(index)];
         const double change = apply_units_correction(*t, holding, check.units);
+        bool saved = true;
         if (change != 0) {
             page_.mutual_fund_purchase_history.push_back(
                 unit_change_purchase_entry(holding, change, change > 0 ? u"BUY"_s : u"SELL"_s));
-            page_.csv_manager().save_data(u"mutual_fund_purchase_history"_s, page_.mutual_fund_purchase_history);
+            saved = page_.csv_manager().save_or_undo(page_.mutual_fund_purchase_history, std::move(purchases_before));
         }
-        page_.csv_manager().save_data(u"transaction_history"_s, page_.transaction_history);
-        page_.csv_manager().save_data(u"mutual_funds_stocks"_s, page_.mutual_funds_stocks);
+        saved = page_.csv_manager().save_or_undo(page_.transaction_history, std::move(transactions_before)) && saved;
+        saved = page_.csv_manager().save_or_undo(page_.mutual_funds_stocks, std::move(holdings_before)) && saved;
         create_portfolio_growth_snapshot(false);
         page_.refresh_mutual_funds_table();
         page_.refresh_purchase_history_table();
         refresh_portfolio_analysis();
         refresh_portfolio_growth_table();
         refresh_portfolio_growth_chart();
-        const QString name = t->asset_name;
-        const double units = check.units;
+        if (!saved) {
+            // The store has said why; the table shows the units on disk again once this edit is done.
+            QMetaObject::invokeMethod(this, [this] { refresh_transaction_history_table(); }, Qt::QueuedConnection);
+            return;
+        }
         qCInfo(lcAnalysisTab).noquote() << u"Updated %1 units to %2"_s.arg(name, format_fixed(units, 4));
         page_.prompts().tell(this, QMessageBox::Information, u"Update Successful"_s,
                              u"Successfully updated %1 units to %2"_s.arg(name, format_fixed(units, 4)));

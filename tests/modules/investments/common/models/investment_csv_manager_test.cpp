@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <set>
 
 using namespace kestrova::investments;
@@ -221,6 +222,64 @@ TEST_F(InvestmentStoreTest, FundCategoryRowsKeepTheirOrder)
         rows.append({{u"type"_s, type}, {u"name"_s, name}, {u"created_date"_s, u"2025-01-02T03:04:05"_s}});
     ASSERT_TRUE(store.save_data(u"fund_categories"_s, rows));
     EXPECT_EQ(store.load_plain(u"fund_categories"_s), rows);
+}
+
+// What the page changed goes into the file as it is now: rows the sync merged in
+// meanwhile (through the store) stay, whatever the page adds, edits or deletes.
+TEST_F(InvestmentStoreTest, ASaveKeepsRowsWrittenBehindThePagesBack)
+{
+    auto goal = [](qint64 id, const QString& name) {
+        FinancialGoal g;
+        g.id = id;
+        g.goal_name = name;
+        g.prepare();
+        return g;
+    };
+    using Goals = std::vector<FinancialGoal>;
+    struct Case {
+        const char* what;
+        std::function<void(Goals&)> change;
+        QStringList file_after;
+    };
+    const std::vector<Case> cases{
+        {"add", [&](Goals& l) { l.push_back(goal(30, u"Car"_s)); },
+         {u"House"_s, u"School there"_s, u"Trip from sync"_s, u"Car"_s}},
+        {"edit", [](Goals& l) { l[0].goal_name = u"House here"_s; },
+         {u"House here"_s, u"School there"_s, u"Trip from sync"_s}},
+        {"delete", [](Goals& l) { l.erase(l.begin()); }, {u"School there"_s, u"Trip from sync"_s}},
+        {"add with an id the file now uses", [&](Goals& l) { l.push_back(goal(9, u"Car"_s)); },
+         {u"House"_s, u"School there"_s, u"Trip from sync"_s, u"Car"_s}},
+    };
+    const QString key = QString::fromLatin1(FinancialGoal::key);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(store.save_data(key, Goals{goal(1, u"House"_s), goal(2, u"School"_s)}));
+        Goals list = store.load_data<FinancialGoal>(key);
+        // Another installation's change, merged into the file through the store.
+        {
+            InvestmentCSVManager other(dir.path());
+            Goals there = other.load_data<FinancialGoal>(key);
+            there[1].goal_name = u"School there"_s;
+            there.push_back(goal(9, u"Trip from sync"_s));
+            ASSERT_TRUE(other.save_data(key, there));
+        }
+        Goals before = list;
+        c.change(list);
+        ASSERT_TRUE(store.save_or_undo(list, std::move(before)));
+
+        const Goals on_disk = store.load_data<FinancialGoal>(key);
+        QStringList names, shown;
+        std::set<qint64> ids;
+        for (const FinancialGoal& g : on_disk) {
+            names << g.goal_name;
+            ids.insert(g.id);
+        }
+        for (const FinancialGoal& g : list)
+            shown << g.goal_name;
+        EXPECT_EQ(names, c.file_after);
+        EXPECT_EQ(shown, c.file_after) << "the list is what was saved";
+        EXPECT_EQ(ids.size(), on_disk.size()) << "every row keeps an id of its own";
+    }
 }
 
 // Not a test of its own: the child process of the kill test, saving until killed.

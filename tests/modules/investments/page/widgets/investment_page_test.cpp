@@ -1,9 +1,11 @@
 #include "modules/investments/market_stand_in.h"
+#include "support/eventually.h"
 #include "modules/investments/portfolio/widgets/allocation_settings_widget.h"
 #include "modules/investments/common/widgets/category_management_dialog.h"
 #include "modules/investments/goals/widgets/goals_tab.h"
 #include "modules/investments/ledger/widgets/current_resources_tab.h"
 #include "modules/investments/page/widgets/investment_tracker_widget.h"
+#include "modules/investments/portfolio/models/portfolio_calculations.h"
 #include "modules/investments/portfolio/widgets/record_dialogs.h"
 
 #include "core/store/data_manager.h"
@@ -13,6 +15,7 @@
 #include <QComboBox>
 #include <QAbstractButton>
 #include <QDoubleSpinBox>
+#include <QDir>
 #include <QFile>
 #include <QApplication>
 #include <QHeaderView>
@@ -26,6 +29,9 @@
 #include <QTest>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
 
 using namespace kestrova;
 using namespace kestrova::investments;
@@ -242,6 +248,33 @@ TEST_F(InvestmentPageTest, FundCategoriesAsTheUserLeftThem)
     EXPECT_EQ(page->fund_subcategories.size(), 8);
 }
 
+// A category another computer added while the page was open stays through the
+// user's own change of the list, beside it.
+TEST_F(InvestmentPageTest, FundCategoriesMergedWhileOpenSurviveTheUsersChange)
+{
+    const auto page = open_page();
+    const QString first = page->fund_categories.first();
+    {
+        InvestmentCSVManager other(*data);
+        ASSERT_TRUE(other.save_data(QString::fromLatin1(kFundCategoriesKey),
+                                    fund_category_rows(default_fund_categories() << u"Crypto"_s,
+                                                       default_fund_subcategories())));
+    }
+    dialog_answer = [](QDialog& d) {
+        auto& dialog = static_cast<CategoryManagementDialog&>(d);
+        dialog.name_edit()->setText(u"Gold"_s);
+        dialog.add_category();
+        dialog.delete_category(0);
+        return true;
+    };
+    page->manage_fund_categories();
+    EXPECT_TRUE(page->fund_categories.contains(u"Crypto"_s));
+    EXPECT_TRUE(page->fund_categories.contains(u"Gold"_s));
+    EXPECT_FALSE(page->fund_categories.contains(first));
+    const auto reopened = open_page();
+    EXPECT_EQ(reopened->fund_categories, page->fund_categories);
+}
+
 TEST_F(InvestmentPageTest, ResourcesSharesAndTheTotalsRow)
 {
     const auto page = open_page();
@@ -427,6 +460,158 @@ TEST_F(InvestmentPageTest, ADamagedResourceFileIsNamedOnThePageAndNeverSavedOver
     EXPECT_TRUE(page->resources_tab()->current_resources.empty());
     EXPECT_EQ(page->resources_tab()->resource_table->rowCount(), 0);
     EXPECT_EQ(read(u"current_resources.csv"_s), damaged);
+}
+
+// Another computer's goal, merged into the file through the store while the page
+// is open (as a sync merge does), survives the page's next add, edit or delete of
+// another goal, and the page lists it.
+TEST_F(InvestmentPageTest, AGoalMergedWhileThePageIsOpenSurvivesItsNextChange)
+{
+    struct Case {
+        const char* what;
+        std::function<void(GoalsTab&)> act;
+        QStringList goals_after;
+    };
+    const std::vector<Case> cases{
+        {"add",
+         [this](GoalsTab& tab) {
+             dialog_answer = [](QDialog& d) {
+                 static_cast<GoalPlanningDialog&>(d).name->setText(u"Car"_s);
+                 return true;
+             };
+             tab.add_goal();
+         },
+         {u"House"_s, u"Trip from the other computer"_s, u"Car"_s}},
+        {"edit",
+         [this](GoalsTab& tab) {
+             dialog_answer = [](QDialog& d) {
+                 static_cast<GoalPlanningDialog&>(d).name->setText(u"Bigger house"_s);
+                 return true;
+             };
+             tab.goal_table->selectRow(0);
+             tab.edit_selected_goal();
+         },
+         {u"Bigger house"_s, u"Trip from the other computer"_s}},
+        {"delete",
+         [](GoalsTab& tab) {
+             tab.goal_table->selectRow(0);
+             tab.delete_selected_goal();
+         },
+         {u"Trip from the other computer"_s}},
+    };
+    const QString key = QString::fromLatin1(FinancialGoal::key);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        InvestmentCSVManager other(*data);
+        FinancialGoal house;
+        house.goal_name = u"House"_s;
+        house.prepare();
+        ASSERT_TRUE(other.save_data(key, std::vector<FinancialGoal>{house}));
+        const auto page = open_page();
+        GoalsTab& tab = *page->goals_tab();
+        ASSERT_EQ(tab.financial_goals.size(), 1u);
+
+        // The merge lands and the user acts before the page has heard of it.
+        auto goals = other.load_data<FinancialGoal>(key);
+        FinancialGoal trip;
+        trip.goal_name = u"Trip from the other computer"_s;
+        trip.prepare();
+        goals.push_back(trip);
+        ASSERT_TRUE(other.save_data(key, goals));
+        c.act(tab);
+
+        QStringList on_disk, listed;
+        for (const FinancialGoal& g : other.load_data<FinancialGoal>(key))
+            on_disk << g.goal_name;
+        for (int r = 0; r < tab.goal_table->rowCount(); ++r)
+            listed << tab.goal_table->item(r, 0)->text();
+        EXPECT_EQ(on_disk, c.goals_after);
+        EXPECT_EQ(listed, c.goals_after);
+    }
+}
+
+// A merge from the sync's thread reloads the open page: it lists the new row
+// without a restart or a change of its own.
+TEST_F(InvestmentPageTest, AMergeFromTheSyncThreadIsShownOnTheOpenPage)
+{
+    const auto page = open_page();
+    ASSERT_EQ(page->goals_tab()->goal_table->rowCount(), 0);
+    InvestmentCSVManager other(*data);
+    std::thread sync([&] {
+        FinancialGoal trip;
+        trip.goal_name = u"Trip from the other computer"_s;
+        trip.prepare();
+        other.save_data(QString::fromLatin1(FinancialGoal::key), std::vector<FinancialGoal>{trip});
+    });
+    sync.join();
+    QTableWidget* table = page->goals_tab()->goal_table;
+    ASSERT_TRUE(kestrova::testing::eventually([&] { return table->rowCount() == 1; }));
+    EXPECT_EQ(table->item(0, 0)->text(), u"Trip from the other computer"_s);
+    ASSERT_EQ(page->goals_tab()->financial_goals.size(), 1u);
+}
+
+// The reload after a merge writes nothing back when nothing changed (each write
+// would be synced and merged on the other computer, whose page would write
+// again); a hand-added item merged in stays through the page's rebuild of the list.
+TEST_F(InvestmentPageTest, AReloadWritesNothingBackAndKeepsAMergedHandAddedItem)
+{
+    seed_holdings({{u"Infosys"_s, u"INFY"_s, 10}});
+    const auto page = open_page();
+    const QByteArray items_before = read(u"asset_liability.csv"_s);
+    ASSERT_TRUE(items_before.contains("Infosys"));
+    page->refresh_integrated_portfolio();
+    EXPECT_EQ(read(u"asset_liability.csv"_s), items_before) << "nothing changed, nothing written";
+
+    InvestmentCSVManager other(*data);
+    QSignalSpy changes(data.get(), &DataManager::data_changed);
+    std::thread sync([&] {
+        auto items = other.load_data<AssetLiability>(QString::fromLatin1(AssetLiability::key));
+        AssetLiability house;
+        house.name = u"House from the other computer"_s;
+        house.category = u"Real Estate"_s;
+        house.prepare();
+        items.push_back(house);
+        other.save_data(QString::fromLatin1(AssetLiability::key), items);
+    });
+    sync.join();
+    const auto listed = [&] {
+        for (const AssetLiability& item : page->asset_liability_items)
+            if (item.name == u"House from the other computer"_s)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(kestrova::testing::eventually(listed));
+    const qsizetype after_merge = changes.size();
+    const QByteArray merged = read(u"asset_liability.csv"_s);
+    page->refresh_integrated_portfolio();
+    EXPECT_EQ(changes.size(), after_merge) << "the page wrote nothing after the reload";
+    EXPECT_EQ(read(u"asset_liability.csv"_s), merged);
+    EXPECT_TRUE(listed());
+}
+
+// A refused target save: the page's box, with the store's reason, and no second
+// box from the window (the store's error is marked as shown here).
+TEST_F(InvestmentPageTest, ARefusedTargetSaveShowsOneBox)
+{
+    QDir().mkpath(dir.filePath(u"investments"_s));
+    {
+        QFile f(file(u"monthly_savings_target.csv"_s));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("id,target_amount\r\n1,\"5000\r\n");
+    }
+    const auto page = open_page();
+    QList<bool> shown_by_page;
+    QObject watcher;
+    QObject::connect(data.get(), &DataManager::error_occurred, &watcher,
+                     [&](const QString&) { shown_by_page << DataManager::errors_shown_here(); });
+    told.clear();
+    dialog_answer = [](QDialog&) { return true; };
+    page->allocation_widget->edit_monthly_savings_target();
+    ASSERT_EQ(shown_by_page, QList<bool>{true}) << "the window leaves the box to the page";
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].startsWith(u"Save Error\nFailed to save monthly savings target.\n\n"_s))
+        << told[0].toStdString();
+    EXPECT_TRUE(told[0].contains(u"investments/monthly_savings_target.csv"_s)) << told[0].toStdString();
 }
 
 // Every table of the page, on every tab and sub-tab, at the window's usual size:

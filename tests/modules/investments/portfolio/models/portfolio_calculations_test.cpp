@@ -238,9 +238,19 @@ TEST_F(PortfolioCalculationsTest, RebuildOfAThousandHoldingsKeepsAHandMadeItemAn
     hand.category = u"Real Estate"_s;
     hand.percentage = 12.5;
     hand.prepare();
-    auto items = generate_integrated_asset_liability_items({hand}, holdings, {}, {});
-    items = generate_integrated_asset_liability_items(items, holdings, {}, {});
+    const auto first = generate_integrated_asset_liability_items({hand}, holdings, {}, {});
+    auto items = generate_integrated_asset_liability_items(first, holdings, {}, {});
     ASSERT_EQ(items.size(), 1001u);
+    // A rebuild with nothing changed gives the same rows, so the file is not written again.
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        ASSERT_EQ(items[i].id, first[i].id) << i;
+        ASSERT_EQ(items[i].created_date, first[i].created_date) << i;
+        ASSERT_EQ(items[i].last_updated, first[i].last_updated) << i;
+    }
+    holdings[0] = holding(u"Fund 0"_s, 5, 1, 2);
+    const auto moved = generate_integrated_asset_liability_items(items, holdings, {}, {});
+    EXPECT_EQ(moved[0].id, items[0].id) << "an item keeps its id when its amount moves";
+    EXPECT_EQ(moved[0].amount, 10.0);
     EXPECT_EQ(items.back().id, hand.id);
     std::set<qint64> ids;
     for (const auto& item : items)
