@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QPieSeries>
 #include <QPieSlice>
+#include <QPushButton>
 #include <QSettings>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -33,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -122,6 +124,12 @@ void write_records(const QString& data)
                      .arg(status == u"Completed"_s ? day(i) + u" 12:00:00"_s : QString());
     }
     write_file(data + u"/todos/todo_items.csv"_s, todos);
+
+    write_file(data + u"/budget/budget_categories.csv"_s,
+               u"id,name,category_type,planned_amount,actual_amount,description,is_essential,parent_category,variance,"
+               "variance_percentage,remaining_budget,utilization_percentage,is_over_budget\n"
+               "1,Rent,Expense,9000,0,,True,,0,0,9000,0,False\n"
+               "2,Savings,Savings,4000,0,,False,,0,0,4000,0,False\n"_s);
 }
 
 // What the user reads of a label: its text, or the text its markup makes.
@@ -236,6 +244,30 @@ protected:
         }
     }
 
+    // A button whose caption or glyph draws in the colour it stands on: all
+    // that is left of it is its frame.
+    void check_buttons(const QString& where)
+    {
+        const QImage image = window_->grab().toImage();
+        for (QPushButton* button : window_->findChildren<QPushButton*>()) {
+            if (!button->isVisible() || button->text().trimmed().isEmpty())
+                continue;
+            const QRect shown = button->visibleRegion().boundingRect();
+            if (shown != button->rect() || shown.width() < 16 || shown.height() < 16)
+                continue;
+            const QRect inner = QRect(button->mapTo(window_, QPoint(0, 0)), shown.size()).adjusted(3, 3, -3, -3);
+            if (!image.rect().contains(inner))
+                continue;
+            const QColor face = testing_support::dominant_colour(image, inner);
+            bool drawn = false;
+            for (int y = inner.top(); y <= inner.bottom() && !drawn; ++y)
+                for (int x = inner.left(); x <= inner.right() && !drawn; ++x)
+                    drawn = std::abs(image.pixelColor(x, y).lightness() - face.lightness()) >= 40;
+            if (!drawn)
+                note(unseen_, where, button, u"\""_s + button->text().left(30) + u"\" unseen on "_s + face.name());
+        }
+    }
+
     // Panels light by design, whatever the theme: the savings target card (its
     // texts are coloured for it), and in colorwave the income page's surfaces,
     // which stand on that theme's light page.
@@ -281,7 +313,7 @@ protected:
     std::unique_ptr<testing_support::WindowUnderWalk> under_walk_;
     MainWindow* window_ = nullptr;
     QSet<QString> seen_;
-    QStringList cut_headers_, markup_, unthemed_;
+    QStringList cut_headers_, markup_, unthemed_, unseen_;
 };
 
 TEST_P(PageWalkTest, NoHeaderIsCutNoPanelIsUnthemedAndNoNameIsMarkup)
@@ -301,6 +333,7 @@ TEST_P(PageWalkTest, NoHeaderIsCutNoPanelIsUnthemedAndNoNameIsMarkup)
         check_labels(where);
         check_markup(where, page);
         check_panels(where, theme);
+        check_buttons(where);
     });
     EXPECT_GT(visits, 40) << "the walk saw too few pages and tabs";
     const auto listed = [](const QStringList& lines) { return lines.join(u'\n').toStdString(); };
@@ -311,6 +344,8 @@ TEST_P(PageWalkTest, NoHeaderIsCutNoPanelIsUnthemedAndNoNameIsMarkup)
                                    << listed(markup_);
     EXPECT_TRUE(unthemed_.isEmpty()) << unthemed_.size() << " panels unthemed in " << theme.toStdString() << ":\n"
                                      << listed(unthemed_);
+    EXPECT_TRUE(unseen_.isEmpty()) << unseen_.size() << " button captions unseen in " << theme.toStdString() << ":\n"
+                                   << listed(unseen_);
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, PageWalkTest, ::testing::Values("dark", "light", "colorwave"));
