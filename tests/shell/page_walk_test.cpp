@@ -12,7 +12,9 @@
 #include <QBarCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QComboBox>
 #include <QDate>
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
@@ -28,6 +30,8 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
@@ -256,15 +260,71 @@ protected:
             if (shown != button->rect() || shown.width() < 16 || shown.height() < 16)
                 continue;
             const QRect inner = QRect(button->mapTo(window_, QPoint(0, 0)), shown.size()).adjusted(3, 3, -3, -3);
-            if (!image.rect().contains(inner))
+            if (!drawn_in(image, inner))
+                note(unseen_, where, button, u"\""_s + button->text().left(30) + u"\" unseen on "_s
+                                                 + testing_support::dominant_colour(image, inner).name());
+        }
+    }
+
+    // Whether anything stands out of its face inside `area` of the window image:
+    // a caption, a glyph or an arrow.
+    static bool drawn_in(const QImage& image, const QRect& area)
+    {
+        if (area.isEmpty() || !image.rect().contains(area))
+            return true;
+        const QColor face = testing_support::dominant_colour(image, area);
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (std::abs(image.pixelColor(x, y).lightness() - face.lightness()) >= 40)
+                    return true;
+        return false;
+    }
+
+    // Step buttons of spin boxes, and the drop-downs of combo boxes and date
+    // boxes, that show no arrow.
+    void check_arrows(const QString& where)
+    {
+        const QImage image = window_->grab().toImage();
+        const auto check = [&](QWidget* box, QStyle::ComplexControl control, QStyleOptionComplex& option,
+                               QStyle::SubControl part, const QString& what) {
+            QRect rect = box->style()->subControlRect(control, &option, part, box).adjusted(2, 2, -2, -2);
+            if (rect.width() < 4 || rect.height() < 4)
+                return;
+            rect.translate(box->mapTo(window_, QPoint(0, 0)));
+            if (!drawn_in(image, rect))
+                note(unseen_, where, box, what + u" shows no arrow"_s);
+        };
+        for (QAbstractSpinBox* box : window_->findChildren<QAbstractSpinBox*>()) {
+            if (!box->isVisible() || box->visibleRegion().boundingRect() != box->rect() || !box->isEnabled())
                 continue;
-            const QColor face = testing_support::dominant_colour(image, inner);
-            bool drawn = false;
-            for (int y = inner.top(); y <= inner.bottom() && !drawn; ++y)
-                for (int x = inner.left(); x <= inner.right() && !drawn; ++x)
-                    drawn = std::abs(image.pixelColor(x, y).lightness() - face.lightness()) >= 40;
-            if (!drawn)
-                note(unseen_, where, button, u"\""_s + button->text().left(30) + u"\" unseen on "_s + face.name());
+            auto* date = qobject_cast<QDateTimeEdit*>(box);
+            if (date && date->calendarPopup()) {
+                QStyleOptionComboBox option;
+                option.initFrom(box);
+                option.editable = true;
+                option.subControls = QStyle::SC_All;
+                check(box, QStyle::CC_ComboBox, option, QStyle::SC_ComboBoxArrow, u"date drop-down"_s);
+                continue;
+            }
+            if (box->buttonSymbols() == QAbstractSpinBox::NoButtons || box->isReadOnly())
+                continue;
+            QStyleOptionSpinBox option;
+            option.initFrom(box);
+            option.buttonSymbols = box->buttonSymbols();
+            option.subControls = QStyle::SC_All;
+            option.frame = box->hasFrame();
+            check(box, QStyle::CC_SpinBox, option, QStyle::SC_SpinBoxUp, u"step up"_s);
+            check(box, QStyle::CC_SpinBox, option, QStyle::SC_SpinBoxDown, u"step down"_s);
+        }
+        for (QComboBox* box : window_->findChildren<QComboBox*>()) {
+            if (!box->isVisible() || box->visibleRegion().boundingRect() != box->rect() || !box->isEnabled())
+                continue;
+            QStyleOptionComboBox option;
+            option.initFrom(box);
+            option.editable = box->isEditable();
+            option.frame = box->hasFrame();
+            option.subControls = QStyle::SC_All;
+            check(box, QStyle::CC_ComboBox, option, QStyle::SC_ComboBoxArrow, u"drop-down"_s);
         }
     }
 
@@ -334,6 +394,7 @@ TEST_P(PageWalkTest, NoHeaderIsCutNoPanelIsUnthemedAndNoNameIsMarkup)
         check_markup(where, page);
         check_panels(where, theme);
         check_buttons(where);
+        check_arrows(where);
     });
     EXPECT_GT(visits, 40) << "the walk saw too few pages and tabs";
     const auto listed = [](const QStringList& lines) { return lines.join(u'\n').toStdString(); };
@@ -344,7 +405,7 @@ TEST_P(PageWalkTest, NoHeaderIsCutNoPanelIsUnthemedAndNoNameIsMarkup)
                                    << listed(markup_);
     EXPECT_TRUE(unthemed_.isEmpty()) << unthemed_.size() << " panels unthemed in " << theme.toStdString() << ":\n"
                                      << listed(unthemed_);
-    EXPECT_TRUE(unseen_.isEmpty()) << unseen_.size() << " button captions unseen in " << theme.toStdString() << ":\n"
+    EXPECT_TRUE(unseen_.isEmpty()) << unseen_.size() << " captions or arrows unseen in " << theme.toStdString() << ":\n"
                                    << listed(unseen_);
 }
 
