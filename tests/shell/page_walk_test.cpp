@@ -12,7 +12,9 @@
 #include <QBarCategoryAxis>
 #include <QChart>
 #include <QChartView>
+#include <QComboBox>
 #include <QDate>
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
@@ -23,16 +25,20 @@
 #include <QLabel>
 #include <QPieSeries>
 #include <QPieSlice>
+#include <QPushButton>
 #include <QSettings>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -122,6 +128,12 @@ void write_records(const QString& data)
                      .arg(status == u"Completed"_s ? day(i) + u" 12:00:00"_s : QString());
     }
     write_file(data + u"/todos/todo_items.csv"_s, todos);
+
+    write_file(data + u"/budget/budget_categories.csv"_s,
+               u"id,name,category_type,planned_amount,actual_amount,description,is_essential,parent_category,variance,"
+               "variance_percentage,remaining_budget,utilization_percentage,is_over_budget\n"
+               "1,Rent,Expense,9000,0,,True,,0,0,9000,0,False\n"
+               "2,Savings,Savings,4000,0,,False,,0,0,4000,0,False\n"_s);
 }
 
 // What the user reads of a label: its text, or the text its markup makes.
@@ -236,6 +248,86 @@ protected:
         }
     }
 
+    // A button whose caption or glyph draws in the colour it stands on: all
+    // that is left of it is its frame.
+    void check_buttons(const QString& where)
+    {
+        const QImage image = window_->grab().toImage();
+        for (QPushButton* button : window_->findChildren<QPushButton*>()) {
+            if (!button->isVisible() || button->text().trimmed().isEmpty())
+                continue;
+            const QRect shown = button->visibleRegion().boundingRect();
+            if (shown != button->rect() || shown.width() < 16 || shown.height() < 16)
+                continue;
+            const QRect inner = QRect(button->mapTo(window_, QPoint(0, 0)), shown.size()).adjusted(3, 3, -3, -3);
+            if (!drawn_in(image, inner))
+                note(unseen_, where, button, u"\""_s + button->text().left(30) + u"\" unseen on "_s
+                                                 + testing_support::dominant_colour(image, inner).name());
+        }
+    }
+
+    // Whether anything stands out of its face inside `area` of the window image:
+    // a caption, a glyph or an arrow.
+    static bool drawn_in(const QImage& image, const QRect& area)
+    {
+        if (area.isEmpty() || !image.rect().contains(area))
+            return true;
+        const QColor face = testing_support::dominant_colour(image, area);
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (std::abs(image.pixelColor(x, y).lightness() - face.lightness()) >= 40)
+                    return true;
+        return false;
+    }
+
+    // Step buttons of spin boxes, and the drop-downs of combo boxes and date
+    // boxes, that show no arrow.
+    void check_arrows(const QString& where)
+    {
+        const QImage image = window_->grab().toImage();
+        const auto check = [&](QWidget* box, QStyle::ComplexControl control, QStyleOptionComplex& option,
+                               QStyle::SubControl part, const QString& what) {
+            QRect rect = box->style()->subControlRect(control, &option, part, box).adjusted(2, 2, -2, -2);
+            if (rect.width() < 4 || rect.height() < 4)
+                return;
+            rect.translate(box->mapTo(window_, QPoint(0, 0)));
+            if (!drawn_in(image, rect))
+                note(unseen_, where, box, what + u" shows no arrow"_s);
+        };
+        for (QAbstractSpinBox* box : window_->findChildren<QAbstractSpinBox*>()) {
+            if (!box->isVisible() || box->visibleRegion().boundingRect() != box->rect() || !box->isEnabled())
+                continue;
+            auto* date = qobject_cast<QDateTimeEdit*>(box);
+            if (date && date->calendarPopup()) {
+                QStyleOptionComboBox option;
+                option.initFrom(box);
+                option.editable = true;
+                option.subControls = QStyle::SC_All;
+                check(box, QStyle::CC_ComboBox, option, QStyle::SC_ComboBoxArrow, u"date drop-down"_s);
+                continue;
+            }
+            if (box->buttonSymbols() == QAbstractSpinBox::NoButtons || box->isReadOnly())
+                continue;
+            QStyleOptionSpinBox option;
+            option.initFrom(box);
+            option.buttonSymbols = box->buttonSymbols();
+            option.subControls = QStyle::SC_All;
+            option.frame = box->hasFrame();
+            check(box, QStyle::CC_SpinBox, option, QStyle::SC_SpinBoxUp, u"step up"_s);
+            check(box, QStyle::CC_SpinBox, option, QStyle::SC_SpinBoxDown, u"step down"_s);
+        }
+        for (QComboBox* box : window_->findChildren<QComboBox*>()) {
+            if (!box->isVisible() || box->visibleRegion().boundingRect() != box->rect() || !box->isEnabled())
+                continue;
+            QStyleOptionComboBox option;
+            option.initFrom(box);
+            option.editable = box->isEditable();
+            option.frame = box->hasFrame();
+            option.subControls = QStyle::SC_All;
+            check(box, QStyle::CC_ComboBox, option, QStyle::SC_ComboBoxArrow, u"drop-down"_s);
+        }
+    }
+
     // Panels light by design, whatever the theme: the savings target card (its
     // texts are coloured for it), and in colorwave the income page's surfaces,
     // which stand on that theme's light page.
@@ -281,7 +373,7 @@ protected:
     std::unique_ptr<testing_support::WindowUnderWalk> under_walk_;
     MainWindow* window_ = nullptr;
     QSet<QString> seen_;
-    QStringList cut_headers_, markup_, unthemed_;
+    QStringList cut_headers_, markup_, unthemed_, unseen_;
 };
 
 TEST_P(PageWalkTest, NoHeaderIsCutNoPanelIsUnthemedAndNoNameIsMarkup)
@@ -301,6 +393,8 @@ TEST_P(PageWalkTest, NoHeaderIsCutNoPanelIsUnthemedAndNoNameIsMarkup)
         check_labels(where);
         check_markup(where, page);
         check_panels(where, theme);
+        check_buttons(where);
+        check_arrows(where);
     });
     EXPECT_GT(visits, 40) << "the walk saw too few pages and tabs";
     const auto listed = [](const QStringList& lines) { return lines.join(u'\n').toStdString(); };
@@ -311,6 +405,8 @@ TEST_P(PageWalkTest, NoHeaderIsCutNoPanelIsUnthemedAndNoNameIsMarkup)
                                    << listed(markup_);
     EXPECT_TRUE(unthemed_.isEmpty()) << unthemed_.size() << " panels unthemed in " << theme.toStdString() << ":\n"
                                      << listed(unthemed_);
+    EXPECT_TRUE(unseen_.isEmpty()) << unseen_.size() << " captions or arrows unseen in " << theme.toStdString() << ":\n"
+                                   << listed(unseen_);
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, PageWalkTest, ::testing::Values("dark", "light", "colorwave"));

@@ -43,8 +43,11 @@ namespace {
 const QString kCardStyle = QStringLiteral("QFrame#budgetCategoryCard { border: 1px solid #e0e0e0; border-radius: 8px; }"
                                           "QFrame#budgetCategoryCard:hover { border: 2px solid #2196f3; }");
 // Small icon buttons: no padding, so the icon shows, on a neutral face.
+// Transparent over the card: the glyph takes the card's text colour, not the
+// theme's white for filled buttons (unseen on the light card).
 const QString kIconButtonStyle = QStringLiteral("QPushButton { padding: 0px; min-height: 0px; background-color: transparent;"
-                                                " border: 1px solid #888888; border-radius: 4px; }");
+                                                " color: palette(window-text); border: 1px solid #888888;"
+                                                " border-radius: 4px; }");
 const QString kSavedStyle = QStringLiteral("QFrame#budgetCategoryCard { border: 2px solid #4caf50; border-radius: 8px; }");
 
 // Parsing a sheet is the costly part of a card: a bar is restyled only when its colour changes.

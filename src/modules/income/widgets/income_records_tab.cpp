@@ -4,6 +4,7 @@
 #include "modules/income/widgets/income_ui_support.h"
 
 #include "core/base/number_format.h"
+#include "kit/common/coloured_item_delegate.h"
 #include "kit/common/header_fit.h"
 
 #include <QHBoxLayout>
@@ -56,6 +57,8 @@ IncomeRecordsTab::IncomeRecordsTab(IncomeDataModel* model, QWidget* parent) : QW
     table_ = new QTableView(this);
     table_->setObjectName(QStringLiteral("incomeRecordsTable"));
     table_->setModel(sorted_);
+    // The status tints are the cells' own: colorwave's item rule would drop them and leave black on its rows.
+    table_->setItemDelegateForColumn(IncomeRecordsModel::Status, new ColouredItemDelegate(table_));
     table_->setColumnHidden(IncomeRecordsModel::Id, true);
     const int widths[] = {0, 100, 80, 80, 80, 80, 100, 80, 80, 100};
     for (int column = IncomeRecordsModel::Date; column < IncomeRecordsModel::Notes; ++column)

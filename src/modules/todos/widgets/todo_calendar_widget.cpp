@@ -2,7 +2,7 @@
 
 #include "kit/themes/calendar_colours.h"
 #include "modules/todos/models/todo_data_model.h"
-#include "modules/todos/widgets/coloured_item_delegate.h"
+#include "kit/common/coloured_item_delegate.h"
 #include "kit/themes/theme_utils.h"
 
 #include <QHBoxLayout>

@@ -4,8 +4,13 @@
 #include "modules/income/widgets/base_income_settings_widget.h"
 #include "modules/income/widgets/income_records_tab.h"
 #include "modules/income/widgets/income_tracker_widget.h"
+#include "modules/income/widgets/income_records_model.h"
+#include "kit/themes/theme_resources.h"
 
+#include <QApplication>
 #include <QFrame>
+#include <QImage>
+#include <QTableView>
 #include <QSignalSpy>
 #include <QTabWidget>
 
@@ -106,6 +111,35 @@ TEST_F(IncomePage, ThemeGivesEachSourceRowItsOwnBorder)
         EXPECT_TRUE(row->styleSheet().contains(u"border-left: 4px solid " + row->property("accent_color").toString()));
     EXPECT_EQ(IncomeTrackerWidget::theme_colors(QStringLiteral("colorwave")).value(QStringLiteral("background")),
               u"#ffffff");
+}
+
+// Colorwave's item rule paints every cell's face: the status tint must still
+// show under its black text, in each theme.
+TEST_F(IncomePage, StatusCellsKeepTheirTintInEveryTheme)
+{
+    IncomeDataModel other(store_.get());
+    IncomeRecord r;
+    r.set_amount(QStringLiteral("zomato"), 10);
+    r.normalise(QDateTime::currentDateTime());
+    ASSERT_TRUE(other.add_income_record(r));
+    const auto page = build();
+    page->resize(1200, 800);
+    page->show();
+    for (const QString theme : {QStringLiteral("dark"), QStringLiteral("light"), QStringLiteral("colorwave")}) {
+        qApp->setStyleSheet(read_theme_sheet(theme));
+        page->update_theme(theme);
+        page->tab_widget()->setCurrentIndex(4);
+        auto* table = page->records_tab()->findChild<QTableView*>(QStringLiteral("incomeRecordsTable"));
+        ASSERT_NE(table, nullptr);
+        ASSERT_EQ(table->model()->rowCount(), 1);
+        table->clearSelection();
+        const QRect cell = table->visualRect(table->model()->index(0, IncomeRecordsModel::Status));
+        const QImage image = table->viewport()->grab().toImage();
+        // A pixel inside the cell, clear of its text and its edge.
+        const QColor face = image.pixelColor(cell.right() - 4, cell.top() + 3);
+        EXPECT_GT(face.lightness(), 200) << theme.toStdString() << ": status cell face " << face.name().toStdString();
+    }
+    qApp->setStyleSheet(QString());
 }
 
 TEST_F(IncomePage, BaseChangeReachesTheOtherViews)

@@ -1,8 +1,8 @@
-#include "modules/todos/widgets/coloured_item_delegate.h"
+#include "kit/common/coloured_item_delegate.h"
 
 #include <QPainter>
 
-namespace kestrova::todos {
+namespace kestrova {
 
 void ColouredItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
@@ -22,4 +22,4 @@ void ColouredItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->restore();
 }
 
-} // namespace kestrova::todos
+} // namespace kestrova
