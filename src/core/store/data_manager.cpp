@@ -211,8 +211,7 @@ Table DataManager::read_csv(const QString& module, const QString& filename, cons
     }
     // Every page reading the file would say the same: the user is told once.
     if (newly_damaged)
-        emit error_occurred(QStringLiteral("Error reading %1: %2")
-                                .arg(label(module, filename), damage_text(module, filename, {result.reason, result.line})));
+        announce_damage(module, filename, {result.reason, result.line});
     return std::move(result.table);
 }
 
@@ -226,6 +225,11 @@ bool DataManager::note_read(const QString& path, bool readable, const QString& r
     const bool fresh = known == damaged_.cend() || known->reason != reason || known->line != line;
     damaged_.insert(path, {reason, line});
     return fresh;
+}
+
+void DataManager::announce_damage(const QString& module, const QString& filename, const Damage& damage)
+{
+    emit error_occurred(QStringLiteral("Error reading %1: %2").arg(label(module, filename), damage_text(module, filename, damage)));
 }
 
 QString DataManager::damage_text(const QString& module, const QString& filename, const Damage& damage) const
@@ -297,8 +301,7 @@ void DataManager::report_read(const QString& module, const QString& filename, co
         newly_damaged = note_read(get_file_path(module, filename), reason.isEmpty(), reason, line);
     }
     if (newly_damaged)
-        emit error_occurred(QStringLiteral("Error reading %1: %2")
-                                .arg(label(module, filename), damage_text(module, filename, {reason, line})));
+        announce_damage(module, filename, {reason, line});
 }
 
 namespace {
@@ -445,8 +448,7 @@ QVariantMap DataManager::get_module_summary(const QString& module)
             << QStringLiteral("Error getting summary for %1: %2: %3").arg(module, damaged_file, failure);
         // The user hears of a damaged file once, by its name, whichever read finds it first.
         if (newly_damaged)
-            emit error_occurred(QStringLiteral("Error reading %1: %2")
-                                    .arg(label(module, damaged_file), damage_text(module, damaged_file, damage)));
+            announce_damage(module, damaged_file, damage);
         return {};
     }
     return summary;

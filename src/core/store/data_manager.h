@@ -249,6 +249,8 @@ private:
     // Under the store lock: why a write to `path` must not go ahead, empty when it may.
     QString write_refusal(const QString& module, const QString& filename) const;
     QString damage_text(const QString& module, const QString& filename, const Damage& damage) const;
+    // Tells the user once that the file could not be read ("Error reading …").
+    void announce_damage(const QString& module, const QString& filename, const Damage& damage);
     // The sentence every damage message ends with: the file is kept, and where its backups are.
     QString kept_note(const QString& module, const QString& filename) const;
     static QString damage_reason(const Damage& damage); // "line {n}: {reason}"

@@ -52,8 +52,7 @@ DataManager::BytesRead DataManager::read_bytes(const QString& module, const QStr
         newly_damaged = note_read(path, result.error.isEmpty(), result.error, line);
     }
     if (newly_damaged)
-        emit error_occurred(QStringLiteral("Error reading %1: %2")
-                                .arg(label(module, filename), damage_text(module, filename, {result.error, line})));
+        announce_damage(module, filename, {result.error, line});
     return result;
 }
 
