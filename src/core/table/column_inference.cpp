@@ -32,6 +32,13 @@ bool has_leading_zero(const char* p, const char* end)
 
 FieldClass classify_text(const char* text, std::size_t size)
 {
+    std::int64_t whole = 0;
+    double decimal = 0;
+    return classify_text(text, size, whole, decimal);
+}
+
+FieldClass classify_text(const char* text, std::size_t size, std::int64_t& whole, double& decimal)
+{
     if (size == 0)
         return Empty;
     if (value_parse::is_na(text, size))
@@ -43,11 +50,9 @@ FieldClass classify_text(const char* text, std::size_t size)
         return Text;
     if (has_leading_zero(text, text + size) || has_leading_plus(text, text + size))
         return Text;
-    std::int64_t whole = 0;
     const auto as_int = value_parse::parse_int(text, size, whole);
     if (as_int == value_parse::IntResult::Ok)
         return Int;
-    double decimal = 0;
     if (value_parse::parse_float(text, size, decimal))
         return as_int == value_parse::IntResult::Overflow ? BigInt : Float;
     return value_parse::parse_bool(text, size) >= 0 ? Bool : Text;

@@ -33,6 +33,9 @@ constexpr ClassSet bit(FieldClass c)
 // "0.5" are numbers. So are values with a leading plus ("+911234567890"),
 // which a number could not give back as written.
 FieldClass classify_text(const char* text, std::size_t size);
+// The same, keeping the number it parsed: `whole` for Int, `decimal` for
+// Float and BigInt (left as they were for other classes).
+FieldClass classify_text(const char* text, std::size_t size, std::int64_t& whole, double& decimal);
 FieldClass classify_cell(CellKind kind);
 
 // The kind of a column holding values of the classes in `seen`:
@@ -55,38 +58,54 @@ inline bool settled_as_text(ClassSet seen)
 
 // Builds a typed column from text fields. `Fields` gives size(), view(i)
 // (the field's bytes as written, for telling its class) and
-// append_text(i, std::string&) (its text, unescaped).
+// append_text(i, std::string&) (its text, unescaped). Numbers are parsed
+// once, while their class is told: the reading the column's kind needs stays.
 template <typename Fields>
 TableColumn build_from_texts(const QString& name, const Fields& fields)
 {
     TableColumn column;
     column.name = name;
     const std::size_t n = fields.size();
+    // A Float column's values of rows [0, to): whole numbers from `ints`,
+    // gaps NaN (the rows before its first decimal hold nothing else).
+    const auto fill_floats = [&](std::size_t to) {
+        column.floats.resize(n);
+        for (std::size_t k = 0; k < to; ++k) {
+            const std::string_view text = fields.view(k);
+            column.floats[k] = classify_text(text.data(), text.size()) == Int ? double(column.ints[k]) : std::nan("");
+        }
+    };
     ClassSet seen = 0;
+    bool decimals = false; // a decimal seen: `floats` is kept along with `ints`
     for (std::size_t i = 0; i < n && !settled_as_text(seen); ++i) {
         const std::string_view text = fields.view(i);
-        const FieldClass c = classify_text(text.data(), text.size());
+        std::int64_t whole = 0;
+        double decimal = 0;
+        const FieldClass c = classify_text(text.data(), text.size(), whole, decimal);
         seen |= bit(c);
         if (c == Int) {
             if (column.ints.empty())
                 column.ints.resize(n);
-            value_parse::parse_int(text.data(), text.size(), column.ints[i]);
+            column.ints[i] = whole;
+            if (decimals)
+                column.floats[i] = double(whole);
+        } else if (c == Float || c == BigInt) {
+            if (!decimals)
+                fill_floats(i);
+            decimals = true;
+            column.floats[i] = decimal;
+        } else if (decimals) {
+            column.floats[i] = std::nan(""); // a gap, or the column ends as Text
         }
     }
     column.kind = n == 0 ? ColumnKind::Text : column_kind(seen, true);
+    if (column.kind == ColumnKind::Float && !decimals)
+        fill_floats(n); // whole numbers with gaps, or gaps only
+    else if (column.kind != ColumnKind::Float)
+        std::vector<double>().swap(column.floats);
     switch (column.kind) {
     case ColumnKind::Int: return column;
-    case ColumnKind::Float:
-        column.floats.resize(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            const std::string_view text = fields.view(i);
-            const FieldClass c = classify_text(text.data(), text.size());
-            if (c == Int)
-                column.floats[i] = double(column.ints[i]);
-            else if (c == Empty || c == Marker || !value_parse::parse_float(text.data(), text.size(), column.floats[i]))
-                column.floats[i] = std::nan("");
-        }
-        break;
+    case ColumnKind::Float: break; // filled by the first pass, which saw every row
     case ColumnKind::Bool:
     case ColumnKind::Mixed: // True/False with gaps
         column.bools.reserve(n);

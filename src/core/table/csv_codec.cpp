@@ -314,16 +314,33 @@ QStringList header_names(const std::vector<std::string>& fields)
     return names;
 }
 
-// The fields of one column as the kind inference reads them.
+// The fields of each column, per chunk of rows.
+using ChunkFields = std::vector<std::vector<RawField>>;
+
+// The fields of one column as the kind inference reads them: the column's
+// part of every chunk in turn, read where the tokenizer left them. Copying
+// them into one list first would cost a fresh allocation per column and read.
 class RawFields {
 public:
-    RawFields(const char* base, const std::vector<RawField>& fields) : base_(base), fields_(fields) {}
+    RawFields(const char* base, const std::vector<ChunkFields>& chunks, std::size_t column) : base_(base)
+    {
+        for (const ChunkFields& chunk : chunks) {
+            const std::vector<RawField>& fields = chunk[column];
+            if (!fields.empty())
+                parts_.push_back({size_, fields.data(), fields.size()});
+            size_ += fields.size();
+        }
+    }
 
-    std::size_t size() const { return fields_.size(); }
-    std::string_view view(std::size_t i) const { return {base_ + fields_[i].start, fields_[i].length()}; }
+    std::size_t size() const { return size_; }
+    std::string_view view(std::size_t i) const
+    {
+        const RawField& f = at(i);
+        return {base_ + f.start, f.length()};
+    }
     void append_text(std::size_t i, std::string& out) const
     {
-        const RawField& f = fields_[i];
+        const RawField& f = at(i);
         if (f.escaped())
             out += unescaped(base_, f);
         else
@@ -331,30 +348,41 @@ public:
     }
 
 private:
+    struct Part {
+        std::size_t first;
+        const RawField* fields;
+        std::size_t count;
+    };
+
+    // Reads go row after row, so the part of the last read nearly always holds the next.
+    const RawField& at(std::size_t i) const
+    {
+        if (i - parts_[part_].first >= parts_[part_].count) {
+            part_ = std::size_t(std::upper_bound(parts_.begin(), parts_.end(), i,
+                                                 [](std::size_t row, const Part& p) { return row < p.first; })
+                                - parts_.begin())
+                    - 1;
+        }
+        const Part& p = parts_[part_];
+        return p.fields[i - p.first];
+    }
+
     const char* base_;
-    const std::vector<RawField>& fields_;
+    std::vector<Part> parts_;
+    std::size_t size_ = 0;
+    mutable std::size_t part_ = 0;
 };
 
-// The fields of each column, per chunk of rows.
-using ChunkFields = std::vector<std::vector<RawField>>;
-
 // Columns are typed independently; large files share the work among the pool.
+// A column's fields are freed once it is built, so the next column's storage
+// can reuse that memory.
 void build_columns(const char* base, std::vector<ChunkFields>& chunks, const QStringList& names,
                    std::vector<TableColumn>& columns, bool parallel)
 {
     auto build_one = [&](std::size_t c) {
-        std::vector<RawField> fields = std::move(chunks.front()[c]);
-        if (chunks.size() > 1) {
-            std::size_t total = 0;
-            for (const ChunkFields& chunk : chunks)
-                total += chunk[c].size();
-            fields.reserve(total);
-            for (std::size_t k = 1; k < chunks.size(); ++k) {
-                fields.insert(fields.end(), chunks[k][c].begin(), chunks[k][c].end());
-                std::vector<RawField>().swap(chunks[k][c]);
-            }
-        }
-        columns[c] = inference::build_from_texts(names[qsizetype(c)], RawFields(base, fields));
+        columns[c] = inference::build_from_texts(names[qsizetype(c)], RawFields(base, chunks, c));
+        for (ChunkFields& chunk : chunks)
+            std::vector<RawField>().swap(chunk[c]);
     };
     if (!parallel || columns.size() <= 1) {
         for (std::size_t c = 0; c < columns.size(); ++c)

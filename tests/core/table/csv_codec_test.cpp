@@ -351,6 +351,44 @@ TEST(CsvLargeInputTest, ReadsAndWritesLargeInputs)
     }
 }
 
+// The last row of a large input, read in another piece than the rows before
+// it, still decides the kind of its column and the value of every row.
+struct LateFieldCase {
+    const char* last;
+    ColumnKind kind;
+    Cell first; // row 1 as read
+    Cell last_read;
+};
+
+TEST(CsvLargeInputTest, ALateFieldDecidesTheWholeColumn)
+{
+    const LateFieldCase cases[] = {
+        {"7.25", ColumnKind::Float, Cell(1.0), Cell(7.25)},
+        {"", ColumnKind::Float, Cell(1.0), Cell()},
+        {"NA", ColumnKind::Float, Cell(1.0), Cell()},
+        {"x", ColumnKind::Text, Cell(QStringLiteral("1")), Cell(QStringLiteral("x"))},
+        {"42", ColumnKind::Int, Cell(1), Cell(42)},
+    };
+    const int rows = 60000;
+    for (const LateFieldCase& c : cases) {
+        QByteArray bytes = "id,n,note\n";
+        for (int i = 0; i < rows - 1; ++i)
+            bytes += QByteArray::number(i) + ',' + QByteArray::number(i) + ",plain text\n";
+        bytes += QByteArray::number(rows - 1) + ',' + c.last + ",plain text\n";
+        const Table table = read_ok(bytes);
+        ASSERT_EQ(table.row_count(), rows) << c.last;
+        EXPECT_EQ(kind_name(table.column_kind(1)), kind_name(c.kind)) << c.last;
+        EXPECT_EQ(table.cell(1, 1), c.first) << c.last;
+        const int middle = rows / 2;
+        const Cell middle_read = c.kind == ColumnKind::Float ? Cell(double(middle))
+                                 : c.kind == ColumnKind::Int ? Cell(middle)
+                                                             : Cell(QString::number(middle));
+        EXPECT_EQ(table.cell(middle, 1), middle_read) << c.last;
+        EXPECT_EQ(table.cell(rows - 1, 1), c.last_read) << c.last;
+        EXPECT_EQ(kind_name(table.column_kind(0)), "Int") << c.last;
+    }
+}
+
 TEST(CsvLargeInputTest, ErrorsNameTheirLineAndPosition)
 {
     QByteArray extra_field = large_csv(30000);
