@@ -102,11 +102,21 @@ QJsonObject pandas_times(const QString& path)
     return QJsonDocument::fromJson(python.readAllStandardOutput()).object();
 }
 
-bool report_target(const char* what, double ours, double limit, const char* unit, double target_text)
+// One timed figure against pandas' time for the same work, measured in this run.
+bool report_time(const char* what, int rows, double ours, double pandas, double target)
 {
-    const bool ok = ours <= limit;
-    std::printf("  %-7s %10.2f %s   limit %10.2f %s   (target %s %.0f)   %s\n", what, ours, unit, limit, unit,
-                unit[0] == 'x' ? "<=" : "<= 1/", target_text, ok ? "PASS" : "FAIL");
+    const bool ok = ours * target <= pandas;
+    std::printf("  %-6s %6d rows %8.2f ms   pandas %8.2f ms   ratio 1/%-5.1f   target <= 1/%.0f (%.2f ms)   %s\n",
+                what, rows, ours * 1e3, pandas * 1e3, pandas / ours, target, pandas * 1e3 / target,
+                ok ? "PASS" : "FAIL");
+    return ok;
+}
+
+bool report_memory(int rows, double ratio, double target)
+{
+    const bool ok = ratio <= target;
+    std::printf("  %-6s %6d rows %8.2fx the file%29s   target <= %.0fx   %s\n", "memory", rows, ratio, "", target,
+                ok ? "PASS" : "FAIL");
     return ok;
 }
 
@@ -133,14 +143,11 @@ bool report_targets()
                         rows, read * 1e3, write * 1e3, memory_ratio);
             continue;
         }
-        std::printf("expenses.csv, %d rows, %.1f MB; pandas %s read %.1f ms, write %.1f ms\n", rows, size / 1e6,
-                    qPrintable(pandas.value(QStringLiteral("pandas_version")).toString()), pandas_read * 1e3,
-                    pandas_write * 1e3);
-        std::printf("  ratios: read 1/%.1f of pandas, write 1/%.1f of pandas, memory %.2fx file\n",
-                    pandas_read / read, pandas_write / write, memory_ratio);
-        all_ok &= report_target("read", read * 1e3, pandas_read * 1e3 / read_target, "ms", read_target);
-        all_ok &= report_target("write", write * 1e3, pandas_write * 1e3 / 8, "ms", 8);
-        all_ok &= report_target("memory", memory_ratio, 4.0, "x ", 4);
+        std::printf("expenses.csv, %d rows, %.1f MB, against pandas %s:\n", rows, size / 1e6,
+                    qPrintable(pandas.value(QStringLiteral("pandas_version")).toString()));
+        all_ok &= report_time("read", rows, read, pandas_read, read_target);
+        all_ok &= report_time("write", rows, write, pandas_write, 8);
+        all_ok &= report_memory(rows, memory_ratio, 4);
     }
     return all_ok;
 }

@@ -374,15 +374,17 @@ private:
 };
 
 // Columns are typed independently; large files share the work among the pool.
-// A column's fields are freed once it is built, so the next column's storage
-// can reuse that memory.
+// With `free_fields`, a column's fields are freed once it is built, so the
+// next column's storage can reuse that memory.
 void build_columns(const char* base, std::vector<ChunkFields>& chunks, const QStringList& names,
-                   std::vector<TableColumn>& columns, bool parallel)
+                   std::vector<TableColumn>& columns, bool parallel, bool free_fields)
 {
     auto build_one = [&](std::size_t c) {
         columns[c] = inference::build_from_texts(names[qsizetype(c)], RawFields(base, chunks, c));
-        for (ChunkFields& chunk : chunks)
-            std::vector<RawField>().swap(chunk[c]);
+        if (free_fields) {
+            for (ChunkFields& chunk : chunks)
+                std::vector<RawField>().swap(chunk[c]);
+        }
     };
     if (!parallel || columns.size() <= 1) {
         for (std::size_t c = 0; c < columns.size(); ++c)
@@ -391,6 +393,50 @@ void build_columns(const char* base, std::vector<ChunkFields>& chunks, const QSt
     }
     WorkerPool::instance().run(columns.size(), build_one);
 }
+
+// The field lists of a shared-out read are kept for the next one when they
+// are small. Allocated afresh, they came from the allocator's shared heaps
+// with every worker at them at once, in memory the system had just taken
+// back, which cost about a quarter of a 10,000-row read. One set is kept, of
+// at most this size; larger ones are freed as the columns are built.
+constexpr std::size_t kSpareFieldBytes = 1 << 20;
+
+std::size_t field_bytes(const std::vector<ChunkFields>& chunks)
+{
+    std::size_t bytes = 0;
+    for (const ChunkFields& chunk : chunks)
+        for (const std::vector<RawField>& fields : chunk)
+            bytes += fields.capacity() * sizeof(RawField);
+    return bytes;
+}
+
+class SpareFields {
+public:
+    static std::vector<ChunkFields> take()
+    {
+        const std::lock_guard lock(mutex());
+        return std::exchange(spare(), {});
+    }
+
+    static void give_back(std::vector<ChunkFields> chunks)
+    {
+        const std::lock_guard lock(mutex());
+        if (spare().empty())
+            spare() = std::move(chunks);
+    }
+
+private:
+    static std::mutex& mutex()
+    {
+        static std::mutex instance;
+        return instance;
+    }
+    static std::vector<ChunkFields>& spare()
+    {
+        static std::vector<ChunkFields> instance;
+        return instance;
+    }
+};
 
 CsvReadResult failure(CsvStatus status, QString reason, qsizetype line = 0)
 {
@@ -622,7 +668,9 @@ bool tokenize_rows(const char* begin, const char* end, const char* start, qsizet
                    std::size_t width, ChunkFields& fields, CsvReadResult& error, bool& exact)
 {
     Tokenizer tokenizer(begin, end, start, line_at_start);
-    fields.assign(width, {});
+    fields.resize(width); // emptied, keeping what a read before reserved
+    for (std::vector<RawField>& column : fields)
+        column.clear();
     const qsizetype start_offset = start - begin;
     qsizetype records = 0;
     while (!tokenizer.at_end() && tokenizer.position() < stop) {
@@ -717,6 +765,8 @@ CsvReadResult read_csv_bytes(QByteArrayView bytes)
         !no_columns && tokenizer.read_record([&](int, RawField f) { header.push_back(unescaped(begin, f)); }) >= 0;
     const char* body = tokenizer.position();
     std::vector<ChunkFields> chunks;
+    if (parallel)
+        chunks = SpareFields::take();
     const bool chunked = parallel && header_ok && tokenize_in_chunks(begin, end, body, header.size(), chunks);
     if (parallel && !chunked) {
         if (auto bad = invalid_utf8(bytes))
@@ -743,8 +793,12 @@ CsvReadResult read_csv_bytes(QByteArrayView bytes)
 
     const QStringList names = header_names(header);
     std::vector<TableColumn> columns(width);
-    build_columns(begin, chunks, names, columns, parallel);
-    std::vector<ChunkFields>().swap(chunks);
+    const bool spare = parallel && field_bytes(chunks) <= kSpareFieldBytes;
+    build_columns(begin, chunks, names, columns, parallel, !spare);
+    if (spare)
+        SpareFields::give_back(std::move(chunks));
+    else
+        std::vector<ChunkFields>().swap(chunks);
     const qsizetype rows = width > 0 ? columns.front().size() : 0;
     CsvReadResult result;
     result.table = TableAccess::make(std::move(columns), rows);

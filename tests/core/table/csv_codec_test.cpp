@@ -389,6 +389,34 @@ TEST(CsvLargeInputTest, ALateFieldDecidesTheWholeColumn)
     }
 }
 
+// Reads one after another, of other widths and lengths, each give their own
+// rows only (a read reuses the field lists the one before it left).
+TEST(CsvLargeInputTest, EachReadGivesItsOwnRowsOnly)
+{
+    struct Shape {
+        int columns;
+        int rows;
+    };
+    for (const Shape shape : {Shape{3, 20000}, Shape{2, 30000}, Shape{4, 15000}, Shape{3, 20000}}) {
+        QByteArray bytes;
+        for (int c = 0; c < shape.columns; ++c)
+            bytes += (c ? ",c" : "c") + QByteArray::number(c);
+        bytes += '\n';
+        for (int row = 0; row < shape.rows; ++row) {
+            for (int c = 0; c < shape.columns; ++c)
+                bytes += (c ? "," : "") + QByteArray::number(row * 10 + c);
+            bytes += '\n';
+        }
+        const Table table = read_ok(bytes);
+        ASSERT_EQ(table.column_count(), shape.columns);
+        ASSERT_EQ(table.row_count(), shape.rows);
+        for (const int row : {0, shape.rows / 3, shape.rows - 1})
+            for (int c = 0; c < shape.columns; ++c)
+                EXPECT_EQ(table.cell(row, c), Cell(row * 10 + c)) << shape.columns << " columns, row " << row;
+        EXPECT_EQ(write_csv_bytes(table), bytes) << shape.columns;
+    }
+}
+
 TEST(CsvLargeInputTest, ErrorsNameTheirLineAndPosition)
 {
     QByteArray extra_field = large_csv(30000);
