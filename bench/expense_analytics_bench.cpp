@@ -121,10 +121,14 @@ void web_paint_figures()
     const double first = time_to_drawn(pie, [&] { pie.update_chart(t); });
     pie.view_combo->setCurrentIndex(0);
     const double update = time_to_drawn(pie, [&] { pie.update_chart(t, QStringLiteral("Again")); });
+    // Reference: the same view handed two rows, the floor of any redraw.
+    const Table two = t.take_rows({0, 1});
+    const double floor = time_to_drawn(pie, [&] { pie.update_chart(two, QStringLiteral("Floor")); });
     std::printf("first interactive chart drawn (cold web engine, 100k rows): %.1f ms, target 300 ms, ratio %.2f\n", first,
                 first / 300.0);
-    std::printf("chart update after a data change (warm view, 100k rows): %.1f ms, target 50 ms, ratio %.2f\n", update,
-                update / 50.0);
+    std::printf("chart update after a data change (warm view, 100k rows): %.1f ms; reference: two rows %.1f ms"
+                " (ratio %.2f); target 50 ms, ratio %.2f\n",
+                update, floor, update / floor, update / 50.0);
 }
 
 // With KESTROVA_CHART_SHOTS set to a folder: each chart kind and the compact

@@ -12,6 +12,8 @@
 //   first chart on screen; target 300 ms. Reference, in the same window: a
 //   bare chart in a new tab handed a finished small figure (the floor of
 //   showing any web chart).
+//   Then how long until the charts of the other tabs are drawn too, and what
+//   opening the heat map's tab costs after that.
 // - heat-map update: from choosing another "Heatmap Type" on the Time Analysis
 //   tab to the redraw, and from handing the heat map a changed table to its
 //   redraw: the longest block of the window; target 50 ms. Reference: the same
@@ -34,6 +36,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QSet>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLoggingCategory>
@@ -308,11 +311,18 @@ int main(int argc, char** argv)
     });
     const QList<kc::PlotlyWidget*> shown = dashboard->findChildren<kc::PlotlyWidget*>();
     int shown_drawn = 0;
+    double every_drawn = -1; // the charts out of sight too
+    QSet<kc::PlotlyWidget*> drawn_once;
     for (kc::PlotlyWidget* chart : shown)
         QObject::connect(chart, &kc::PlotlyWidget::chart_rendered, chart, [&, chart] {
-            if (!chart->isVisible() || chart->display() != kc::PlotlyWidget::Display::Web)
+            if (chart->display() != kc::PlotlyWidget::Display::Web)
                 return;
             const double t = now_ms() - click;
+            drawn_once.insert(chart);
+            if (drawn_once.size() == shown.size() && every_drawn < 0)
+                every_drawn = t;
+            if (!chart->isVisible())
+                return;
             if (first_drawn < 0)
                 first_drawn = t;
             if (++shown_drawn == std::count_if(shown.cbegin(), shown.cend(), [](auto* c) { return c->isVisible(); }))
@@ -322,6 +332,8 @@ int main(int argc, char** argv)
     const double done = now_ms();
     settle(60);
     const double first_blocked = probe.longest_block(click, done);
+    wait_for([&] { return every_drawn >= 0; });
+    const double all_blocked = probe.longest_block(click, now_ms());
     for (kc::PlotlyWidget* chart : shown)
         QObject::disconnect(chart, &kc::PlotlyWidget::chart_rendered, nullptr, nullptr);
     if (!ok) {
@@ -338,7 +350,11 @@ int main(int argc, char** argv)
         return 1;
     }
     quiet();
-    const Timed heatmap_tab = time_to_drawn(probe, heatmap, [&] { dashboard->tabs->setCurrentIndex(tab_named(dashboard->tabs, QStringLiteral("Time"))); });
+    const double opened = now_ms();
+    dashboard->tabs->setCurrentIndex(tab_named(dashboard->tabs, QStringLiteral("Time")));
+    settle(300);
+    const double time_tab_blocked = probe.longest_block(opened, now_ms());
+    const bool heatmap_was_drawn = heatmap->display() == kc::PlotlyWidget::Display::Web && !heatmap->waiting_for_view();
     std::vector<double> type_drawn, type_blocked, table_drawn, table_blocked, floor_drawn, floor_blocked;
     for (int round = 1; round <= 8; ++round) {
         settle(150);
@@ -379,8 +395,9 @@ int main(int argc, char** argv)
                 first_drawn, all_drawn, first_blocked, reference.ms, reference.blocked, first_drawn / reference.ms,
                 first_drawn / 300.0);
     std::printf("  of which: the tab built %.1f ms after the click, its figures shown %.1f ms after it\n", built, refreshed);
-    std::printf("heat map's tab first opened: drawn after %.1f ms, window blocked at most %.1f ms\n", heatmap_tab.ms,
-                heatmap_tab.blocked);
+    std::printf("  the charts out of sight drawn too %.1f ms after the click (window blocked at most %.1f ms meanwhile);"
+                " then the heat map's tab opened: window blocked at most %.1f ms, the heat map %s\n",
+                every_drawn, all_blocked, time_tab_blocked, heatmap_was_drawn ? "drawn already" : "not drawn yet");
     const double type_block = median(type_blocked), table_block = median(table_blocked), floor_block = median(floor_blocked);
     std::printf("heat-map update, another type chosen: window blocked %.1f ms (median of %zu; drawn after %.1f ms);"
                 " a changed table: blocked %.1f ms (drawn after %.1f ms); reference: its finished figure again, blocked"

@@ -42,14 +42,15 @@ PlotlyWidget::PlotlyWidget(QWidget* parent) : QWidget(parent)
     layout_->addWidget(mode_label_);
 }
 
-// Web views are made one at a time. Making one holds the window's thread, and
-// its page's first run of plotly.js holds the web engine for longer, so a
-// chart on screen takes a warm view at once, and any other chart (those on
-// screen first) waits here until no page is drawing: the first chart after a
-// click is not kept waiting behind the views of tabs nobody opened yet, and
-// those are ready, one after the other, before they are opened.
+// Web views are made one per event-loop pass. Making one holds the window's
+// thread, and its page's first run of plotly.js holds the web engine for
+// longer, so a chart on screen takes a warm view at once, other charts on
+// screen follow, and charts out of sight wait here until no page is drawing:
+// the first chart after a click is not kept waiting behind the views of tabs
+// nobody opened yet, and those are made right after it, before they are opened.
 struct ViewQueue {
     static constexpr int kStallMs = 2000; // a page that never reports stops holding the others
+    static constexpr int kQuickMs = 500;  // nor does a warm one that is slow
 
     static ViewQueue& instance()
     {
@@ -70,15 +71,20 @@ struct ViewQueue {
 
     bool idle() const { return drawing == 0 || since_change.elapsed() >= kStallMs; }
 
-    void started()
+    // `quick`: a page that holds plotly.js already was handed the figure.
+    void started(bool quick)
     {
         ++drawing;
+        if (quick)
+            ++quick_drawing;
         since_change.restart();
     }
 
-    void finished()
+    void finished(bool quick)
     {
         drawing = std::max(0, drawing - 1);
+        if (quick)
+            quick_drawing = std::max(0, quick_drawing - 1);
         since_change.restart();
         if (!waiting.empty())
             schedule();
@@ -98,8 +104,17 @@ struct ViewQueue {
     void pump()
     {
         std::erase_if(waiting, [](const QPointer<PlotlyWidget>& chart) { return !chart || !chart->view_pending_; });
-        // A chart on screen goes first and does not wait for other pages;
+        if (waiting.empty()) {
+            batch = false;
+            return;
+        }
+        // A chart on screen goes first and waits only for a page that draws
+        // with plotly.js loaded (a few frames: a first chart after a click);
         // one view is made per pass, so the window answers in between.
+        if (quick_drawing > 0 && since_change.elapsed() < kQuickMs) {
+            arm_stall(kQuickMs);
+            return;
+        }
         const auto shown = std::find_if(waiting.begin(), waiting.end(), [](const auto& chart) { return chart->isVisible(); });
         if (shown != waiting.end()) {
             QPointer<PlotlyWidget> chart = *shown;
@@ -110,33 +125,37 @@ struct ViewQueue {
                 schedule();
             return;
         }
-        if (waiting.empty())
-            return;
-        if (!idle()) {
+        // Those out of sight start once the pages on screen have drawn, and
+        // then all of them, one per pass, so they load side by side.
+        if (!batch && !idle()) {
             arm_stall();
             return;
         }
-        // One out of sight leaves the warm view for the next click; the next one when this one has drawn.
+        batch = true;
         QPointer<PlotlyWidget> chart = waiting.front();
         waiting.pop_front();
         chart->view_pending_ = false;
+        // Out of sight, it leaves the warm view for the next chart on screen.
         chart->show_in_new_view(PlotlyWidget::Adopt::Never);
+        schedule();
     }
 
-    void arm_stall()
+    void arm_stall(int after_change_ms = kStallMs)
     {
         if (!stall) {
             stall = new QTimer(QCoreApplication::instance());
             stall->setSingleShot(true);
             QObject::connect(stall, &QTimer::timeout, QCoreApplication::instance(), [this] { pump(); });
         }
-        stall->start(int(std::max<qint64>(1, kStallMs - since_change.elapsed())));
+        stall->start(int(std::max<qint64>(1, after_change_ms - since_change.elapsed())));
     }
 
     std::deque<QPointer<PlotlyWidget>> waiting;
-    int drawing = 0; // pages handed a figure that have not drawn it yet
+    int drawing = 0;       // pages handed a figure that have not drawn it yet
+    int quick_drawing = 0; // of which pages that held plotly.js already
     QElapsedTimer since_change;
     bool scheduled = false;
+    bool batch = false; // making the views of the charts out of sight
     QTimer* stall = nullptr;
 };
 
@@ -150,7 +169,7 @@ void PlotlyWidget::page_done()
     if (!drawing_)
         return;
     drawing_ = false;
-    ViewQueue::instance().finished();
+    ViewQueue::instance().finished(quick_);
 }
 
 void PlotlyWidget::insert_controls(QWidget* controls)
@@ -304,7 +323,8 @@ void PlotlyWidget::show_web(const Figure& themed)
     }
     if (!drawing_) {
         drawing_ = true;
-        ViewQueue::instance().started();
+        quick_ = page_ready_;
+        ViewQueue::instance().started(quick_);
     }
     area_->setCurrentWidget(web_->widget());
     drop_qt_chart();

@@ -85,6 +85,7 @@ private:
     bool page_ready_ = false;   // a chart page with plotly.js is loaded and drawn
     bool view_pending_ = false; // queued for a web view
     bool drawing_ = false;      // its page was handed a figure and has not drawn it yet
+    bool quick_ = false;        // that page held plotly.js already
     Display display_ = Display::None;
 };
 
