@@ -92,7 +92,7 @@ struct ViewQueue {
 
     void schedule()
     {
-        if (scheduled)
+        if (scheduled || !QCoreApplication::instance())
             return;
         scheduled = true;
         QTimer::singleShot(0, QCoreApplication::instance(), [this] {
