@@ -51,6 +51,8 @@ PlotlyWidget::PlotlyWidget(QWidget* parent) : QWidget(parent)
 struct ViewQueue {
     static constexpr int kStallMs = 2000; // a page that never reports stops holding the others
     static constexpr int kQuickMs = 500;  // nor does a warm one that is slow
+    static constexpr int kSpareWaitMs = 8000; // then a view of its own (a warm-up that never finishes)
+    static constexpr int kSparePollMs = 20;
 
     static ViewQueue& instance()
     {
@@ -70,6 +72,27 @@ struct ViewQueue {
     }
 
     bool idle() const { return drawing == 0 || since_change.elapsed() >= kStallMs; }
+
+    // Whether a chart on screen makes its view now. For the first chart of
+    // the process, the warm view still loading plotly.js (a click soon after
+    // the start) is worth waiting for: a new view would load it from the start.
+    bool now_for_shown()
+    {
+        if (warm_web_chart_ready()) {
+            spare_wait.invalidate();
+            return true;
+        }
+        if (warm_web_chart_waiting() && !views_made) {
+            if (!spare_wait.isValid())
+                spare_wait.start();
+            if (spare_wait.elapsed() < kSpareWaitMs) {
+                arm_in(kSparePollMs);
+                return false;
+            }
+        }
+        spare_wait.invalidate();
+        return idle();
+    }
 
     // `quick`: a page that holds plotly.js already was handed the figure.
     void started(bool quick)
@@ -117,6 +140,8 @@ struct ViewQueue {
         }
         const auto shown = std::find_if(waiting.begin(), waiting.end(), [](const auto& chart) { return chart->isVisible(); });
         if (shown != waiting.end()) {
+            if (!now_for_shown() && spare_wait.isValid())
+                return; // polled until the warm view is ready
             QPointer<PlotlyWidget> chart = *shown;
             waiting.erase(shown);
             chart->view_pending_ = false;
@@ -140,20 +165,25 @@ struct ViewQueue {
         schedule();
     }
 
-    void arm_stall(int after_change_ms = kStallMs)
+    void arm_stall(int after_change_ms = kStallMs) { arm_in(int(std::max<qint64>(1, after_change_ms - since_change.elapsed()))); }
+
+    void arm_in(int ms)
     {
         if (!stall) {
             stall = new QTimer(QCoreApplication::instance());
             stall->setSingleShot(true);
             QObject::connect(stall, &QTimer::timeout, QCoreApplication::instance(), [this] { pump(); });
         }
-        stall->start(int(std::max<qint64>(1, after_change_ms - since_change.elapsed())));
+        if (!stall->isActive() || stall->remainingTime() > ms)
+            stall->start(ms);
     }
 
     std::deque<QPointer<PlotlyWidget>> waiting;
     int drawing = 0;       // pages handed a figure that have not drawn it yet
     int quick_drawing = 0; // of which pages that held plotly.js already
     QElapsedTimer since_change;
+    QElapsedTimer spare_wait; // since a chart on screen waits for the warm view to load
+    bool views_made = false;  // a chart has taken a web view
     bool scheduled = false;
     bool batch = false; // making the views of the charts out of sight
     QTimer* stall = nullptr;
@@ -199,12 +229,12 @@ void PlotlyWidget::update_chart(const Figure& figure)
         if (may_load_web() && !web_ && web_charts_available()) {
             ViewQueue& queue = ViewQueue::instance();
             const bool on_screen = isVisible();
-            if (!on_screen || !(warm_web_chart_waiting() || queue.idle())) {
+            if (!on_screen || !queue.now_for_shown()) {
                 queue.add(this, on_screen);
                 return;
             }
             view_pending_ = false;
-            make_web_view(Adopt::AnyWaiting);
+            make_web_view(Adopt::Ready);
         }
         if (web_ && forced_chart_mode() == ChartMode::Auto) {
             show_web(figure_);
@@ -221,12 +251,13 @@ void PlotlyWidget::make_web_view(Adopt adopt)
 {
     qCInfo(lcPlotlyWidget).noquote() << QStringLiteral("Setting up WebEngine view for ") + QString::fromLatin1(metaObject()->className());
     // A view warmed after the main window's first paint already holds plotly.js.
-    const bool take_warm = adopt == Adopt::AnyWaiting ? warm_web_chart_waiting() : adopt == Adopt::Ready && warm_web_chart_ready();
+    const bool take_warm = adopt == Adopt::Ready && warm_web_chart_ready();
     const AdoptedSurface warm = take_warm ? adopt_warm_web_surface(area_) : AdoptedSurface{};
     web_ = warm.surface ? warm.surface : create_web_surface(area_);
     page_ready_ = warm.surface && warm.page_ready;
     if (!web_)
         return;
+    ViewQueue::instance().views_made = true;
     area_->addWidget(web_->widget());
     web_->on_console = [this](const QString& message) {
         emit console_message(message);
@@ -287,9 +318,9 @@ void PlotlyWidget::showEvent(QShowEvent* event)
         QTimer::singleShot(0, this, [this] {
             if (!view_pending_ || !isVisible())
                 return;
-            if (warm_web_chart_waiting() || ViewQueue::instance().idle()) {
+            if (ViewQueue::instance().now_for_shown()) {
                 view_pending_ = false;
-                show_in_new_view(Adopt::AnyWaiting);
+                show_in_new_view(Adopt::Ready);
             } else {
                 ViewQueue::instance().add(this, true);
             }

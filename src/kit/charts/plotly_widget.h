@@ -59,8 +59,8 @@ protected:
 
 private:
     void show_web(const Figure& themed);
-    // Which warm view a new web view may be: any that waits, one whose page has drawn, or none.
-    enum class Adopt { AnyWaiting, Ready, Never };
+    // Whether a new web view may be the warm one (when its page has drawn) or must be made afresh.
+    enum class Adopt { Ready, Never };
     // Makes the web view now and shows the figure in it.
     void show_in_new_view(Adopt adopt);
     void make_web_view(Adopt adopt);

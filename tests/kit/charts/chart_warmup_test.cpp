@@ -81,8 +81,9 @@ TEST(WebChartWarmup, AfterTheFirstPaintAWarmViewIsAdoptedWithoutReloading)
     if (!web_charts_available())
         GTEST_SKIP() << "no web view on this display";
     ASSERT_TRUE(eventually([] { return warm_web_chart_waiting(); }));
-    ASSERT_TRUE(eventually([] { return warm_web_chart_ready(); }, 30000));
 
+    // Handed its figure while the warm view may still load plotly.js: it
+    // waits for that view rather than loading the script again in another.
     PlotlyWidget chart;
     chart.current_theme = QStringLiteral("dark");
     chart.resize(700, 500);
@@ -90,7 +91,10 @@ TEST(WebChartWarmup, AfterTheFirstPaintAWarmViewIsAdoptedWithoutReloading)
     ASSERT_TRUE(eventually([&] { return chart.windowHandle() && chart.windowHandle()->isExposed(); }));
     QStringList console;
     QObject::connect(&chart, &PlotlyWidget::console_message, &chart, [&](const QString& m) { console << m; });
+    const bool loading = !warm_web_chart_ready();
     chart.update_chart(pie_figure());
+    if (loading)
+        EXPECT_TRUE(chart.waiting_for_view());
     ASSERT_TRUE(eventually([&] { return console.contains(QStringLiteral("kestrova-chart-ready")); }, 30000))
         << console.join(u'\n').toStdString();
     ASSERT_NE(chart.web_surface(), nullptr);
