@@ -1,7 +1,8 @@
 // Figure JSON of the interactive expense charts built from a 100,000-row
 // expenses file, and (on a display with OpenGL, e.g. under xvfb-run) the time
-// from handing a chart its figure to plotly.js having drawn it: the first
-// chart with a cold web engine, and an update in a warm view.
+// from handing a chart its table to plotly.js having drawn it: the first
+// chart with a cold web engine, and an update in a warm view against the same
+// view handed two rows.
 #include "core/table/csv_codec.h"
 #include "expense_file_generator.h"
 #include "modules/expenses/analytics/advanced_expense_analytics.h"
@@ -19,6 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <unistd.h>
 
 using namespace kestrova;
 using namespace kestrova::expenses;
@@ -121,10 +123,15 @@ void web_paint_figures()
     const double first = time_to_drawn(pie, [&] { pie.update_chart(t); });
     pie.view_combo->setCurrentIndex(0);
     const double update = time_to_drawn(pie, [&] { pie.update_chart(t, QStringLiteral("Again")); });
-    std::printf("first interactive chart drawn (cold web engine, 100k rows): %.1f ms, target 300 ms, ratio %.2f\n", first,
-                first / 300.0);
-    std::printf("chart update after a data change (warm view, 100k rows): %.1f ms, target 50 ms, ratio %.2f\n", update,
-                update / 50.0);
+    // Reference: the same view handed two rows, the floor of any redraw.
+    const Table two = t.take_rows({0, 1});
+    const double floor = time_to_drawn(pie, [&] { pie.update_chart(two, QStringLiteral("Floor")); });
+    // Not the user's path: the application warms the engine behind its first
+    // paint (expense_chart_paint_bench times the first chart after a click).
+    std::printf("first interactive chart drawn with a cold web engine, no warm-up (100k rows): %.1f ms\n", first);
+    std::printf("chart update after a data change (warm view, 100k rows): %.1f ms; reference: two rows %.1f ms"
+                " (ratio %.2f); target 50 ms, ratio %.2f\n",
+                update, floor, update / floor, update / 50.0);
 }
 
 // With KESTROVA_CHART_SHOTS set to a folder: each chart kind and the compact
@@ -180,6 +187,8 @@ void save_screenshots(const QString& folder)
 
 int main(int argc, char** argv)
 {
+    if (geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QApplication app(argc, argv);
     if (const QString shots = qEnvironmentVariable("KESTROVA_CHART_SHOTS"); !shots.isEmpty()) {
         save_screenshots(shots);

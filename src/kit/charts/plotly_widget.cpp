@@ -5,12 +5,16 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QElapsedTimer>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <deque>
 #include <exception>
 
 Q_LOGGING_CATEGORY(lcPlotlyWidget, "src.ui.charts.PlotlyWidget")
@@ -38,7 +42,165 @@ PlotlyWidget::PlotlyWidget(QWidget* parent) : QWidget(parent)
     layout_->addWidget(mode_label_);
 }
 
-PlotlyWidget::~PlotlyWidget() = default;
+// Web views are made one per event-loop pass. Making one holds the window's
+// thread, and its page's first run of plotly.js holds the web engine for
+// longer, so a chart on screen takes a warm view at once, other charts on
+// screen follow, and charts out of sight wait here until no page is drawing:
+// the first chart after a click is not kept waiting behind the views of tabs
+// nobody opened yet, and those are made right after it, before they are opened.
+struct ViewQueue {
+    static constexpr int kStallMs = 2000; // a page that never reports stops holding the others
+    static constexpr int kQuickMs = 500;  // nor does a warm one that is slow
+    static constexpr int kSpareWaitMs = 8000; // then a view of its own (a warm-up that never finishes)
+    static constexpr int kSparePollMs = 20;
+
+    static ViewQueue& instance()
+    {
+        static ViewQueue queue;
+        return queue;
+    }
+
+    void add(PlotlyWidget* chart, bool front)
+    {
+        chart->view_pending_ = true;
+        waiting.erase(std::remove(waiting.begin(), waiting.end(), chart), waiting.end());
+        if (front)
+            waiting.push_front(chart);
+        else
+            waiting.push_back(chart);
+        schedule();
+    }
+
+    bool idle() const { return drawing == 0 || since_change.elapsed() >= kStallMs; }
+
+    // Whether a chart on screen makes its view now. For the first chart of
+    // the process, the warm view still loading plotly.js (a click soon after
+    // the start) is worth waiting for: a new view would load it from the start.
+    bool now_for_shown()
+    {
+        if (warm_web_chart_ready()) {
+            spare_wait.invalidate();
+            return true;
+        }
+        if (warm_web_chart_waiting() && !views_made) {
+            if (!spare_wait.isValid())
+                spare_wait.start();
+            if (spare_wait.elapsed() < kSpareWaitMs) {
+                arm_in(kSparePollMs);
+                return false;
+            }
+        }
+        spare_wait.invalidate();
+        return idle();
+    }
+
+    // `quick`: a page that holds plotly.js already was handed the figure.
+    void started(bool quick)
+    {
+        ++drawing;
+        if (quick)
+            ++quick_drawing;
+        since_change.restart();
+    }
+
+    void finished(bool quick)
+    {
+        drawing = std::max(0, drawing - 1);
+        if (quick)
+            quick_drawing = std::max(0, quick_drawing - 1);
+        since_change.restart();
+        if (!waiting.empty())
+            schedule();
+    }
+
+    void schedule()
+    {
+        if (scheduled || !QCoreApplication::instance())
+            return;
+        scheduled = true;
+        QTimer::singleShot(0, QCoreApplication::instance(), [this] {
+            scheduled = false;
+            pump();
+        });
+    }
+
+    void pump()
+    {
+        std::erase_if(waiting, [](const QPointer<PlotlyWidget>& chart) { return !chart || !chart->view_pending_; });
+        if (waiting.empty()) {
+            batch = false;
+            return;
+        }
+        // A chart on screen goes first and waits only for a page that draws
+        // with plotly.js loaded (a few frames: a first chart after a click);
+        // one view is made per pass, so the window answers in between.
+        if (quick_drawing > 0 && since_change.elapsed() < kQuickMs) {
+            arm_stall(kQuickMs);
+            return;
+        }
+        const auto shown = std::find_if(waiting.begin(), waiting.end(), [](const auto& chart) { return chart->isVisible(); });
+        if (shown != waiting.end()) {
+            if (!now_for_shown() && spare_wait.isValid())
+                return; // polled until the warm view is ready
+            QPointer<PlotlyWidget> chart = *shown;
+            waiting.erase(shown);
+            chart->view_pending_ = false;
+            chart->show_in_new_view(PlotlyWidget::Adopt::Ready);
+            if (!waiting.empty())
+                schedule();
+            return;
+        }
+        // Those out of sight start once the pages on screen have drawn, and
+        // then all of them, one per pass, so they load side by side.
+        if (!batch && !idle()) {
+            arm_stall();
+            return;
+        }
+        batch = true;
+        QPointer<PlotlyWidget> chart = waiting.front();
+        waiting.pop_front();
+        chart->view_pending_ = false;
+        // Out of sight, it leaves the warm view for the next chart on screen.
+        chart->show_in_new_view(PlotlyWidget::Adopt::Never);
+        schedule();
+    }
+
+    void arm_stall(int after_change_ms = kStallMs) { arm_in(int(std::max<qint64>(1, after_change_ms - since_change.elapsed()))); }
+
+    void arm_in(int ms)
+    {
+        if (!stall) {
+            stall = new QTimer(QCoreApplication::instance());
+            stall->setSingleShot(true);
+            QObject::connect(stall, &QTimer::timeout, QCoreApplication::instance(), [this] { pump(); });
+        }
+        if (!stall->isActive() || stall->remainingTime() > ms)
+            stall->start(ms);
+    }
+
+    std::deque<QPointer<PlotlyWidget>> waiting;
+    int drawing = 0;       // pages handed a figure that have not drawn it yet
+    int quick_drawing = 0; // of which pages that held plotly.js already
+    QElapsedTimer since_change;
+    QElapsedTimer spare_wait; // since a chart on screen waits for the warm view to load
+    bool views_made = false;  // a chart has taken a web view
+    bool scheduled = false;
+    bool batch = false; // making the views of the charts out of sight
+    QTimer* stall = nullptr;
+};
+
+PlotlyWidget::~PlotlyWidget()
+{
+    page_done();
+}
+
+void PlotlyWidget::page_done()
+{
+    if (!drawing_)
+        return;
+    drawing_ = false;
+    ViewQueue::instance().finished(quick_);
+}
 
 void PlotlyWidget::insert_controls(QWidget* controls)
 {
@@ -65,25 +227,14 @@ void PlotlyWidget::update_chart(const Figure& figure)
             return;
         }
         if (may_load_web() && !web_ && web_charts_available()) {
-            qCInfo(lcPlotlyWidget).noquote() << QStringLiteral("Setting up WebEngine view for ") + QString::fromLatin1(metaObject()->className());
-            // A view warmed after the main window's first paint already holds plotly.js.
-            const AdoptedSurface warm = adopt_warm_web_surface(area_);
-            web_ = warm.surface ? warm.surface : create_web_surface(area_);
-            page_ready_ = warm.surface && warm.page_ready;
-            if (web_) {
-                area_->addWidget(web_->widget());
-                web_->on_console = [this](const QString& message) {
-                    emit console_message(message);
-                    if (message == QLatin1String("kestrova-chart-ready")) {
-                        page_ready_ = true;
-                        emit chart_rendered();
-                    }
-                };
-                web_->on_blocked = [this](const QUrl& url) { emit request_blocked(url); };
-                QPointer<QWidget> view = web_->widget();
-                connect(view, &QObject::destroyed, this, [this] { web_ = nullptr; });
-                style_web_view();
+            ViewQueue& queue = ViewQueue::instance();
+            const bool on_screen = isVisible();
+            if (!on_screen || !queue.now_for_shown()) {
+                queue.add(this, on_screen);
+                return;
             }
+            view_pending_ = false;
+            make_web_view(Adopt::Ready);
         }
         if (web_ && forced_chart_mode() == ChartMode::Auto) {
             show_web(figure_);
@@ -96,9 +247,86 @@ void PlotlyWidget::update_chart(const Figure& figure)
     }
 }
 
+void PlotlyWidget::make_web_view(Adopt adopt)
+{
+    qCInfo(lcPlotlyWidget).noquote() << QStringLiteral("Setting up WebEngine view for ") + QString::fromLatin1(metaObject()->className());
+    // A view warmed after the main window's first paint already holds plotly.js.
+    const bool take_warm = adopt == Adopt::Ready && warm_web_chart_ready();
+    const AdoptedSurface warm = take_warm ? adopt_warm_web_surface(area_) : AdoptedSurface{};
+    web_ = warm.surface ? warm.surface : create_web_surface(area_);
+    page_ready_ = warm.surface && warm.page_ready;
+    if (!web_)
+        return;
+    ViewQueue::instance().views_made = true;
+    area_->addWidget(web_->widget());
+    web_->on_console = [this](const QString& message) {
+        emit console_message(message);
+        if (message == QLatin1String("kestrova-chart-ready")) {
+            page_ready_ = true;
+            page_done();
+            emit chart_rendered();
+        } else if (message.startsWith(QLatin1String("kestrova-chart-error"))) {
+            page_done();
+        }
+    };
+    web_->on_blocked = [this](const QUrl& url) { emit request_blocked(url); };
+    connect(web_->widget(), &QObject::destroyed, this, [this, surface = web_] {
+        if (web_ != surface)
+            return; // a view this chart let go of
+        web_ = nullptr;
+        page_done();
+    });
+    style_web_view();
+}
+
+void PlotlyWidget::show_in_new_view(Adopt adopt)
+{
+    try {
+        if (!web_ && may_load_web())
+            make_web_view(adopt);
+        if (web_) {
+            show_web(figure_);
+            return;
+        }
+        show_qt_chart(figure_);
+    } catch (const std::exception& error) {
+        show_error(QString::fromUtf8(error.what()));
+    }
+}
+
 void PlotlyWidget::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    if (web_ && drawing_ && !page_ready_ && warm_web_chart_ready()) {
+        // Shown while its own page still loads plotly.js: the warm view draws it sooner.
+        QTimer::singleShot(0, this, [this] {
+            if (!web_ || !drawing_ || page_ready_ || !isVisible() || !warm_web_chart_ready())
+                return;
+            WebChartSurface* loading = web_;
+            loading->on_console = nullptr;
+            loading->on_blocked = nullptr;
+            web_ = nullptr;
+            page_done();
+            area_->removeWidget(loading->widget());
+            loading->widget()->deleteLater();
+            show_in_new_view(Adopt::Ready);
+        });
+        return;
+    }
+    if (view_pending_ && has_figure_) {
+        // Shown while waiting for a view: it goes before those still out of sight.
+        QTimer::singleShot(0, this, [this] {
+            if (!view_pending_ || !isVisible())
+                return;
+            if (ViewQueue::instance().now_for_shown()) {
+                view_pending_ = false;
+                show_in_new_view(Adopt::Ready);
+            } else {
+                ViewQueue::instance().add(this, true);
+            }
+        });
+        return;
+    }
     if (upgrade_pending_ && has_figure_) {
         // After this paint the window is on screen: move the drawing to the web view.
         QTimer::singleShot(0, this, [this] {
@@ -124,7 +352,13 @@ void PlotlyWidget::show_web(const Figure& themed)
     } else {
         web_->set_page(chart_page_html(themed, current_theme), base);
     }
+    if (!drawing_) {
+        drawing_ = true;
+        quick_ = page_ready_;
+        ViewQueue::instance().started(quick_);
+    }
     area_->setCurrentWidget(web_->widget());
+    drop_qt_chart();
     mode_label_->hide();
     display_ = Display::Web;
 }
@@ -150,6 +384,16 @@ void PlotlyWidget::show_qt_chart(const Figure& themed)
     emit chart_rendered();
 }
 
+// The drawing made before the web view took over is not needed again.
+void PlotlyWidget::drop_qt_chart()
+{
+    if (!qt_chart_)
+        return;
+    area_->removeWidget(qt_chart_);
+    qt_chart_->deleteLater();
+    qt_chart_ = nullptr;
+}
+
 void PlotlyWidget::show_text(const QString& text)
 {
     const ChartColors c = chart_colors(current_theme);
@@ -165,6 +409,7 @@ void PlotlyWidget::show_error(const QString& message)
     qCWarning(lcPlotlyWidget).noquote() << QStringLiteral("Chart Error: ") + message;
     if (web_ && forced_chart_mode() == ChartMode::Auto) {
         page_ready_ = false;
+        page_done(); // the error page reports nothing
         web_->set_page(chart_error_html(message), plotly_base_url());
         area_->setCurrentWidget(web_->widget());
         display_ = Display::Web;

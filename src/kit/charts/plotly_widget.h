@@ -38,6 +38,9 @@ public:
     virtual void clear_chart();
 
     Display display() const { return display_; }
+    // Whether the figure waits for a web view: a hidden chart gets one when it
+    // is shown or when no other page is drawing, one chart at a time.
+    bool waiting_for_view() const { return view_pending_; }
     const Figure& shown_figure() const { return figure_; } // themed, as last shown
     QString fallback_text() const;                       // the text display's text
     WebChartSurface* web_surface() const { return web_; } // nullptr until a web view is made
@@ -56,6 +59,14 @@ protected:
 
 private:
     void show_web(const Figure& themed);
+    // Whether a new web view may be the warm one (when its page has drawn) or must be made afresh.
+    enum class Adopt { Ready, Never };
+    // Makes the web view now and shows the figure in it.
+    void show_in_new_view(Adopt adopt);
+    void make_web_view(Adopt adopt);
+    void page_done();
+    void drop_qt_chart();
+    friend struct ViewQueue;
     void show_qt_chart(const Figure& themed);
     void show_text(const QString& text);
     void show_error(const QString& message);
@@ -72,6 +83,9 @@ private:
     bool has_figure_ = false;
     bool upgrade_pending_ = false;
     bool page_ready_ = false;   // a chart page with plotly.js is loaded and drawn
+    bool view_pending_ = false; // queued for a web view
+    bool drawing_ = false;      // its page was handed a figure and has not drawn it yet
+    bool quick_ = false;        // that page held plotly.js already
     Display display_ = Display::None;
 };
 

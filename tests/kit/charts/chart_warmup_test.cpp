@@ -6,6 +6,8 @@
 
 #include <QEvent>
 #include <QFile>
+#include <QSignalSpy>
+#include <QTabWidget>
 #include <QWindow>
 #include <gtest/gtest.h>
 
@@ -79,8 +81,9 @@ TEST(WebChartWarmup, AfterTheFirstPaintAWarmViewIsAdoptedWithoutReloading)
     if (!web_charts_available())
         GTEST_SKIP() << "no web view on this display";
     ASSERT_TRUE(eventually([] { return warm_web_chart_waiting(); }));
-    ASSERT_TRUE(eventually([] { return warm_web_chart_ready(); }, 30000));
 
+    // Handed its figure while the warm view may still load plotly.js: it
+    // waits for that view rather than loading the script again in another.
     PlotlyWidget chart;
     chart.current_theme = QStringLiteral("dark");
     chart.resize(700, 500);
@@ -88,7 +91,10 @@ TEST(WebChartWarmup, AfterTheFirstPaintAWarmViewIsAdoptedWithoutReloading)
     ASSERT_TRUE(eventually([&] { return chart.windowHandle() && chart.windowHandle()->isExposed(); }));
     QStringList console;
     QObject::connect(&chart, &PlotlyWidget::console_message, &chart, [&](const QString& m) { console << m; });
+    const bool loading = !warm_web_chart_ready();
     chart.update_chart(pie_figure());
+    if (loading)
+        EXPECT_TRUE(chart.waiting_for_view());
     ASSERT_TRUE(eventually([&] { return console.contains(QStringLiteral("kestrova-chart-ready")); }, 30000))
         << console.join(u'\n').toStdString();
     ASSERT_NE(chart.web_surface(), nullptr);
@@ -104,5 +110,40 @@ TEST(WebChartWarmup, AfterTheFirstPaintAWarmViewIsAdoptedWithoutReloading)
     EXPECT_EQ(script(QStringLiteral("getComputedStyle(document.body).backgroundColor")).toString(), QStringLiteral("rgb(30, 30, 30)"));
 
     // The next chart finds another warm view.
+    EXPECT_TRUE(eventually([] { return warm_web_chart_ready(); }, 30000));
+}
+
+// A chart out of sight takes no view when handed its figure, so the charts on
+// screen are drawn first; it gets one afterwards, before anyone opens its tab,
+// and leaves the warm view for the next chart on screen.
+TEST(WebChartWarmup, ChartsOutOfSightGetTheirViewsAfterThoseOnScreen)
+{
+    QTabWidget window;
+    window.resize(800, 600);
+    auto* shown = new PlotlyWidget;
+    auto* hidden = new PlotlyWidget;
+    window.addTab(shown, QStringLiteral("Shown"));
+    window.addTab(hidden, QStringLiteral("Hidden"));
+    window.show();
+    ASSERT_TRUE(eventually([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }));
+    if (!web_charts_available())
+        GTEST_SKIP() << "no web view on this display";
+    warm_web_charts(&window);
+    ASSERT_TRUE(eventually([] { return warm_web_chart_ready(); }, 30000));
+
+    QSignalSpy hidden_drawn(hidden, &PlotlyWidget::chart_rendered);
+    QSignalSpy shown_drawn(shown, &PlotlyWidget::chart_rendered);
+    hidden->update_chart(pie_figure());
+    shown->update_chart(pie_figure());
+    EXPECT_TRUE(hidden->waiting_for_view());
+    EXPECT_EQ(hidden->web_surface(), nullptr);
+    EXPECT_NE(shown->web_surface(), nullptr); // the warm view, at once
+    EXPECT_FALSE(shown->waiting_for_view());
+
+    ASSERT_TRUE(eventually([&] { return hidden_drawn.count() == 1; }, 30000));
+    EXPECT_GE(shown_drawn.count(), 1);
+    EXPECT_FALSE(hidden->waiting_for_view());
+    EXPECT_EQ(hidden->display(), PlotlyWidget::Display::Web);
+    // The hidden chart made a view of its own: the warm one is there for the next chart on screen.
     EXPECT_TRUE(eventually([] { return warm_web_chart_ready(); }, 30000));
 }

@@ -7,11 +7,15 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLoggingCategory>
 #include <QPushButton>
 #include <QSpinBox>
 
 #include <exception>
 #include <optional>
+#include <utility>
+
+Q_LOGGING_CATEGORY(lcInteractiveExpenseCharts, "src.modules.expenses.charts.InteractiveExpenseCharts")
 
 namespace kestrova::expenses {
 
@@ -25,13 +29,13 @@ void InteractiveExpenseChart::update_chart(const Table& data, const QString& tit
 
 void InteractiveExpenseChart::update_chart(std::shared_ptr<const Table> data, const QString& title)
 {
-    ++redraws_;
     shown_data_ = data ? std::move(data) : std::make_shared<const Table>();
     if (!shown_data_->has_rows()) {
+        ++redraws_; // a figure still being made would draw what this clears
         clear_chart();
         return;
     }
-    PlotlyWidget::update_chart(build_figure(*shown_data_, title));
+    draw_off_thread(figure_maker(title));
 }
 
 const Table& InteractiveExpenseChart::shown_data() const
@@ -74,20 +78,33 @@ void InteractiveExpenseChart::redraw_on_change()
 {
     if (!shown_data_ || !shown_data_->has_rows())
         return;
+    draw_off_thread(figure_maker(default_title()));
+}
+
+// Grouping 100,000 rows holds the window too long: the figure is made on a
+// worker from the kept table and the controls' settings, and only the latest
+// one asked for is shown.
+void InteractiveExpenseChart::draw_off_thread(FigureMaker make)
+{
     const quint64 redraw = ++redraws_;
     run_off_thread(
         this,
-        [data = shown_data_, make = figure_maker(default_title())]() -> std::optional<charts::Figure> {
+        [data = shown_data_, make = std::move(make)]() -> std::pair<std::optional<charts::Figure>, QString> {
             try {
-                return make(*data);
-            } catch (const std::exception&) {
-                return std::nullopt; // as a failed redraw on the window's thread: the last drawing stays
+                return {make(*data), QString()};
+            } catch (const std::exception& error) {
+                return {std::nullopt, QString::fromUtf8(error.what())};
             }
         },
-        [this, redraw](std::optional<charts::Figure> figure) {
-            if (redraw != redraws_ || !figure)
+        [this, redraw](std::pair<std::optional<charts::Figure>, QString> made) {
+            if (redraw != redraws_)
                 return;
-            PlotlyWidget::update_chart(*figure);
+            if (!made.first) {
+                // As a failed redraw on the window's thread: the last drawing stays.
+                qCWarning(lcInteractiveExpenseCharts).noquote() << QStringLiteral("Error updating chart: ") + made.second;
+                return;
+            }
+            PlotlyWidget::update_chart(*made.first);
             emit redrawn();
         });
 }

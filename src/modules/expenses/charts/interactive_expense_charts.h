@@ -23,7 +23,8 @@ class InteractiveExpenseChart : public PlotlyWidget {
 public:
     using PlotlyWidget::PlotlyWidget;
     using PlotlyWidget::update_chart;
-    // Keeps a copy of the table and draws it; an empty table clears the chart.
+    // Keeps a copy of the table (sharing its rows) and draws it, the figure
+    // made on a worker (redrawn() when it is shown); an empty table clears the chart.
     void update_chart(const Table& data, const QString& title);
     // The same with a table the caller shares with other charts: kept without a copy.
     void update_chart(std::shared_ptr<const Table> data, const QString& title);
@@ -41,15 +42,15 @@ public:
     void show_made(std::shared_ptr<const Table> data, const charts::Figure& figure);
 
 signals:
-    // A redraw made on another thread (a control changed) is on screen.
+    // A figure made on another thread (a new table, a theme, a control change) is shown.
     void redrawn();
 
 protected:
-    charts::Figure build_figure(const Table& data, const QString& title) const { return figure_maker(title)(data); }
     void redraw_current_data() override;
     // A control changed: the table is drawn again with the default title, the
     // figure made off the window's thread.
     void redraw_on_change();
+    void draw_off_thread(FigureMaker make);
     QWidget* make_control_row();
 
 private:

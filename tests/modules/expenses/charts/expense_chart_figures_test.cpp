@@ -6,9 +6,14 @@
 #include <QDateEdit>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QThread>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <mutex>
 
 using namespace kestrova;
 using namespace kestrova::expenses;
@@ -200,21 +205,116 @@ TEST(InteractiveExpenseCharts, UpdateThemeRedrawsWithTheDefaultTitle)
 {
     kestrova::charts::force_chart_mode(kestrova::charts::ChartMode::Text);
     InteractivePieChartWidget pie;
+    QSignalSpy pie_drawn(&pie, &InteractiveExpenseChart::redrawn);
     const Table t = table_of({{day(0), "Food", "x", "Cash", 10}});
     pie.update_chart(t, QStringLiteral("Expense Distribution by Category"));
+    ASSERT_TRUE(kestrova::testing::eventually([&] { return pie_drawn.count() == 1; }));
     EXPECT_EQ(kestrova::charts::figure_title(pie.shown_figure()), QStringLiteral("Expense Distribution by Category"));
     pie.update_theme(QStringLiteral("dark"));
+    ASSERT_TRUE(kestrova::testing::eventually([&] { return pie_drawn.count() == 2; }));
     EXPECT_EQ(kestrova::charts::figure_title(pie.shown_figure()), QStringLiteral("Expense Distribution"));
     EXPECT_EQ(pie.shown_figure()["layout"]["paper_bgcolor"], "#1e1e1e");
     pie.update_chart(Table(), QStringLiteral("x"));
     EXPECT_EQ(pie.fallback_text(), QStringLiteral("No data available"));
 
     InteractiveBarChartWidget bar;
-    bar.update_chart(t);
     QSignalSpy redrawn(&bar, &InteractiveExpenseChart::redrawn);
-    bar.top_spin->setValue(7); // a control change draws again, the figure made on a worker
+    bar.update_chart(t);
     ASSERT_TRUE(kestrova::testing::eventually([&] { return redrawn.count() == 1; }));
+    bar.top_spin->setValue(7); // a control change draws again
+    ASSERT_TRUE(kestrova::testing::eventually([&] { return redrawn.count() == 2; }));
     EXPECT_EQ(bar.shown_figure()["data"][0]["x"], (Figure{"Food"}));
+    kestrova::charts::force_chart_mode(kestrova::charts::ChartMode::Auto);
+}
+
+namespace {
+
+// A pie that notes the thread each of its figures is made on.
+class WatchedPie : public InteractivePieChartWidget {
+public:
+    std::vector<QThread*> threads() const
+    {
+        const std::lock_guard guard(seen_->lock);
+        return seen_->threads;
+    }
+
+protected:
+    FigureMaker figure_maker(const QString& title) const override
+    {
+        return [make = InteractivePieChartWidget::figure_maker(title), seen = seen_](const Table& data) {
+            {
+                const std::lock_guard guard(seen->lock);
+                seen->threads.push_back(QThread::currentThread());
+            }
+            return make(data);
+        };
+    }
+
+private:
+    struct Seen {
+        std::mutex lock;
+        std::vector<QThread*> threads;
+    };
+    std::shared_ptr<Seen> seen_ = std::make_shared<Seen>();
+};
+
+struct RedrawCase {
+    const char* name;
+    std::function<void(WatchedPie&, const Table&)> ask;
+};
+
+class FigureThread : public ::testing::TestWithParam<RedrawCase> {
+protected:
+    void SetUp() override { kestrova::charts::force_chart_mode(kestrova::charts::ChartMode::Text); }
+    void TearDown() override { kestrova::charts::force_chart_mode(kestrova::charts::ChartMode::Auto); }
+};
+
+} // namespace
+
+// However a figure is asked for, it is grouped from the rows on a worker,
+// never on the window's thread, and then shown.
+TEST_P(FigureThread, FiguresAreMadeOffTheWindowsThread)
+{
+    WatchedPie pie;
+    QSignalSpy redrawn(&pie, &InteractiveExpenseChart::redrawn);
+    const Table first = table_of({{day(0), "Food", "x", "Cash", 10}});
+    const Table second = table_of({{day(0), "Rent", "x", "UPI", 20}, {day(1), "Food", "y", "Cash", 5}});
+    pie.update_chart(first, QStringLiteral("Spending"));
+    ASSERT_TRUE(kestrova::testing::eventually([&] { return redrawn.count() == 1; }));
+    GetParam().ask(pie, second);
+    ASSERT_TRUE(kestrova::testing::eventually([&] { return redrawn.count() == 2; }));
+    const std::vector<QThread*> threads = pie.threads();
+    ASSERT_EQ(threads.size(), 2u);
+    for (QThread* thread : threads)
+        EXPECT_NE(thread, QThread::currentThread());
+    EXPECT_FALSE(pie.fallback_text().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    InteractiveExpenseCharts, FigureThread,
+    ::testing::Values(RedrawCase{"NewTable", [](WatchedPie& pie, const Table& t) { pie.update_chart(t, QStringLiteral("Spending")); }},
+                      RedrawCase{"Theme", [](WatchedPie& pie, const Table&) { pie.update_theme(QStringLiteral("dark")); }},
+                      RedrawCase{"Control", [](WatchedPie& pie, const Table&) { pie.view_combo->setCurrentIndex(1); }},
+                      RedrawCase{"SharedTable", [](WatchedPie& pie, const Table& t) {
+                                     pie.update_chart(std::make_shared<const Table>(t), QStringLiteral("Spending"));
+                                 }}),
+    [](const ::testing::TestParamInfo<RedrawCase>& info) { return std::string(info.param.name); });
+
+// Only the figure asked for last is shown, whatever order the workers finish in.
+TEST(InteractiveExpenseCharts, OnlyTheLatestTableIsDrawn)
+{
+    kestrova::charts::force_chart_mode(kestrova::charts::ChartMode::Text);
+    InteractiveBarChartWidget bar;
+    QSignalSpy redrawn(&bar, &InteractiveExpenseChart::redrawn);
+    bar.update_chart(table_of({{day(0), "Food", "x", "Cash", 10}}));
+    bar.update_chart(table_of({{day(0), "Rent", "x", "Cash", 10}}));
+    bar.update_chart(Table()); // cleared: nothing made before it is shown
+    bar.update_chart(table_of({{day(0), "Bills", "x", "Cash", 10}}));
+    ASSERT_TRUE(kestrova::testing::eventually([&] { return redrawn.count() >= 1; }));
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(redrawn.count(), 1);
+    EXPECT_EQ(bar.shown_figure()["data"][0]["x"], (Figure{"Bills"}));
     kestrova::charts::force_chart_mode(kestrova::charts::ChartMode::Auto);
 }
 

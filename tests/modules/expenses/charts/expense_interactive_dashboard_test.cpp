@@ -2,13 +2,17 @@
 #include "modules/expenses/charts/interactive_expense_charts.h"
 #include "kit/charts/chart_figure.h"
 
+#include "support/eventually.h"
+
 #include <QLabel>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 using namespace kestrova;
 using namespace kestrova::expenses;
 using kestrova::charts::ChartMode;
 using kestrova::charts::force_chart_mode;
+using kestrova::testing::eventually;
 
 namespace {
 
@@ -86,14 +90,17 @@ TEST_F(SharedTableCharts, KeepTheSharedTableAndRedrawItOnATheme)
     InteractiveHeatmapWidget heatmap;
     const auto shared = std::make_shared<const Table>(
         rows({{QDate(2025, 3, 1), "Rent", "UPI", 100}, {QDate(2025, 3, 5), "Food", "Cash", 300}}));
+    QSignalSpy pie_drawn(&pie, &InteractiveExpenseChart::redrawn);
     pie.update_chart(shared, QStringLiteral("Spending"));
     heatmap.update_chart(shared, QStringLiteral("Patterns"));
     EXPECT_EQ(&pie.shown_data(), shared.get());
     EXPECT_EQ(&heatmap.shown_data(), shared.get());
+    ASSERT_TRUE(eventually([&] { return pie_drawn.count() == 1; }));
     const auto labels = pie.shown_figure()["data"][0]["labels"];
     ASSERT_EQ(labels.size(), 2u);
 
     pie.update_theme(QStringLiteral("dark"));
+    ASSERT_TRUE(eventually([&] { return pie_drawn.count() == 2; }));
     EXPECT_EQ(&pie.shown_data(), shared.get()); // drawn again from the same table
     EXPECT_EQ(pie.shown_figure()["data"][0]["labels"], labels);
     EXPECT_EQ(pie.shown_figure()["layout"]["paper_bgcolor"], kestrova::charts::Figure(kestrova::charts::chart_colors(QStringLiteral("dark")).background.toStdString()));
@@ -102,6 +109,7 @@ TEST_F(SharedTableCharts, KeepTheSharedTableAndRedrawItOnATheme)
     Table own = rows({{QDate(2025, 3, 1), "Bills", "UPI", 50}});
     pie.update_chart(own, QStringLiteral("Spending"));
     EXPECT_NE(&pie.shown_data(), &own);
+    EXPECT_TRUE(pie.shown_data().shares_rows_with(own)); // until one of them changes
     own.set_cell(0, own.column_index(QStringLiteral("category")), Cell(QStringLiteral("Changed")));
     EXPECT_EQ(pie.shown_data().cell(0, QStringLiteral("category")), Cell(QStringLiteral("Bills")));
 
