@@ -555,11 +555,15 @@ void LoadingScreen::close_loading()
     fade_->setStartValue(1.0);
     fade_->setEndValue(0.0);
     fade_->setEasingCurve(QEasingCurve::InOutQuad);
-    connect(fade_, &QPropertyAnimation::finished, this, [this] {
+    fade_->start();
+    // The fade ends at its 0.3 s, not at the first animation frame after it
+    // (up to a frame later), and the main window follows at once.
+    QTimer::singleShot(kFadeOutMs, Qt::PreciseTimer, fade_, [this] {
+        fade_->stop();
+        setWindowOpacity(0.0);
         hide();
         emit loading_complete();
     });
-    fade_->start();
 }
 
 void LoadingScreen::on_safety_timeout()
