@@ -379,8 +379,13 @@ QString LoadingScreen::screen_sheet(const QString& theme)
 
 void LoadingScreen::apply_theme(const QString& theme)
 {
+    // Start-up applies the configured theme to the screen already on show;
+    // the same sheet again would only parse it and restyle every widget anew.
+    const QString sheet = screen_sheet(theme);
+    if (theme == current_theme_ && styleSheet() == sheet)
+        return;
     current_theme_ = theme;
-    setStyleSheet(screen_sheet(theme));
+    setStyleSheet(sheet);
     style_dots();
 }
 
