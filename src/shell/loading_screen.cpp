@@ -379,8 +379,13 @@ QString LoadingScreen::screen_sheet(const QString& theme)
 
 void LoadingScreen::apply_theme(const QString& theme)
 {
+    // Start-up applies the configured theme to the screen already on show;
+    // the same sheet again would only parse it and restyle every widget anew.
+    const QString sheet = screen_sheet(theme);
+    if (theme == current_theme_ && styleSheet() == sheet)
+        return;
     current_theme_ = theme;
-    setStyleSheet(screen_sheet(theme));
+    setStyleSheet(sheet);
     style_dots();
 }
 
@@ -555,11 +560,15 @@ void LoadingScreen::close_loading()
     fade_->setStartValue(1.0);
     fade_->setEndValue(0.0);
     fade_->setEasingCurve(QEasingCurve::InOutQuad);
-    connect(fade_, &QPropertyAnimation::finished, this, [this] {
+    fade_->start();
+    // The fade ends at its 0.3 s, not at the first animation frame after it
+    // (up to a frame later), and the main window follows at once.
+    QTimer::singleShot(kFadeOutMs, Qt::PreciseTimer, fade_, [this] {
+        fade_->stop();
+        setWindowOpacity(0.0);
         hide();
         emit loading_complete();
     });
-    fade_->start();
 }
 
 void LoadingScreen::on_safety_timeout()

@@ -14,7 +14,6 @@
 #include "shell/sidebar.h"
 #include "shell/theme_scopes.h"
 #include "shell/theme_switcher.h"
-#include "kit/charts/web_chart_warmup.h"
 #include "kit/common/first_paint.h"
 #include "kit/common/page_contract.h"
 
@@ -227,8 +226,6 @@ void MainWindow::setup_window_frame()
     setMinimumSize(800, 600);
     resize(config_.window_width, config_.window_height);
 
-    // The web views of the charts draw into the window as it is first mapped.
-    charts::prepare_window_for_web_charts(this);
     auto* central = new QWidget(this);
     auto* layout = new QHBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);

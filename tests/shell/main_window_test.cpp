@@ -7,6 +7,7 @@
 #include "shell/main_status_bar.h"
 #include "shell/main_window.h"
 #include "shell/style_manager.h"
+#include "kit/charts/plotly_widget.h"
 #include "kit/charts/web_chart_warmup.h"
 #include "kit/common/page_contract.h"
 #include "shell/sidebar.h"
@@ -28,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -1043,17 +1045,17 @@ public:
     }
 };
 
-// A window that draws in software is made anew (unmapped, destroyed, mapped
-// again) when the first web view is added to it: the main window is made
-// ready for web views before it is shown, so it is mapped once. Needs a
-// display with OpenGL windows (the X11 run of this test under Xvfb).
+// Qt makes a shown window anew (unmapped, destroyed, mapped again) when a
+// child that draws through OpenGL arrives in it. The chart views composite in
+// software and paint like any widget, so the main window is mapped once, with
+// no OpenGL surface, when the first chart takes the warm view and draws in it.
+// Needs a display (the X11 run of this test under Xvfb).
 TEST_F(MainWindowTest, TheWindowIsMappedOnceWhenTheFirstChartViewArrives)
 {
     const QString platform = QGuiApplication::platformName();
     if (platform == u"offscreen"_s || platform == u"minimal"_s)
-        GTEST_SKIP() << "no OpenGL windows on the " << platform.toStdString() << " platform";
+        GTEST_SKIP() << "no web views on the " << platform.toStdString() << " platform";
     build_first_view();
-    ASSERT_TRUE(charts::window_ready_for_web_charts(window.get()));
     SurfaceCounter counter;
     window->installEventFilter(&counter);
     window->show();
@@ -1062,10 +1064,19 @@ TEST_F(MainWindowTest, TheWindowIsMappedOnceWhenTheFirstChartViewArrives)
     charts::warm_web_charts(window.get());
     if (!charts::warm_web_chart_waiting())
         GTEST_SKIP() << "the web engine does not start here";
-    // The view is laid out and starts drawing within the window.
-    QTest::qWait(1500);
+    ASSERT_TRUE(kestrova::testing::eventually([] { return charts::warm_web_chart_ready(); }, 30000));
+
+    auto* chart = new charts::PlotlyWidget(window->centralWidget());
+    chart->show();
+    QStringList console;
+    QObject::connect(chart, &charts::PlotlyWidget::console_message, chart, [&](const QString& m) { console << m; });
+    chart->update_chart({{"data", charts::Figure::array({{{"type", "pie"}, {"labels", {"Food", "Rent"}}, {"values", {3, 7}}}})}});
+    ASSERT_TRUE(kestrova::testing::eventually([&] { return console.contains(u"kestrova-chart-ready"_s); }, 30000))
+        << console.join(u'\n').toStdString();
+    EXPECT_EQ(chart->display(), charts::PlotlyWidget::Display::Web);
     EXPECT_EQ(counter.created, 1);
     EXPECT_EQ(window->winId(), first);
+    EXPECT_EQ(window->windowHandle()->surfaceType(), QSurface::RasterSurface);
     EXPECT_TRUE(window->isVisible());
 }
 

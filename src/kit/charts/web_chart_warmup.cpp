@@ -5,8 +5,6 @@
 #include "kit/common/first_paint.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
-#include <QOpenGLWidget>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QTimer>
@@ -62,32 +60,6 @@ Figure warm_up_figure()
 
 } // namespace
 
-namespace {
-constexpr const char* kSurfaceKeeperName = "webChartSurfaceKeeper";
-}
-
-void prepare_window_for_web_charts(QWidget* window)
-{
-    if (!window || window->windowHandle() || window_ready_for_web_charts(window))
-        return;
-    if (forced_chart_mode() != ChartMode::Auto || plotly_base_url().isEmpty() || !web_charts_module_present())
-        return;
-    const QString platform = QGuiApplication::platformName();
-    if (platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
-        return;
-    // A child that draws through OpenGL, never shown: the window is created
-    // with the surface that such children, the web views among them, need.
-    auto* keeper = new QOpenGLWidget(window);
-    keeper->setObjectName(QLatin1String(kSurfaceKeeperName));
-    keeper->setAttribute(Qt::WA_DontShowOnScreen);
-    keeper->hide();
-}
-
-bool window_ready_for_web_charts(const QWidget* window)
-{
-    return window && window->findChild<QOpenGLWidget*>(QLatin1String(kSurfaceKeeperName), Qt::FindDirectChildrenOnly);
-}
-
 void warm_web_charts_after_first_paint(QWidget* window)
 {
     if (window)
@@ -110,9 +82,8 @@ void warm_web_charts(QWidget* window)
         return;
     s.keep_warm = true;
     if (!s.holder) {
-        // A hidden child of the window: the window takes on the web view's way
-        // of drawing now, not when the first chart opens, and adopting the view
-        // later only moves it inside the same window.
+        // A hidden child of the window the charts will show in, so adopting
+        // the view later only moves it inside the same window.
         s.holder = new QWidget(s.host);
         s.holder->setAttribute(Qt::WA_DontShowOnScreen);
         s.holder->hide();

@@ -14,16 +14,6 @@ namespace kestrova::charts {
 // PlotlyWidget that needs a view adopts it and hands it its figure with
 // Plotly.react; another hidden view is then warmed for the next chart.
 
-// Gives `window`, before it is first shown, the native surface web views draw
-// into. Qt makes a window that draws in software anew (unmapped, destroyed and
-// mapped again) when the first web view is added to it once it is shown;
-// made ready up front, the window is mapped once. Nothing of the web engine is
-// loaded. Does nothing once the window is created, where charts do not use the
-// web view, or on a platform without OpenGL windows (offscreen, minimal).
-void prepare_window_for_web_charts(QWidget* window);
-// Whether `window` has been made ready that way.
-bool window_ready_for_web_charts(const QWidget* window);
-
 // Warms on the first event-loop pass after `window`'s first paint (never
 // before it: start-up does not map the web engine).
 void warm_web_charts_after_first_paint(QWidget* window);

@@ -1,7 +1,5 @@
 #include "kit/charts/web_charts_loader.h"
 
-#include <algorithm>
-
 #include <QCoreApplication>
 #include <QFile>
 #include <QDir>
@@ -24,9 +22,10 @@ namespace {
 
 ChartMode g_mode = ChartMode::Auto;
 
-// The web engine draws through a context shared with the application's. Asking
-// QApplication for one (Qt::AA_ShareOpenGLContexts) costs every start; it is made
-// here instead, just before the module that needs it is loaded.
+// The web engine starts only with a context shared with the application's (also
+// where it composites in software). Asking QApplication for one
+// (Qt::AA_ShareOpenGLContexts) costs every start; it is made here instead, just
+// before the module that needs it is loaded.
 bool ensure_share_context()
 {
     if (QOpenGLContext::globalShareContext())
@@ -91,12 +90,6 @@ bool application_window_exposed()
         if (window->isExposed())
             return true;
     return false;
-}
-
-bool web_charts_module_present()
-{
-    const QStringList paths = module_paths();
-    return std::any_of(paths.cbegin(), paths.cend(), [](const QString& path) { return QFile::exists(path); });
 }
 
 bool web_charts_available()

@@ -15,9 +15,6 @@ ChartMode forced_chart_mode();
 // mapped only after that.
 bool application_window_exposed();
 
-// Whether the web chart module is beside the application (nothing is loaded).
-bool web_charts_module_present();
-
 // Whether the web chart module loads (tried once; logs once when it does not).
 bool web_charts_available();
 

@@ -1,5 +1,6 @@
 #include "kit/charts/web_chart_surface.h"
 
+#include <QQuickWindow>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -123,5 +124,15 @@ private:
 
 extern "C" Q_DECL_EXPORT WebChartSurface* kestrova_create_web_chart_surface(QWidget* parent)
 {
+    // The engine composites its frames in software and the view paints them
+    // like any widget, so the window it sits in needs no OpenGL surface: Qt
+    // never remakes (unmaps and maps again) a shown window for a chart, and
+    // the main window starts without setting up OpenGL. Set before the
+    // engine starts (the first view).
+    static const bool composited_in_software = [] {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        return true;
+    }();
+    Q_UNUSED(composited_in_software);
     return new WebSurface(parent);
 }
