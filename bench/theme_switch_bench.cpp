@@ -216,7 +216,11 @@ void BM_FirstVisitOfAPageAfterASwitch(benchmark::State& state)
             f.window->switch_module(id);
             busy.total_ms = double(visit.nsecsElapsed()) / 1e6;
             busy.longest_ms = busy.total_ms;
+            const double click_ms = busy.total_ms;
             measure_events(busy, 100);
+            if (qEnvironmentVariableIsSet("THEME_BENCH_TRACE"))
+                std::fprintf(stderr, "  first visit of %s: %.1f ms (the click %.1f ms), longest %.1f ms\n",
+                             qPrintable(id), busy.total_ms, click_ms, busy.longest_ms);
             busiest = std::max(busiest, busy.total_ms);
             longest = std::max(longest, busy.longest_ms);
         }
