@@ -7,7 +7,8 @@
 // application sheet set once with only a bare window of as many widgets of the
 // common kinds, and repainted. Target: each switch within 300 ms. A page out
 // of view takes the theme when next shown: the first visit of each page after
-// a switch is printed beside it, so the cost moved there shows.
+// a switch is printed beside it (each page's longest block against 150 ms),
+// so the cost moved there shows.
 #include "core/store/data_manager.h"
 #include "expense_file_generator.h"
 #include "shell/application_startup.h"
@@ -46,6 +47,27 @@ using namespace kestrova;
 namespace {
 
 constexpr double kTargetMs = 300.0;
+// A page's first visit after a switch may block the window this long at most.
+constexpr double kVisitTargetMs = 150.0;
+// Page id → the longest block of its first visits after a switch, in page order.
+std::vector<std::pair<std::string, double>>& visit_blocks()
+{
+    static std::vector<std::pair<std::string, double>> blocks;
+    return blocks;
+}
+
+void note_visit_block(const QString& id, double ms)
+{
+    auto& blocks = visit_blocks();
+    const std::string key = id.toStdString();
+    for (auto& [page, longest] : blocks) {
+        if (page == key) {
+            longest = std::max(longest, ms);
+            return;
+        }
+    }
+    blocks.emplace_back(key, ms);
+}
 // Longer than the window's two delays (100 and 200 ms) before the pages get the theme.
 constexpr int kSettleMs = 450;
 // About as many widgets as the main window holds with every page built.
@@ -221,6 +243,7 @@ void BM_FirstVisitOfAPageAfterASwitch(benchmark::State& state)
             if (qEnvironmentVariableIsSet("THEME_BENCH_TRACE"))
                 std::fprintf(stderr, "  first visit of %s: %.1f ms (the click %.1f ms), longest %.1f ms\n",
                              qPrintable(id), busy.total_ms, click_ms, busy.longest_ms);
+            note_visit_block(id, busy.longest_ms);
             busiest = std::max(busiest, busy.total_ms);
             longest = std::max(longest, busy.longest_ms);
         }
@@ -290,6 +313,15 @@ public:
                         figure <= kTargetMs ? "met" : "missed");
         if (visit > 0)
             std::printf("  busiest first visit of a page after a switch: %.1f ms\n", visit);
+        double longest_visit = 0;
+        for (const auto& [page, ms] : visit_blocks()) {
+            std::printf("  first visit of %s after a switch, longest block: %.1f ms\n", page.c_str(), ms);
+            longest_visit = std::max(longest_visit, ms);
+        }
+        if (!visit_blocks().empty())
+            std::printf("  longest block of a first visit: %.1f ms; %.2f of the %.0f ms target: %s\n", longest_visit,
+                        longest_visit / kVisitTargetMs, kVisitTargetMs,
+                        longest_visit <= kVisitTargetMs ? "met" : "missed");
         if (floor > 0)
             std::printf("  a one-rule application sheet set and taken away over the same window: %.1f ms\n", floor);
     }
