@@ -126,6 +126,16 @@ struct WindowFixture {
         (void)QTest::qWaitForWindowExposed(window.get());
         testing_support::walk_every_page(*window);
         Busy ignored;
+        // Every page seen long enough for its first load (queued after its
+        // first paint) to be done: what a visit after a switch costs is then
+        // the theme's share, not the page's first load.
+        for (const auto& [id, page] : window->module_widgets()) {
+            if (!page)
+                continue;
+            window->switch_module(id);
+            measure_events(ignored, kSettleMs);
+        }
+        window->switch_module(window->module_widgets().first().first);
         measure_events(ignored, kSettleMs);
         widget_count = int(window->findChildren<QWidget*>().size());
     }
