@@ -120,11 +120,18 @@ struct WindowFixture {
         config.theme = QStringLiteral("dark");
         ShellFactories factories;
         factories.sync_engine = [](DataManager*) { return std::shared_ptr<FirebaseSyncEngine>(); };
+        QElapsedTimer built;
+        built.start();
         window = std::make_unique<MainWindow>(store.get(), config, std::move(factories));
         window->resize(1400, 900);
         window->show();
         (void)QTest::qWaitForWindowExposed(window.get());
+        const double shown_ms = double(built.nsecsElapsed()) / 1e6;
         testing_support::walk_every_page(*window);
+        // THEME_BENCH_TRACE=1 also prints what building and walking the window cost.
+        if (qEnvironmentVariableIsSet("THEME_BENCH_TRACE"))
+            std::fprintf(stderr, "window built and shown %.1f ms, every page walked %.1f ms\n", shown_ms,
+                         double(built.nsecsElapsed()) / 1e6 - shown_ms);
         Busy ignored;
         // Every page seen long enough for its first load (queued after its
         // first paint) to be done: what a visit after a switch costs is then

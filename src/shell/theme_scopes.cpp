@@ -35,9 +35,9 @@ ThemeScopes::~ThemeScopes() = default;
 void ThemeScopes::add_theme(const QString& theme, const QString& sheet)
 {
     const auto known = sheets_.constFind(theme);
-    if (known != sheets_.constEnd() && *known == sheet)
+    if (known != sheets_.constEnd() && known->first == sheet)
         return;
-    sheets_.insert(theme, sheet);
+    sheets_.insert(theme, {sheet, scoped_sheet(sheet, theme_scope(theme))});
     rebuild_sheet();
 }
 
@@ -45,7 +45,7 @@ void ThemeScopes::rebuild_sheet()
 {
     QString scoped;
     for (auto it = sheets_.cbegin(); it != sheets_.cend(); ++it)
-        scoped += scoped_sheet(*it, theme_scope(it.key()));
+        scoped += it->second;
     scoped_ = scoped;
     const QList<const QWidget*> roots = own_.keys();
     for (const QWidget* root : roots)
@@ -53,21 +53,28 @@ void ThemeScopes::rebuild_sheet()
 }
 
 // The root's sheet is the themes', then what the root set of its own, which
-// holds inside whichever theme is in force.
+// holds for whichever theme is in force.
 void ThemeScopes::set_root_sheet(QWidget* root)
 {
     const QString own = own_.value(root);
-    QString next = scoped_;
+    if (own.isEmpty()) {
+        set_sheet(root, scoped_);
+        return;
+    }
     // A sheet the root scoped by theme itself is taken as it is.
-    if (!own.isEmpty())
-        next += u'\n'
-            + (own.contains(u"["_s + QLatin1StringView(kThemeScopeProperty))
-                   ? own
-                   : scoped_sheet(own, u"["_s + QLatin1StringView(kThemeScopeProperty) + u"]"_s));
-    if (next == root->styleSheet())
+    const QString scoped_own = own.contains(u"["_s + QLatin1StringView(kThemeScopeProperty))
+        ? own
+        : scoped_sheet(own, u"["_s + QLatin1StringView(kThemeScopeProperty) + u"]"_s);
+    set_sheet(root, scoped_ + u'\n' + scoped_own);
+}
+
+void ThemeScopes::set_sheet(QWidget* widget, const QString& sheet)
+{
+    given_.insert(widget, sheet);
+    if (sheet == widget->styleSheet())
         return;
     setting_sheet_ = true;
-    root->setStyleSheet(next);
+    widget->setStyleSheet(sheet);
     setting_sheet_ = false;
 }
 
@@ -76,9 +83,17 @@ void ThemeScopes::add_root(QWidget* root)
     if (!root || own_.contains(root))
         return;
     own_.insert(root, root->styleSheet());
-    connect(root, &QObject::destroyed, this, [this, root] { own_.remove(root); });
-    if (!theme_.isEmpty())
+    connect(root, &QObject::destroyed, this, [this, root] {
+        own_.remove(root);
+        given_.remove(root);
+    });
+    // What the root holds already wears the theme when the sheet comes.
+    if (!theme_.isEmpty()) {
         root->setProperty(kThemeScopeProperty, theme_);
+        const QList<QWidget*> widgets = root->findChildren<QWidget*>();
+        for (QWidget* widget : widgets)
+            widget->setProperty(kThemeScopeProperty, theme_);
+    }
     if (!scoped_.isEmpty())
         set_root_sheet(root);
 }
@@ -88,7 +103,10 @@ void ThemeScopes::add_frame(QWidget* window)
     if (!window || frames_.contains(window))
         return;
     frames_.insert(window, true);
-    connect(window, &QObject::destroyed, this, [this, window] { frames_.remove(window); });
+    connect(window, &QObject::destroyed, this, [this, window] {
+        frames_.remove(window);
+        given_.remove(window);
+    });
 }
 
 bool ThemeScopes::is_root(const QWidget* widget) const
@@ -115,9 +133,9 @@ void ThemeScopes::apply(const QString& theme, const QString& sheet, const QPalet
         if (window->isVisible())
             adopt_window(window);
     }
+    // Each widget takes the new theme's property when it is restyled, on
+    // screen now, out of view when next shown.
     const QList<const QWidget*> roots = own_.keys();
-    for (const QWidget* root : roots)
-        const_cast<QWidget*>(root)->setProperty(kThemeScopeProperty, theme_);
     for (const QWidget* root : roots) {
         if (root->isVisible())
             refresh(const_cast<QWidget*>(root));
@@ -152,6 +170,7 @@ void ThemeScopes::refresh(QWidget* top)
 void ThemeScopes::restyle_one(QWidget* widget)
 {
     styled_in_.insert(widget, switch_);
+    widget->setProperty(kThemeScopeProperty, theme_);
     ++restyled_;
     widget->style()->polish(widget);
     QEvent change(QEvent::StyleChange);
@@ -168,7 +187,9 @@ QWidget* ThemeScopes::root_of(QWidget* widget) const
 }
 
 // Shown after the last switch: the highest part of it still in an earlier
-// theme is restyled, with what of it is on screen.
+// theme is restyled, with what of it is on screen. Qt sends a widget's show
+// event after its children's, once it has shown them all: the part is
+// restyled at its own, never while Qt still walks the children it shows.
 void ThemeScopes::shown(QWidget* widget)
 {
     if (styled_in_.value(widget) == switch_)
@@ -183,13 +204,16 @@ void ThemeScopes::shown(QWidget* widget)
             break;
         top = parent;
     }
-    refresh(top);
+    if (top == widget)
+        refresh(top);
 }
 
-// Polished by Qt with the property in force: current, unless its parent
-// still wears an earlier theme, whose palette and font it started from.
+// Polished by Qt with the theme in force: current, unless its parent still
+// wears an earlier theme, whose palette and font it started from.
 void ThemeScopes::stamp_if_parent_current(QWidget* widget)
 {
+    if (widget->property(kThemeScopeProperty).toString() != theme_ && root_of(widget))
+        return;
     const QWidget* parent = widget->parentWidget();
     if (own_.contains(widget) || !parent || styled_in_.value(parent) == switch_)
         styled_in_.insert(widget, switch_);
@@ -210,9 +234,10 @@ void ThemeScopes::adopt_window(QWidget* window)
 void ThemeScopes::own_sheet_set(QWidget* root)
 {
     const QString current = root->styleSheet();
-    if (current.startsWith(scoped_) && !scoped_.isEmpty())
+    if (current == given_.value(root))
         return;
     own_.insert(root, current);
+    given_.insert(root, current);
     QMetaObject::invokeMethod(this, [this, guard = QPointer<QWidget>(root)] {
         if (guard && own_.contains(guard))
             set_root_sheet(guard);
@@ -222,7 +247,9 @@ void ThemeScopes::own_sheet_set(QWidget* root)
 bool ThemeScopes::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if (!watched->isWidgetType() || (type != QEvent::StyleChange && type != QEvent::Polish && type != QEvent::Show))
+    if (!watched->isWidgetType()
+        || (type != QEvent::StyleChange && type != QEvent::Polish && type != QEvent::Show
+            && type != QEvent::ParentChange))
         return QObject::eventFilter(watched, event);
     auto* widget = static_cast<QWidget*>(watched);
     if (type == QEvent::StyleChange) {
@@ -230,7 +257,15 @@ bool ThemeScopes::eventFilter(QObject* watched, QEvent* event)
             own_sheet_set(widget);
         stamp_if_parent_current(widget);
     } else if (type == QEvent::Polish) {
+        // Before Qt polishes it: a widget in a root wears the theme in force.
+        if (!theme_.isEmpty() && root_of(widget))
+            widget->setProperty(kThemeScopeProperty, theme_);
         stamp_if_parent_current(widget);
+    } else if (type == QEvent::ParentChange) {
+        // Polished elsewhere and moved into a root (which hides it): restyled
+        // with the theme when it is shown there.
+        if (widget->property(kThemeScopeProperty).toString() != theme_ && root_of(widget))
+            styled_in_.remove(widget);
     } else {
         // Shown, not polished: a widget built without a parent is polished as a
         // window before it goes into a layout.

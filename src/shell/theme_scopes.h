@@ -10,14 +10,15 @@ class QWidget;
 
 namespace kestrova {
 
-// Carries the themes' sheets on a few roots instead of the application object:
-// the main window's menu bar, status bar and sidebar, each page, and each
-// window of its own. Qt restyles every widget under a sheet that changes,
-// seen or not, so a root's sheet never changes at a switch: it holds every
-// theme at once, each scoped by the root's theme property, and a switch sets
-// that property and restyles the widgets on screen one by one. A widget out
-// of view (a hidden page, a tab not chosen) is restyled when it is next
-// shown. The palette stays on the application object.
+// Themes the window's parts instead of the application object: the main
+// window's menu bar, status bar and sidebar, each page, and each window of its
+// own are roots, and each carries the themes' sheet. Qt restyles every widget
+// under a sheet that changes, seen or not, so no sheet changes at a switch:
+// the sheet holds every theme at once, each rule scoped by the theme property
+// that every widget in a root carries, and a switch restyles the widgets on
+// screen one by one, each taking the new theme's property. A widget out of
+// view (a hidden page, a tab not chosen) is restyled when it is next shown.
+// The palette stays on the application object.
 class ThemeScopes final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ThemeScopes)
@@ -56,6 +57,7 @@ protected:
 private:
     void rebuild_sheet();
     void set_root_sheet(QWidget* root);
+    void set_sheet(QWidget* widget, const QString& sheet);
     void refresh(QWidget* top);
     void restyle_one(QWidget* widget);
     void shown(QWidget* widget);
@@ -65,11 +67,14 @@ private:
     void own_sheet_set(QWidget* root);
 
     QString theme_;
-    QMap<QString, QString> sheets_;
+    // Theme → its sheet and that sheet scoped by the theme property.
+    QMap<QString, QPair<QString, QString>> sheets_;
     // Every theme's sheet, each scoped by the theme property.
     QString scoped_;
     // Root → the sheet of its own that follows the themes' on it.
     QHash<const QWidget*, QString> own_;
+    // Root or frame → the sheet it was given, to tell one it sets itself.
+    QHash<const QWidget*, QString> given_;
     QHash<const QWidget*, bool> frames_;
     // Widget → the switch it was last styled in; a widget styled in an earlier
     // one is restyled before it is seen.

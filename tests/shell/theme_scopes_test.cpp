@@ -47,16 +47,14 @@ TEST(ScopedSheetTest, EveryRuleHoldsOnlyInsideTheScope)
     };
     const QString a = u"[s=\"x\"]"_s;
     const Case cases[] = {
-        {u"QLabel { color: red; }"_s, u"*[s=\"x\"] QLabel,\nQLabel[s=\"x\"] { color: red; }\n"_s},
+        {u"QLabel { color: red; }"_s, u"QLabel[s=\"x\"] { color: red; }\n"_s},
         {u"#sidebar, QTabBar::tab:hover:!selected { a: b; }"_s,
-         u"*[s=\"x\"] #sidebar,\n[s=\"x\"]#sidebar,\n*[s=\"x\"] QTabBar::tab:hover:!selected,\n"
-         u"QTabBar[s=\"x\"]::tab:hover:!selected { a: b; }\n"_s},
-        {u"QScrollArea > QWidget { a: b; }"_s,
-         u"*[s=\"x\"] QScrollArea > QWidget,\nQScrollArea[s=\"x\"] > QWidget,\nQScrollArea > QWidget[s=\"x\"] { a: b; }\n"_s},
+         u"[s=\"x\"]#sidebar, QTabBar[s=\"x\"]::tab:hover:!selected { a: b; }\n"_s},
+        {u"QScrollArea > QWidget  QLabel { a: b; }"_s, u"QScrollArea > QWidget QLabel[s=\"x\"] { a: b; }\n"_s},
         {u"/* kept out */ QFrame[objectName^=\"metric card\"] { a: b; }"_s,
-         u"*[s=\"x\"] QFrame[objectName^=\"metric card\"],\nQFrame[s=\"x\"][objectName^=\"metric card\"] { a: b; }\n"_s},
-        {u"* { a: b; }"_s, u"*[s=\"x\"] *,\n*[s=\"x\"] { a: b; }\n"_s},
-        {u"color: red;"_s, u"*[s=\"x\"] *,\n*[s=\"x\"] {color: red;}\n"_s},
+         u"QFrame[s=\"x\"][objectName^=\"metric card\"] { a: b; }\n"_s},
+        {u"* { a: b; }"_s, u"*[s=\"x\"] { a: b; }\n"_s},
+        {u"color: red;"_s, u"*[s=\"x\"] {color: red;}\n"_s},
         {u"  "_s, QString()},
     };
     for (const Case& c : cases)
@@ -153,6 +151,24 @@ TEST_F(ThemeScopesTest, ARootKeepsItsOwnSheetAfterTheThemes)
     root.setStyleSheet(u"QLabel#total { color: #00ff00; }"_s);
     EXPECT_TRUE(QTest::qWaitFor([&] { return text_of(*plain) == QColor(u"#010101"_s); }));
     EXPECT_EQ(text_of(*total), QColor(u"#00ff00"_s));
+}
+
+// A widget polished outside every root and moved into one on screen wears
+// the theme at once; one moved in out of view wears it when shown.
+TEST_F(ThemeScopesTest, AWidgetMovedIntoARootTakesTheTheme)
+{
+    QWidget root;
+    auto* layout = new QVBoxLayout(&root);
+    scopes.apply(u"dark"_s, kDark, QPalette());
+    scopes.add_root(&root);
+    root.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&root));
+    auto* loose = new QLabel(u"loose"_s);
+    loose->ensurePolished();
+    EXPECT_NE(text_of(*loose), QColor(u"#fefefe"_s));
+    layout->addWidget(loose);
+    loose->show();
+    EXPECT_EQ(text_of(*loose), QColor(u"#fefefe"_s));
 }
 
 TEST_F(ThemeScopesTest, AWindowOfItsOwnCarriesTheSheetAndOneOverARootInheritsIt)

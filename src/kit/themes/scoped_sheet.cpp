@@ -111,25 +111,15 @@ QString with_scope(const QString& compound, const QString& scope)
     return compound.left(end) + scope + compound.mid(end);
 }
 
-// The selector held inside a scoped root: the root is one of the compounds or
-// lies above them all.
-QStringList scoped_selectors(const QString& selector, const QString& scope)
+// The selector with the scope on the widget it styles (its last compound):
+// only widgets that carry the scope's property match, whatever their ancestors.
+QString scoped_selector(const QString& selector, const QString& scope)
 {
     const QList<Compound> parts = compounds_of(selector);
-    if (parts.isEmpty())
-        return {};
-    QStringList forms;
-    QString plain;
-    for (const Compound& part : parts)
-        plain += part.combinator + part.text;
-    forms << u"*"_s + scope + u' ' + plain;
-    for (qsizetype k = 0; k < parts.size(); ++k) {
-        QString form;
-        for (qsizetype i = 0; i < parts.size(); ++i)
-            form += parts[i].combinator + (i == k ? with_scope(parts[i].text, scope) : parts[i].text);
-        forms << form;
-    }
-    return forms;
+    QString form;
+    for (qsizetype i = 0; i < parts.size(); ++i)
+        form += parts[i].combinator + (i == parts.size() - 1 ? with_scope(parts[i].text, scope) : parts[i].text);
+    return form;
 }
 
 } // namespace
@@ -157,11 +147,14 @@ QString scoped_sheet(const QString& sheet, const QString& scope)
             break;
         const qsizetype close = text.indexOf(u'}', open);
         QStringList selectors;
-        for (const QString& selector : split_outside(QStringView(text).mid(at, open - at), u','))
-            selectors << scoped_selectors(selector.trimmed(), scope);
+        for (const QString& selector : split_outside(QStringView(text).mid(at, open - at), u',')) {
+            const QString scoped = scoped_selector(selector.trimmed(), scope);
+            if (!scoped.isEmpty())
+                selectors << scoped;
+        }
         const qsizetype end = close < 0 ? text.size() : close + 1;
         if (!selectors.isEmpty())
-            out += selectors.join(u",\n"_s) + u' ' + QStringView(text).mid(open, end - open) + u'\n';
+            out += selectors.join(u", "_s) + u' ' + QStringView(text).mid(open, end - open) + u'\n';
         at = end;
     }
     return out;

@@ -6,17 +6,17 @@
 
 namespace kestrova {
 
-// The property the window's themed parts carry the theme in force by; sheets
-// scoped by it never change at a switch, so Qt restyles nothing under them.
+// The property each widget of the window's themed parts carries the theme it
+// wears by; sheets scoped by it never change at a switch, so Qt restyles
+// nothing under them.
 inline constexpr char kThemeScopeProperty[] = "themeScope";
 
 // The attribute selector of one theme: [themeScope="dark"].
 QString theme_scope(const QString& theme);
 
-// Rewrites `sheet` so that each of its rules holds only inside a widget that
-// matches `scope` (an attribute selector): the widget itself, or anything
-// under it. Every selector gains the same weight, so the rules keep their
-// order of precedence.
+// Rewrites `sheet` so that each of its rules holds only for widgets that match
+// `scope` (an attribute selector) themselves. Every selector gains the same
+// weight, so the rules keep their order of precedence.
 QString scoped_sheet(const QString& sheet, const QString& scope);
 
 // One sheet for the three themes, each theme's rules scoped by it: a widget
