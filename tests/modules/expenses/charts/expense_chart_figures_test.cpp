@@ -203,7 +203,9 @@ TEST(InteractiveExpenseCharts, UpdateThemeRedrawsWithTheDefaultTitle)
     const Table t = table_of({{day(0), "Food", "x", "Cash", 10}});
     pie.update_chart(t, QStringLiteral("Expense Distribution by Category"));
     EXPECT_EQ(kestrova::charts::figure_title(pie.shown_figure()), QStringLiteral("Expense Distribution by Category"));
-    pie.update_theme(QStringLiteral("dark"));
+    QSignalSpy pie_redrawn(&pie, &InteractiveExpenseChart::redrawn);
+    pie.update_theme(QStringLiteral("dark")); // drawn again from a worker
+    ASSERT_TRUE(kestrova::testing::eventually([&] { return pie_redrawn.count() == 1; }));
     EXPECT_EQ(kestrova::charts::figure_title(pie.shown_figure()), QStringLiteral("Expense Distribution"));
     EXPECT_EQ(pie.shown_figure()["layout"]["paper_bgcolor"], "#1e1e1e");
     pie.update_chart(Table(), QStringLiteral("x"));

@@ -2,7 +2,10 @@
 #include "modules/expenses/charts/interactive_expense_charts.h"
 #include "kit/charts/chart_figure.h"
 
+#include "support/eventually.h"
+
 #include <QLabel>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 using namespace kestrova;
@@ -93,7 +96,9 @@ TEST_F(SharedTableCharts, KeepTheSharedTableAndRedrawItOnATheme)
     const auto labels = pie.shown_figure()["data"][0]["labels"];
     ASSERT_EQ(labels.size(), 2u);
 
+    QSignalSpy redrawn(&pie, &InteractiveExpenseChart::redrawn);
     pie.update_theme(QStringLiteral("dark"));
+    ASSERT_TRUE(kestrova::testing::eventually([&] { return redrawn.count() == 1; }));
     EXPECT_EQ(&pie.shown_data(), shared.get()); // drawn again from the same table
     EXPECT_EQ(pie.shown_figure()["data"][0]["labels"], labels);
     EXPECT_EQ(pie.shown_figure()["layout"]["paper_bgcolor"], kestrova::charts::Figure(kestrova::charts::chart_colors(QStringLiteral("dark")).background.toStdString()));
