@@ -7,7 +7,8 @@
 // application sheet set once with only a bare window of as many widgets of the
 // common kinds, and repainted. Target: each switch within 300 ms. A page out
 // of view takes the theme when next shown: the first visit of each page after
-// a switch is printed beside it, so the cost moved there shows.
+// a switch is printed beside it (each page's longest block against 150 ms),
+// so the cost moved there shows.
 #include "core/store/data_manager.h"
 #include "expense_file_generator.h"
 #include "shell/application_startup.h"
@@ -46,6 +47,27 @@ using namespace kestrova;
 namespace {
 
 constexpr double kTargetMs = 300.0;
+// A page's first visit after a switch may block the window this long at most.
+constexpr double kVisitTargetMs = 150.0;
+// Page id → the longest block of its first visits after a switch, in page order.
+std::vector<std::pair<std::string, double>>& visit_blocks()
+{
+    static std::vector<std::pair<std::string, double>> blocks;
+    return blocks;
+}
+
+void note_visit_block(const QString& id, double ms)
+{
+    auto& blocks = visit_blocks();
+    const std::string key = id.toStdString();
+    for (auto& [page, longest] : blocks) {
+        if (page == key) {
+            longest = std::max(longest, ms);
+            return;
+        }
+    }
+    blocks.emplace_back(key, ms);
+}
 // Longer than the window's two delays (100 and 200 ms) before the pages get the theme.
 constexpr int kSettleMs = 450;
 // About as many widgets as the main window holds with every page built.
@@ -98,12 +120,29 @@ struct WindowFixture {
         config.theme = QStringLiteral("dark");
         ShellFactories factories;
         factories.sync_engine = [](DataManager*) { return std::shared_ptr<FirebaseSyncEngine>(); };
+        QElapsedTimer built;
+        built.start();
         window = std::make_unique<MainWindow>(store.get(), config, std::move(factories));
         window->resize(1400, 900);
         window->show();
         (void)QTest::qWaitForWindowExposed(window.get());
+        const double shown_ms = double(built.nsecsElapsed()) / 1e6;
         testing_support::walk_every_page(*window);
+        // THEME_BENCH_TRACE=1 also prints what building and walking the window cost.
+        if (qEnvironmentVariableIsSet("THEME_BENCH_TRACE"))
+            std::fprintf(stderr, "window built and shown %.1f ms, every page walked %.1f ms\n", shown_ms,
+                         double(built.nsecsElapsed()) / 1e6 - shown_ms);
         Busy ignored;
+        // Every page seen long enough for its first load (queued after its
+        // first paint) to be done: what a visit after a switch costs is then
+        // the theme's share, not the page's first load.
+        for (const auto& [id, page] : window->module_widgets()) {
+            if (!page)
+                continue;
+            window->switch_module(id);
+            measure_events(ignored, kSettleMs);
+        }
+        window->switch_module(window->module_widgets().first().first);
         measure_events(ignored, kSettleMs);
         widget_count = int(window->findChildren<QWidget*>().size());
     }
@@ -216,7 +255,12 @@ void BM_FirstVisitOfAPageAfterASwitch(benchmark::State& state)
             f.window->switch_module(id);
             busy.total_ms = double(visit.nsecsElapsed()) / 1e6;
             busy.longest_ms = busy.total_ms;
+            const double click_ms = busy.total_ms;
             measure_events(busy, 100);
+            if (qEnvironmentVariableIsSet("THEME_BENCH_TRACE"))
+                std::fprintf(stderr, "  first visit of %s: %.1f ms (the click %.1f ms), longest %.1f ms\n",
+                             qPrintable(id), busy.total_ms, click_ms, busy.longest_ms);
+            note_visit_block(id, busy.longest_ms);
             busiest = std::max(busiest, busy.total_ms);
             longest = std::max(longest, busy.longest_ms);
         }
@@ -286,6 +330,15 @@ public:
                         figure <= kTargetMs ? "met" : "missed");
         if (visit > 0)
             std::printf("  busiest first visit of a page after a switch: %.1f ms\n", visit);
+        double longest_visit = 0;
+        for (const auto& [page, ms] : visit_blocks()) {
+            std::printf("  first visit of %s after a switch, longest block: %.1f ms\n", page.c_str(), ms);
+            longest_visit = std::max(longest_visit, ms);
+        }
+        if (!visit_blocks().empty())
+            std::printf("  longest block of a first visit: %.1f ms; %.2f of the %.0f ms target: %s\n", longest_visit,
+                        longest_visit / kVisitTargetMs, kVisitTargetMs,
+                        longest_visit <= kVisitTargetMs ? "met" : "missed");
         if (floor > 0)
             std::printf("  a one-rule application sheet set and taken away over the same window: %.1f ms\n", floor);
     }

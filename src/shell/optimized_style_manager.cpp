@@ -173,7 +173,7 @@ void OptimizedStyleManager::apply_theme_optimized(const QString& theme, const QS
         if (scopes_) {
             if (!app_->styleSheet().isEmpty())
                 app_->setStyleSheet(QString());
-            scopes_->apply(sheet, palette);
+            scopes_->apply(theme, sheet, palette);
             QCoreApplication::processEvents();
             return;
         }
@@ -218,6 +218,17 @@ void OptimizedStyleManager::repolish_visible_windows()
         qCCritical(lcStyleManager).noquote()
             << u"Error refreshing critical widgets: "_s + error_text(std::current_exception());
     }
+}
+
+// The scopes learn every theme's sheet at once: a root's sheet then never
+// changes at a switch.
+void OptimizedStyleManager::set_scopes(ThemeScopes* scopes)
+{
+    scopes_ = scopes;
+    if (!scopes_)
+        return;
+    for (const QString& theme : {u"dark"_s, u"light"_s, u"colorwave"_s})
+        scopes_->add_theme(theme, get_stylesheet(theme));
 }
 
 void OptimizedStyleManager::cleanup()

@@ -46,7 +46,7 @@ public:
     void cleanup();
     // From then on the sheet goes to the scopes' roots instead of the
     // application object, which keeps no sheet; the palette stays on it.
-    void set_scopes(ThemeScopes* scopes) { scopes_ = scopes; }
+    void set_scopes(ThemeScopes* scopes);
 
 private:
     void preload_themes();

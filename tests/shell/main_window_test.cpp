@@ -6,6 +6,7 @@
 #include "shell/dashboard_widget.h"
 #include "shell/main_status_bar.h"
 #include "shell/main_window.h"
+#include "kit/themes/scoped_sheet.h"
 #include "shell/style_manager.h"
 #include "kit/charts/plotly_widget.h"
 #include "kit/charts/web_chart_warmup.h"
@@ -608,15 +609,19 @@ TEST_F(MainWindowTest, ThemeChangeReachesAPageOutOfViewWhenItIsShown)
     QTest::qWait(300);
     ASSERT_EQ(theme_calls.size(), 1) << "a page out of view took the theme";
     QWidget* habits = window->module_widget(u"habits"_s);
-    const QString light_sheet = StyleManager().get_light_theme();
-    EXPECT_FALSE(habits->styleSheet().startsWith(light_sheet));
+    QWidget* expenses = window->module_widget(u"expenses"_s);
+    // Each page's sheet holds every theme; a page wears one by its theme property.
+    const QString sheet = habits->styleSheet();
+    EXPECT_TRUE(sheet.contains(theme_scope(u"light"_s)));
+    EXPECT_EQ(habits->property(kThemeScopeProperty).toString(), u"dark"_s) << "a page out of view was restyled";
+    EXPECT_EQ(expenses->property(kThemeScopeProperty).toString(), u"light"_s);
 
     window->switch_module(u"habits"_s);
     ASSERT_EQ(theme_calls.size(), 2);
     EXPECT_EQ(theme_calls[1].page, u"habits"_s);
     EXPECT_EQ(theme_calls[1].theme, u"light"_s);
-    EXPECT_TRUE(habits->styleSheet().startsWith(light_sheet));
-    EXPECT_TRUE(window->module_widget(u"expenses"_s)->styleSheet().startsWith(light_sheet));
+    EXPECT_EQ(habits->property(kThemeScopeProperty).toString(), u"light"_s);
+    EXPECT_EQ(habits->styleSheet(), sheet) << "a switch changed a page's sheet";
     window->switch_module(u"expenses"_s);
     window->switch_module(u"habits"_s);
     EXPECT_EQ(theme_calls.size(), 2);

@@ -51,16 +51,13 @@ void InteractiveExpenseChart::redraw_current_data()
 }
 
 // The base redraws only a table of its own; this chart keeps its table shared.
+// The figure is made from it on a worker, as for a change of the chart's own
+// controls: a theme switch never makes figures on the window's thread, and
+// the new theme's colours go on when the figure is drawn.
 void InteractiveExpenseChart::update_theme(const QString& theme)
 {
     PlotlyWidget::update_theme(theme);
-    if (!shown_data_ || !shown_data_->has_rows())
-        return;
-    try {
-        redraw_current_data();
-    } catch (const std::exception&) {
-        // As the base does: the chart keeps its last drawing.
-    }
+    redraw_on_change();
 }
 
 void InteractiveExpenseChart::show_made(std::shared_ptr<const Table> data, const charts::Figure& figure)

@@ -1,6 +1,7 @@
 #include "modules/income/widgets/income_period_views.h"
 
 #include "modules/income/widgets/income_ui_support.h"
+#include "kit/themes/scoped_sheet.h"
 #include "kit/themes/theme_utils.h"
 
 #include "core/base/number_format.h"
@@ -361,8 +362,11 @@ void MonthlyViewWidget::apply_theme(const QString& theme)
     cards_->style_bar(c);
     // The week rows' rules live on their frame, so rows built by a redraw take them at once
     // and a redraw costs no sheet of its own.
-    const QString sheet =
-        QStringLiteral("QFrame#incomeWeekWidget { border: 1px solid %1; border-radius: 5px; margin: 2px;"
+    // All three themes at once, scoped by the window's theme property: set
+    // once, the sheet follows every switch without restyling the rows again.
+    const QString sheet = sheet_for_every_theme([](const QString& name) {
+        const QHash<QString, QString> c = get_theme_colors(name);
+        return QStringLiteral("QFrame#incomeWeekWidget { border: 1px solid %1; border-radius: 5px; margin: 2px;"
                        " padding: 5px; background-color: %2; color: %3; }"
                        "QFrame#incomeWeekWidget:hover { border-color: %4; }"
                        "QFrame#incomeWeekWidget QLabel { color: %3; background: transparent; border: none; }"
@@ -373,7 +377,8 @@ void MonthlyViewWidget::apply_theme(const QString& theme)
                        "QFrame#incomeWeekWidget QProgressBar::chunk { background-color: %4; border-radius: 3px; }")
             .arg(c[QStringLiteral("border")], c[QStringLiteral("surface")], c[QStringLiteral("text")],
                  c[QStringLiteral("progress_chunk")], c[QStringLiteral("progress_bg")])
-            .replace(QStringLiteral("{bonus}"), bonus_colour(theme));
+            .replace(QStringLiteral("{bonus}"), bonus_colour(name));
+    });
     if (weeks_frame_->styleSheet() != sheet)
         weeks_frame_->setStyleSheet(sheet);
 }
@@ -510,11 +515,12 @@ void YearlyViewWidget::apply_theme(const QString& theme)
 
 void YearlyViewWidget::apply_theme_to_month_widgets(const QString& theme)
 {
-    const QHash<QString, QString> c = get_theme_colors(theme);
     // The frame, its heading and its month rows in one sheet on the frame: rows that a
-    // redraw builds are styled as they are added.
-    const QString sheet =
-        QStringLiteral("QFrame#incomeMonthlyFrame { border: 1px solid %2; border-radius: 8px; background-color: %1;"
+    // redraw builds are styled as they are added. All three themes at once, scoped by
+    // the window's theme property: set once, it follows every switch.
+    const QString sheet = sheet_for_every_theme([](const QString& name) {
+        const QHash<QString, QString> c = get_theme_colors(name);
+        return QStringLiteral("QFrame#incomeMonthlyFrame { border: 1px solid %2; border-radius: 8px; background-color: %1;"
                        " padding: 10px; margin: 5px; color: %3; }"
                        "QLabel#monthlyBreakdownHeader { font-weight: bold; font-size: 16px; padding: 10px;"
                        " background-color: %1; border: 1px solid %2; border-radius: 5px; margin-bottom: 10px; color: %3; }"
@@ -529,7 +535,8 @@ void YearlyViewWidget::apply_theme_to_month_widgets(const QString& theme)
                        "QFrame#incomeMonthWidget QProgressBar::chunk { background-color: %6; border-radius: 4px; }")
             .arg(c[QStringLiteral("surface")], c[QStringLiteral("border")], c[QStringLiteral("text")],
                  c[QStringLiteral("accent")], c[QStringLiteral("progress_bg")], c[QStringLiteral("progress_chunk")])
-            .replace(QStringLiteral("{bonus}"), bonus_colour(theme));
+            .replace(QStringLiteral("{bonus}"), bonus_colour(name));
+    });
     if (months_frame_->styleSheet() != sheet)
         months_frame_->setStyleSheet(sheet);
     qCDebug(lcPeriodViews).noquote() << QStringLiteral("Styled %1 month rows").arg(month_row_count());

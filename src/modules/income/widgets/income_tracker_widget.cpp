@@ -10,6 +10,7 @@
 
 #include "core/store/data_manager.h"
 #include "kit/common/tab_pages.h"
+#include "kit/themes/scoped_sheet.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -27,11 +28,62 @@ namespace kestrova::income {
 
 Q_LOGGING_CATEGORY(lcIncomePage, "src.modules.income.widgets.income_tracker_widget.IncomeTrackerWidget")
 
+namespace {
+
+// The tabs' and the page's sheets hold the three themes at once, each scoped
+// by the window's theme property: set once, before the page is first shown,
+// they follow every switch without Qt restyling each widget of every tab.
+void set_sheets_for_every_theme(QWidget* page, QTabWidget* tabs)
+{
+    const QString tabs_sheet = sheet_for_every_theme([](const QString& name) {
+        const QHash<QString, QString> c = get_theme_colors(name);
+        auto k = [&c](const char* key) { return c.value(QString::fromLatin1(key)); };
+        return QStringLiteral("QTabWidget::pane { border: 1px solid %1; background-color: %2; }"
+                              "QTabBar::tab { background-color: %3; color: %4; border: 1px solid %1;"
+                              " padding: 8px 16px; margin-right: 2px; }"
+                              "QTabBar::tab:selected { background-color: %5; color: white; }"
+                              "QTabBar::tab:hover { background-color: %6; color: white; }")
+            .arg(k("border"), k("background"), k("surface"), k("text"), k("accent"), k("accent_hover"));
+    });
+    if (tabs->styleSheet() != tabs_sheet)
+        tabs->setStyleSheet(tabs_sheet);
+    const QString page_sheet = sheet_for_every_theme([](const QString& name) {
+        const QHash<QString, QString> c = get_theme_colors(name);
+        auto k = [&c](const char* key) { return c.value(QString::fromLatin1(key)); };
+        // One sheet for the whole page: one per widget costs a restyle each.
+        // Bars and frames with a sheet of their own keep what it sets.
+        QString sheet = QStringLiteral("QLabel { border: none; background: transparent; }");
+        sheet += QStringLiteral("QLineEdit, QTextEdit, QSpinBox, QDoubleSpinBox { background-color: %1; border: 2px solid %2;"
+                                " border-radius: 4px; padding: 6px; color: %3; selection-background-color: %4; }"
+                                "QLineEdit:focus, QTextEdit:focus, QSpinBox:focus, QDoubleSpinBox:focus { border-color: %4; }")
+                     .arg(k("input_bg"), k("input_border"), k("text"), k("accent"));
+        sheet += QStringLiteral("QProgressBar { border: 2px solid %1; border-radius: 8px; text-align: center; font-weight: bold;"
+                                " font-size: 11px; background-color: %2; color: %3; min-height: 25px; }"
+                                "QProgressBar::chunk { background-color: %4; border-radius: 6px; margin: 1px; }")
+                     .arg(k("border"), k("progress_bg"), k("text"), k("progress_chunk"));
+        sheet += QStringLiteral("QFrame#previewFrame { background-color: %1; border: 1px solid %2; border-radius: 5px;"
+                                " padding: 10px; color: %3; }"
+                                "QFrame#primaryActionsFrame, QFrame#secondaryActionsFrame { background-color: %1;"
+                                " border: 1px solid %2; border-radius: 8px; padding: 10px; color: %3; }")
+                     .arg(k("surface"), k("border"), k("text"));
+        // The preview stands on the page's surface, which is light in colorwave too: its muted texts
+        // take the page's secondary colour rather than the theme's.
+        sheet += QStringLiteral("QFrame#previewFrame QLabel[tone=\"muted\"] { color: %1; }").arg(k("text_secondary"));
+        return sheet;
+    });
+    // The window may carry its themes' sheet before this one.
+    if (!page->styleSheet().endsWith(page_sheet))
+        page->setStyleSheet(page_sheet);
+}
+
+} // namespace
+
 IncomeTrackerWidget::IncomeTrackerWidget(DataManager* data_manager, const AppConfig& config, QWidget* parent)
     : QWidget(parent), data_manager_(data_manager), config_(config),
       income_model_(std::make_unique<IncomeDataModel>(data_manager))
 {
     setup_ui();
+    set_sheets_for_every_theme(this, tabs_);
     connect(weekly_, &EnhancedWeeklyViewWidget::week_changed, this, [this](const QDate& monday) {
         current_week_start_ = monday;
     });
@@ -218,32 +270,7 @@ void IncomeTrackerWidget::apply_theme(const QString& theme)
                                  .arg(size)
                                  .arg(title_colour));
     }
-    tabs_->setStyleSheet(QStringLiteral("QTabWidget::pane { border: 1px solid %1; background-color: %2; }"
-                                        "QTabBar::tab { background-color: %3; color: %4; border: 1px solid %1;"
-                                        " padding: 8px 16px; margin-right: 2px; }"
-                                        "QTabBar::tab:selected { background-color: %5; color: white; }"
-                                        "QTabBar::tab:hover { background-color: %6; color: white; }")
-                             .arg(k("border"), k("background"), k("surface"), k("text"), k("accent"), k("accent_hover")));
-    // One sheet for the whole page: one per widget costs a restyle each.
-    // Bars and frames with a sheet of their own keep what it sets.
-    QString sheet = QStringLiteral("QLabel { border: none; background: transparent; }");
-    sheet += QStringLiteral("QLineEdit, QTextEdit, QSpinBox, QDoubleSpinBox { background-color: %1; border: 2px solid %2;"
-                            " border-radius: 4px; padding: 6px; color: %3; selection-background-color: %4; }"
-                            "QLineEdit:focus, QTextEdit:focus, QSpinBox:focus, QDoubleSpinBox:focus { border-color: %4; }")
-                 .arg(k("input_bg"), k("input_border"), k("text"), k("accent"));
-    sheet += QStringLiteral("QProgressBar { border: 2px solid %1; border-radius: 8px; text-align: center; font-weight: bold;"
-                            " font-size: 11px; background-color: %2; color: %3; min-height: 25px; }"
-                            "QProgressBar::chunk { background-color: %4; border-radius: 6px; margin: 1px; }")
-                 .arg(k("border"), k("progress_bg"), k("text"), k("progress_chunk"));
-    sheet += QStringLiteral("QFrame#previewFrame { background-color: %1; border: 1px solid %2; border-radius: 5px;"
-                            " padding: 10px; color: %3; }"
-                            "QFrame#primaryActionsFrame, QFrame#secondaryActionsFrame { background-color: %1;"
-                            " border: 1px solid %2; border-radius: 8px; padding: 10px; color: %3; }")
-                 .arg(k("surface"), k("border"), k("text"));
-    // The preview stands on the page's surface, which is light in colorwave too: its muted texts
-    // take the page's secondary colour rather than the theme's.
-    sheet += QStringLiteral("QFrame#previewFrame QLabel[tone=\"muted\"] { color: %1; }").arg(k("text_secondary"));
-    setStyleSheet(sheet);
+    set_sheets_for_every_theme(this, tabs_);
     for (QFrame* frame : findChildren<QFrame*>(QStringLiteral("sourceItemFrame"))) {
         // A style sheet cannot read the frame's own colour: each frame gets its rule here.
         QString accent = frame->property("accent_color").toString();

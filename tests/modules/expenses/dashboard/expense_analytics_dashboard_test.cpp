@@ -277,7 +277,8 @@ private:
 } // namespace
 
 // The rows are read and the figures made on a worker, for the first view, a
-// refresh and a chart's own control alike: the window's thread only shows them.
+// refresh, a chart's own control and a theme switch alike: the window's
+// thread only shows them.
 TEST_F(AnalyticsDashboard, RefreshAndRedrawsWorkOffTheWindowsThread)
 {
     add(QStringLiteral("Food"), 100, QDate(2025, 3, 10));
@@ -303,5 +304,11 @@ TEST_F(AnalyticsDashboard, RefreshAndRedrawsWorkOffTheWindowsThread)
     QSignalSpy redrawn(board->time_heatmap, &InteractiveExpenseChart::redrawn);
     board->time_heatmap->type_combo->setCurrentIndex(1);
     ASSERT_TRUE(eventually([&] { return redrawn.count() == 1; }));
+    EXPECT_NE(made_on->load(), QThread::currentThread());
+
+    // A theme switch draws the rows the chart holds again, from a worker too.
+    made_on->store(nullptr);
+    board->update_theme(board->time_heatmap->current_theme == u"light" ? QStringLiteral("dark") : QStringLiteral("light"));
+    ASSERT_TRUE(eventually([&] { return redrawn.count() == 2; }));
     EXPECT_NE(made_on->load(), QThread::currentThread());
 }
