@@ -80,6 +80,7 @@ public:
 
     void refresh_data();
     bool is_loaded() const { return first_load_.loaded(); }
+    bool is_busy() const { return false; }
     void apply_filters();
     void update_theme(const QString& theme);
     void export_summary();

@@ -11,6 +11,7 @@
 #include "modules/expenses/widgets/filter_tab_widget.h"
 #include "modules/expenses/widgets/message_boxes.h"
 #include "modules/expenses/widgets/workflow_helper.h"
+#include "kit/common/off_thread.h"
 #include "kit/common/tab_pages.h"
 
 #include <QFrame>
@@ -306,12 +307,54 @@ void ExpenseTrackerWidget::load_table()
 void ExpenseTrackerWidget::update_statistics()
 {
     try {
-        StatsSummary summary;
-        summary.figures = expense_model_->get_expense_summary();
-        stats_widget_->update_stats(summary);
+        request_statistics(expense_model_->get_all_expenses(), std::nullopt);
     } catch (const std::exception& error) {
         qCCritical(lcExpensePage).noquote() << u"Error updating statistics: "_s + what(error);
     }
+}
+
+void ExpenseTrackerWidget::request_statistics(const Table& rows, std::optional<QString> filter_summary)
+{
+    // The figures read every row (and set the sample rows apart): at 100k rows that is
+    // longer than the window may wait, so a worker does it and the panel follows.
+    struct Worked {
+        std::optional<ExpenseSummary> figures;
+        QString error;
+    };
+    const quint64 request = ++statistics_requests_;
+    statistics_pending_ = true;
+    run_off_thread(
+        this,
+        [summarise = summariser_, rows, now = expense_model_->now()] {
+            Worked worked;
+            try {
+                worked.figures = summarise(rows, now);
+            } catch (const std::exception& error) {
+                worked.error = what(error);
+            }
+            return worked;
+        },
+        [this, request, rows, filter_summary](const Worked& worked) {
+            if (request != statistics_requests_)
+                return; // a later request is under way
+            const bool filtered = filter_summary.has_value();
+            if (worked.figures) {
+                StatsSummary summary;
+                summary.figures = *worked.figures;
+                summary.filtered = filtered;
+                if (filtered)
+                    summary.filter_summary = *filter_summary;
+                stats_widget_->update_stats(summary);
+            } else {
+                qCCritical(lcExpensePage).noquote()
+                    << (filtered ? u"Error updating filtered statistics: "_s : u"Error updating statistics: "_s)
+                           + worked.error;
+            }
+            if (filtered)
+                stats_widget_->set_filtered_data(rows);
+            statistics_pending_ = false;
+            emit statistics_shown();
+        });
 }
 
 void ExpenseTrackerWidget::populate_filter_lists()
@@ -393,16 +436,7 @@ void ExpenseTrackerWidget::on_filters_changed()
         } else {
             limit_label_->hide();
         }
-        try {
-            StatsSummary summary;
-            summary.figures = ExpenseDataModel::summary_of(matched, expense_model_->now());
-            summary.filtered = true;
-            summary.filter_summary = filter_summary_text(filters);
-            stats_widget_->update_stats(summary);
-        } catch (const std::exception& error) {
-            qCCritical(lcExpensePage).noquote() << u"Error updating filtered statistics: "_s + what(error);
-        }
-        stats_widget_->set_filtered_data(matched);
+        request_statistics(matched, filter_summary_text(filters));
     } catch (const std::exception& error) {
         qCCritical(lcExpensePage).noquote() << u"Error applying filters: "_s + what(error);
         shown_filters_.reset();

@@ -10,7 +10,9 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QFrame;
 class QLabel;
@@ -43,7 +45,14 @@ public:
 
     void update_theme(const QString& new_theme) override;
     void refresh_data();
-    bool is_loaded() const { return first_load_.loaded(); } // the first load, after the page is first shown
+    // The first load, after the page is first shown, with its statistics on screen.
+    bool is_loaded() const { return first_load_.loaded() && !statistics_pending_; }
+    // Statistics worked out on a worker and not shown yet.
+    bool statistics_pending() const { return statistics_pending_; }
+    // How the statistics panel's figures are worked out from a table, on a worker;
+    // tests watch where it runs.
+    using Summariser = std::function<ExpenseSummary(const Table& rows, const QDateTime& now)>;
+    void set_summariser(Summariser summariser) { summariser_ = std::move(summariser); }
     void show_status_message(const QString& text);
     void show_loading(const QString& message = QStringLiteral("Processing..."),
                       const QString& status = QStringLiteral("Please wait while the operation completes..."));
@@ -70,6 +79,10 @@ public:
     void manage_categories();
     void open_label_dialog(const QList<qint64>& ids);
 
+signals:
+    // Statistics asked for are on screen.
+    void statistics_shown();
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -83,6 +96,9 @@ private:
     void setup_connections();
     void load_table();
     void update_statistics();
+    // The panel's figures for `rows` (the filtered rows when `filter_summary` is given), worked out
+    // off the window's thread; a later request supersedes one still under way.
+    void request_statistics(const Table& rows, std::optional<QString> filter_summary);
     void populate_filter_lists();
     void on_filters_changed();
     void schedule_refresh();
@@ -110,6 +126,9 @@ private:
     QLabel* loading_status_ = nullptr;
     QTimer* refresh_timer_ = nullptr;
     bool refreshing_ = false;
+    Summariser summariser_ = &ExpenseDataModel::summary_of;
+    quint64 statistics_requests_ = 0; // only the latest request is shown
+    bool statistics_pending_ = false;
     FirstShowLoad first_load_{this, [this] { refresh_data(); }};
     // What the table shows, so re-applying an unchanged filter to unchanged data redraws nothing.
     std::shared_ptr<const ExpenseSnapshot> shown_snapshot_;
