@@ -51,6 +51,10 @@ ExpenseTrackerWidget::ExpenseTrackerWidget(DataManager* data_manager, const AppC
     expense_model_->set_category_mirror(analyser_category_mirror());
     refresh_timer_->setSingleShot(true);
     refresh_timer_->setInterval(0);
+    summary_prepare_timer_ = new QTimer(this);
+    summary_prepare_timer_->setSingleShot(true);
+    summary_prepare_timer_->setInterval(kSummaryPrepareDelayMs);
+    connect(summary_prepare_timer_, &QTimer::timeout, this, &ExpenseTrackerWidget::prepare_summary);
     connect(refresh_timer_, &QTimer::timeout, this, &ExpenseTrackerWidget::refresh_data);
     setup_ui();
     setup_connections();
@@ -72,9 +76,16 @@ void ExpenseTrackerWidget::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     first_load_.shown();
+    if (first_load_.loaded() && !summary_built_)
+        summary_prepare_timer_->start();
 }
 
-ExpenseTrackerWidget::~ExpenseTrackerWidget() = default;
+ExpenseTrackerWidget::~ExpenseTrackerWidget()
+{
+    // Made ahead but never put in its tab, the view has no parent to take it.
+    if (!summary_built_)
+        delete summary_widget_;
+}
 
 void ExpenseTrackerWidget::setup_ui()
 {
@@ -163,21 +174,51 @@ QWidget* ExpenseTrackerWidget::create_summary_tab()
 
 void ExpenseTrackerWidget::build_summary()
 {
+    make_summary();
+    attach_summary();
+}
+
+void ExpenseTrackerWidget::make_summary()
+{
+    if (summary_made_)
+        return;
+    summary_made_ = true;
+    try {
+        summary_widget_ = new ExpenseSummaryWidget(data_manager_, config_);
+    } catch (const std::exception& error) {
+        qCCritical(lcExpensePage).noquote() << u"Error creating summary tab: "_s + what(error);
+    }
+}
+
+void ExpenseTrackerWidget::attach_summary()
+{
     if (summary_built_)
         return;
     summary_built_ = true;
-    try {
-        summary_widget_ = new ExpenseSummaryWidget(data_manager_, config_);
+    summary_prepare_timer_->stop();
+    if (summary_widget_) {
         summary_scroll_->setWidget(summary_widget_);
         summary_widget_->show();
         return;
-    } catch (const std::exception& error) {
-        qCCritical(lcExpensePage).noquote() << u"Error creating summary tab: "_s + what(error);
     }
     auto* label = new QLabel(u"Summary view temporarily unavailable"_s);
     label->setAlignment(Qt::AlignCenter);
     summary_scroll_->setWidget(label);
     label->show();
+}
+
+void ExpenseTrackerWidget::prepare_summary()
+{
+    // Only while the page is on screen: made while another page opens, it would hold that one up.
+    // One step per pass of the event loop, so neither holds the window long.
+    if (summary_built_ || !isVisible())
+        return;
+    if (!summary_made_) {
+        make_summary();
+        QTimer::singleShot(0, this, &ExpenseTrackerWidget::prepare_summary);
+        return;
+    }
+    attach_summary();
 }
 
 ExpenseSummaryWidget* ExpenseTrackerWidget::summary_widget()
@@ -353,6 +394,8 @@ void ExpenseTrackerWidget::request_statistics(const Table& rows, std::optional<Q
             if (filtered)
                 stats_widget_->set_filtered_data(rows);
             statistics_pending_ = false;
+            if (!summary_built_ && !summary_made_ && isVisible())
+                summary_prepare_timer_->start();
             emit statistics_shown();
         });
 }

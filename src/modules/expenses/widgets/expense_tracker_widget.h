@@ -62,11 +62,15 @@ public:
     DataManager* data_manager() const { return data_manager_; }
     // The one-off offer of the analyser's recent exports, 2 s after the page is built.
     QTimer* export_check_timer() const { return export_check_timer_; }
+    // Makes the summary view ahead, a while after the first load, while the page is on screen.
+    QTimer* summary_prepare_timer() const { return summary_prepare_timer_; }
+    static constexpr int kSummaryPrepareDelayMs = 1000;
     ExpenseFilterWidget* filter_widget() const { return filter_widget_.get(); }
     FilterTabWidget* filter_tabs() const { return filter_tabs_; }
     ExpenseTableWidget* expense_table() const { return expense_table_; }
     ExpenseStatsWidget* stats_widget() const { return stats_widget_; }
-    // Built when the summary tab is first opened (or asked for here); null if it could not be built.
+    // Built ahead while the page is idle, or when the summary tab is first opened (or asked for
+    // here); null if it could not be built.
     ExpenseSummaryWidget* summary_widget();
     QTabWidget* tab_widget() const { return tab_widget_; }
     QLabel* result_limit_label() const { return limit_label_; }
@@ -92,6 +96,12 @@ private:
     QWidget* create_tracker_tab();
     QWidget* create_summary_tab();
     void build_summary();
+    // The summary view is made in two steps, made and then put in its tab
+    // (where it is styled); both run while the page stands idle after its
+    // first load, so opening the tab only shows it.
+    void make_summary();
+    void attach_summary();
+    void prepare_summary();
     void create_loading_overlay();
     void setup_connections();
     void load_table();
@@ -114,7 +124,9 @@ private:
     ExpenseStatsWidget* stats_widget_ = nullptr;
     ExpenseSummaryWidget* summary_widget_ = nullptr;
     QScrollArea* summary_scroll_ = nullptr;
+    bool summary_made_ = false;
     bool summary_built_ = false;
+    QTimer* summary_prepare_timer_ = nullptr; // made ahead once the page has loaded and is on screen
     QTabWidget* tab_widget_ = nullptr;
     QPushButton* add_button_ = nullptr;
     QPushButton* edit_button_ = nullptr;

@@ -5,6 +5,7 @@
 #include "modules/expenses/widgets/expense_entry_dialog.h"
 #include "modules/expenses/widgets/expense_filter_widget.h"
 #include "modules/expenses/widgets/expense_stats_widget.h"
+#include "modules/expenses/widgets/expense_summary_widget.h"
 #include "modules/expenses/widgets/expense_table_model.h"
 #include "modules/expenses/widgets/expense_table_widget.h"
 #include "modules/expenses/widgets/expense_tracker_widget.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 #include <QThread>
@@ -168,6 +170,25 @@ TEST_F(ExpensePage, StatisticsAreWorkedOutOffTheWindowsThread)
     EXPECT_EQ(stats()->debit_amount_text(), u"₹200.00"_s);
     EXPECT_EQ(on_window.load(), 0);
     EXPECT_GE(elsewhere.load(), 2);
+}
+
+// Opening the summary tab shows a view made while the page stood idle; a
+// page put away before that makes nothing until it is shown again.
+TEST_F(ExpensePage, SummaryViewIsMadeAheadOnlyWhileThePageIsShown)
+{
+    put(kRows);
+    const auto made = [this] { return page().tab_widget()->widget(1)->findChild<ExpenseSummaryWidget*>() != nullptr; };
+    page().hide();
+    QTest::qWait(ExpenseTrackerWidget::kSummaryPrepareDelayMs + 200);
+    EXPECT_FALSE(made());
+    page().show();
+    ASSERT_TRUE(kestrova::testing::eventually(made));
+    EXPECT_EQ(page().tab_widget()->currentIndex(), 0);
+    ExpenseSummaryWidget* summary = page().tab_widget()->widget(1)->findChild<ExpenseSummaryWidget*>();
+    EXPECT_FALSE(summary->is_loaded()); // its rows are read when it is first shown
+    page().tab_widget()->setCurrentIndex(1);
+    EXPECT_EQ(page().summary_widget(), summary);
+    EXPECT_TRUE(kestrova::testing::eventually([summary] { return summary->is_loaded(); }));
 }
 
 TEST_F(ExpensePage, DeleteButtonWithoutSelectionDoesNothing)
