@@ -154,7 +154,7 @@ void BM_PageBuild(benchmark::State& state)
     }
 }
 
-// The page's first load (table, statistics, filter lists) when it is first shown.
+// The page's first load (table, filter lists, then the statistics from a worker) when it is first shown.
 void BM_PageFirstLoad(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -408,11 +408,13 @@ int main(int argc, char** argv)
                     "(target <= 150 ms)\n",
                     kRows, full_page, empty_page, full_page - empty_page);
     if (const double first = reporter.ms["BM_PageFirstLoad"]; first > 0)
-        std::printf("expense page first load when first shown, at %d rows: %.1f ms\n", kRows, first);
+        std::printf("expense page first load when first shown, at %d rows, until its statistics are on screen: "
+                    "%.1f ms\n",
+                    kRows, first);
     if (const double ahead = reporter.ms["BM_PageFirstLoadAfterReadAhead"]; ahead > 0)
-        std::printf("first switch to the expense page, its file read ahead, at %d rows: %.1f ms "
-                    "(target <= 150 ms, %.2f of it); read on the window's thread: %.1f ms\n",
-                    kRows, ahead, ahead / 150.0, reporter.ms["BM_PageFirstLoad"]);
+        std::printf("the same with its file read ahead: %.1f ms (the window's longest hold: the user's path "
+                    "below)\n",
+                    ahead);
     print_path(reporter, "first switch to the expense page (built, shown, painted, rows and statistics applied)",
                "BM_FirstSwitchToPage", 150);
     if (const auto idle = reporter.counters.find("BM_FirstSwitchToPage/1:idle_block_ms"); idle != reporter.counters.end())

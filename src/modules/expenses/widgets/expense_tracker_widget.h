@@ -64,7 +64,7 @@ public:
     QTimer* export_check_timer() const { return export_check_timer_; }
     // Makes the summary view ahead, a while after the first load, while the page is on screen.
     QTimer* summary_prepare_timer() const { return summary_prepare_timer_; }
-    static constexpr int kSummaryPrepareDelayMs = 1000;
+    static constexpr int kSummaryPrepareDelayMs = 500;
     ExpenseFilterWidget* filter_widget() const { return filter_widget_.get(); }
     FilterTabWidget* filter_tabs() const { return filter_tabs_; }
     ExpenseTableWidget* expense_table() const { return expense_table_; }
