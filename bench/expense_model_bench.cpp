@@ -182,6 +182,15 @@ void BM_PageFirstLoadAfterReadAhead(benchmark::State& state)
     }
 }
 
+// One pass of the event loop, in milliseconds.
+double timed_pass()
+{
+    QElapsedTimer pass;
+    pass.start();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return double(pass.nsecsElapsed()) / 1e6;
+}
+
 // The window's thread as the user meets it: every pass of its event loop
 // timed from `act` until `done` holds; the longest pass is the longest the
 // window cannot answer, the span is the time to the complete view.
@@ -198,19 +207,11 @@ PathTimes watch_path(const std::function<void()>& act, const std::function<bool(
     QTimer::singleShot(0, act); // as a click arrives: an event of its own
     bool acted = false;
     QTimer::singleShot(0, [&acted] { acted = true; });
-    for (;;) {
-        QElapsedTimer pass;
-        pass.start();
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        times.longest_ms = std::max(times.longest_ms, double(pass.nsecsElapsed()) / 1e6);
-        if (acted && done())
-            break;
-    }
+    do
+        times.longest_ms = std::max(times.longest_ms, timed_pass());
+    while (!acted || !done());
     // The pass that paints what the last step applied.
-    QElapsedTimer pass;
-    pass.start();
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    times.longest_ms = std::max(times.longest_ms, double(pass.nsecsElapsed()) / 1e6);
+    times.longest_ms = std::max(times.longest_ms, timed_pass());
     times.complete_ms = double(span.nsecsElapsed()) / 1e6;
     return times;
 }
@@ -221,12 +222,8 @@ double longest_pass_within(int ms)
     double longest = 0;
     QElapsedTimer span;
     span.start();
-    while (span.elapsed() < ms) {
-        QElapsedTimer pass;
-        pass.start();
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        longest = std::max(longest, double(pass.nsecsElapsed()) / 1e6);
-    }
+    while (span.elapsed() < ms)
+        longest = std::max(longest, timed_pass());
     return longest;
 }
 
