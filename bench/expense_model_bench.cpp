@@ -1,9 +1,9 @@
 // The expense model over a generated 100k-row expenses.csv: its load with
 // normalisation against the store's read_csv of the same file (target <= 3x),
 // and a combined filter change shown in the transaction table, repainted
-// offscreen (target <= 50 ms). Then the user's path in a window under the
-// application's sheet: the first switch to the page (built, shown, painted,
-// its rows and statistics applied) and the summary tab's first opening, each
+// offscreen (target <= 50 ms). Then the user's path in the main window: the
+// first switch to the page (shown, painted, its rows and statistics applied)
+// and the summary tab's first opening, each
 // against the same path over an empty folder: the longest the window's thread
 // is held at once (targets 150 and 200 ms) and the time to the complete view.
 #include "core/store/data_manager.h"
@@ -14,15 +14,16 @@
 #include "modules/expenses/widgets/expense_table_widget.h"
 #include "modules/expenses/widgets/expense_tracker_widget.h"
 
-#include "kit/themes/theme_resources.h"
+#include "shell/application_startup.h"
+#include "shell/main_window.h"
 
 #include <QDateEdit>
 #include <QSpinBox>
-#include <QStackedWidget>
+#include <QSettings>
 #include <QTabWidget>
 #include <QThreadPool>
 #include <QTimer>
-#include <QVBoxLayout>
+#include <QWindow>
 
 #include <QApplication>
 #include <QDir>
@@ -227,28 +228,32 @@ double longest_pass_within(int ms)
     return longest;
 }
 
-// A main window's stand-in: a page stack under the application's dark sheet,
-// the expense page built after the window is on screen with its file read
-// ahead on a worker, as the window builds it.
+// The application's main window over a store (its dark sheet, every page),
+// shown, with the expense page built after the first paint and its file read
+// ahead on a worker, as at start; the user then switches to the page.
 struct PathWindow {
-    QWidget window;
-    QStackedWidget* stack = new QStackedWidget;
+    QTemporaryDir settings;
+    std::unique_ptr<MainWindow> window;
     ExpenseTrackerWidget* page = nullptr;
     explicit PathWindow(DataManager* store)
     {
-        auto* layout = new QVBoxLayout(&window);
-        layout->addWidget(stack);
-        stack->addWidget(new QLabel(QStringLiteral("Home")));
-        window.resize(1400, 900);
-        window.show();
-        while (!window.windowHandle() || !window.windowHandle()->isExposed())
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.filePath(QStringLiteral("settings")));
+        ShellFactories factories;
+        factories.sync_engine = [](DataManager*) { return std::shared_ptr<FirebaseSyncEngine>(); };
+        window = std::make_unique<MainWindow>(store, AppConfig{}, std::move(factories));
+        window->resize(1400, 900);
+        window->show();
+        while (!window->windowHandle() || !window->windowHandle()->isExposed())
             QCoreApplication::processEvents();
-        page = new ExpenseTrackerWidget(store, AppConfig{});
-        stack->addWidget(page);
-        read_expenses_ahead(store, page).wait();
+        while (window->page_waiting(QStringLiteral("expenses")))
+            QCoreApplication::processEvents();
+        page = qobject_cast<ExpenseTrackerWidget*>(window->module_widget(QStringLiteral("expenses")));
+        // The start's own work (the other pages, the home page's figures, the read ahead) is done.
+        longest_pass_within(1500);
         QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::processEvents();
+        longest_pass_within(500);
     }
+    void open_page() { window->switch_module(QStringLiteral("expenses")); }
 };
 
 DataManager* path_store(bool with_rows)
@@ -274,14 +279,13 @@ void report_path(benchmark::State& state, const std::vector<PathTimes>& runs)
 // The first switch to the expense page, from the click to the page complete.
 void BM_FirstSwitchToPage(benchmark::State& state)
 {
-    qApp->setStyleSheet(read_theme_sheet(QStringLiteral("dark")));
     std::vector<PathTimes> runs;
     std::vector<double> idle; // the longest pass afterwards, while the page stands: the summary made ahead
     for (auto _ : state) {
         state.PauseTiming();
         PathWindow host(path_store(state.range(0)));
         state.ResumeTiming();
-        const PathTimes times = watch_path([&host] { host.stack->setCurrentWidget(host.page); },
+        const PathTimes times = watch_path([&host] { host.open_page(); },
                                            [&host] { return host.page->is_loaded(); });
         state.SetIterationTime(times.complete_ms / 1000.0);
         runs.push_back(times);
@@ -292,19 +296,17 @@ void BM_FirstSwitchToPage(benchmark::State& state)
     report_path(state, runs);
     std::sort(idle.begin(), idle.end());
     state.counters["idle_block_ms"] = idle[idle.size() / 2];
-    qApp->setStyleSheet(QString());
 }
 
 // The summary tab first opened on the loaded page, until its delayed second
 // application (500 ms after the first) is done too.
 void BM_FirstSummaryOpen(benchmark::State& state)
 {
-    qApp->setStyleSheet(read_theme_sheet(QStringLiteral("dark")));
     std::vector<PathTimes> runs;
     for (auto _ : state) {
         state.PauseTiming();
         PathWindow host(path_store(state.range(0)));
-        host.stack->setCurrentWidget(host.page);
+        host.open_page();
         while (!host.page->is_loaded())
             QCoreApplication::processEvents();
         // The user reads the page a moment before opening the tab (the summary is made meanwhile).
@@ -329,7 +331,6 @@ void BM_FirstSummaryOpen(benchmark::State& state)
         runs.push_back({times.longest_ms, first_ms});
     }
     report_path(state, runs);
-    qApp->setStyleSheet(QString());
 }
 
 BENCHMARK(BM_FirstSwitchToPage)->Arg(0)->Arg(1)->Iterations(7)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -412,7 +413,7 @@ int main(int argc, char** argv)
         std::printf("the same with its file read ahead: %.1f ms (the window's longest hold: the user's path "
                     "below)\n",
                     ahead);
-    print_path(reporter, "first switch to the expense page (built, shown, painted, rows and statistics applied)",
+    print_path(reporter, "first switch to the expense page (shown, painted, rows and statistics applied)",
                "BM_FirstSwitchToPage", 150);
     if (const auto idle = reporter.counters.find("BM_FirstSwitchToPage/1:idle_block_ms"); idle != reporter.counters.end())
         std::printf("the page standing afterwards (the summary view made ahead, in two steps): the window held at most "
