@@ -419,7 +419,7 @@ int main(int argc, char** argv)
         std::printf("the page standing afterwards (the summary view made ahead, in two steps): the window held at most "
                     "%.1f ms at once (target <= 150 ms)\n",
                     idle->second);
-    print_path(reporter, "Analytics & Summary first opened (built, shown, painted, both applications of its filter)",
+    print_path(reporter, "Analytics & Summary first opened (shown, painted, both applications of its filter)",
                "BM_FirstSummaryOpen", 200);
     return 0;
 }
