@@ -1,10 +1,12 @@
 // The expense analytics dashboard's refresh and the basic dashboard's redraw
 // over a 100,000-row expenses file, offscreen (the interactive charts then
 // draw their Qt Charts form), each against the expense model's load of the
-// same file measured in the same run.
+// same file measured in the same run; and the basic dashboard shown again after
+// it was hidden, its figures worked out on a worker.
 #include "core/config/app_config.h"
 #include "core/store/data_manager.h"
 #include "expense_file_generator.h"
+#include "modules/expenses/basic/basic_charts.h"
 #include "modules/expenses/basic/basic_dashboard_widget.h"
 #include "modules/expenses/basic/figures/basic_chart_data.h"
 #include "modules/expenses/dashboard/expense_analytics_dashboard.h"
@@ -18,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
 
 #include <memory>
@@ -135,6 +138,41 @@ void BM_BasicDashboardUpdate(benchmark::State& state)
 }
 BENCHMARK(BM_BasicDashboardUpdate)->Unit(benchmark::kMillisecond)->Iterations(5);
 
+// The basic dashboard shown again after it was hidden (its figures let go
+// meanwhile): the longest pass of the event loop until all three charts are
+// drawn again, their figures worked out on a worker.
+void BM_BasicDashboardShownAgain(benchmark::State& state)
+{
+    ExpenseDataModel model(bench_data().store.get(), bench_clock());
+    const Table rows = basic::home_chart_rows(model.get_all_expenses());
+    BasicDashboardWidget board(nullptr, QStringLiteral("dark"));
+    board.resize(1200, 800);
+    board.show();
+    board.update_dashboard(rows);
+    QCoreApplication::processEvents();
+    const auto redrawing = [&board] {
+        return board.pie_chart->redrawing() || board.bar_chart->redrawing() || board.line_chart->redrawing();
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        board.hide();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        double longest = 0;
+        QElapsedTimer pass;
+        pass.start();
+        board.show();
+        do {
+            QCoreApplication::processEvents();
+            longest = std::max(longest, double(pass.nsecsElapsed()) / 1e6);
+            pass.restart();
+        } while (redrawing());
+        // The manual time is the longest hold, the figure this benchmark is for.
+        state.SetIterationTime(longest / 1000.0);
+    }
+}
+BENCHMARK(BM_BasicDashboardShownAgain)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+
 void BM_HomeChartRows(benchmark::State& state)
 {
     ExpenseDataModel model(bench_data().store.get(), bench_clock());
@@ -164,5 +202,7 @@ int main(int argc, char** argv)
                                     target);
         ::bench::RatioReporter::print("home rows for the basic charts (vs model load)", r.get("BM_HomeChartRows"), load,
                                     target);
+        ::bench::RatioReporter::print("basic dashboard shown again, longest hold (vs model load)",
+                                    r.get("BM_BasicDashboardShownAgain"), load, target);
     });
 }

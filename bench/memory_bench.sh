@@ -26,7 +26,9 @@ BINARY="$(realpath "${1:-build/kestrova}")"
 RUNS="${2:-3}"
 SETTLE="${3:-8}"
 PROBE="${4:-}"
-if [ -z "$PROBE" ]; then
+if [ -n "$PROBE" ]; then
+  PROBE="$(realpath "$PROBE")" # the cases run from their own folders
+else
   for candidate in "$(dirname "$BINARY")/bench/memory_path_probe" build-bench/bench/memory_path_probe; do
     [ -x "$candidate" ] && { PROBE="$(realpath "$candidate")"; break; }
   done

@@ -609,9 +609,15 @@ Table Table::take_rows(const std::vector<qsizetype>& rows) const
 {
     std::vector<qsizetype> valid;
     valid.reserve(rows.size());
-    for (const qsizetype row : rows)
+    bool every_row_in_order = qsizetype(rows.size()) == row_count();
+    for (const qsizetype row : rows) {
         if (row >= 0 && row < row_count())
             valid.push_back(row);
+        every_row_in_order = every_row_in_order && row == qsizetype(valid.size()) - 1;
+    }
+    // A filter that keeps everything hands out the same rows, not a second copy of them.
+    if (every_row_in_order)
+        return *this;
     Table out;
     out.d_->columns.resize(size_t(column_count()));
     const auto take = [&](std::size_t c) { out.d_->columns[c] = d_->columns[c].take(valid); };

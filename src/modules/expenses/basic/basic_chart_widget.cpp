@@ -1,5 +1,7 @@
 #include "modules/expenses/basic/basic_chart_widget.h"
 
+#include "kit/common/off_thread.h"
+
 #include <QAbstractAxis>
 #include <QChart>
 #include <QChartView>
@@ -15,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <optional>
 
 Q_LOGGING_CATEGORY(lcBasicCharts, "modules.expenses.basic.BasicChartWidget")
 
@@ -130,7 +133,7 @@ void BasicChartWidget::apply_theme(const QString& theme)
     chart_->update();
 }
 
-void BasicChartWidget::clear_chart()
+void BasicChartWidget::remove_drawing()
 {
     remove_labels();
     chart_->removeAllSeries();
@@ -139,6 +142,12 @@ void BasicChartWidget::clear_chart()
         delete axis;
     }
     chart_->setTitle({});
+    figures_ = {};
+}
+
+void BasicChartWidget::clear_chart()
+{
+    remove_drawing();
     stack_->setCurrentWidget(no_data_);
 }
 
@@ -171,16 +180,80 @@ QList<BoxedLabelStyle> BasicChartWidget::boxed_styles() const
 void BasicChartWidget::update_chart(const Table& data, const QString& title)
 {
     current_data = data;
+    ++draws_; // what a worker still works out would draw the old rows
+    redraw_on_show_ = false;
+    redrawing_ = false;
     if (!data.has_rows()) {
         clear_chart();
         return;
     }
     try {
-        draw(data, title);
+        draw_guarded(figure_maker()(data), title);
     } catch (const std::exception& error) {
         qCWarning(lcBasicCharts).noquote() << error_prefix() + QString::fromUtf8(error.what());
         clear_chart();
     }
+}
+
+void BasicChartWidget::draw_guarded(const Figures& figures, const QString& title)
+{
+    drawn_title_ = title;
+    try {
+        draw(figures, title);
+        figures_ = figures;
+    } catch (const std::exception& error) {
+        qCWarning(lcBasicCharts).noquote() << error_prefix() + QString::fromUtf8(error.what());
+        clear_chart();
+    }
+}
+
+void BasicChartWidget::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // Nobody sees a hidden chart: its series, labels and figures go; the rows stay, shared.
+    if (!current_data.has_rows() || showing_no_data())
+        return;
+    ++draws_;
+    redrawing_ = false;
+    remove_drawing();
+    redraw_on_show_ = true;
+}
+
+void BasicChartWidget::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!redraw_on_show_)
+        return;
+    redraw_on_show_ = false;
+    redrawing_ = true;
+    struct Worked {
+        std::optional<Figures> figures;
+        QString error;
+    };
+    const quint64 draw = ++draws_;
+    run_off_thread(
+        this,
+        [make = figure_maker(), rows = current_data] {
+            Worked worked;
+            try {
+                worked.figures = make(rows);
+            } catch (const std::exception& error) {
+                worked.error = QString::fromUtf8(error.what());
+            }
+            return worked;
+        },
+        [this, draw, title = drawn_title_](const Worked& worked) {
+            if (draw != draws_)
+                return; // new rows or a hide came meanwhile
+            redrawing_ = false;
+            if (worked.figures) {
+                draw_guarded(*worked.figures, title);
+            } else {
+                qCWarning(lcBasicCharts).noquote() << error_prefix() + worked.error;
+                clear_chart();
+            }
+            emit redrawn();
+        });
 }
 
 void BasicChartWidget::redraw()

@@ -2,6 +2,7 @@
 
 #include "core/table/table.h"
 #include "kit/common/static_charts.h"
+#include "modules/expenses/basic/figures/basic_chart_data.h"
 
 #include <QWidget>
 
@@ -30,10 +31,19 @@ struct BoxedLabelStyle {
 };
 
 // The base of the basic charts: a row of controls above one Qt Charts chart,
-// themed by name, with "No data available" for empty tables.
+// themed by name, with "No data available" for empty tables. Hidden, a chart
+// lets its series and figures go and keeps only the rows it shares with the
+// other views; shown again, its figures are worked out on a worker and drawn.
 class BasicChartWidget : public QWidget {
     Q_OBJECT
 public:
+    // What a chart draws, worked out from the rows without any widget.
+    struct Figures {
+        QList<basic::Group> groups;     // the pie's wedges or the bars
+        QList<basic::LinePoint> points; // the line's points
+    };
+    using FigureMaker = std::function<Figures(const Table& rows)>;
+
     explicit BasicChartWidget(QWidget* parent = nullptr, const QString& theme = QStringLiteral("light"));
     ~BasicChartWidget() override;
 
@@ -52,11 +62,22 @@ public:
     QString title_text() const;
     QStringList boxed_texts() const; // the value labels drawn over the chart
     QList<BoxedLabelStyle> boxed_styles() const;
+    // The figures drawn now (empty while hidden, or while they are worked out again).
+    const Figures& figures() const { return figures_; }
+    bool redrawing() const { return redrawing_; } // figures on their way from a worker
 
     Table current_data;
 
+signals:
+    // Figures worked out on a worker are drawn.
+    void redrawn();
+
 protected:
-    virtual void draw(const Table& data, const QString& title) = 0;
+    // The figures for the chart's settings now, as a function of the rows alone (it runs on a worker).
+    virtual FigureMaker figure_maker() const = 0;
+    virtual void draw(const Figures& figures, const QString& title) = 0;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     virtual QString error_prefix() const = 0;
     // A control changed: draw current_data again with the default title.
     void redraw();
@@ -72,9 +93,13 @@ protected:
     void add_boxed_label(const QString& text, const BoxedLabelStyle& style, Placement where, Anchor anchor);
     StaticChartColours colours() const { return get_theme_colors(theme_); }
 
+    Figures figures_;
+
 private:
     void place_labels();
     void remove_labels();
+    void remove_drawing();
+    void draw_guarded(const Figures& figures, const QString& title);
 
     QString theme_;
     QChart* chart_ = nullptr;
@@ -84,6 +109,10 @@ private:
     QHBoxLayout* controls_layout_ = nullptr;
     struct Boxed;
     QList<Boxed*> labels_;
+    QString drawn_title_;
+    bool redraw_on_show_ = false;
+    bool redrawing_ = false;
+    quint64 draws_ = 0; // only the latest drawing is shown
 };
 
 } // namespace kestrova::expenses

@@ -99,16 +99,25 @@ QString BasicPieChartWidget::legend_title() const
     return legend_title_;
 }
 
-void BasicPieChartWidget::draw(const Table& data, const QString& title)
+BasicChartWidget::FigureMaker BasicPieChartWidget::figure_maker() const
+{
+    return [by_sub = view == QStringLiteral("subcategory")](const Table& data) {
+        Figures figures;
+        figures.groups = basic::pie_groups(data, by_sub ? QStringLiteral("sub_category") : QStringLiteral("category"),
+                                           by_sub ? 10 : 8);
+        return figures;
+    };
+}
+
+void BasicPieChartWidget::draw(const Figures& figures, const QString& title)
 {
     const bool by_sub = view == QStringLiteral("subcategory");
-    wedges_ = basic::pie_groups(data, by_sub ? QStringLiteral("sub_category") : QStringLiteral("category"),
-                                by_sub ? 10 : 8);
-    if (wedges_.isEmpty()) {
+    const QList<Group>& wedges = figures.groups;
+    if (wedges.isEmpty()) {
         clear_chart();
         return;
     }
-    colours_ = basic::sample_colours(by_sub ? basic::pastel1_colours() : basic::set3_colours(), int(wedges_.size()));
+    colours_ = basic::sample_colours(by_sub ? basic::pastel1_colours() : basic::set3_colours(), int(wedges.size()));
     legend_title_ = by_sub ? QStringLiteral("Sub-Categories") : QStringLiteral("Categories");
     const int text_size = by_sub ? 9 : 10;
     begin_drawing(by_sub ? title + QStringLiteral(" - All Sub-Categories") : title);
@@ -117,13 +126,13 @@ void BasicPieChartWidget::draw(const Table& data, const QString& title)
     auto* series = new QPieSeries;
     series->setPieSize(0.7);
     double total = 0;
-    for (const Group& group : std::as_const(wedges_))
+    for (const Group& group : std::as_const(wedges))
         total += group.amount;
-    for (qsizetype i = 0; i < wedges_.size(); ++i) {
+    for (qsizetype i = 0; i < wedges.size(); ++i) {
         // Qt Charts reads legend and tick texts as HTML: the user's names are escaped to show as typed.
         auto* slice = series->append(
-            kestrova::charts::chart_text(wedges_[i].label + QStringLiteral(": ") + format_money(wedges_[i].amount, 0)),
-            std::max(wedges_[i].amount, 0.0));
+            kestrova::charts::chart_text(wedges[i].label + QStringLiteral(": ") + format_money(wedges[i].amount, 0)),
+            std::max(wedges[i].amount, 0.0));
         slice->setBrush(QColor(colours_[i]));
         slice->setBorderColor(c.figure_facecolor);
         slice->setLabelVisible(false);
@@ -195,21 +204,31 @@ BasicBarChartWidget::BasicBarChartWidget(QWidget* parent, const QString& theme) 
 QStringList BasicBarChartWidget::tick_labels() const
 {
     QStringList labels;
-    for (const Group& bar : bars_)
+    for (const Group& bar : figures_.groups)
         labels.append(basic::short_label(bar.label));
     return labels;
 }
 
-void BasicBarChartWidget::draw(const Table& data, const QString& title)
+BasicChartWidget::FigureMaker BasicBarChartWidget::figure_maker() const
+{
+    return [grouping = basic::bar_grouping_from_text(group_by), descending = sort_order != QStringLiteral("asc"),
+            count = top_n](const Table& data) {
+        Figures figures;
+        figures.groups = basic::bar_groups(data, grouping, descending, count);
+        return figures;
+    };
+}
+
+void BasicBarChartWidget::draw(const Figures& figures, const QString& title)
 {
     const basic::BarGrouping grouping = basic::bar_grouping_from_text(group_by);
-    bars_ = basic::bar_groups(data, grouping, sort_order != QStringLiteral("asc"), top_n);
-    if (bars_.isEmpty()) {
+    const QList<Group>& bars = figures.groups;
+    if (bars.isEmpty()) {
         clear_chart();
         return;
     }
     const QString axis_label = basic::bar_axis_label(grouping);
-    begin_drawing(title + QStringLiteral(" - Top ") + QString::number(bars_.size()) + QStringLiteral(" by ") +
+    begin_drawing(title + QStringLiteral(" - Top ") + QString::number(bars.size()) + QStringLiteral(" by ") +
                   axis_label);
     const StaticChartColours c = colours();
 
@@ -217,7 +236,7 @@ void BasicBarChartWidget::draw(const Table& data, const QString& title)
     set->setColor(with_alpha(kBarColour, 0.8));
     set->setPen(QPen(c.text_color, 0.5));
     double top = 0;
-    for (const Group& bar : std::as_const(bars_)) {
+    for (const Group& bar : std::as_const(bars)) {
         set->append(bar.amount);
         top = std::max(top, bar.amount);
     }
@@ -227,8 +246,8 @@ void BasicBarChartWidget::draw(const Table& data, const QString& title)
 
     auto* x_axis = new QBarCategoryAxis;
     QStringList ticks;
-    for (const QString& tick : tick_labels())
-        ticks.append(kestrova::charts::chart_text(tick));
+    for (const Group& bar : bars)
+        ticks.append(kestrova::charts::chart_text(basic::short_label(bar.label)));
     x_axis->append(ticks);
     x_axis->setLabelsAngle(-45);
     x_axis->setTruncateLabels(false); // the names are already cut to 15 characters
@@ -243,8 +262,8 @@ void BasicBarChartWidget::draw(const Table& data, const QString& title)
     series->attachAxis(y_axis);
 
     const BoxedLabelStyle boxed{with_alpha(c.axes_facecolor, 0.9), c.axes_edgecolor, label_text_colour(c), 9, true};
-    for (qsizetype i = 0; i < bars_.size(); ++i) {
-        const double height = bars_[i].amount;
+    for (qsizetype i = 0; i < bars.size(); ++i) {
+        const double height = bars[i].amount;
         add_boxed_label(format_money(height, 0), boxed,
                         [chart = chart(), series, i, height] {
                             return chart->mapToPosition(QPointF(double(i), height * 1.01), series);
@@ -285,12 +304,21 @@ BasicLineChartWidget::BasicLineChartWidget(QWidget* parent, const QString& theme
     });
 }
 
-void BasicLineChartWidget::draw(const Table& data, const QString& title)
+BasicChartWidget::FigureMaker BasicLineChartWidget::figure_maker() const
+{
+    return [kind = basic::line_period_from_text(period), span = days](const Table& data) {
+        Figures figures;
+        figures.points = basic::line_points(data, kind, span);
+        return figures;
+    };
+}
+
+void BasicLineChartWidget::draw(const Figures& figures, const QString& title)
 {
     const basic::LinePeriod kind = basic::line_period_from_text(period);
-    points_ = basic::line_points(data, kind, days);
+    const QList<basic::LinePoint>& points = figures.points;
     trend_drawn_ = false;
-    if (points_.isEmpty()) {
+    if (points.isEmpty()) {
         clear_chart();
         return;
     }
@@ -309,17 +337,17 @@ void BasicLineChartWidget::draw(const Table& data, const QString& title)
     markers->setPen(QPen(c.text_color, 2));
     QList<double> values;
     double top = 0;
-    for (qsizetype i = 0; i < points_.size(); ++i) {
-        line->append(double(i), points_[i].amount);
-        markers->append(double(i), points_[i].amount);
-        values.append(points_[i].amount);
-        top = std::max(top, points_[i].amount);
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        line->append(double(i), points[i].amount);
+        markers->append(double(i), points[i].amount);
+        values.append(points[i].amount);
+        top = std::max(top, points[i].amount);
     }
     chart()->addSeries(line);
     chart()->addSeries(markers);
     QList<QAbstractSeries*> drawn{line, markers};
 
-    if (show_trend && points_.size() > 3) {
+    if (show_trend && points.size() > 3) {
         if (const auto fit = basic::least_squares(values)) {
             auto* trend = new QLineSeries;
             trend->setName(QStringLiteral("Trend"));
@@ -327,8 +355,8 @@ void BasicLineChartWidget::draw(const Table& data, const QString& title)
             pen.setStyle(Qt::DashLine);
             trend->setPen(pen);
             trend->append(0, fit->at(0));
-            trend->append(double(points_.size() - 1), fit->at(int(points_.size() - 1)));
-            top = std::max({top, fit->at(0), fit->at(int(points_.size() - 1))});
+            trend->append(double(points.size() - 1), fit->at(int(points.size() - 1)));
+            top = std::max({top, fit->at(0), fit->at(int(points.size() - 1))});
             chart()->addSeries(trend);
             drawn.append(trend);
             trend_drawn_ = true;
@@ -338,11 +366,11 @@ void BasicLineChartWidget::draw(const Table& data, const QString& title)
     // Dates as category ticks, thinned so that at most 15 show.
     auto* x_axis = new QCategoryAxis;
     x_axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    x_axis->setRange(-0.5, double(points_.size()) - 0.5);
-    const qsizetype step = std::max<qsizetype>(1, (points_.size() + 14) / 15);
+    x_axis->setRange(-0.5, double(points.size()) - 0.5);
+    const qsizetype step = std::max<qsizetype>(1, (points.size() + 14) / 15);
     const QString format = kind == basic::LinePeriod::Monthly ? QStringLiteral("MMM yyyy") : QStringLiteral("dd MMM");
-    for (qsizetype i = 0; i < points_.size(); i += step)
-        x_axis->append(points_[i].start.toString(format), double(i));
+    for (qsizetype i = 0; i < points.size(); i += step)
+        x_axis->append(points[i].start.toString(format), double(i));
     x_axis->setLabelsAngle(-45);
     x_axis->setTruncateLabels(false);
     x_axis->setGridLineVisible(true);
@@ -367,11 +395,11 @@ void BasicLineChartWidget::draw(const Table& data, const QString& title)
         legend->setLabelColor(c.text_color);
     }
 
-    if (points_.size() <= 10) {
+    if (points.size() <= 10) {
         const BoxedLabelStyle boxed{with_alpha(QColor(QStringLiteral("#252526")), 0.9), QColor(QStringLiteral("#3e3e42")),
                                     Qt::white, 8, false};
-        for (qsizetype i = 0; i < points_.size(); ++i) {
-            const double value = points_[i].amount;
+        for (qsizetype i = 0; i < points.size(); ++i) {
+            const double value = points[i].amount;
             add_boxed_label(format_money(value, 0), boxed,
                             [chart = chart(), line, i, value] {
                                 return chart->mapToPosition(QPointF(double(i), value), line) - QPointF(0, 10);

@@ -22,16 +22,16 @@ public:
     QComboBox* view_combo = nullptr;
     QPushButton* back_button = nullptr;
     QPushButton* refresh_button = nullptr;
-    const QList<basic::Group>& wedges() const { return wedges_; }
+    const QList<basic::Group>& wedges() const { return figures_.groups; }
     const QStringList& wedge_colours() const { return colours_; }
     QString legend_title() const;
 
 protected:
-    void draw(const Table& data, const QString& title) override;
+    FigureMaker figure_maker() const override;
+    void draw(const Figures& figures, const QString& title) override;
     QString error_prefix() const override { return QStringLiteral("Error creating pie chart: "); }
 
 private:
-    QList<basic::Group> wedges_;
     QStringList colours_;
     QString legend_title_;
 };
@@ -51,15 +51,15 @@ public:
     QComboBox* sort_combo = nullptr;
     QSpinBox* top_spin = nullptr;
     QPushButton* refresh_button = nullptr;
-    const QList<basic::Group>& bars() const { return bars_; }
+    const QList<basic::Group>& bars() const { return figures_.groups; }
     QStringList tick_labels() const;
 
 protected:
-    void draw(const Table& data, const QString& title) override;
+    FigureMaker figure_maker() const override;
+    void draw(const Figures& figures, const QString& title) override;
     QString error_prefix() const override { return QStringLiteral("Error creating bar chart: "); }
 
 private:
-    QList<basic::Group> bars_;
 };
 
 // Spending per day, week or month over a window back from the newest row, with a trend line.
@@ -77,15 +77,15 @@ public:
     QSpinBox* days_spin = nullptr;
     QCheckBox* trend_check = nullptr;
     QPushButton* refresh_button = nullptr;
-    const QList<basic::LinePoint>& points() const { return points_; }
+    const QList<basic::LinePoint>& points() const { return figures_.points; }
     bool trend_drawn() const { return trend_drawn_; }
 
 protected:
-    void draw(const Table& data, const QString& title) override;
+    FigureMaker figure_maker() const override;
+    void draw(const Figures& figures, const QString& title) override;
     QString error_prefix() const override { return QStringLiteral("Error creating line chart: "); }
 
 private:
-    QList<basic::LinePoint> points_;
     bool trend_drawn_ = false;
 };
 

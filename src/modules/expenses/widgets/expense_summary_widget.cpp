@@ -182,7 +182,14 @@ ExpenseSummaryWidget::ExpenseSummaryWidget(DataManager* data_manager, const AppC
     setup_ui();
     style_for_theme(current_theme_);
     refresh_timer_->setInterval(kRefreshMs);
-    connect(refresh_timer_, &QTimer::timeout, this, &ExpenseSummaryWidget::refresh_data);
+    connect(refresh_timer_, &QTimer::timeout, this, [this] {
+        // Hidden, nobody reads the figures: the view refreshes when it is shown again.
+        if (!isVisible()) {
+            stale_ = true;
+            return;
+        }
+        refresh_data();
+    });
     refresh_timer_->start();
     connect(from_edit_, &QDateEdit::dateChanged, this, &ExpenseSummaryWidget::schedule_filter);
     connect(to_edit_, &QDateEdit::dateChanged, this, &ExpenseSummaryWidget::schedule_filter);
@@ -192,6 +199,10 @@ ExpenseSummaryWidget::ExpenseSummaryWidget(DataManager* data_manager, const AppC
 void ExpenseSummaryWidget::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    if (stale_ && first_load_.loaded()) {
+        stale_ = false;
+        refresh_data();
+    }
     first_load_.shown();
 }
 
@@ -410,6 +421,7 @@ void ExpenseSummaryWidget::schedule_filter()
 void ExpenseSummaryWidget::refresh_data()
 {
     first_load_.mark_started();
+    stale_ = false;
     try {
         const auto snapshot = expense_model_->processed_snapshot();
         all_rows_ = snapshot->table;

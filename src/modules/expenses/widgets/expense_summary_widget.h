@@ -139,6 +139,7 @@ private:
     Table filtered_rows_; // the rows the filter leaves, of every type: what the export writes
     std::shared_ptr<const ExpenseIndex> all_rows_index_; // of all_rows_, built once per refresh
     PathPrompt path_prompt_;
+    bool stale_ = false; // a timed refresh came while hidden: the next show refreshes
 
     QMap<QString, SummaryCardWidget*> cards_;
     PieChartWidget* pie_ = nullptr;

@@ -11,6 +11,7 @@
 #include "modules/expenses/widgets/filter_tab_widget.h"
 #include "modules/expenses/widgets/message_boxes.h"
 #include "modules/expenses/widgets/workflow_helper.h"
+#include "kit/common/off_thread.h"
 #include "kit/common/tab_pages.h"
 
 #include <QFrame>
@@ -50,6 +51,10 @@ ExpenseTrackerWidget::ExpenseTrackerWidget(DataManager* data_manager, const AppC
     expense_model_->set_category_mirror(analyser_category_mirror());
     refresh_timer_->setSingleShot(true);
     refresh_timer_->setInterval(0);
+    summary_prepare_timer_ = new QTimer(this);
+    summary_prepare_timer_->setSingleShot(true);
+    summary_prepare_timer_->setInterval(kSummaryPrepareDelayMs);
+    connect(summary_prepare_timer_, &QTimer::timeout, this, &ExpenseTrackerWidget::prepare_summary);
     connect(refresh_timer_, &QTimer::timeout, this, &ExpenseTrackerWidget::refresh_data);
     setup_ui();
     setup_connections();
@@ -71,9 +76,16 @@ void ExpenseTrackerWidget::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     first_load_.shown();
+    if (first_load_.loaded() && !summary_built_)
+        summary_prepare_timer_->start();
 }
 
-ExpenseTrackerWidget::~ExpenseTrackerWidget() = default;
+ExpenseTrackerWidget::~ExpenseTrackerWidget()
+{
+    // Made ahead but never put in its tab, the view has no parent to take it.
+    if (!summary_built_)
+        delete summary_widget_;
+}
 
 void ExpenseTrackerWidget::setup_ui()
 {
@@ -162,21 +174,51 @@ QWidget* ExpenseTrackerWidget::create_summary_tab()
 
 void ExpenseTrackerWidget::build_summary()
 {
+    make_summary();
+    attach_summary();
+}
+
+void ExpenseTrackerWidget::make_summary()
+{
+    if (summary_made_)
+        return;
+    summary_made_ = true;
+    try {
+        summary_widget_ = new ExpenseSummaryWidget(data_manager_, config_);
+    } catch (const std::exception& error) {
+        qCCritical(lcExpensePage).noquote() << u"Error creating summary tab: "_s + what(error);
+    }
+}
+
+void ExpenseTrackerWidget::attach_summary()
+{
     if (summary_built_)
         return;
     summary_built_ = true;
-    try {
-        summary_widget_ = new ExpenseSummaryWidget(data_manager_, config_);
+    summary_prepare_timer_->stop();
+    if (summary_widget_) {
         summary_scroll_->setWidget(summary_widget_);
         summary_widget_->show();
         return;
-    } catch (const std::exception& error) {
-        qCCritical(lcExpensePage).noquote() << u"Error creating summary tab: "_s + what(error);
     }
     auto* label = new QLabel(u"Summary view temporarily unavailable"_s);
     label->setAlignment(Qt::AlignCenter);
     summary_scroll_->setWidget(label);
     label->show();
+}
+
+void ExpenseTrackerWidget::prepare_summary()
+{
+    // Only while the page is on screen: made while another page opens, it would hold that one up.
+    // One step per pass of the event loop, so neither holds the window long.
+    if (summary_built_ || !isVisible())
+        return;
+    if (!summary_made_) {
+        make_summary();
+        QTimer::singleShot(0, this, &ExpenseTrackerWidget::prepare_summary);
+        return;
+    }
+    attach_summary();
 }
 
 ExpenseSummaryWidget* ExpenseTrackerWidget::summary_widget()
@@ -306,12 +348,56 @@ void ExpenseTrackerWidget::load_table()
 void ExpenseTrackerWidget::update_statistics()
 {
     try {
-        StatsSummary summary;
-        summary.figures = expense_model_->get_expense_summary();
-        stats_widget_->update_stats(summary);
+        request_statistics(expense_model_->get_all_expenses(), std::nullopt);
     } catch (const std::exception& error) {
         qCCritical(lcExpensePage).noquote() << u"Error updating statistics: "_s + what(error);
     }
+}
+
+void ExpenseTrackerWidget::request_statistics(const Table& rows, std::optional<QString> filter_summary)
+{
+    // The figures read every row (and set the sample rows apart): at 100k rows that is
+    // longer than the window may wait, so a worker does it and the panel follows.
+    struct Worked {
+        std::optional<ExpenseSummary> figures;
+        QString error;
+    };
+    const quint64 request = ++statistics_requests_;
+    statistics_pending_ = true;
+    run_off_thread(
+        this,
+        [summarise = summariser_, rows, now = expense_model_->now()] {
+            Worked worked;
+            try {
+                worked.figures = summarise(rows, now);
+            } catch (const std::exception& error) {
+                worked.error = what(error);
+            }
+            return worked;
+        },
+        [this, request, rows, filter_summary](const Worked& worked) {
+            if (request != statistics_requests_)
+                return; // a later request is under way
+            const bool filtered = filter_summary.has_value();
+            if (worked.figures) {
+                StatsSummary summary;
+                summary.figures = *worked.figures;
+                summary.filtered = filtered;
+                if (filtered)
+                    summary.filter_summary = *filter_summary;
+                stats_widget_->update_stats(summary);
+            } else {
+                qCCritical(lcExpensePage).noquote()
+                    << (filtered ? u"Error updating filtered statistics: "_s : u"Error updating statistics: "_s)
+                           + worked.error;
+            }
+            if (filtered)
+                stats_widget_->set_filtered_data(rows);
+            statistics_pending_ = false;
+            if (!summary_built_ && !summary_made_ && isVisible())
+                summary_prepare_timer_->start();
+            emit statistics_shown();
+        });
 }
 
 void ExpenseTrackerWidget::populate_filter_lists()
@@ -393,16 +479,7 @@ void ExpenseTrackerWidget::on_filters_changed()
         } else {
             limit_label_->hide();
         }
-        try {
-            StatsSummary summary;
-            summary.figures = ExpenseDataModel::summary_of(matched, expense_model_->now());
-            summary.filtered = true;
-            summary.filter_summary = filter_summary_text(filters);
-            stats_widget_->update_stats(summary);
-        } catch (const std::exception& error) {
-            qCCritical(lcExpensePage).noquote() << u"Error updating filtered statistics: "_s + what(error);
-        }
-        stats_widget_->set_filtered_data(matched);
+        request_statistics(matched, filter_summary_text(filters));
     } catch (const std::exception& error) {
         qCCritical(lcExpensePage).noquote() << u"Error applying filters: "_s + what(error);
         shown_filters_.reset();

@@ -1,5 +1,6 @@
 #include "modules/expenses/basic/basic_charts.h"
 #include "modules/expenses/basic/basic_dashboard_widget.h"
+#include "modules/expenses/basic/figures/basic_chart_data.h"
 
 #include <QApplication>
 #include <QBarCategoryAxis>
@@ -16,6 +17,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QTest>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -213,4 +215,58 @@ TEST(BasicCharts, UserNamesReachQtChartsEscaped)
     ASSERT_NE(axis, nullptr);
     // Cut to fifteen characters first, then escaped.
     EXPECT_EQ(axis->categories().first(), QStringLiteral("&lt;b&gt;Food&lt;/b&gt; &amp; &lt;..."));
+}
+
+// The dashboard and its three charts hold the table they are handed, not a
+// copy each; the home page's rows are the file's rows when nothing needs
+// filling or leaving out.
+TEST(BasicDashboard, ChartsShareOneCopyOfTheRows)
+{
+    const Table rows = spending(12);
+    BasicDashboardWidget board;
+    board.update_dashboard(rows);
+    for (const Table* held : {&board.current_data, &board.pie_chart->current_data, &board.bar_chart->current_data,
+                              &board.line_chart->current_data})
+        EXPECT_TRUE(held->shares_rows_with(rows));
+    EXPECT_TRUE(basic::home_chart_rows(rows).shares_rows_with(rows));
+    Table with_blank = rows;
+    with_blank.set_cell(0, with_blank.column_index(QStringLiteral("category")), Cell(QString()));
+    EXPECT_FALSE(basic::home_chart_rows(with_blank).shares_rows_with(with_blank)); // filled in: a table of its own
+}
+
+// A hidden chart lets its drawing go and keeps the shared rows; shown again it
+// is drawn from figures worked out on a worker, the same as before.
+TEST(BasicDashboard, HiddenChartsLetTheirFiguresGoAndRedrawFromAWorker)
+{
+    const Table rows = spending(12);
+    BasicDashboardWidget board;
+    board.resize(1100, 700);
+    board.show();
+    board.update_dashboard(rows);
+    const QList<basic::Group> wedges = board.pie_chart->wedges();
+    const QString title = board.bar_chart->title_text();
+    ASSERT_FALSE(wedges.isEmpty());
+    board.hide();
+    for (BasicChartWidget* chart : std::initializer_list<BasicChartWidget*>{board.pie_chart, board.bar_chart,
+                                                                            board.line_chart}) {
+        EXPECT_TRUE(chart->chart()->series().isEmpty());
+        EXPECT_TRUE(chart->figures().groups.isEmpty() && chart->figures().points.isEmpty());
+        EXPECT_TRUE(chart->current_data.shares_rows_with(rows));
+    }
+    board.show();
+    // Not drawn on the window's thread while it shows: the figures come from a worker.
+    EXPECT_TRUE(board.pie_chart->redrawing());
+    EXPECT_TRUE(board.pie_chart->wedges().isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return !board.pie_chart->redrawing() && !board.bar_chart->redrawing() && !board.line_chart->redrawing();
+    }));
+    EXPECT_EQ(wedge_labels(*board.pie_chart), [&] {
+        QStringList labels;
+        for (const basic::Group& g : wedges)
+            labels.append(g.label);
+        return labels;
+    }());
+    EXPECT_EQ(board.bar_chart->title_text(), title);
+    EXPECT_FALSE(board.line_chart->points().isEmpty());
+    EXPECT_FALSE(board.pie_chart->showing_no_data());
 }

@@ -2,6 +2,7 @@
 
 #include "core/config/app_config.h"
 #include "core/table/csv_codec.h"
+#include "modules/expenses/charts/interactive_dashboard_widget.h"
 #include "modules/expenses/charts/interactive_expense_charts.h"
 #include "modules/expenses/models/expense_test_fixture.h"
 #include "kit/common/static_charts.h"
@@ -311,4 +312,21 @@ TEST_F(AnalyticsDashboard, RefreshAndRedrawsWorkOffTheWindowsThread)
     board->update_theme(board->time_heatmap->current_theme == u"light" ? QStringLiteral("dark") : QStringLiteral("light"));
     ASSERT_TRUE(eventually([&] { return redrawn.count() == 2; }));
     EXPECT_NE(made_on->load(), QThread::currentThread());
+}
+
+// The dashboard, its compact dashboard and its charts hold one copy of the
+// rows; over every row of a file of expenses that copy is the model's own.
+TEST_F(AnalyticsDashboard, DashboardAndChartsShareOneCopyOfTheRows)
+{
+    add(QStringLiteral("Food"), 100, QDate(2025, 3, 10));
+    add(QStringLiteral("Rent"), 700, QDate(2024, 6, 1));
+    auto board = make();
+    settle(*board, [&] { board->date_range_combo->setCurrentText(QStringLiteral("All Time")); });
+    ASSERT_EQ(board->current_data.row_count(), 2);
+    EXPECT_TRUE(board->current_data.shares_rows_with(ExpenseDataModel(store_.get()).get_all_expenses()));
+    EXPECT_TRUE(board->interactive_dashboard->current_data.shares_rows_with(board->current_data));
+    for (InteractiveExpenseChart* chart : std::initializer_list<InteractiveExpenseChart*>{
+             board->category_pie_chart, board->category_bar_chart, board->time_series_chart, board->time_heatmap,
+             board->scatter_plot})
+        EXPECT_TRUE(chart->shown_data().shares_rows_with(board->current_data));
 }

@@ -5,6 +5,7 @@
 #include "modules/expenses/widgets/expense_entry_dialog.h"
 #include "modules/expenses/widgets/expense_filter_widget.h"
 #include "modules/expenses/widgets/expense_stats_widget.h"
+#include "modules/expenses/widgets/expense_summary_widget.h"
 #include "modules/expenses/widgets/expense_table_model.h"
 #include "modules/expenses/widgets/expense_table_widget.h"
 #include "modules/expenses/widgets/expense_tracker_widget.h"
@@ -18,9 +19,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
+
+#include <atomic>
 
 using namespace Qt::StringLiterals;
 
@@ -51,6 +56,12 @@ protected:
         }
         return *page_;
     }
+    // The statistics follow a change from a worker: wait until they are on screen.
+    ExpenseStatsWidget* stats()
+    {
+        EXPECT_TRUE(kestrova::testing::eventually([this] { return !page().statistics_pending(); }));
+        return page().stats_widget();
+    }
     QStringList shown(int column) const
     {
         QStringList texts;
@@ -78,9 +89,9 @@ protected:
 TEST_F(ExpensePage, NewFolderShowsEmptyTableAndZeroFigures)
 {
     EXPECT_EQ(page().expense_table()->model()->rowCount(), 0);
-    EXPECT_EQ(page().stats_widget()->debit_amount_text(), u"₹0.00"_s);
-    EXPECT_EQ(page().stats_widget()->placeholder_text(), u"No filtered data available"_s);
-    EXPECT_TRUE(page().stats_widget()->placeholder_visible());
+    EXPECT_EQ(stats()->debit_amount_text(), u"₹0.00"_s);
+    EXPECT_EQ(stats()->placeholder_text(), u"No filtered data available"_s);
+    EXPECT_TRUE(stats()->placeholder_visible());
     EXPECT_FALSE(page().findChild<QPushButton*>(u"expenseEditButton"_s)->isEnabled());
 }
 
@@ -97,8 +108,8 @@ TEST_F(ExpensePage, AddThroughTheDialogReachesFileTableAndStatistics)
     QTest::mouseClick(page().findChild<QPushButton*>(u"expenseAddButton"_s), Qt::LeftButton);
     EXPECT_TRUE(contents().contains("Travel,Flights,Cash,4500.0"));
     EXPECT_EQ(shown(ExpenseTableModel::Category).first(), u"Travel"_s); // dated today, newest
-    EXPECT_EQ(page().stats_widget()->debit_amount_text(), u"₹5400.00"_s);
-    EXPECT_EQ(page().stats_widget()->debit_count_text(), u"4"_s);
+    EXPECT_EQ(stats()->debit_amount_text(), u"₹5400.00"_s);
+    EXPECT_EQ(stats()->debit_count_text(), u"4"_s);
     EXPECT_EQ(page().filter_tabs()->category_combo()->findText(u"Travel"_s) > 0, true);
 }
 
@@ -109,8 +120,8 @@ TEST_F(ExpensePage, SubCategoriesNamedTestsCountInTheStatistics)
                   "2,2025-03-02,Expense,Food,Sample platter,Cash,120,,,\n"
                   "3,2025-03-03,Expense,Food,Snacks,Cash,45,,,\n");
     EXPECT_EQ(page().expense_table()->model()->rowCount(), 3);
-    EXPECT_EQ(page().stats_widget()->debit_amount_text(), u"₹865.00"_s);
-    EXPECT_EQ(page().stats_widget()->debit_count_text(), u"3"_s);
+    EXPECT_EQ(stats()->debit_amount_text(), u"₹865.00"_s);
+    EXPECT_EQ(stats()->debit_count_text(), u"3"_s);
 }
 
 TEST_F(ExpensePage, EditFromTheTableKeepsTheRowAndShowsTheChange)
@@ -124,7 +135,7 @@ TEST_F(ExpensePage, EditFromTheTableKeepsTheRowAndShowsTheChange)
     emit page().expense_table()->expense_edit_requested(3);
     EXPECT_EQ(model().get_expense_by_id(3)->amount, 750);
     EXPECT_TRUE(shown(ExpenseTableModel::Amount).contains(u"₹750.00"_s));
-    EXPECT_EQ(page().stats_widget()->debit_amount_text(), u"₹950.00"_s);
+    EXPECT_EQ(stats()->debit_amount_text(), u"₹950.00"_s);
 }
 
 TEST_F(ExpensePage, DeletingSeveralAsksForEachAndKeepsTheRowsAnsweredNo)
@@ -138,7 +149,46 @@ TEST_F(ExpensePage, DeletingSeveralAsksForEachAndKeepsTheRowsAnsweredNo)
     EXPECT_EQ(messages_, QStringList{u"Success: Expense deleted successfully"_s});
     EXPECT_EQ(shown(ExpenseTableModel::Id), (QStringList{u"5"_s, u"4"_s, u"3"_s, u"2"_s}));
     EXPECT_FALSE(contents().contains("\n1,"));
-    EXPECT_EQ(page().stats_widget()->debit_amount_text(), u"₹780.00"_s);
+    EXPECT_EQ(stats()->debit_amount_text(), u"₹780.00"_s);
+}
+
+// The panel's figures read every row: a worker works them out, for the whole
+// file and for a filter, and the panel shows them when they come.
+TEST_F(ExpensePage, StatisticsAreWorkedOutOffTheWindowsThread)
+{
+    put(kRows);
+    page_ = std::make_unique<ExpenseTrackerWidget>(store_.get(), AppConfig{});
+    std::atomic<int> on_window{0}, elsewhere{0};
+    page_->set_summariser([&](const Table& rows, const QDateTime& now) {
+        ++(QThread::currentThread() == QCoreApplication::instance()->thread() ? on_window : elsewhere);
+        return ExpenseDataModel::summary_of(rows, now);
+    });
+    page_->show();
+    ASSERT_TRUE(kestrova::testing::eventually([this] { return page_->is_loaded(); }));
+    EXPECT_EQ(stats()->debit_amount_text(), u"₹900.00"_s);
+    page_->filter_tabs()->category_combo()->setCurrentText(u"Food"_s);
+    EXPECT_EQ(stats()->debit_amount_text(), u"₹200.00"_s);
+    EXPECT_EQ(on_window.load(), 0);
+    EXPECT_GE(elsewhere.load(), 2);
+}
+
+// Opening the summary tab shows a view made while the page stood idle; a
+// page put away before that makes nothing until it is shown again.
+TEST_F(ExpensePage, SummaryViewIsMadeAheadOnlyWhileThePageIsShown)
+{
+    put(kRows);
+    const auto made = [this] { return page().tab_widget()->widget(1)->findChild<ExpenseSummaryWidget*>() != nullptr; };
+    page().hide();
+    QTest::qWait(ExpenseTrackerWidget::kSummaryPrepareDelayMs + 200);
+    EXPECT_FALSE(made());
+    page().show();
+    ASSERT_TRUE(kestrova::testing::eventually(made));
+    EXPECT_EQ(page().tab_widget()->currentIndex(), 0);
+    ExpenseSummaryWidget* summary = page().tab_widget()->widget(1)->findChild<ExpenseSummaryWidget*>();
+    EXPECT_FALSE(summary->is_loaded()); // its rows are read when it is first shown
+    page().tab_widget()->setCurrentIndex(1);
+    EXPECT_EQ(page().summary_widget(), summary);
+    EXPECT_TRUE(kestrova::testing::eventually([summary] { return summary->is_loaded(); }));
 }
 
 TEST_F(ExpensePage, DeleteButtonWithoutSelectionDoesNothing)
@@ -155,15 +205,15 @@ TEST_F(ExpensePage, FilterBarNarrowsTableAndStatistics)
     put(kRows);
     page().filter_tabs()->category_combo()->setCurrentText(u"Food"_s);
     EXPECT_EQ(shown(ExpenseTableModel::Id), (QStringList{u"5"_s, u"1"_s}));
-    EXPECT_EQ(page().stats_widget()->title_text(), u"📊 Filtered Transaction Summary"_s);
-    EXPECT_EQ(page().stats_widget()->filter_status_text(), u"🔍 Active Filters: Categories: Food"_s);
-    EXPECT_EQ(page().stats_widget()->debit_amount_text(), u"₹200.00"_s);
+    EXPECT_EQ(stats()->title_text(), u"📊 Filtered Transaction Summary"_s);
+    EXPECT_EQ(stats()->filter_status_text(), u"🔍 Active Filters: Categories: Food"_s);
+    EXPECT_EQ(stats()->debit_amount_text(), u"₹200.00"_s);
     // A refresh keeps the filtered view.
     page().refresh_data();
     EXPECT_EQ(shown(ExpenseTableModel::Id), (QStringList{u"5"_s, u"1"_s}));
     QTest::mouseClick(page().findChild<QPushButton*>(u"expenseFilterClearAll"_s), Qt::LeftButton);
     EXPECT_EQ(shown(ExpenseTableModel::Id).size(), 5);
-    EXPECT_EQ(page().stats_widget()->title_text(), u"📊 All Transaction Summary"_s);
+    EXPECT_EQ(stats()->title_text(), u"📊 All Transaction Summary"_s);
 }
 
 TEST_F(ExpensePage, MoreMatchesThanTheLimitShowTheNewestAndSaySo)

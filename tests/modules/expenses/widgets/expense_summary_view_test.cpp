@@ -72,6 +72,22 @@ TEST_F(ExpenseSummaryView, CardsCountOnlyExpenseRowsOfTheDefaultFilter)
     EXPECT_EQ(view().time_line_chart()->title_text(), u"Daily Spending Trends"_s);
 }
 
+// A timed refresh while the view is hidden is kept for its next show: no
+// reading for a view nobody looks at, and the figures are fresh when it is seen.
+TEST_F(ExpenseSummaryView, TimedRefreshWhileHiddenWaitsForTheNextShow)
+{
+    put(kRows);
+    EXPECT_EQ(card("count"), u"4"_s);
+    view().hide();
+    put(kRows + "8,2025-03-14,Expense,Food,Snacks,Cash,60,,,\n");
+    view().expense_model()->invalidate_cache();
+    view().refresh_timer()->setInterval(10);
+    QTest::qWait(100);
+    EXPECT_EQ(card("count"), u"4"_s);
+    view().show();
+    EXPECT_EQ(card("count"), u"5"_s);
+}
+
 TEST_F(ExpenseSummaryView, AnUpperLimitLeavesLargerExpensesOutUntilCleared)
 {
     put(kRows);
