@@ -9,6 +9,7 @@
 #include "modules/income/widgets/income_ui_support.h"
 
 #include "core/store/data_manager.h"
+#include "kit/common/off_thread.h"
 #include "kit/common/tab_pages.h"
 
 #include <QFrame>
@@ -20,12 +21,62 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cstdint>
 #include <exception>
+#include <memory>
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace kestrova::income {
 
 Q_LOGGING_CATEGORY(lcIncomePage, "src.modules.income.widgets.income_tracker_widget.IncomeTrackerWidget")
+
+// Everything a full refresh shows, worked out in the refresh's order over a
+// copy of the page's model, which comes back with what it read.
+struct IncomeTrackerWidget::Load {
+    QDate week_start;
+    QDate month;
+    int year = 0;
+    std::optional<IncomeDataModel> model;
+    std::uint64_t epoch_at_copy = 0;
+    QString error; // a failure the page reports; the steps after it were not worked out
+    bool today_failed = false;
+    IncomeTodayTab::Figures today;
+    std::optional<EnhancedDailyGoalWidget::Figures> goal;
+    std::optional<EnhancedWeeklyViewWidget::Figures> weekly;
+    MonthlyBaseSummary monthly;
+    YearlyBaseSummary yearly;
+    std::optional<std::vector<IncomeRecordsModel::RowTexts>> records;
+    QString records_error;
+    IncomeSummary summary;
+
+    void work_out()
+    {
+        IncomeDataModel& m = *model;
+        try {
+            today = IncomeTodayTab::gather(m);
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+            today_failed = true;
+            return;
+        }
+        try {
+            goal = EnhancedDailyGoalWidget::gather(m);
+            weekly = EnhancedWeeklyViewWidget::gather(m, week_start);
+            monthly = monthly_base_summary(m, month);
+            yearly = yearly_base_summary(m, year);
+            try {
+                records = IncomeRecordsTab::gather(m);
+            } catch (const std::exception& e) {
+                records_error = QString::fromUtf8(e.what());
+            }
+            summary = m.get_income_summary();
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+    }
+};
 
 IncomeTrackerWidget::IncomeTrackerWidget(DataManager* data_manager, const AppConfig& config, QWidget* parent)
     : QWidget(parent), data_manager_(data_manager), config_(config),
@@ -96,10 +147,17 @@ void IncomeTrackerWidget::setup_ui()
     layout->addWidget(tabs_);
 }
 
+void IncomeTrackerWidget::setVisible(bool visible)
+{
+    // Before the show: restyling widgets on screen lays their texts out again.
+    if (visible && !pending_theme_.isEmpty())
+        apply_theme(std::exchange(pending_theme_, QString()));
+    QWidget::setVisible(visible);
+}
+
 void IncomeTrackerWidget::showEvent(QShowEvent* event)
 {
-    if (!pending_theme_.isEmpty())
-        apply_theme(std::exchange(pending_theme_, QString()));
+    shown_once_ = true;
     QWidget::showEvent(event);
     first_load_.shown();
 }
@@ -108,22 +166,76 @@ void IncomeTrackerWidget::refresh_data()
 {
     first_load_.mark_started();
     ++refresh_count_;
-    try {
-        today_->load_today_data();
-        today_->daily_goal_widget()->refresh_data();
-        if (!current_week_start_.isValid())
-            current_week_start_ = monday_of(income_model_->today());
-        weekly_->set_current_week_start(current_week_start_);
-        weekly_->refresh_data();
-        monthly_->refresh_data();
-        yearly_->refresh_data();
-        records_->load_records_data();
-        stats_->update_stats(income_model_->get_income_summary());
-        last_refresh_error_.clear();
-        qCDebug(lcIncomePage).noquote() << QStringLiteral("🔄 Income page refreshed");
-    } catch (const std::exception& error) {
-        report_refresh_error(QString::fromUtf8(error.what()));
+    if (loading_) {
+        load_again_ = true; // the load under way may have read the files before the change
+        return;
     }
+    start_load();
+}
+
+void IncomeTrackerWidget::start_load()
+{
+    loading_ = true;
+    load_again_ = false;
+    if (!current_week_start_.isValid())
+        current_week_start_ = monday_of(income_model_->today());
+    weekly_->set_current_week_start(current_week_start_);
+    auto load = std::make_shared<Load>();
+    load->week_start = current_week_start_;
+    load->month = monthly_->current_month();
+    load->year = yearly_->current_year();
+    load->epoch_at_copy = income_model_->cache_epoch();
+    load->model.emplace(*income_model_);
+    run_off_thread(
+        this, &load_pool_,
+        [load] {
+            try {
+                load->work_out();
+            } catch (...) {
+                load->error = QStringLiteral("the income figures could not be worked out");
+                load->today_failed = true;
+            }
+            return load;
+        },
+        [this](std::shared_ptr<Load> done) {
+            loading_ = false;
+            show_load(*done);
+            ++refreshes_shown_;
+            emit refreshed();
+            if (load_again_)
+                start_load();
+        });
+}
+
+void IncomeTrackerWidget::show_load(Load& load)
+{
+    // The next readings on this thread start from what the worker read.
+    income_model_->take_caches_from(std::move(*load.model), load.epoch_at_copy);
+    if (load.today_failed) {
+        report_refresh_error(load.error);
+        return;
+    }
+    today_->show_figures(load.today);
+    if (load.goal)
+        today_->daily_goal_widget()->show_figures(*load.goal);
+    // A view moved to another week, month or year meanwhile keeps what it drew for it.
+    if (load.weekly && weekly_->current_week_start() == load.week_start)
+        weekly_->show_figures(*load.weekly);
+    if (monthly_->current_month() == load.month)
+        monthly_->show_summary(load.monthly);
+    if (yearly_->current_year() == load.year)
+        yearly_->show_summary(load.yearly);
+    if (load.records)
+        records_->show_rows(std::move(*load.records));
+    else
+        records_->show_failure(load.records_error);
+    if (!load.error.isEmpty()) {
+        report_refresh_error(load.error);
+        return;
+    }
+    stats_->update_stats(load.summary);
+    last_refresh_error_.clear();
+    qCDebug(lcIncomePage).noquote() << QStringLiteral("🔄 Income page refreshed");
 }
 
 void IncomeTrackerWidget::report_refresh_error(const QString& error)
@@ -193,9 +305,12 @@ void IncomeTrackerWidget::next_week()
 
 void IncomeTrackerWidget::update_theme(const QString& theme)
 {
-    // Restyling every tab is costly: a hidden page takes the theme when it is next shown.
+    // Restyling every tab is costly once the page has been shown: a page out of
+    // view then takes the theme just before it is next shown. A page never shown
+    // is not polished yet, so its restyle now costs little and its first show
+    // polishes it once, under this theme.
     current_theme_ = theme;
-    if (isVisible())
+    if (isVisible() || !shown_once_)
         apply_theme(theme);
     else
         pending_theme_ = theme;
@@ -243,7 +358,13 @@ void IncomeTrackerWidget::apply_theme(const QString& theme)
     // The preview stands on the page's surface, which is light in colorwave too: its muted texts
     // take the page's secondary colour rather than the theme's.
     sheet += QStringLiteral("QFrame#previewFrame QLabel[tone=\"muted\"] { color: %1; }").arg(k("text_secondary"));
-    setStyleSheet(sheet);
+    // What the window put before the page's part (the theme's sheet) stays: a
+    // page that replaced it would be restyled twice, once for its own part and
+    // once when the window puts the theme back.
+    const QString current = styleSheet();
+    const QString before = current.endsWith(own_sheet_) ? current.chopped(own_sheet_.size()) : current;
+    own_sheet_ = sheet;
+    setStyleSheet(before + sheet);
     for (QFrame* frame : findChildren<QFrame*>(QStringLiteral("sourceItemFrame"))) {
         // A style sheet cannot read the frame's own colour: each frame gets its rule here.
         QString accent = frame->property("accent_color").toString();

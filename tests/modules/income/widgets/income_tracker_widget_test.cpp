@@ -98,19 +98,41 @@ TEST_F(IncomePage, SwitchingToRecordsReloadsTheTable)
 TEST_F(IncomePage, ThemeGivesEachSourceRowItsOwnBorder)
 {
     const auto page = build();
+    // Never shown, nothing is polished yet: the page takes its theme at once.
     page->update_theme(QStringLiteral("light"));
     EXPECT_EQ(page->current_theme(), u"light");
-    // A hidden page takes its theme when shown.
-    const QList<QFrame*> hidden_rows = page->findChildren<QFrame*>(QStringLiteral("sourceItemFrame"));
-    ASSERT_FALSE(hidden_rows.isEmpty());
-    EXPECT_TRUE(hidden_rows.front()->styleSheet().isEmpty());
-    page->show();
     const QList<QFrame*> rows = page->findChildren<QFrame*>(QStringLiteral("sourceItemFrame"));
     ASSERT_EQ(rows.size(), 10);
-    for (QFrame* row : rows)
+    for (QFrame* row : rows) {
         EXPECT_TRUE(row->styleSheet().contains(u"border-left: 4px solid " + row->property("accent_color").toString()));
+        EXPECT_TRUE(row->styleSheet().contains(u"#f8f9fa")) << "the light surface";
+    }
+    // Out of view once shown, it takes a new theme just before it is next shown.
+    page->show();
+    page->hide();
+    page->update_theme(QStringLiteral("dark"));
+    EXPECT_TRUE(rows.front()->styleSheet().contains(u"#f8f9fa"));
+    page->show();
+    EXPECT_TRUE(rows.front()->styleSheet().contains(u"#252526")) << "the dark surface";
     EXPECT_EQ(IncomeTrackerWidget::theme_colors(QStringLiteral("colorwave")).value(QStringLiteral("background")),
               u"#ffffff");
+}
+
+// What the window put on the page's sheet before the page's part (the theme's
+// sheet) stays ahead of it: replacing it would restyle the page twice.
+TEST_F(IncomePage, ThemeKeepsTheWindowsPartOfTheSheet)
+{
+    const auto page = build();
+    const QString window_part = QStringLiteral("QLabel#incomeTitle { color: #123456; }\n");
+    page->setStyleSheet(window_part);
+    page->update_theme(QStringLiteral("light"));
+    const QString light = page->styleSheet();
+    EXPECT_TRUE(light.startsWith(window_part));
+    EXPECT_TRUE(light.contains(u"#f8f9fa"));
+    page->update_theme(QStringLiteral("dark"));
+    EXPECT_TRUE(page->styleSheet().startsWith(window_part));
+    EXPECT_FALSE(page->styleSheet().contains(u"#f8f9fa")) << "the earlier theme's part is replaced";
+    EXPECT_EQ(page->styleSheet().count(QStringLiteral("QProgressBar {")), 1);
 }
 
 // Colorwave's item rule paints every cell's face: the status tint must still
