@@ -35,7 +35,8 @@ Q_LOGGING_CATEGORY(lcIncomePage, "src.modules.income.widgets.income_tracker_widg
 // Everything a full refresh shows, worked out in the refresh's order over a
 // copy of the page's model, which comes back with what it read.
 struct IncomeTrackerWidget::Load {
-    QDate week_start;
+    QDate week_start; // as asked: nothing before the first refresh
+    QDate monday;     // the week worked out: the one asked, else this week
     QDate month;
     int year = 0;
     std::optional<IncomeDataModel> model;
@@ -55,6 +56,7 @@ struct IncomeTrackerWidget::Load {
     {
         IncomeDataModel& m = *model;
         try {
+            monday = week_start.isValid() ? week_start : monday_of(m.today());
             today = IncomeTodayTab::gather(m);
         } catch (const std::exception& e) {
             error = QString::fromUtf8(e.what());
@@ -63,7 +65,7 @@ struct IncomeTrackerWidget::Load {
         }
         try {
             goal = EnhancedDailyGoalWidget::gather(m);
-            weekly = EnhancedWeeklyViewWidget::gather(m, week_start);
+            weekly = EnhancedWeeklyViewWidget::gather(m, monday);
             monthly = monthly_base_summary(m, month);
             yearly = yearly_base_summary(m, year);
             try {
@@ -177,8 +179,7 @@ void IncomeTrackerWidget::start_load()
 {
     loading_ = true;
     load_again_ = false;
-    if (!current_week_start_.isValid())
-        current_week_start_ = monday_of(income_model_->today());
+    // Nothing here reads the model: every reading of the refresh is the worker's.
     weekly_->set_current_week_start(current_week_start_);
     auto load = std::make_shared<Load>();
     load->week_start = current_week_start_;
@@ -211,6 +212,8 @@ void IncomeTrackerWidget::show_load(Load& load)
 {
     // The next readings on this thread start from what the worker read.
     income_model_->take_caches_from(std::move(*load.model), load.epoch_at_copy);
+    if (!current_week_start_.isValid())
+        current_week_start_ = load.monday;
     if (load.today_failed) {
         report_refresh_error(load.error);
         return;

@@ -14,7 +14,10 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 
+#include <QThread>
 #include <QTimer>
+
+#include <atomic>
 
 using namespace kestrova;
 using namespace kestrova::income;
@@ -77,6 +80,64 @@ TEST_F(IncomePage, FirstShowLoadsTheData)
     EXPECT_EQ(page->stats_widget()->value_text(0), u"₹0.00");
     EXPECT_EQ(page->stats_widget()->value_text(3), u"0.0%");
     EXPECT_EQ(page->stats_widget()->value_text(4), u"0 days");
+}
+
+// The first load and each full refresh read the files and work out every
+// figure on a worker; the window's thread only shows them. The page's clock is
+// read wherever the model works, so it tells the threads apart.
+TEST_F(IncomePage, FullRefreshWorksOffTheWindowsThread)
+{
+    add(now_.date(), 300);
+    const auto page = build();
+    struct Reads {
+        std::atomic<int> window{0}, worker{0};
+    };
+    auto reads = std::make_shared<Reads>();
+    QThread* window_thread = QThread::currentThread();
+    page->income_model()->set_clock([this, reads, window_thread] {
+        ++(QThread::currentThread() == window_thread ? reads->window : reads->worker);
+        return now_;
+    });
+    page->show();
+    ASSERT_TRUE(kestrova::testing::eventually([&page] { return page->is_loaded(); }));
+    EXPECT_EQ(page->stats_widget()->value_text(0), u"₹300.00");
+    EXPECT_EQ(page->records_tab()->row_count(), 1);
+    EXPECT_GT(reads->worker.load(), 0);
+    EXPECT_EQ(reads->window.load(), 0) << "the first load read the model on the window's thread";
+
+    add(now_.date().addDays(-1), 200);
+    now_ = now_.addSecs(31); // past the page's record cache
+    reads->worker = 0;
+    const int shown = page->refreshes_shown();
+    page->refresh_data();
+    EXPECT_EQ(page->stats_widget()->value_text(0), u"₹300.00") << "the call returns before the reading";
+    ASSERT_TRUE(kestrova::testing::eventually([&] { return page->refreshes_shown() > shown; }));
+    EXPECT_EQ(page->stats_widget()->value_text(0), u"₹500.00");
+    EXPECT_EQ(page->records_tab()->row_count(), 2);
+    EXPECT_GT(reads->worker.load(), 0);
+    EXPECT_EQ(reads->window.load(), 0) << "the refresh read the model on the window's thread";
+}
+
+// A change while a refresh is under way is shown by one more refresh after it,
+// and the page's model keeps what the worker read for the views' own reloads.
+TEST_F(IncomePage, ChangeDuringARefreshIsShownAfterIt)
+{
+    const auto page = build();
+    page->show();
+    ASSERT_TRUE(kestrova::testing::eventually([&page] { return page->is_loaded(); }));
+    const int shown = page->refreshes_shown();
+    page->refresh_data();
+    // Saved through the page's model, whose store announces the change at once.
+    IncomeRecord r;
+    r.date = now_.date();
+    r.set_amount(QStringLiteral("zomato"), 120);
+    r.normalise(now_);
+    ASSERT_TRUE(page->income_model()->add_income_record(r));
+    ASSERT_TRUE(kestrova::testing::eventually([&] { return page->stats_widget()->value_text(0) == u"₹120.00"; }));
+    EXPECT_EQ(page->refreshes_shown(), shown + 2);
+    // The table's reload on its tab reads the page's model: the worker's reading is there.
+    page->tab_widget()->setCurrentIndex(4);
+    EXPECT_EQ(page->records_tab()->row_count(), 1);
 }
 
 TEST_F(IncomePage, SwitchingToRecordsReloadsTheTable)
