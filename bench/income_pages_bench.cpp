@@ -27,6 +27,7 @@
 #include "expense_file_generator.h"
 #include "shell/application_startup.h"
 #include "shell/main_window.h"
+#include "shell/optimized_style_manager.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -333,15 +334,24 @@ void BM_IncomePageFullRefresh(benchmark::State& state)
     }
 }
 
-// Building the page, as the main window does at start-up (its first refresh included).
+// Building the page, as the main window does after its first paint: the
+// page in the hidden page stack, the theme's sheet put ahead of the page's own
+// and the theme handed to it (its first load waits for its first show).
 void BM_IncomePageConstruction(benchmark::State& state)
 {
     Fixture& f = fixture();
     AppConfig config;
+    OptimizedStyleManager styles(nullptr);
+    const QString theme_sheet = styles.get_stylesheet(QStringLiteral("dark")) + u'\n';
+    qApp->setProperty("current_theme", QStringLiteral("dark"));
+    QWidget stack;
     for (auto _ : state) {
-        IncomeTrackerWidget page(&f.store, config);
+        IncomeTrackerWidget page(&f.store, config, &stack);
+        page.setStyleSheet(theme_sheet + page.styleSheet());
+        page.update_theme(QStringLiteral("dark"));
         benchmark::DoNotOptimize(page.refresh_count());
     }
+    qApp->setProperty("current_theme", QVariant());
 }
 BENCHMARK(BM_IncomePageConstruction)->Unit(benchmark::kMillisecond);
 

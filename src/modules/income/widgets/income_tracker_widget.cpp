@@ -12,6 +12,7 @@
 #include "kit/common/off_thread.h"
 #include "kit/common/tab_pages.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,6 +32,46 @@
 namespace kestrova::income {
 
 Q_LOGGING_CATEGORY(lcIncomePage, "src.modules.income.widgets.income_tracker_widget.IncomeTrackerWidget")
+
+namespace {
+
+QString tab_sheet(const QHash<QString, QString>& c)
+{
+    auto k = [&c](const char* key) { return c.value(QString::fromLatin1(key)); };
+    return QStringLiteral("QTabWidget::pane { border: 1px solid %1; background-color: %2; }"
+                          "QTabBar::tab { background-color: %3; color: %4; border: 1px solid %1;"
+                          " padding: 8px 16px; margin-right: 2px; }"
+                          "QTabBar::tab:selected { background-color: %5; color: white; }"
+                          "QTabBar::tab:hover { background-color: %6; color: white; }")
+        .arg(k("border"), k("background"), k("surface"), k("text"), k("accent"), k("accent_hover"));
+}
+
+// One sheet for the whole page: one per widget costs a restyle each.
+// Bars and frames with a sheet of their own keep what it sets.
+QString page_sheet(const QHash<QString, QString>& c)
+{
+    auto k = [&c](const char* key) { return c.value(QString::fromLatin1(key)); };
+    QString sheet = QStringLiteral("QLabel { border: none; background: transparent; }");
+    sheet += QStringLiteral("QLineEdit, QTextEdit, QSpinBox, QDoubleSpinBox { background-color: %1; border: 2px solid %2;"
+                            " border-radius: 4px; padding: 6px; color: %3; selection-background-color: %4; }"
+                            "QLineEdit:focus, QTextEdit:focus, QSpinBox:focus, QDoubleSpinBox:focus { border-color: %4; }")
+                 .arg(k("input_bg"), k("input_border"), k("text"), k("accent"));
+    sheet += QStringLiteral("QProgressBar { border: 2px solid %1; border-radius: 8px; text-align: center; font-weight: bold;"
+                            " font-size: 11px; background-color: %2; color: %3; min-height: 25px; }"
+                            "QProgressBar::chunk { background-color: %4; border-radius: 6px; margin: 1px; }")
+                 .arg(k("border"), k("progress_bg"), k("text"), k("progress_chunk"));
+    sheet += QStringLiteral("QFrame#previewFrame { background-color: %1; border: 1px solid %2; border-radius: 5px;"
+                            " padding: 10px; color: %3; }"
+                            "QFrame#primaryActionsFrame, QFrame#secondaryActionsFrame { background-color: %1;"
+                            " border: 1px solid %2; border-radius: 8px; padding: 10px; color: %3; }")
+                 .arg(k("surface"), k("border"), k("text"));
+    // The preview stands on the page's surface, which is light in colorwave too: its muted texts
+    // take the page's secondary colour rather than the theme's.
+    sheet += QStringLiteral("QFrame#previewFrame QLabel[tone=\"muted\"] { color: %1; }").arg(k("text_secondary"));
+    return sheet;
+}
+
+} // namespace
 
 // Everything a full refresh shows, worked out in the refresh's order over a
 // copy of the page's model, which comes back with what it read.
@@ -84,7 +125,19 @@ IncomeTrackerWidget::IncomeTrackerWidget(DataManager* data_manager, const AppCon
     : QWidget(parent), data_manager_(data_manager), config_(config),
       income_model_(std::make_unique<IncomeDataModel>(data_manager))
 {
-    setup_ui();
+    // The theme the window runs in, taken before the page's widgets exist: they
+    // are made under the page's sheets, so the page is restyled only once,
+    // when the window puts its own sheet on it.
+    QString theme;
+    if (const QVariant recorded = qApp->property("current_theme"); recorded.isValid())
+        theme = recorded.toString();
+    if (!theme.isEmpty())
+        set_own_sheet(page_sheet(get_theme_colors(theme)));
+    setup_ui(theme);
+    if (!theme.isEmpty()) {
+        style_parts(theme);
+        current_theme_ = applied_theme_ = theme;
+    }
     connect(weekly_, &EnhancedWeeklyViewWidget::week_changed, this, [this](const QDate& monday) {
         current_week_start_ = monday;
     });
@@ -104,7 +157,7 @@ IncomeTrackerWidget::IncomeTrackerWidget(DataManager* data_manager, const AppCon
 
 IncomeTrackerWidget::~IncomeTrackerWidget() = default;
 
-void IncomeTrackerWidget::setup_ui()
+void IncomeTrackerWidget::setup_ui(const QString& theme)
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
@@ -127,6 +180,8 @@ void IncomeTrackerWidget::setup_ui()
 
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("incomeTabWidget"));
+    if (!theme.isEmpty())
+        tabs_->setStyleSheet(tab_sheet(get_theme_colors(theme)));
     QWidget* pages = tab_page_parent(tabs_);
     today_ = new IncomeTodayTab(income_model_.get(), pages);
     weekly_ = new EnhancedWeeklyViewWidget(income_model_.get(), pages);
@@ -313,6 +368,10 @@ void IncomeTrackerWidget::update_theme(const QString& theme)
     // is not polished yet, so its restyle now costs little and its first show
     // polishes it once, under this theme.
     current_theme_ = theme;
+    if (theme == applied_theme_) {
+        pending_theme_.clear(); // what the page shows already
+        return;
+    }
     if (isVisible() || !shown_once_)
         apply_theme(theme);
     else
@@ -322,6 +381,31 @@ void IncomeTrackerWidget::update_theme(const QString& theme)
 void IncomeTrackerWidget::apply_theme(const QString& theme)
 {
     current_theme_ = theme;
+    applied_theme_ = theme;
+    const QHash<QString, QString> c = get_theme_colors(theme);
+    style_parts(theme);
+    const QString tabs = tab_sheet(c);
+    if (tabs_->styleSheet() != tabs)
+        tabs_->setStyleSheet(tabs);
+    set_own_sheet(page_sheet(c));
+    qCInfo(lcIncomePage).noquote() << QStringLiteral("✅ Income theme applied: ") + theme;
+}
+
+void IncomeTrackerWidget::set_own_sheet(const QString& sheet)
+{
+    // What the window put before the page's part (the theme's sheet) stays: a
+    // page that replaced it would be restyled twice, once for its own part and
+    // once when the window puts the theme back.
+    const QString current = styleSheet();
+    const QString before = current.endsWith(own_sheet_) ? current.chopped(own_sheet_.size()) : current;
+    own_sheet_ = sheet;
+    if (before + sheet != current)
+        setStyleSheet(before + sheet);
+}
+
+// The sheets of single widgets: each restyles only the widget it is set on.
+void IncomeTrackerWidget::style_parts(const QString& theme)
+{
     const QHash<QString, QString> c = get_theme_colors(theme);
     auto k = [&c](const char* key) { return c.value(QString::fromLatin1(key)); };
     // Band titles in the theme's text colour: the dark blue of the light theme is unreadable
@@ -336,38 +420,6 @@ void IncomeTrackerWidget::apply_theme(const QString& theme)
                                  .arg(size)
                                  .arg(title_colour));
     }
-    tabs_->setStyleSheet(QStringLiteral("QTabWidget::pane { border: 1px solid %1; background-color: %2; }"
-                                        "QTabBar::tab { background-color: %3; color: %4; border: 1px solid %1;"
-                                        " padding: 8px 16px; margin-right: 2px; }"
-                                        "QTabBar::tab:selected { background-color: %5; color: white; }"
-                                        "QTabBar::tab:hover { background-color: %6; color: white; }")
-                             .arg(k("border"), k("background"), k("surface"), k("text"), k("accent"), k("accent_hover")));
-    // One sheet for the whole page: one per widget costs a restyle each.
-    // Bars and frames with a sheet of their own keep what it sets.
-    QString sheet = QStringLiteral("QLabel { border: none; background: transparent; }");
-    sheet += QStringLiteral("QLineEdit, QTextEdit, QSpinBox, QDoubleSpinBox { background-color: %1; border: 2px solid %2;"
-                            " border-radius: 4px; padding: 6px; color: %3; selection-background-color: %4; }"
-                            "QLineEdit:focus, QTextEdit:focus, QSpinBox:focus, QDoubleSpinBox:focus { border-color: %4; }")
-                 .arg(k("input_bg"), k("input_border"), k("text"), k("accent"));
-    sheet += QStringLiteral("QProgressBar { border: 2px solid %1; border-radius: 8px; text-align: center; font-weight: bold;"
-                            " font-size: 11px; background-color: %2; color: %3; min-height: 25px; }"
-                            "QProgressBar::chunk { background-color: %4; border-radius: 6px; margin: 1px; }")
-                 .arg(k("border"), k("progress_bg"), k("text"), k("progress_chunk"));
-    sheet += QStringLiteral("QFrame#previewFrame { background-color: %1; border: 1px solid %2; border-radius: 5px;"
-                            " padding: 10px; color: %3; }"
-                            "QFrame#primaryActionsFrame, QFrame#secondaryActionsFrame { background-color: %1;"
-                            " border: 1px solid %2; border-radius: 8px; padding: 10px; color: %3; }")
-                 .arg(k("surface"), k("border"), k("text"));
-    // The preview stands on the page's surface, which is light in colorwave too: its muted texts
-    // take the page's secondary colour rather than the theme's.
-    sheet += QStringLiteral("QFrame#previewFrame QLabel[tone=\"muted\"] { color: %1; }").arg(k("text_secondary"));
-    // What the window put before the page's part (the theme's sheet) stays: a
-    // page that replaced it would be restyled twice, once for its own part and
-    // once when the window puts the theme back.
-    const QString current = styleSheet();
-    const QString before = current.endsWith(own_sheet_) ? current.chopped(own_sheet_.size()) : current;
-    own_sheet_ = sheet;
-    setStyleSheet(before + sheet);
     for (QFrame* frame : findChildren<QFrame*>(QStringLiteral("sourceItemFrame"))) {
         // A style sheet cannot read the frame's own colour: each frame gets its rule here.
         QString accent = frame->property("accent_color").toString();
@@ -380,7 +432,6 @@ void IncomeTrackerWidget::apply_theme(const QString& theme)
     }
     monthly_->apply_theme(theme);
     yearly_->apply_theme(theme);
-    qCInfo(lcIncomePage).noquote() << QStringLiteral("✅ Income theme applied: ") + theme;
 }
 
 } // namespace kestrova::income

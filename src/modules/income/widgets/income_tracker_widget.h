@@ -82,7 +82,9 @@ protected:
 
 private:
     struct Load;
-    void setup_ui();
+    void setup_ui(const QString& theme); // with the theme's sheets when it is known
+    void style_parts(const QString& theme);
+    void set_own_sheet(const QString& sheet);
     void start_load();
     void show_load(Load& load);
     void report_refresh_error(const QString& error);
@@ -107,6 +109,7 @@ private:
     bool loading_ = false;
     bool load_again_ = false;
     QString pending_theme_; // a theme given while the page was out of view, applied before it is shown again
+    QString applied_theme_; // the theme the page's widgets carry
     QString own_sheet_;     // the page's part of its sheet, after what the window put there
     bool shown_once_ = false;
     FirstShowLoad first_load_{this, [this] { refresh_data(); }};

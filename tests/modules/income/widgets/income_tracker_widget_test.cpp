@@ -179,6 +179,36 @@ TEST_F(IncomePage, ThemeGivesEachSourceRowItsOwnBorder)
               u"#ffffff");
 }
 
+// Built while the window runs in a theme, the page is made under that theme's
+// sheets: handing it the same theme afterwards restyles nothing.
+TEST_F(IncomePage, BuiltInTheWindowsThemeTakesItOnce)
+{
+    qApp->setProperty("current_theme", QStringLiteral("light"));
+    const auto page = build();
+    qApp->setProperty("current_theme", QVariant());
+    EXPECT_EQ(page->current_theme(), u"light");
+    const QList<QFrame*> rows = page->findChildren<QFrame*>(QStringLiteral("sourceItemFrame"));
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_TRUE(rows.front()->styleSheet().contains(u"#f8f9fa")) << "the light surface";
+    const QString sheet = page->styleSheet();
+    EXPECT_TRUE(sheet.contains(u"#d0d0d0")) << "the light palette's page sheet";
+
+    struct StyleChanges final : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            count += event->type() == QEvent::StyleChange;
+            return false;
+        }
+    } changes;
+    page->installEventFilter(&changes);
+    for (QWidget* w : page->findChildren<QWidget*>())
+        w->installEventFilter(&changes);
+    page->update_theme(QStringLiteral("light"));
+    EXPECT_EQ(changes.count, 0);
+    EXPECT_EQ(page->styleSheet(), sheet);
+}
+
 // What the window put on the page's sheet before the page's part (the theme's
 // sheet) stays ahead of it: replacing it would restyle the page twice.
 TEST_F(IncomePage, ThemeKeepsTheWindowsPartOfTheSheet)
