@@ -8,7 +8,7 @@
 // click until the page is built, shown, painted and its first load (worked out
 // off the window's thread) is on screen. The reference, measured in the same
 // process just before, is the first showing of a bare page of as many widgets
-// of the common kinds under the same sheet. Each sample runs in a process of
+// of its kinds under the same sheet. Each sample runs in a process of
 // its own, as a first visit happens once per process. Target: 150 ms.
 //
 // Then the full refresh of each page beside the store's read of the same
@@ -54,6 +54,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace kestrova;
@@ -118,12 +119,6 @@ Fixture& fixture()
 
 // ---- the first visit of Goal Income on the user's path ----
 
-int expense_rows()
-{
-    const int rows = qEnvironmentVariableIntValue("KESTROVA_BENCH_ROWS");
-    return rows > 0 ? rows : 100000;
-}
-
 struct Busy {
     double total_ms = 0;
     double longest_ms = 0;
@@ -137,31 +132,29 @@ struct Busy {
 // Runs the event loop until `done` holds and `tail_ms` longer (at most
 // `limit_ms` in all), adding up the time spent handling events; the idle
 // waits between them, while a worker may be busy, are not counted.
-// INCOME_VISIT_TRACE=1 prints each step longer than a millisecond.
+// INCOME_VISIT_TRACE=1 prints each pass longer than a millisecond.
 template <typename Done>
 bool measure_events(Busy& busy, Done done, int limit_ms, int tail_ms)
 {
     static const bool trace = qEnvironmentVariableIsSet("INCOME_VISIT_TRACE");
-    QElapsedTimer span;
-    span.start();
-    qint64 done_at = -1;
-    for (;;) {
-        QElapsedTimer step;
-        step.start();
+    QElapsedTimer since_start;
+    since_start.start();
+    std::optional<qint64> done_at;
+    while (!done_at || since_start.elapsed() - *done_at < tail_ms) {
+        if (since_start.elapsed() > limit_ms)
+            return false;
+        const qint64 before = since_start.nsecsElapsed();
         QApplication::processEvents(QEventLoop::AllEvents);
         QApplication::sendPostedEvents();
-        const double ms = double(step.nsecsElapsed()) / 1e6;
-        busy.add(ms);
-        if (trace && ms > 1.0)
-            std::fprintf(stderr, "  step %.1f ms at %lld ms\n", ms, span.elapsed());
-        if (done_at < 0 && done())
-            done_at = span.elapsed();
-        if (done_at >= 0 && span.elapsed() - done_at >= tail_ms)
-            return true;
-        if (span.elapsed() > limit_ms)
-            return false;
+        const double pass_ms = double(since_start.nsecsElapsed() - before) / 1e6;
+        busy.add(pass_ms);
+        if (trace && pass_ms > 1.0)
+            std::fprintf(stderr, "  pass of %.1f ms at %lld ms\n", pass_ms, since_start.elapsed());
+        if (!done_at && done())
+            done_at = since_start.elapsed();
         QThread::msleep(1);
     }
+    return true;
 }
 
 void settle(int ms)
@@ -170,25 +163,37 @@ void settle(int ms)
     measure_events(ignored, [] { return true; }, ms, ms);
 }
 
-// A page of `count` widgets of the common kinds under `sheet`, not yet shown.
-QWidget* bare_page(int count, const QString& sheet)
+// A plain widget of the kind of `model`, or nothing for a part that its
+// owner makes (a scroll bar, a viewport, a header).
+QWidget* plain_like(const QWidget* model)
 {
-    auto* page = new QWidget;
-    auto* grid = new QGridLayout(page);
-    for (int i = 0; i < count; ++i) {
-        QWidget* w = nullptr;
-        switch (i % 6) {
-        case 0: w = new QLabel(QStringLiteral("Label %1").arg(i)); break;
-        case 1: w = new QPushButton(QStringLiteral("Button")); break;
-        case 2: w = new QLineEdit(QStringLiteral("text")); break;
-        case 3: w = new QProgressBar; break;
-        case 4: w = new QFrame; break;
-        default: w = new QCheckBox(QStringLiteral("Check")); break;
-        }
-        grid->addWidget(w, i / 12, i % 12);
-    }
-    page->setStyleSheet(sheet);
-    return page;
+    if (qobject_cast<const QLabel*>(model))
+        return new QLabel(QStringLiteral("Label"));
+    if (qobject_cast<const QPushButton*>(model))
+        return new QPushButton(QStringLiteral("Button"));
+    if (qobject_cast<const QProgressBar*>(model))
+        return new QProgressBar;
+    if (qobject_cast<const QLineEdit*>(model))
+        return new QLineEdit(QStringLiteral("text"));
+    if (qobject_cast<const QCheckBox*>(model))
+        return new QCheckBox(QStringLiteral("Check"));
+    if (qobject_cast<const QComboBox*>(model))
+        return new QComboBox;
+    return new QFrame;
+}
+
+// As many widgets as `page` holds, of its kinds, with short texts and no
+// sheets of their own, on a grid under `sheet`, not yet shown.
+QWidget* bare_page_like(const QWidget* page, const QString& sheet)
+{
+    auto* bare = new QWidget;
+    auto* grid = new QGridLayout(bare);
+    const QList<QWidget*> widgets = page->findChildren<QWidget*>();
+    constexpr int kColumns = 12;
+    for (qsizetype i = 0; i < widgets.size(); ++i)
+        grid->addWidget(plain_like(widgets[i]), int(i / kColumns), int(i % kColumns));
+    bare->setStyleSheet(sheet);
+    return bare;
 }
 
 // One sample, in a process of its own: prints the reference and the figure.
@@ -200,7 +205,7 @@ int run_one_first_visit()
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath(QStringLiteral("settings")));
     const QString data = prepared_data_dir(dir);
     QDir().mkpath(data + QStringLiteral("/expenses"));
-    if (!bench::write_expense_file(data + QStringLiteral("/expenses/expenses.csv"), expense_rows()))
+    if (!bench::write_expense_file(data + QStringLiteral("/expenses/expenses.csv"), bench::user_path_expense_rows()))
         return 1;
     DataManager store(data);
     AppConfig config;
@@ -228,7 +233,7 @@ int run_one_first_visit()
         return 1;
     const int widgets = int(page->findChildren<QWidget*>().size());
 
-    QWidget* bare = bare_page(widgets, page->styleSheet());
+    QWidget* bare = bare_page_like(page, page->styleSheet());
     window.page_stack()->addWidget(bare);
     settle(300);
     Busy reference;
@@ -423,9 +428,9 @@ public:
             return;
         const double figure = median(s.figure), reference = median(s.reference);
         std::printf("first Goal Income visit, %d expense rows, %d income days (median of %zu): %.1f ms busy "
-                    "(longest block %.1f ms), reference (a bare page of %d widgets shown the first time) %.1f ms, "
+                    "(longest block %.1f ms), reference (a bare page of as many widgets, %d, of its kinds shown the first time) %.1f ms, "
                     "ratio %.2fx; target %.0f ms: %s\n",
-                    expense_rows(), kDays, s.figure.size(), figure, median(s.longest), s.widgets, reference,
+                    bench::user_path_expense_rows(), kDays, s.figure.size(), figure, median(s.longest), s.widgets, reference,
                     reference > 0 ? figure / reference : 0.0, kFirstVisitTargetMs,
                     figure <= kFirstVisitTargetMs ? "met" : "missed");
     }
