@@ -82,4 +82,10 @@ bool write_expense_file(const QString& path, int rows, unsigned seed)
     return file.write(bytes) == bytes.size();
 }
 
+int user_path_expense_rows()
+{
+    const int rows = qEnvironmentVariableIntValue("KESTROVA_BENCH_ROWS");
+    return rows > 0 ? rows : 100000;
+}
+
 } // namespace kestrova::bench

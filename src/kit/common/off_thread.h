@@ -12,13 +12,15 @@
 
 namespace kestrova {
 
-// Runs `work` on the shared thread pool and hands its result to `done` on the
+// Runs `work` on `pool` and hands its result to `done` on the
 // thread of `context` (queued), so a view's heavy reading and figure building
 // never holds up the window. Nothing reaches `done` once `context` is gone,
 // nor when `work` threw (`work` reports its own failures in its result). The
-// work must not touch widgets: it gets what it needs by value.
+// work must not touch widgets: it gets what it needs by value. A pool its
+// owner keeps (its destructor waits for its tasks) suits work that reaches
+// what the owner may take away when it goes.
 template <typename Work, typename Done>
-void run_off_thread(QObject* context, Work work, Done done)
+void run_off_thread(QObject* context, QThreadPool* pool, Work work, Done done)
 {
     using Result = std::invoke_result_t<Work&>;
     auto promise = std::make_shared<QPromise<Result>>();
@@ -32,7 +34,7 @@ void run_off_thread(QObject* context, Work work, Done done)
     });
     watcher->setFuture(promise->future());
     promise->start();
-    QThreadPool::globalInstance()->start([promise, work = std::move(work)]() mutable {
+    pool->start([promise, work = std::move(work)]() mutable {
         try {
             promise->addResult(work());
         } catch (...) {
@@ -40,6 +42,13 @@ void run_off_thread(QObject* context, Work work, Done done)
         }
         promise->finish();
     });
+}
+
+// The same on the shared thread pool.
+template <typename Work, typename Done>
+void run_off_thread(QObject* context, Work work, Done done)
+{
+    run_off_thread(context, QThreadPool::globalInstance(), std::move(work), std::move(done));
 }
 
 } // namespace kestrova

@@ -98,6 +98,7 @@ const Table& IncomeDataModel::get_all_income_records()
         return *records_cache_;
     records_cache_ = data_manager_->read_csv(kModule, kRecordsFile, income_record_columns());
     records_cached_at_ = current;
+    ++cache_epoch_;
     return *records_cache_;
 }
 
@@ -107,6 +108,18 @@ void IncomeDataModel::invalidate_caches()
     records_cached_at_ = {};
     base_cache_.reset();
     base_cached_at_ = {};
+    ++cache_epoch_;
+}
+
+void IncomeDataModel::take_caches_from(IncomeDataModel&& copy, std::uint64_t epoch_at_copy)
+{
+    if (cache_epoch_ != epoch_at_copy || copy.data_manager_ != data_manager_)
+        return;
+    records_cache_ = std::move(copy.records_cache_);
+    records_cached_at_ = copy.records_cached_at_;
+    base_cache_ = std::move(copy.base_cache_);
+    base_cached_at_ = copy.base_cached_at_;
+    ++cache_epoch_;
 }
 
 bool IncomeDataModel::add_income_record(const IncomeRecord& record)
@@ -313,6 +326,7 @@ BaseIncomeSettings IncomeDataModel::get_current_base_income_settings()
     }
     base_cache_ = settings;
     base_cached_at_ = current;
+    ++cache_epoch_;
     return settings;
 }
 
@@ -369,6 +383,7 @@ void IncomeDataModel::invalidate_base_income_cache()
 {
     base_cache_.reset();
     base_cached_at_ = {};
+    ++cache_epoch_;
     qCInfo(lcIncomeModel).noquote() << QStringLiteral("Base income settings cache invalidated");
 }
 

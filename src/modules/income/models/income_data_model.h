@@ -21,7 +21,8 @@ namespace kestrova::income {
 
 // The one door to the income files: records with a 30 s cache, goals,
 // weekly targets, base income with a 300 s cache, and the summaries.
-// A plain class used on the GUI thread; every holder builds its own.
+// A plain class used on one thread at a time; every holder builds its own,
+// and a copy carries the caches as they stand.
 class IncomeDataModel {
 public:
     using Clock = std::function<QDateTime()>;
@@ -54,6 +55,11 @@ public:
     static QString duplicate_day_message(const QDate& day);
     Table get_income_records_by_date_range(const QDate& start, const QDate& end);
     void invalidate_caches();
+    // A copy of a model may work on another thread and hand back what it read:
+    // this model takes the copy's caches unless its own have been renewed or
+    // dropped since the copy was made (`cache_epoch` at that moment).
+    std::uint64_t cache_epoch() const { return cache_epoch_; }
+    void take_caches_from(IncomeDataModel&& copy, std::uint64_t epoch_at_copy);
 
     // ---- goals, weekly targets, base income ----
     Table get_all_goals();
@@ -97,6 +103,7 @@ private:
     QDateTime records_cached_at_;
     std::optional<BaseIncomeSettings> base_cache_;
     QDateTime base_cached_at_;
+    std::uint64_t cache_epoch_ = 0; // counts every renewal and drop of the caches
 };
 
 // A whole-table write that tells whether it reached the disk.

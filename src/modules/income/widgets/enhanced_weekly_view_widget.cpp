@@ -205,12 +205,39 @@ void EnhancedWeeklyViewWidget::next_week()
     refresh_data();
 }
 
-void EnhancedWeeklyViewWidget::refresh_data()
+std::optional<EnhancedWeeklyViewWidget::Figures> EnhancedWeeklyViewWidget::gather(IncomeDataModel& model,
+                                                                                  const QDate& week_start)
 {
     try {
-        if (!week_start_.isValid())
-            week_start_ = monday_of(model_->today());
-        const WeeklyBonusSummary summary = model_->get_weekly_base_vs_bonus_summary(week_start_);
+        Figures f;
+        f.week_start = week_start.isValid() ? week_start : monday_of(model.today());
+        f.summary = model.get_weekly_base_vs_bonus_summary(f.week_start);
+        try {
+            f.sources = model.get_income_source_analysis(f.week_start, f.week_start.addDays(6));
+        } catch (const std::exception& error) {
+            qCWarning(lcWeekly).noquote() << QStringLiteral("❌ Error loading sources: ") + QString::fromUtf8(error.what());
+        }
+        f.today = model.today();
+        return f;
+    } catch (const std::exception& error) {
+        qCWarning(lcWeekly).noquote() << QStringLiteral("❌ Error drawing the week: ") + QString::fromUtf8(error.what());
+        return std::nullopt;
+    }
+}
+
+void EnhancedWeeklyViewWidget::refresh_data()
+{
+    if (!week_start_.isValid())
+        week_start_ = monday_of(model_->today());
+    if (const std::optional<Figures> figures = gather(*model_, week_start_))
+        show_figures(*figures);
+}
+
+void EnhancedWeeklyViewWidget::show_figures(const Figures& f)
+{
+    try {
+        week_start_ = f.week_start;
+        const WeeklyBonusSummary& summary = f.summary;
         header_->setText(QStringLiteral("Week of ") + short_month_day(week_start_) + QStringLiteral(" - ")
                          + short_month_day(week_start_.addDays(6)) + QStringLiteral(", ")
                          + QString::number(week_start_.addDays(6).year()));
@@ -225,8 +252,8 @@ void EnhancedWeeklyViewWidget::refresh_data()
                         + QStringLiteral("/₹") + format_fixed(summary.total_base_target, 2) + QStringLiteral(") + ₹")
                         + format_fixed(summary.total_bonus, 2) + QStringLiteral(" Bonus"));
         draw_tiles(summary);
-        draw_sources();
-        draw_analysis(summary);
+        draw_sources(f.sources);
+        draw_analysis(summary, f.today);
     } catch (const std::exception& error) {
         qCWarning(lcWeekly).noquote() << QStringLiteral("❌ Error drawing the week: ") + QString::fromUtf8(error.what());
     }
@@ -284,7 +311,7 @@ void EnhancedWeeklyViewWidget::draw_tiles(const WeeklyBonusSummary& summary)
     }
 }
 
-void EnhancedWeeklyViewWidget::draw_sources()
+void EnhancedWeeklyViewWidget::draw_sources(const std::optional<SourceAnalysis>& analysis)
 {
     sources_->setRowCount(0);
     auto add_row = [this](const QStringList& cells) {
@@ -293,24 +320,21 @@ void EnhancedWeeklyViewWidget::draw_sources()
         for (int c = 0; c < 4; ++c)
             sources_->setItem(row, c, new QTableWidgetItem(cells.at(c)));
     };
-    try {
-        const SourceAnalysis analysis = model_->get_income_source_analysis(week_start_, week_start_.addDays(6));
-        if (analysis.sources.empty()) {
-            add_row({QStringLiteral("No income data available for this week"), QStringLiteral("₹0.00"),
-                     QStringLiteral("0%"), QStringLiteral("₹0.00")});
-            return;
-        }
-        for (const auto& [key, f] : analysis.sources)
-            add_row({title_case(key), format_money_plain(f.total), format_fixed(f.percentage, 1) + u'%', format_money_plain(f.average_daily)});
-    } catch (const std::exception& error) {
-        qCWarning(lcWeekly).noquote() << QStringLiteral("❌ Error loading sources: ") + QString::fromUtf8(error.what());
-        sources_->setRowCount(0);
+    if (!analysis) {
         add_row({QStringLiteral("Error loading income source data"), QStringLiteral("₹0.00"), QStringLiteral("0%"),
                  QStringLiteral("₹0.00")});
+        return;
     }
+    if (analysis->sources.empty()) {
+        add_row({QStringLiteral("No income data available for this week"), QStringLiteral("₹0.00"),
+                 QStringLiteral("0%"), QStringLiteral("₹0.00")});
+        return;
+    }
+    for (const auto& [key, f] : analysis->sources)
+        add_row({title_case(key), format_money_plain(f.total), format_fixed(f.percentage, 1) + u'%', format_money_plain(f.average_daily)});
 }
 
-void EnhancedWeeklyViewWidget::draw_analysis(const WeeklyBonusSummary& summary)
+void EnhancedWeeklyViewWidget::draw_analysis(const WeeklyBonusSummary& summary, const QDate& today)
 {
     const auto& days = summary.daily_breakdown;
     const int on_track = int(std::count_if(days.begin(), days.end(), [](const DayBonus& d) { return d.base_percentage >= 100; }));
@@ -319,7 +343,6 @@ void EnhancedWeeklyViewWidget::draw_analysis(const WeeklyBonusSummary& summary)
         int(std::count_if(days.begin(), days.end(), [](const DayBonus& d) { return d.actual_earned > 0; }));
     const double projected = earning_days > 0 ? summary.total_earned / earning_days * 7 : 0.0;
     analysis_.value(QStringLiteral("Projected Weekly Total:"))->setText(format_money_plain(projected));
-    const QDate today = model_->today();
     const int past = int(std::count_if(days.begin(), days.end(), [&](const DayBonus& d) { return d.date <= today; }));
     const int remaining_days = 7 - past;
     analysis_.value(QStringLiteral("Required Daily (Remaining):"))

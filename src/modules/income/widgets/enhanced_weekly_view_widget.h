@@ -35,8 +35,20 @@ public:
     QTableWidget* sources_table() const { return sources_; }
     int day_tile_count() const;
 
+    // What the view shows of one week, worked out from the model without a
+    // widget (so on any thread, over a model of its own); nothing when that
+    // failed (logged).
+    struct Figures {
+        QDate week_start;
+        QDate today;
+        WeeklyBonusSummary summary;
+        std::optional<SourceAnalysis> sources; // nothing when they failed to load (logged)
+    };
+    static std::optional<Figures> gather(IncomeDataModel& model, const QDate& week_start);
+    void show_figures(const Figures& figures);
+
 public slots:
-    void refresh_data();
+    void refresh_data(); // gather and show over the view's model
     void prev_week();
     void next_week();
 
@@ -45,8 +57,8 @@ signals:
 
 private:
     void draw_tiles(const WeeklyBonusSummary& summary);
-    void draw_sources();
-    void draw_analysis(const WeeklyBonusSummary& summary);
+    void draw_sources(const std::optional<SourceAnalysis>& analysis);
+    void draw_analysis(const WeeklyBonusSummary& summary, const QDate& today);
 
     IncomeDataModel* model_;
     QDate week_start_;

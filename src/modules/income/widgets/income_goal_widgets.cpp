@@ -145,14 +145,38 @@ QString EnhancedDailyGoalWidget::text_of(const QString& key) const
     return label ? label->text() : QString();
 }
 
-void EnhancedDailyGoalWidget::refresh_data()
+std::optional<EnhancedDailyGoalWidget::Figures> EnhancedDailyGoalWidget::gather(IncomeDataModel& model)
 {
     try {
-        const QDateTime now = model_->now();
+        Figures f;
+        f.now = model.now();
+        const QDate today = f.now.date();
+        f.goal = model.get_base_income_for_date(today);
+        const auto record = model.get_income_record_by_date(today);
+        f.earnings = record ? record->earned : 0.0;
+        f.bonus = model.calculate_bonus_income(today, f.earnings);
+        f.summary = model.get_income_summary();
+        return f;
+    } catch (const std::exception& error) {
+        qCWarning(lcDailyGoal).noquote() << QStringLiteral("❌ Error refreshing the daily goal: ")
+                                                + QString::fromUtf8(error.what());
+        return std::nullopt;
+    }
+}
+
+void EnhancedDailyGoalWidget::refresh_data()
+{
+    if (const std::optional<Figures> figures = gather(*model_))
+        show_figures(*figures);
+}
+
+void EnhancedDailyGoalWidget::show_figures(const Figures& f)
+{
+    try {
+        const QDateTime& now = f.now;
         const QDate today = now.date();
-        const double goal = model_->get_base_income_for_date(today);
-        const auto record = model_->get_income_record_by_date(today);
-        const double earnings = record ? record->earned : 0.0;
+        const double goal = f.goal;
+        const double earnings = f.earnings;
         const double remaining = std::max(0.0, goal - earnings);
         const double progress = goal > 0 ? std::min(100.0, earnings / goal * 100.0) : 0.0;
         value(QStringLiteral("Daily Goal"))->setText(format_money_plain(goal));
@@ -201,7 +225,7 @@ void EnhancedDailyGoalWidget::refresh_data()
         value(QStringLiteral("Required Rate"))->setText(rate);
         value(QStringLiteral("Est. Completion"))->setText(completion);
 
-        const BonusBreakdown bonus = model_->calculate_bonus_income(today, earnings);
+        const BonusBreakdown& bonus = f.bonus;
         value(QStringLiteral("Base Target"))->setText(format_money_plain(bonus.base_target));
         value(QStringLiteral("Base Achieved"))->setText(format_money_plain(bonus.base_achieved));
         value(QStringLiteral("Bonus Earned"))->setText(format_money_plain(bonus.bonus_amount));
@@ -211,7 +235,7 @@ void EnhancedDailyGoalWidget::refresh_data()
         value(QStringLiteral("Base Achieved"))
             ->setStyleSheet(QStringLiteral("color: %1; font-weight: bold;").arg(achieved_colour));
 
-        const IncomeSummary summary = model_->get_income_summary();
+        const IncomeSummary& summary = f.summary;
         value(QStringLiteral("7-Day Average"))->setText(format_money_plain(summary.this_week_earned / 7.0));
         value(QStringLiteral("Best Day"))->setText(format_money_plain(summary.best_day_amount));
         value(QStringLiteral("Goal Streak"))->setText(QString::number(summary.streak_days) + QStringLiteral(" days"));

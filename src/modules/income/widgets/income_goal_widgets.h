@@ -24,8 +24,20 @@ public:
     QProgressBar* progress_bar() const { return bar_; }
     QLabel* status_label() const { return status_; }
 
+    // What the panel shows, worked out from the model without a widget (so on
+    // any thread, over a model of its own); nothing when that failed (logged).
+    struct Figures {
+        QDateTime now;
+        double goal = 0.0;
+        double earnings = 0.0;
+        BonusBreakdown bonus;
+        IncomeSummary summary;
+    };
+    static std::optional<Figures> gather(IncomeDataModel& model);
+    void show_figures(const Figures& figures);
+
 public slots:
-    void refresh_data();
+    void refresh_data(); // gather and show over the panel's model
 
 private:
     QLabel* value(const QString& key) const;

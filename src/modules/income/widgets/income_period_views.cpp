@@ -334,8 +334,12 @@ void MonthlyViewWidget::next_month()
 
 void MonthlyViewWidget::refresh_data()
 {
+    show_summary(monthly_base_summary(*model_, month_));
+}
+
+void MonthlyViewWidget::show_summary(const MonthlyBaseSummary& summary)
+{
     try {
-        const MonthlyBaseSummary summary = monthly_base_summary(*model_, month_);
         label_->setText(english_month_name(month_.month()) + u' ' + QString::number(month_.year()));
         cards_->show(summary.totals);
         cards_->info_label->setText(QStringLiteral("Monthly Base Target: ₹") + grouped(summary.totals.total_base_target)
@@ -461,8 +465,12 @@ void YearlyViewWidget::next_year()
 
 void YearlyViewWidget::refresh_data()
 {
+    show_summary(yearly_base_summary(*model_, year_));
+}
+
+void YearlyViewWidget::show_summary(const YearlyBaseSummary& summary)
+{
     try {
-        const YearlyBaseSummary summary = yearly_base_summary(*model_, year_);
         label_->setText(QString::number(year_));
         cards_->show(summary.totals);
         cards_->info_label->setText(QStringLiteral("Yearly Base Target: ₹") + grouped(summary.totals.total_base_target));

@@ -56,8 +56,12 @@ public:
     QString info_text() const;
     QStringList week_row_texts() const; // each row's date range
 
+    // Draws a month's summary (monthly_base_summary of current_month(), worked
+    // out on any thread over a model of its own).
+    void show_summary(const MonthlyBaseSummary& summary);
+
 public slots:
-    void refresh_data();
+    void refresh_data(); // works out the month over the view's model and draws it
     void previous_month();
     void next_month();
     void apply_theme(const QString& theme = QStringLiteral("dark"));
@@ -85,8 +89,12 @@ public:
     QString header_text() const;
     int month_row_count() const;
 
+    // Draws a year's summary (yearly_base_summary of current_year(), worked out
+    // on any thread over a model of its own).
+    void show_summary(const YearlyBaseSummary& summary);
+
 public slots:
-    void refresh_data();
+    void refresh_data(); // works out the year over the view's model and draws it
     void previous_year();
     void next_year();
     void apply_theme(const QString& theme = QStringLiteral("dark"));

@@ -10,19 +10,19 @@ namespace kestrova::income {
 
 IncomeRecordsModel::IncomeRecordsModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void IncomeRecordsModel::set_records(std::vector<IncomeRecord> records)
+IncomeRecordsModel::RowTexts IncomeRecordsModel::row_texts(const IncomeRecord& record)
+{
+    return {record.id ? QString::number(*record.id) : QString(), date_text(record.date),
+            format_money_plain(record.amount(QStringLiteral("zomato"))), format_money_plain(record.amount(QStringLiteral("swiggy"))),
+            format_money_plain(record.amount(QStringLiteral("shadow_fax"))),
+            format_money_plain(record.amount(QStringLiteral("other_sources"))), format_money_plain(record.earned),
+            format_money_plain(record.goal_inc), format_fixed(record.progress, 1) + u'%', record.status, record.notes};
+}
+
+void IncomeRecordsModel::set_rows(std::vector<RowTexts> rows)
 {
     beginResetModel();
-    rows_.clear();
-    rows_.reserve(records.size());
-    for (const IncomeRecord& record : records) {
-        rows_.push_back({{record.id ? QString::number(*record.id) : QString(), date_text(record.date),
-                          format_money_plain(record.amount(QStringLiteral("zomato"))), format_money_plain(record.amount(QStringLiteral("swiggy"))),
-                          format_money_plain(record.amount(QStringLiteral("shadow_fax"))),
-                          format_money_plain(record.amount(QStringLiteral("other_sources"))), format_money_plain(record.earned),
-                          format_money_plain(record.goal_inc), format_fixed(record.progress, 1) + u'%', record.status,
-                          record.notes}});
-    }
+    rows_ = std::move(rows);
     endResetModel();
 }
 
@@ -30,7 +30,7 @@ QString IncomeRecordsModel::text(int row, int column) const
 {
     if (row < 0 || row >= int(rows_.size()) || column < 0 || column >= ColumnCount)
         return {};
-    return rows_[size_t(row)].cells[size_t(column)];
+    return rows_[size_t(row)][size_t(column)];
 }
 
 int IncomeRecordsModel::rowCount(const QModelIndex& parent) const
@@ -47,7 +47,7 @@ QVariant IncomeRecordsModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid())
         return {};
-    const QString& cell = rows_[size_t(index.row())].cells[size_t(index.column())];
+    const QString& cell = rows_[size_t(index.row())][size_t(index.column())];
     if (role == Qt::DisplayRole)
         return cell;
     if (index.column() == Status && (role == Qt::BackgroundRole || role == Qt::ForegroundRole)) {

@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 
+#include <array>
 #include <vector>
 
 namespace kestrova::income {
@@ -18,7 +19,11 @@ public:
 
     explicit IncomeRecordsModel(QObject* parent = nullptr);
 
-    void set_records(std::vector<IncomeRecord> records); // in the order given
+    // One row's display texts, made on any thread.
+    using RowTexts = std::array<QString, ColumnCount>;
+    static RowTexts row_texts(const IncomeRecord& record);
+
+    void set_rows(std::vector<RowTexts> rows); // in the order given
     QString text(int row, int column) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -27,10 +32,7 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
-    struct Row {
-        std::array<QString, ColumnCount> cells;
-    };
-    std::vector<Row> rows_;
+    std::vector<RowTexts> rows_;
 };
 
 } // namespace kestrova::income

@@ -82,27 +82,46 @@ IncomeRecordsTab::IncomeRecordsTab(IncomeDataModel* model, QWidget* parent) : QW
     connect(table_, &QTableView::doubleClicked, this, &IncomeRecordsTab::edit_selected_record);
 }
 
+std::vector<IncomeRecordsModel::RowTexts> IncomeRecordsTab::gather(IncomeDataModel& model)
+{
+    const Table& records = model.get_all_income_records();
+    std::vector<IncomeRecord> rows = IncomeRecord::all_from_table(records, model.now());
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const IncomeRecord& a, const IncomeRecord& b) { return a.date > b.date; });
+    std::vector<IncomeRecordsModel::RowTexts> texts;
+    texts.reserve(rows.size());
+    for (const IncomeRecord& record : rows)
+        texts.push_back(IncomeRecordsModel::row_texts(record));
+    return texts;
+}
+
 void IncomeRecordsTab::load_records_data()
 {
+    std::vector<IncomeRecordsModel::RowTexts> rows;
     try {
-        const Table& records = model_->get_all_income_records();
-        table_->setSortingEnabled(false);
-        const QDateTime now = model_->now();
-        std::vector<IncomeRecord> rows = IncomeRecord::all_from_table(records, now);
-        std::stable_sort(rows.begin(), rows.end(),
-                         [](const IncomeRecord& a, const IncomeRecord& b) { return a.date > b.date; });
-        rows_->set_records(std::move(rows));
-        // Sorting comes back on by date, newest first, whatever column was clicked last.
-        table_->horizontalHeader()->setSortIndicator(IncomeRecordsModel::Date, Qt::DescendingOrder);
-        table_->setSortingEnabled(true);
-        on_record_selection_changed();
+        rows = gather(*model_);
     } catch (const std::exception& error) {
-        table_->setSortingEnabled(true);
-        qCWarning(lcIncomeRecords).noquote() << QStringLiteral("❌ Error loading records: ")
-                                                    + QString::fromUtf8(error.what());
-        show_warning(this, QStringLiteral("Error"),
-                     QStringLiteral("Failed to load records: ") + QString::fromUtf8(error.what()));
+        show_failure(QString::fromUtf8(error.what()));
+        return;
     }
+    show_rows(std::move(rows));
+}
+
+void IncomeRecordsTab::show_rows(std::vector<IncomeRecordsModel::RowTexts> rows)
+{
+    table_->setSortingEnabled(false);
+    rows_->set_rows(std::move(rows));
+    // Sorting comes back on by date, newest first, whatever column was clicked last.
+    table_->horizontalHeader()->setSortIndicator(IncomeRecordsModel::Date, Qt::DescendingOrder);
+    table_->setSortingEnabled(true);
+    on_record_selection_changed();
+}
+
+void IncomeRecordsTab::show_failure(const QString& reason)
+{
+    table_->setSortingEnabled(true);
+    qCWarning(lcIncomeRecords).noquote() << QStringLiteral("❌ Error loading records: ") + reason;
+    show_warning(this, QStringLiteral("Error"), QStringLiteral("Failed to load records: ") + reason);
 }
 
 int IncomeRecordsTab::row_count() const

@@ -25,8 +25,15 @@ public:
     QPushButton* edit_button() const { return edit_button_; }
     QPushButton* delete_button() const { return delete_button_; }
 
+    // The table's rows, newest first, worked out from the model without a
+    // widget (so on any thread, over a model of its own). Throws on a failure.
+    static std::vector<IncomeRecordsModel::RowTexts> gather(IncomeDataModel& model);
+    void show_rows(std::vector<IncomeRecordsModel::RowTexts> rows);
+    // Reports a failure of gather as the tab does.
+    void show_failure(const QString& reason);
+
 public slots:
-    void load_records_data();
+    void load_records_data(); // gather and show over the tab's model
     void add_income_record();
     void edit_selected_record();
     void delete_selected_record();

@@ -324,25 +324,38 @@ QString IncomeTodayTab::notes_text() const
     return notes_->text();
 }
 
+IncomeTodayTab::Figures IncomeTodayTab::gather(IncomeDataModel& model)
+{
+    Figures f;
+    f.record = model.get_or_create_today_record();
+    // The day's one goal, the same the goal panel, the dialog and the weekly view use.
+    f.target = model.get_day_goal(model.today());
+    f.streak_days = model.get_income_summary().streak_days;
+    f.now = model.now();
+    return f;
+}
+
 void IncomeTodayTab::load_today_data()
 {
-    const IncomeRecord record = model_->get_or_create_today_record();
-    // The day's one goal, the same the goal panel, the dialog and the weekly view use.
-    const double target = model_->get_day_goal(model_->today());
+    show_figures(gather(*model_));
+}
+
+void IncomeTodayTab::show_figures(const Figures& f)
+{
+    const IncomeRecord& record = f.record;
     StylishIncomeVisualizationWidget::Sources sources;
     static const char16_t* visual_order[] = {u"Zomato", u"Swiggy", u"Shadow Fax", u"PC Repair", u"Settings",
                                              u"YouTube", u"GP Links", u"ID Sales", u"Other", u"Extra Work"};
     for (int i = 0; i < kSourceCount; ++i)
         sources.append({QString::fromUtf16(visual_order[i]), record.amounts[size_t(i)]});
-    viz_->update_visualization(record.earned, target, sources, model_->now());
+    viz_->update_visualization(record.earned, f.target, sources, f.now);
     for (const SourceStyle& s : today_sources())
         breakdown_values_.value(QString::fromLatin1(s.field))->setText(format_money_plain(record.amount(QString::fromLatin1(s.field))));
     breakdown_values_.value(QStringLiteral("total"))->setText(format_money_plain(record.earned));
     breakdown_values_.value(QStringLiteral("extra"))->setText(format_money_plain(record.extra));
     notes_->setText(record.notes.trimmed().isEmpty() ? QStringLiteral("No notes for today") : record.notes);
-    const double remaining = std::max(0.0, target - record.earned);
-    const int streak = model_->get_income_summary().streak_days;
-    update_overview_metrics(record.earned, target, remaining, streak);
+    const double remaining = std::max(0.0, f.target - record.earned);
+    update_overview_metrics(record.earned, f.target, remaining, f.streak_days);
 }
 
 void IncomeTodayTab::update_overview_metrics(double total_earned, double goal_amount, double remaining, int streak_days)

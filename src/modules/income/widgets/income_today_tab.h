@@ -26,7 +26,18 @@ public:
     QString breakdown_text(const QString& field) const; // a source key, "total" or "extra"
     QString notes_text() const;
 
+    // What the tab shows of a day, worked out from the model without a widget
+    // (so on any thread, over a model of its own).
+    struct Figures {
+        IncomeRecord record;
+        double target = 0.0;
+        int streak_days = 0;
+        QDateTime now;
+    };
     // Throws on a failure the page must report.
+    static Figures gather(IncomeDataModel& model);
+    void show_figures(const Figures& figures);
+    // Both of the above over the page's model. Throws on a failure the page must report.
     void load_today_data();
     void update_overview_metrics(double total_earned, double goal_amount, double remaining, int streak_days);
 

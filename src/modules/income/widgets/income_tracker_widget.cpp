@@ -9,9 +9,11 @@
 #include "modules/income/widgets/income_ui_support.h"
 
 #include "core/store/data_manager.h"
+#include "kit/common/off_thread.h"
 #include "kit/common/tab_pages.h"
 #include "kit/themes/scoped_sheet.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,8 +23,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cstdint>
 #include <exception>
+#include <memory>
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace kestrova::income {
 
@@ -31,11 +37,11 @@ Q_LOGGING_CATEGORY(lcIncomePage, "src.modules.income.widgets.income_tracker_widg
 namespace {
 
 // The tabs' and the page's sheets hold the three themes at once, each scoped
-// by the window's theme property: set once, before the page is first shown,
-// they follow every switch without Qt restyling each widget of every tab.
-void set_sheets_for_every_theme(QWidget* page, QTabWidget* tabs)
+// by the window's theme property: set once, when the page is built, they
+// follow every switch without Qt restyling each widget of every tab.
+const QString& tabs_sheet()
 {
-    const QString tabs_sheet = sheet_for_every_theme([](const QString& name) {
+    static const QString sheet = sheet_for_every_theme([](const QString& name) {
         const QHash<QString, QString> c = get_theme_colors(name);
         auto k = [&c](const char* key) { return c.value(QString::fromLatin1(key)); };
         return QStringLiteral("QTabWidget::pane { border: 1px solid %1; background-color: %2; }"
@@ -45,13 +51,16 @@ void set_sheets_for_every_theme(QWidget* page, QTabWidget* tabs)
                               "QTabBar::tab:hover { background-color: %6; color: white; }")
             .arg(k("border"), k("background"), k("surface"), k("text"), k("accent"), k("accent_hover"));
     });
-    if (tabs->styleSheet() != tabs_sheet)
-        tabs->setStyleSheet(tabs_sheet);
-    const QString page_sheet = sheet_for_every_theme([](const QString& name) {
+    return sheet;
+}
+
+// One sheet for the whole page: one per widget costs a restyle each.
+// Bars and frames with a sheet of their own keep what it sets.
+const QString& page_sheet()
+{
+    static const QString sheet = sheet_for_every_theme([](const QString& name) {
         const QHash<QString, QString> c = get_theme_colors(name);
         auto k = [&c](const char* key) { return c.value(QString::fromLatin1(key)); };
-        // One sheet for the whole page: one per widget costs a restyle each.
-        // Bars and frames with a sheet of their own keep what it sets.
         QString sheet = QStringLiteral("QLabel { border: none; background: transparent; }");
         sheet += QStringLiteral("QLineEdit, QTextEdit, QSpinBox, QDoubleSpinBox { background-color: %1; border: 2px solid %2;"
                                 " border-radius: 4px; padding: 6px; color: %3; selection-background-color: %4; }"
@@ -71,19 +80,75 @@ void set_sheets_for_every_theme(QWidget* page, QTabWidget* tabs)
         sheet += QStringLiteral("QFrame#previewFrame QLabel[tone=\"muted\"] { color: %1; }").arg(k("text_secondary"));
         return sheet;
     });
-    // The window may carry its themes' sheet before this one.
-    if (!page->styleSheet().endsWith(page_sheet))
-        page->setStyleSheet(page_sheet);
+    return sheet;
 }
 
 } // namespace
+
+// Everything a full refresh shows, worked out in the refresh's order over a
+// copy of the page's model, which comes back with what it read.
+struct IncomeTrackerWidget::Load {
+    QDate week_start; // as asked: nothing before the first refresh
+    QDate monday;     // the week worked out: the one asked, else this week
+    QDate month;
+    int year = 0;
+    std::optional<IncomeDataModel> model;
+    std::uint64_t epoch_at_copy = 0;
+    QString error; // a failure the page reports; the steps after it were not worked out
+    bool today_failed = false;
+    IncomeTodayTab::Figures today;
+    std::optional<EnhancedDailyGoalWidget::Figures> goal;
+    std::optional<EnhancedWeeklyViewWidget::Figures> weekly;
+    MonthlyBaseSummary monthly;
+    YearlyBaseSummary yearly;
+    std::optional<std::vector<IncomeRecordsModel::RowTexts>> records;
+    QString records_error;
+    IncomeSummary summary;
+
+    void work_out()
+    {
+        IncomeDataModel& m = *model;
+        try {
+            monday = week_start.isValid() ? week_start : monday_of(m.today());
+            today = IncomeTodayTab::gather(m);
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+            today_failed = true;
+            return;
+        }
+        try {
+            goal = EnhancedDailyGoalWidget::gather(m);
+            weekly = EnhancedWeeklyViewWidget::gather(m, monday);
+            monthly = monthly_base_summary(m, month);
+            yearly = yearly_base_summary(m, year);
+            try {
+                records = IncomeRecordsTab::gather(m);
+            } catch (const std::exception& e) {
+                records_error = QString::fromUtf8(e.what());
+            }
+            summary = m.get_income_summary();
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+    }
+};
 
 IncomeTrackerWidget::IncomeTrackerWidget(DataManager* data_manager, const AppConfig& config, QWidget* parent)
     : QWidget(parent), data_manager_(data_manager), config_(config),
       income_model_(std::make_unique<IncomeDataModel>(data_manager))
 {
+    // The theme the window runs in, taken before the page's widgets exist: they
+    // are made under the page's sheets, so the page is restyled only once,
+    // when the window puts its own sheet on it.
+    QString theme;
+    if (const QVariant recorded = qApp->property("current_theme"); recorded.isValid())
+        theme = recorded.toString();
+    set_own_sheet(page_sheet());
     setup_ui();
-    set_sheets_for_every_theme(this, tabs_);
+    if (!theme.isEmpty()) {
+        style_parts(theme);
+        current_theme_ = applied_theme_ = theme;
+    }
     connect(weekly_, &EnhancedWeeklyViewWidget::week_changed, this, [this](const QDate& monday) {
         current_week_start_ = monday;
     });
@@ -126,6 +191,7 @@ void IncomeTrackerWidget::setup_ui()
 
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("incomeTabWidget"));
+    tabs_->setStyleSheet(tabs_sheet());
     QWidget* pages = tab_page_parent(tabs_);
     today_ = new IncomeTodayTab(income_model_.get(), pages);
     weekly_ = new EnhancedWeeklyViewWidget(income_model_.get(), pages);
@@ -148,10 +214,17 @@ void IncomeTrackerWidget::setup_ui()
     layout->addWidget(tabs_);
 }
 
+void IncomeTrackerWidget::setVisible(bool visible)
+{
+    // Before the show: restyling widgets on screen lays their texts out again.
+    if (visible && !pending_theme_.isEmpty())
+        apply_theme(std::exchange(pending_theme_, QString()));
+    QWidget::setVisible(visible);
+}
+
 void IncomeTrackerWidget::showEvent(QShowEvent* event)
 {
-    if (!pending_theme_.isEmpty())
-        apply_theme(std::exchange(pending_theme_, QString()));
+    shown_once_ = true;
     QWidget::showEvent(event);
     first_load_.shown();
 }
@@ -160,22 +233,77 @@ void IncomeTrackerWidget::refresh_data()
 {
     first_load_.mark_started();
     ++refresh_count_;
-    try {
-        today_->load_today_data();
-        today_->daily_goal_widget()->refresh_data();
-        if (!current_week_start_.isValid())
-            current_week_start_ = monday_of(income_model_->today());
-        weekly_->set_current_week_start(current_week_start_);
-        weekly_->refresh_data();
-        monthly_->refresh_data();
-        yearly_->refresh_data();
-        records_->load_records_data();
-        stats_->update_stats(income_model_->get_income_summary());
-        last_refresh_error_.clear();
-        qCDebug(lcIncomePage).noquote() << QStringLiteral("🔄 Income page refreshed");
-    } catch (const std::exception& error) {
-        report_refresh_error(QString::fromUtf8(error.what()));
+    if (loading_) {
+        load_again_ = true; // the load under way may have read the files before the change
+        return;
     }
+    start_load();
+}
+
+void IncomeTrackerWidget::start_load()
+{
+    loading_ = true;
+    load_again_ = false;
+    // Nothing here reads the model: every reading of the refresh is the worker's.
+    weekly_->set_current_week_start(current_week_start_);
+    auto load = std::make_shared<Load>();
+    load->week_start = current_week_start_;
+    load->month = monthly_->current_month();
+    load->year = yearly_->current_year();
+    load->epoch_at_copy = income_model_->cache_epoch();
+    load->model.emplace(*income_model_);
+    run_off_thread(
+        this, &load_pool_,
+        [load] {
+            try {
+                load->work_out();
+            } catch (...) {
+                load->error = QStringLiteral("the income figures could not be worked out");
+                load->today_failed = true;
+            }
+            return load;
+        },
+        [this](std::shared_ptr<Load> done) {
+            loading_ = false;
+            show_load(*done);
+            ++refreshes_shown_;
+            emit refreshed();
+            if (load_again_)
+                start_load();
+        });
+}
+
+void IncomeTrackerWidget::show_load(Load& load)
+{
+    // The next readings on this thread start from what the worker read.
+    income_model_->take_caches_from(std::move(*load.model), load.epoch_at_copy);
+    if (!current_week_start_.isValid())
+        current_week_start_ = load.monday;
+    if (load.today_failed) {
+        report_refresh_error(load.error);
+        return;
+    }
+    today_->show_figures(load.today);
+    if (load.goal)
+        today_->daily_goal_widget()->show_figures(*load.goal);
+    // A view moved to another week, month or year meanwhile keeps what it drew for it.
+    if (load.weekly && weekly_->current_week_start() == load.week_start)
+        weekly_->show_figures(*load.weekly);
+    if (monthly_->current_month() == load.month)
+        monthly_->show_summary(load.monthly);
+    if (yearly_->current_year() == load.year)
+        yearly_->show_summary(load.yearly);
+    if (load.records)
+        records_->show_rows(std::move(*load.records));
+    else
+        records_->show_failure(load.records_error);
+    if (!load.error.isEmpty()) {
+        report_refresh_error(load.error);
+        return;
+    }
+    stats_->update_stats(load.summary);
+    last_refresh_error_.clear();
+    qCDebug(lcIncomePage).noquote() << QStringLiteral("🔄 Income page refreshed");
 }
 
 void IncomeTrackerWidget::report_refresh_error(const QString& error)
@@ -245,9 +373,16 @@ void IncomeTrackerWidget::next_week()
 
 void IncomeTrackerWidget::update_theme(const QString& theme)
 {
-    // Restyling every tab is costly: a hidden page takes the theme when it is next shown.
+    // Restyling every tab is costly once the page has been shown: a page out of
+    // view then takes the theme just before it is next shown. A page never shown
+    // is not polished yet, so its restyle now costs little and its first show
+    // polishes it once, under this theme.
     current_theme_ = theme;
-    if (isVisible())
+    if (theme == applied_theme_) {
+        pending_theme_.clear(); // what the page shows already
+        return;
+    }
+    if (isVisible() || !shown_once_)
         apply_theme(theme);
     else
         pending_theme_ = theme;
@@ -256,6 +391,29 @@ void IncomeTrackerWidget::update_theme(const QString& theme)
 void IncomeTrackerWidget::apply_theme(const QString& theme)
 {
     current_theme_ = theme;
+    applied_theme_ = theme;
+    style_parts(theme);
+    if (tabs_->styleSheet() != tabs_sheet())
+        tabs_->setStyleSheet(tabs_sheet());
+    set_own_sheet(page_sheet());
+    qCInfo(lcIncomePage).noquote() << QStringLiteral("✅ Income theme applied: ") + theme;
+}
+
+void IncomeTrackerWidget::set_own_sheet(const QString& sheet)
+{
+    // What the window put before the page's part (the theme's sheet) stays: a
+    // page that replaced it would be restyled twice, once for its own part and
+    // once when the window puts the theme back.
+    const QString current = styleSheet();
+    const QString before = current.endsWith(own_sheet_) ? current.chopped(own_sheet_.size()) : current;
+    own_sheet_ = sheet;
+    if (before + sheet != current)
+        setStyleSheet(before + sheet);
+}
+
+// The sheets of single widgets: each restyles only the widget it is set on.
+void IncomeTrackerWidget::style_parts(const QString& theme)
+{
     const QHash<QString, QString> c = get_theme_colors(theme);
     auto k = [&c](const char* key) { return c.value(QString::fromLatin1(key)); };
     // Band titles in the theme's text colour: the dark blue of the light theme is unreadable
@@ -270,7 +428,6 @@ void IncomeTrackerWidget::apply_theme(const QString& theme)
                                  .arg(size)
                                  .arg(title_colour));
     }
-    set_sheets_for_every_theme(this, tabs_);
     for (QFrame* frame : findChildren<QFrame*>(QStringLiteral("sourceItemFrame"))) {
         // A style sheet cannot read the frame's own colour: each frame gets its rule here.
         QString accent = frame->property("accent_color").toString();
@@ -283,7 +440,6 @@ void IncomeTrackerWidget::apply_theme(const QString& theme)
     }
     monthly_->apply_theme(theme);
     yearly_->apply_theme(theme);
-    qCInfo(lcIncomePage).noquote() << QStringLiteral("✅ Income theme applied: ") + theme;
 }
 
 } // namespace kestrova::income

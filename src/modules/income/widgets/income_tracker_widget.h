@@ -11,6 +11,7 @@
 
 #include "kit/common/first_show_load.h"
 
+#include <QThreadPool>
 #include <QWidget>
 
 #include <memory>
@@ -55,10 +56,18 @@ public:
     BaseIncomeSettingsWidget* base_income_tab() const { return base_income_; }
     QDate current_week_start() const { return current_week_start_; }
     QString current_theme() const { return current_theme_; }
-    int refresh_count() const { return refresh_count_; }
-    bool is_loaded() const { return first_load_.loaded(); } // the first load, after the page is first shown
+    int refresh_count() const { return refresh_count_; } // full refreshes asked for
+    int refreshes_shown() const { return refreshes_shown_; } // full refreshes on screen
+    bool is_loaded() const { return refreshes_shown_ > 0; } // the first load, after the page is first shown
+
+signals:
+    // A full refresh, worked out off the window's thread, is on screen.
+    void refreshed();
 
 public slots:
+    // The full refresh: the figures are worked out on a worker over a copy of
+    // the page's model and shown when they come back; a refresh asked for
+    // while one is under way follows it.
     void refresh_data();
     void on_data_changed(const QString& module, const QString& operation);
     void on_base_income_updated();
@@ -66,11 +75,18 @@ public slots:
     void prev_week();
     void next_week();
 
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    struct Load;
     void setup_ui();
+    void style_parts(const QString& theme);
+    void set_own_sheet(const QString& sheet);
+    void start_load();
+    void show_load(Load& load);
     void report_refresh_error(const QString& error);
 
     DataManager* data_manager_;
@@ -89,8 +105,16 @@ private:
     BaseIncomeSettingsWidget* base_income_ = nullptr;
     QString last_refresh_error_;
     int refresh_count_ = 0;
-    QString pending_theme_; // a theme given while the page was hidden, applied when it is shown
+    int refreshes_shown_ = 0;
+    bool loading_ = false;
+    bool load_again_ = false;
+    QString pending_theme_; // a theme given while the page was out of view, applied before it is shown again
+    QString applied_theme_; // the theme the page's widgets carry
+    QString own_sheet_;     // the page's part of its sheet, after what the window put there
+    bool shown_once_ = false;
     FirstShowLoad first_load_{this, [this] { refresh_data(); }};
+    // Last: its destructor waits for a load under way, which reads through the store.
+    QThreadPool load_pool_;
 };
 
 } // namespace kestrova::income

@@ -40,6 +40,32 @@ TEST_F(IncomeModel, RecordCacheLivesThirtySecondsPerInstance)
     EXPECT_EQ(other->get_all_income_records().row_count(), 1);
 }
 
+// A copy that worked elsewhere hands back what it read, unless the model has
+// read or dropped its own caches since the copy was made.
+TEST_F(IncomeModel, ACopysReadingComesBackUnlessTheModelMovedOn)
+{
+    auto page = make_model();
+    EXPECT_EQ(page->get_all_income_records().row_count(), 0);
+    std::uint64_t epoch = page->cache_epoch();
+    IncomeDataModel copy = *page;
+    add(QDate(2026, 3, 1), 100);
+    copy.invalidate_caches();
+    EXPECT_EQ(copy.get_all_income_records().row_count(), 1);
+    EXPECT_EQ(page->get_all_income_records().row_count(), 0) << "its own cache, still young";
+    page->take_caches_from(std::move(copy), epoch);
+    EXPECT_EQ(page->get_all_income_records().row_count(), 1) << "the copy's reading taken";
+
+    epoch = page->cache_epoch();
+    IncomeDataModel later = *page;
+    later.invalidate_caches();
+    EXPECT_EQ(later.get_all_income_records().row_count(), 1);
+    add(QDate(2026, 3, 2), 200);
+    page->invalidate_caches();
+    EXPECT_EQ(page->get_all_income_records().row_count(), 2);
+    page->take_caches_from(std::move(later), epoch);
+    EXPECT_EQ(page->get_all_income_records().row_count(), 2) << "an older reading is not taken";
+}
+
 TEST_F(IncomeModel, InvalidUpdateChangesNothing)
 {
     add(now_.date(), 300);
