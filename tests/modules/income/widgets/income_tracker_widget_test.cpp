@@ -219,11 +219,11 @@ TEST_F(IncomePage, ThemeKeepsTheWindowsPartOfTheSheet)
     page->update_theme(QStringLiteral("light"));
     const QString light = page->styleSheet();
     EXPECT_TRUE(light.startsWith(window_part));
+    // The page's part holds every theme at once, so a switch changes nothing in it.
     EXPECT_TRUE(light.contains(u"#f8f9fa"));
+    EXPECT_TRUE(light.contains(u"#252526"));
     page->update_theme(QStringLiteral("dark"));
-    EXPECT_TRUE(page->styleSheet().startsWith(window_part));
-    EXPECT_FALSE(page->styleSheet().contains(u"#f8f9fa")) << "the earlier theme's part is replaced";
-    EXPECT_EQ(page->styleSheet().count(QStringLiteral("QProgressBar {")), 1);
+    EXPECT_EQ(page->styleSheet(), light);
 }
 
 // Colorwave's item rule paints every cell's face: the status tint must still
