@@ -99,6 +99,14 @@ private:
     {
         process_ = std::make_unique<QProcess>();
         process_->setProcessChannelMode(QProcess::MergedChannels);
+        // A server that ends on its own (a crash of its own) says so with what it printed, so a
+        // test that then meets refused connections names the cause.
+        QObject::connect(process_.get(), &QProcess::finished, process_.get(), [process = process_.get()](int code) {
+            if (process->property("stopping").toBool())
+                return;
+            qWarning().noquote() << u"firebase-server ended by itself (exit %1): "_s.arg(code)
+                                 << QString::fromUtf8(process->readAll()).right(4000);
+        });
         process_->start(u"node"_s, {firebase_server_script(), u"-p"_s, QString::number(port_), u"-a"_s,
                                      u"127.0.0.1"_s, u"-e"_s});
         ready_ = process_->waitForStarted(5000) && QTest::qWaitFor([this] {
@@ -112,6 +120,7 @@ private:
     {
         if (!process_)
             return;
+        process_->setProperty("stopping", true);
         process_->kill();
         process_->waitForFinished(5000);
         process_.reset();
