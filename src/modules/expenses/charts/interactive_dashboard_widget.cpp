@@ -117,11 +117,19 @@ InteractiveDashboardWidget::InteractiveDashboardWidget(QWidget* parent) : QWidge
     outer->addWidget(scroll);
 }
 
+// A chart left in the old theme until the next refresh would stand dark on a
+// light page: each shown figure is drawn again in the new theme. The figures
+// are small (a few slices, bars and days), so this stays on the window's thread.
 void InteractiveDashboardWidget::update_theme(const QString& theme)
 {
     current_theme = theme;
-    for (PlotlyWidget* chart : {pie_chart, bar_chart, line_chart})
-        chart->current_theme = theme;
+    for (PlotlyWidget* chart : {pie_chart, bar_chart, line_chart}) {
+        if (chart->current_theme == theme)
+            continue;
+        chart->update_theme(theme);
+        if (!chart->shown_figure().is_null())
+            chart->update_chart(kestrova::charts::Figure(chart->shown_figure()));
+    }
 }
 
 struct InteractiveDashboardFigures {

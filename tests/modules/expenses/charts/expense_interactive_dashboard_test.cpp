@@ -57,6 +57,31 @@ TEST_F(InteractiveDashboard, CardsInsightsAndClear)
     EXPECT_EQ(dashboard.insights_label->text(), QStringLiteral("No data available for insights."));
 }
 
+// A switch redraws the charts already shown in the new theme, as a start in
+// that theme would draw them, and keeps what they show.
+TEST_F(InteractiveDashboard, AThemeSwitchRedrawsTheShownChartsInIt)
+{
+    InteractiveDashboardWidget dashboard;
+    dashboard.update_theme(QStringLiteral("light"));
+    dashboard.update_dashboard(rows({{QDate::currentDate(), "Rent", "UPI", 100},
+                                     {QDate::currentDate().addDays(-1), "Food", "Cash", 20}}));
+    const std::string dark_bg = kestrova::charts::chart_colors(QStringLiteral("dark")).background.toStdString();
+    const std::string light_bg = kestrova::charts::chart_colors(QStringLiteral("light")).background.toStdString();
+    ASSERT_NE(dark_bg, light_bg);
+    for (kestrova::charts::PlotlyWidget* chart : {dashboard.pie_chart, dashboard.bar_chart, dashboard.line_chart})
+        ASSERT_EQ(chart->shown_figure()["layout"]["paper_bgcolor"], light_bg);
+    const auto labels = dashboard.pie_chart->shown_figure()["data"][0]["labels"];
+
+    dashboard.update_theme(QStringLiteral("dark"));
+    for (kestrova::charts::PlotlyWidget* chart : {dashboard.pie_chart, dashboard.bar_chart, dashboard.line_chart}) {
+        EXPECT_EQ(chart->current_theme, QStringLiteral("dark"));
+        EXPECT_EQ(chart->shown_figure()["layout"]["paper_bgcolor"], dark_bg);
+        EXPECT_EQ(chart->shown_figure()["layout"]["font"]["color"],
+                  kestrova::charts::chart_colors(QStringLiteral("dark")).text.toStdString());
+    }
+    EXPECT_EQ(dashboard.pie_chart->shown_figure()["data"][0]["labels"], labels);
+}
+
 TEST_F(InteractiveDashboard, ChartsShowTheLatestSixMonthsAndThirtyDays)
 {
     std::vector<std::tuple<QDate, const char*, const char*, double>> list;
