@@ -51,7 +51,7 @@ PlotlyWidget::PlotlyWidget(QWidget* parent) : QWidget(parent)
 struct ViewQueue {
     static constexpr int kStallMs = 2000; // a page that never reports stops holding the others
     static constexpr int kQuickMs = 500;  // nor does a warm one that is slow
-    static constexpr int kSpareWaitMs = 8000; // then a view of its own (a warm-up that never finishes)
+    int spare_wait_ms = 8000; // then a view of its own (a warm-up that never finishes)
     static constexpr int kSparePollMs = 20;
 
     static ViewQueue& instance()
@@ -85,7 +85,7 @@ struct ViewQueue {
         if (warm_web_chart_waiting() && !views_made) {
             if (!spare_wait.isValid())
                 spare_wait.start();
-            if (spare_wait.elapsed() < kSpareWaitMs) {
+            if (spare_wait.elapsed() < spare_wait_ms) {
                 arm_in(kSparePollMs);
                 return false;
             }
@@ -460,6 +460,11 @@ void PlotlyWidget::clear_chart()
         update_chart(no_data_figure());
     } catch (const std::exception&) {
     }
+}
+
+void set_warm_view_patience(int milliseconds)
+{
+    ViewQueue::instance().spare_wait_ms = milliseconds;
 }
 
 } // namespace kestrova::charts

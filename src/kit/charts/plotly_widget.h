@@ -89,4 +89,9 @@ private:
     Display display_ = Display::None;
 };
 
+// How long the first chart on screen waits for the warm view still loading
+// plotly.js before it makes a view of its own (8 s unless set). A loaded test
+// machine sets it longer, so the path it checks does not depend on its speed.
+void set_warm_view_patience(int milliseconds);
+
 } // namespace kestrova::charts

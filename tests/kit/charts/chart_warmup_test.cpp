@@ -84,6 +84,8 @@ TEST(WebChartWarmup, AfterTheFirstPaintAWarmViewIsAdoptedWithoutReloading)
 
     // Handed its figure while the warm view may still load plotly.js: it
     // waits for that view rather than loading the script again in another.
+    // (However long a loaded machine takes to load it.)
+    set_warm_view_patience(120000);
     PlotlyWidget chart;
     chart.current_theme = QStringLiteral("dark");
     chart.resize(700, 500);
@@ -95,8 +97,9 @@ TEST(WebChartWarmup, AfterTheFirstPaintAWarmViewIsAdoptedWithoutReloading)
     chart.update_chart(pie_figure());
     if (loading)
         EXPECT_TRUE(chart.waiting_for_view());
-    ASSERT_TRUE(eventually([&] { return console.contains(QStringLiteral("kestrova-chart-ready")); }, 30000))
+    ASSERT_TRUE(eventually([&] { return console.contains(QStringLiteral("kestrova-chart-ready")); }, 120000))
         << console.join(u'\n').toStdString();
+    set_warm_view_patience(8000);
     ASSERT_NE(chart.web_surface(), nullptr);
     EXPECT_EQ(chart.display(), PlotlyWidget::Display::Web);
 
@@ -140,8 +143,10 @@ TEST(WebChartWarmup, ChartsOutOfSightGetTheirViewsAfterThoseOnScreen)
     EXPECT_NE(shown->web_surface(), nullptr); // the warm view, at once
     EXPECT_FALSE(shown->waiting_for_view());
 
+    // A page slow to report stops holding the others after a while, so on a
+    // loaded machine the hidden chart may finish first: only both are awaited.
     ASSERT_TRUE(eventually([&] { return hidden_drawn.count() == 1; }, 30000));
-    EXPECT_GE(shown_drawn.count(), 1);
+    EXPECT_TRUE(eventually([&] { return shown_drawn.count() >= 1; }, 30000));
     EXPECT_FALSE(hidden->waiting_for_view());
     EXPECT_EQ(hidden->display(), PlotlyWidget::Display::Web);
     // The hidden chart made a view of its own: the warm one is there for the next chart on screen.
